@@ -1,0 +1,73 @@
+// Language dictionaries: key -> text, loaded from a CSV file per language.
+#ifndef QUENTA_CORE_TEXT_DICTIONARY_H
+#define QUENTA_CORE_TEXT_DICTIONARY_H
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Shows a loader message to the user (exclamation icon). The loader's texts
+// are fixed English, shown before any dictionary exists.
+using DictionaryMessageBox = std::function<void(const std::string& text)>;
+
+// One loaded dictionary. Texts are held in UTF-8, converted at load from the
+// code page of the language that the file name gives ("<dir>/DEU.csv" is
+// read as CP1252).
+//
+// File rules: the first line is the header and holds exactly one field "ID1"
+// and exactly one field equal to the language code; every line has as many
+// commas as the header; a field that starts with '"' runs to its closing
+// quote, with "" standing for one quote; every data line has a non-empty key;
+// at least one data line. Lines end with LF or CR LF.
+// Decided here: a line of more than 255 fields, characters between a closing
+// quote and the next comma, a quote inside an unquoted field, and an
+// unterminated quote are all refused with the comma message and the line
+// number; bytes invalid in the code page, or a NUL byte, are refused with a
+// message naming the file and line.
+class CDictionary {
+public:
+    struct Entry {
+        std::string key;
+        std::string text;
+    };
+
+    // Replaces the content with the file's. On failure shows one message
+    // through `messageBox` (when set), leaves the dictionary empty and
+    // returns false.
+    bool Load(const std::string& path, const DictionaryMessageBox& messageBox);
+
+    // The text of the first entry in file order whose key equals `key` byte
+    // for byte; the empty string for a missing or empty key.
+    std::string Lookup(const std::string& key) const;
+
+    void Free();
+    bool IsLoaded() const { return !entries_.empty(); }
+    std::size_t Size() const { return entries_.size(); }
+    const std::vector<Entry>& Entries() const { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> index_;  // entry indices sorted by key, first in file order kept
+};
+
+// The process-wide current dictionary, used by all code that shows text.
+// Safe to read from any thread while the application replaces it.
+
+// Frees the current dictionary, loads `path` and makes it current. False
+// (after the message) when the file is refused; no dictionary is then current.
+bool LoadDictionary(const std::string& path, const DictionaryMessageBox& messageBox);
+
+// Drops the current dictionary; lookups then give empty texts.
+void FreeDictionary();
+
+// Makes `dictionary` current (nullptr clears).
+void SetCurrentDictionary(std::shared_ptr<const CDictionary> dictionary);
+std::shared_ptr<const CDictionary> CurrentDictionary();
+
+// The current dictionary's text for `key`; empty when none is loaded or the
+// key is missing.
+std::string LookupText(const std::string& key);
+
+#endif

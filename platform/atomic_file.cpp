@@ -1,0 +1,184 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+void SetError(std::string* error, const std::string& what, const std::string& path, int err) {
+    if (error) *error = what + " '" + path + "': " + std::strerror(err);
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data, std::string* error) {
+    if (path.empty() || path.back() == '/') {
+        if (error) *error = "cannot write a file without a name: '" + path + "'";
+        return false;
+    }
+    const std::string folder = FolderOf(path);
+    const auto slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tmpl = folder + "/." + base + ".tmp.XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, "cannot create a temporary file for", path, errno);
+        return false;
+    }
+    const std::string tmp(name.data());
+    // Keep the permissions of the file being replaced; new files get 0644.
+    struct stat st {};
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    int err = 0;
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, data.data(), data.size()) || ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        SetError(error, "cannot write", path, err);
+        return false;
+    }
+    // The rename itself must reach the disk too.
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view text, std::string* error) {
+    return WriteFileAtomic(
+        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+        error);
+}
+
+namespace {
+
+template <typename Buffer>
+bool ReadInto(const std::string& path, std::size_t maxBytes, Buffer& out, std::string* error) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, "cannot open", path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        if (err == 0 || S_ISDIR(st.st_mode)) {
+            if (error) *error = "not a regular file: '" + path + "'";
+        } else {
+            SetError(error, "cannot read", path, err);
+        }
+        return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        if (error) *error = "file too large: '" + path + "'";
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    // The file may change size while it is read; never read beyond the cap.
+    for (;;) {
+        if (got == out.size()) {
+            if (out.size() >= maxBytes) {
+                char probe;
+                const ssize_t extra = ::read(fd, &probe, 1);
+                if (extra > 0) {
+                    ::close(fd);
+                    out.clear();
+                    if (error) *error = "file too large: '" + path + "'";
+                    return false;
+                }
+                break;
+            }
+            out.resize(std::min(maxBytes, out.size() + 4096));
+        }
+        const ssize_t r = ::read(fd, reinterpret_cast<char*>(out.data()) + got, out.size() - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            out.clear();
+            SetError(error, "cannot read", path, err);
+            return false;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    out.resize(got);
+    return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out,
+                   std::string* error) {
+    return ReadInto(path, maxBytes, out, error);
+}
+
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out, std::string* error) {
+    return ReadInto(path, maxBytes, out, error);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+bool MakeDirectories(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        if (error) *error = "empty folder name";
+        return false;
+    }
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        const std::string part = path.substr(0, pos);
+        if (part.empty()) continue;
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            SetError(error, "cannot create folder", part, errno);
+            return false;
+        }
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (error) *error = "not a folder: '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

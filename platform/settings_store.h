@@ -1,0 +1,97 @@
+// The settings store: typed values under backslash key paths, in place of
+// the registry.
+//
+// A store is a folder holding one text file, "settings.reg", in a .reg-like
+// form (UTF-8, LF line ends):
+//
+//   ; Quenta settings
+//   [SOFTWARE\KTW\Quenta\Settings]
+//   "ViewBarFlags"=dword:0001001b
+//   "LastFile"="/home/user/a \"b\".pds"
+//   "Recent"=multi:"one","two"
+//
+// Strings are quoted with \\, \", \n, \r and \t escapes. Keys and value names
+// compare without regard to ASCII case and keep the spelling they were
+// created with; subkeys and value names enumerate sorted without regard to
+// case. Setting a value creates its key and the key's parents.
+//
+// Every change takes an exclusive lock on "settings.lock" in the folder,
+// re-reads the file, applies the change and replaces the file atomically, so
+// several objects, threads and processes on one folder lose no change and a
+// crash never leaves half a file. Reads re-read the file when it changed.
+//
+// A malformed file is refused: the lines that could be read stay readable,
+// every change fails with a text naming the file and line, and the file is
+// left untouched.
+#ifndef QUENTA_PLATFORM_SETTINGS_STORE_H
+#define QUENTA_PLATFORM_SETTINGS_STORE_H
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class CSettingsStore {
+public:
+    enum class ValueType { kNone, kU32, kString, kStringList };
+
+    // The store kept in `folder` (created on the first change).
+    explicit CSettingsStore(std::string folder);
+    ~CSettingsStore();
+    CSettingsStore(const CSettingsStore&) = delete;
+    CSettingsStore& operator=(const CSettingsStore&) = delete;
+
+    // The machine root: $QUENTA_MACHINE_ROOT, else <install prefix>/etc/quenta.
+    // Read by the program, written by installation and tests.
+    static CSettingsStore& Machine();
+    // The user root: $XDG_CONFIG_HOME/quenta, else ~/.config/quenta.
+    static CSettingsStore& User();
+    static std::string MachineFolder();
+    static std::string UserFolder();
+
+    const std::string& Folder() const { return folder_; }
+    std::string FilePath() const;
+
+    // Reads: false when the key or value is missing or has another type.
+    bool GetU32(const std::string& key, const std::string& name, std::uint32_t& value) const;
+    bool GetString(const std::string& key, const std::string& name, std::string& value) const;
+    bool GetStringList(const std::string& key, const std::string& name,
+                       std::vector<std::string>& value) const;
+    ValueType GetType(const std::string& key, const std::string& name) const;
+
+    // Changes: false with LastError() set when the store cannot be written
+    // (malformed file, no permission, disk error) or an argument is refused
+    // (empty key or a key with an empty component).
+    bool SetU32(const std::string& key, const std::string& name, std::uint32_t value);
+    bool SetString(const std::string& key, const std::string& name, const std::string& value);
+    bool SetStringList(const std::string& key, const std::string& name,
+                       const std::vector<std::string>& value);
+    // Creates the key (and its parents) without values.
+    bool CreateKey(const std::string& key);
+    // True when the value existed and was removed.
+    bool DeleteValue(const std::string& key, const std::string& name);
+    // Removes the key with its values and all its subkeys; true when it existed.
+    bool DeleteKey(const std::string& key);
+
+    bool KeyExists(const std::string& key) const;
+    // Names (last component) of the direct subkeys, sorted without regard to case.
+    std::vector<std::string> EnumSubkeys(const std::string& key) const;
+    // Value names of the key, sorted without regard to case.
+    std::vector<std::string> EnumValueNames(const std::string& key) const;
+
+    // The last failure of this object: a refusal to change, or a malformed
+    // file met while reading. Empty when the last operation was clean.
+    std::string LastError() const;
+
+private:
+    struct Impl;
+    std::string folder_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
+
+#endif
