@@ -1,0 +1,85 @@
+// The in-memory picture of a simulated vehicle: which ECUs answer at which address and what
+// they hold. Built by VehicleSim::Load from the vehicle file and the vehicle descriptions, or
+// directly by tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ecusim {
+
+// How a raw value moves over the simulation clock. Raw values are unsigned; the field is
+// written big-endian into `length` bytes (or into the bits of `mask` shifted by `shift`).
+enum class Behaviour : uint8_t {
+    kConstant,  // always `low`
+    kRamp,      // low to high over periodMs, then again from low
+    kTriangle,  // low to high and back over periodMs
+    kSquare,    // low for the first half of periodMs, high for the second
+    kSteps,     // low, low+step, ... up to high, one step per periodMs, then again from low
+};
+
+struct ValueModel {
+    uint32_t offset = 0;  // byte offset in the record's data (after 61 <local id>)
+    uint32_t length = 1;  // 1-4 bytes, big-endian
+    uint32_t mask = 0;    // 0: the whole field; else only these bits of the field are written
+    uint32_t shift = 0;   // value bits start at this bit of the field (with a mask)
+    Behaviour behaviour = Behaviour::kConstant;
+    uint32_t low = 0;
+    uint32_t high = 0;
+    uint32_t periodMs = 1000;
+    uint32_t step = 1;  // kSteps
+};
+
+// The answer to readDataByLocalIdentifier <localId>: `size` data bytes after 61 <localId>,
+// initially `fill`, with the values written over them.
+struct RecordModel {
+    uint8_t localId = 0;
+    uint32_t size = 0;
+    uint8_t fill = 0;
+    std::vector<ValueModel> values;
+};
+
+struct DtcModel {
+    uint16_t code = 0;
+    uint8_t status = 0;
+};
+
+// A control of the control service 0xA5 (control number = first parameter byte). While the
+// tester drives it, the optional mirrored field of a record reads the driven value (the
+// four value bytes taken big-endian, masked to the field) instead of its behaviour.
+// `release` holds the value bytes that hand the actuator back to the ECU.
+struct ControlModel {
+    uint8_t number = 0;
+    uint8_t release[4] = {};
+    bool mirrors = false;
+    uint8_t mirrorLocalId = 0;
+    uint32_t mirrorValueIndex = 0;  // index into that record's values
+};
+
+struct IdentificationModel {
+    uint8_t option = 0;          // readEcuIdentification option, e.g. 0x9A
+    std::vector<uint8_t> bytes;  // the answer after 5A <option>
+};
+
+struct EcuModel {
+    std::string name;  // the description's module/variant name, for messages
+    uint8_t address = 0;
+    uint8_t keyByte1 = 0xEF;
+    uint8_t keyByte2 = 0x8F;
+    uint32_t p2Ms = 25;           // delay before each answer
+    uint32_t dtcsPerFrame = 4;    // DTC records per frame of a readDiagnosticTroubleCodesByStatus answer
+    std::vector<IdentificationModel> identifications;
+    std::vector<RecordModel> records;
+    std::vector<DtcModel> dtcs;   // the stored DTCs, in answer order
+    std::vector<ControlModel> controls;
+};
+
+struct VehicleModel {
+    std::string name;
+    uint8_t tester = 0xF1;        // the only tester address the ECUs answer
+    uint8_t functional = 0x33;    // functional target address all woken ECUs take
+    std::vector<EcuModel> ecus;
+};
+
+}  // namespace ecusim

@@ -1,0 +1,122 @@
+// Simulated K-line vehicle: the KWP2000 (ISO 14230) ECUs a vehicle file names, answering
+// complete K-line messages (format byte, target, source, optional length byte, data, checksum).
+//
+// Threads: every public operation takes an internal lock, so calls from several threads are
+// serialised; the box simulator normally calls from one thread.
+//
+// Time: the simulation has its own clock in milliseconds, started at 0 and moved only by
+// Advance(). Value behaviour over time depends on that clock alone, so tests are deterministic;
+// a live box simulator advances it by the real time that passed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/ecusim/vehicle_model.h"
+
+namespace ecusim {
+
+// One K-line message with its checksum, to be sent delayMs after the previous event
+// (the request's end for the first answer, the previous answer's end for the others).
+struct SimAnswer {
+    std::vector<uint8_t> message;
+    uint32_t delayMs = 0;
+};
+
+enum class FaultKind : uint8_t {
+    kNegative,     // 7F <sid> <code> instead of the answer
+    kPending,      // n times 7F <sid> 78, then the real answer (all in the same answer list)
+    kSilence,      // no answer at all
+    kWrongSource,  // the real answer, but sent with source byte `wrongSource`
+};
+
+// A scripted fault. It applies to requests of `serviceId` (0 = any service) sent to the ECU
+// at `ecuAddress` (0 = any ECU), optionally only when the first parameter byte equals
+// `parameter` (local identifier, identification option, control number).
+// `count` requests are hit (for kPending: each hit answers with `count` pending answers and
+// the rule is then used up). count 0 means every request, for ever.
+// Rules are tried in the order they were added; the first rule that matches is used.
+struct ScriptRule {
+    uint8_t ecuAddress = 0;
+    uint8_t serviceId = 0;
+    std::optional<uint8_t> parameter;
+    FaultKind kind = FaultKind::kNegative;
+    uint8_t code = 0x22;         // negative response code for kNegative
+    uint32_t count = 1;          // see above
+    uint8_t wrongSource = 0x55;  // kWrongSource
+    uint32_t pendingDelayMs = 40;
+};
+
+// The state of an actuator driven through the control service.
+struct ActuatorState {
+    bool active = false;         // driven by the tester, not released
+    uint8_t valueBytes[4] = {};  // the four value bytes of the last control request
+    uint32_t controls = 0;       // control requests accepted (release included)
+};
+
+class VehicleSim {
+public:
+    // Reads the vehicle file and the vehicle descriptions it names from descriptionsDir.
+    // On failure returns null and a message naming the file and line in `error`.
+    static std::unique_ptr<VehicleSim> Load(const std::string& vehicleFile, const std::string& descriptionsDir,
+                                            std::string& error);
+    // Builds a vehicle from an in-memory model (tests, tools).
+    static std::unique_ptr<VehicleSim> FromModel(VehicleModel model);
+
+    // Fast initialisation: the wake-up pattern followed by this startCommunication request.
+    // The ECU addressed (physically) wakes and answers C1 <key byte 1> <key byte 2>; nobody
+    // answers a request for an address without an ECU or a malformed request.
+    std::vector<SimAnswer> FastInit(const std::vector<uint8_t>& startCommunication);
+
+    // Five-baud initialisation of `address`: {0x55, key byte 1, key byte 2}, or empty when no
+    // ECU has that address. The ECU is woken.
+    std::vector<uint8_t> FiveBaudInit(uint8_t address);
+
+    // A request on the K-line. Only woken ECUs that the header addresses answer; an empty
+    // list is silence (nobody addressed, ECU asleep, bad checksum or length, scripted silence).
+    std::vector<SimAnswer> Request(const std::vector<uint8_t>& message);
+
+    // Ends every ECU session (the K-line went quiet: the box disconnected).
+    void SleepAll();
+
+    void Script(const ScriptRule& rule);
+    void ClearScript();
+
+    void Advance(uint32_t ms);
+    uint64_t NowMs() const;
+
+    // Inspection for tests and tools.
+    bool IsAwake(uint8_t address) const;
+    ActuatorState Actuator(uint8_t address, uint8_t controlNumber) const;
+    std::vector<uint8_t> Addresses() const;
+    const VehicleModel& Model() const { return model_; }
+
+    // Builds a message in the form the ECUs answer with (3-byte header when the data fit in
+    // the format byte, else a length byte), checksum appended.
+    static std::vector<uint8_t> Frame(uint8_t target, uint8_t source, const std::vector<uint8_t>& data,
+                                      bool lengthByte = false);
+
+private:
+    explicit VehicleSim(VehicleModel model);
+    struct EcuState;
+    struct Session;
+    std::vector<SimAnswer> Answer(EcuState& ecu, const std::vector<uint8_t>& data, bool lengthByte);
+    std::vector<std::vector<uint8_t>> Service(EcuState& ecu, const std::vector<uint8_t>& data);
+    std::vector<std::vector<uint8_t>> ReadRecord(EcuState& ecu, uint8_t localId);
+    std::vector<std::vector<uint8_t>> ReadDtcs(EcuState& ecu, const std::vector<uint8_t>& data);
+    std::vector<std::vector<uint8_t>> Control(EcuState& ecu, const std::vector<uint8_t>& data);
+    EcuState* Find(uint8_t address);
+    const EcuState* Find(uint8_t address) const;
+
+    mutable std::mutex mutex_;
+    VehicleModel model_;
+    std::vector<EcuState> ecus_;
+    std::vector<ScriptRule> rules_;
+    uint64_t now_ = 0;
+};
+
+}  // namespace ecusim
