@@ -1,0 +1,205 @@
+#include "passthru/link_frame.h"
+
+#include <cstring>
+
+void PutU32BE(std::uint8_t* p, std::uint32_t value) {
+    p[0] = static_cast<std::uint8_t>(value >> 24);
+    p[1] = static_cast<std::uint8_t>(value >> 16);
+    p[2] = static_cast<std::uint8_t>(value >> 8);
+    p[3] = static_cast<std::uint8_t>(value);
+}
+
+std::uint32_t GetU32BE(const std::uint8_t* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+void PutU16BE(std::uint8_t* p, std::uint16_t value) {
+    p[0] = static_cast<std::uint8_t>(value >> 8);
+    p[1] = static_cast<std::uint8_t>(value);
+}
+
+std::uint16_t GetU16BE(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>((static_cast<unsigned>(p[0]) << 8) | p[1]);
+}
+
+void CLinkFrame::CopyFrom(const CLinkFrame& other) {
+    if (&other == this) return;
+    Command = other.Command;
+    Length = other.Length <= kLinkMaxData ? other.Length : static_cast<std::uint16_t>(kLinkMaxData);
+    std::memcpy(Data, other.Data, Length);
+    Checksum = other.Checksum;
+}
+
+void CLinkFrame::Start(std::uint8_t command) {
+    Command = command;
+    Length = 0;
+    Checksum = 0;
+}
+
+bool CLinkFrame::AppendBytes(const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0) return true;
+    if (bytes == nullptr) return false;
+    if (static_cast<std::uint64_t>(Length) + count > kLinkMaxData) return false;
+    std::memcpy(Data + Length, bytes, count);
+    Length = static_cast<std::uint16_t>(Length + count);
+    return true;
+}
+
+bool CLinkFrame::AppendU8(std::uint8_t value) {
+    return AppendBytes(&value, 1);
+}
+
+bool CLinkFrame::AppendU16(std::uint16_t value) {
+    std::uint8_t b[2];
+    PutU16BE(b, value);
+    return AppendBytes(b, 2);
+}
+
+bool CLinkFrame::AppendU32(std::uint32_t value) {
+    std::uint8_t b[4];
+    PutU32BE(b, value);
+    return AppendBytes(b, 4);
+}
+
+bool CLinkFrame::ReadU8(std::size_t offset, std::uint8_t* value) const {
+    if (static_cast<std::uint64_t>(offset) + 1 > Length || Length > kLinkMaxData) return false;
+    *value = Data[offset];
+    return true;
+}
+
+bool CLinkFrame::ReadU16(std::size_t offset, std::uint16_t* value) const {
+    if (static_cast<std::uint64_t>(offset) + 2 > Length || Length > kLinkMaxData) return false;
+    *value = GetU16BE(Data + offset);
+    return true;
+}
+
+bool CLinkFrame::ReadU32(std::size_t offset, std::uint32_t* value) const {
+    if (static_cast<std::uint64_t>(offset) + 4 > Length || Length > kLinkMaxData) return false;
+    *value = GetU32BE(Data + offset);
+    return true;
+}
+
+std::uint8_t CLinkFrame::ComputeChecksum() const {
+    std::size_t length = Length <= kLinkMaxData ? Length : kLinkMaxData;
+    unsigned sum = Command;
+    sum += static_cast<unsigned>(((Sequence & 7u) << 5) | ((length >> 8) & 0x1Fu));
+    sum += static_cast<unsigned>(length & 0xFFu);
+    for (std::size_t i = 0; i < length; ++i) sum += Data[i];
+    return static_cast<std::uint8_t>(sum);
+}
+
+std::size_t CLinkFrame::Encode(std::uint8_t* out, std::size_t outSize) {
+    if (Length > kLinkMaxData || out == nullptr) return 0;
+    std::size_t total = static_cast<std::size_t>(Length) + kLinkOverhead;
+    if (outSize < total) return 0;
+    out[0] = Command;
+    out[1] = static_cast<std::uint8_t>(((Sequence & 7u) << 5) | ((Length >> 8) & 0x1Fu));
+    out[2] = static_cast<std::uint8_t>(Length & 0xFFu);
+    std::memcpy(out + kLinkHeaderSize, Data, Length);
+    Checksum = ComputeChecksum();
+    out[total - 1] = Checksum;
+    return total;
+}
+
+std::vector<std::uint8_t> CLinkFrame::Encode() {
+    std::vector<std::uint8_t> bytes(kLinkMaxWireSize);
+    bytes.resize(Encode(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+CLinkFrameParser::CLinkFrameParser() {
+    m_candidate.reserve(kLinkMaxRxData + kLinkOverhead);
+    m_input.reserve(kLinkMaxWireSize * 2);
+}
+
+void CLinkFrameParser::Feed(const std::uint8_t* data, std::size_t size) {
+    if (data == nullptr || size == 0) return;
+    if (m_inputPos > 0) {
+        m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(m_inputPos));
+        m_inputPos = 0;
+    }
+    m_input.insert(m_input.end(), data, data + size);
+}
+
+void CLinkFrameParser::Reset() {
+    m_state = State::Command;
+    m_pos = 0;
+    m_sum = 0;
+    m_candidate.clear();
+    m_input.clear();
+    m_inputPos = 0;
+}
+
+bool CLinkFrameParser::Next(CLinkFrame* frame) {
+    while (m_inputPos < m_input.size()) {
+        std::uint8_t byte = m_input[m_inputPos++];
+        if (Step(byte)) {
+            if (frame != nullptr) *frame = m_work;
+            if (m_inputPos == m_input.size()) {
+                m_input.clear();
+                m_inputPos = 0;
+            }
+            return true;
+        }
+    }
+    m_input.clear();
+    m_inputPos = 0;
+    return false;
+}
+
+void CLinkFrameParser::Reject() {
+    ++m_dropped;
+    // The dropped frame may have swallowed the start of a good one: scan again from its second byte.
+    if (m_candidate.size() > 1) {
+        m_input.insert(m_input.begin() + static_cast<std::ptrdiff_t>(m_inputPos), m_candidate.begin() + 1,
+                       m_candidate.end());
+    }
+    m_candidate.clear();
+    m_state = State::Command;
+    m_pos = 0;
+    m_sum = 0;
+}
+
+bool CLinkFrameParser::Step(std::uint8_t byte) {
+    m_candidate.push_back(byte);
+    switch (m_state) {
+        case State::Command:
+            m_work.Command = byte;
+            m_sum = byte;
+            m_state = State::Header;
+            return false;
+        case State::Header:
+            m_work.Sequence = static_cast<std::uint8_t>(byte >> 5);
+            m_work.Length = static_cast<std::uint16_t>((byte & 0x1Fu) << 8);
+            m_sum = static_cast<std::uint8_t>(m_sum + byte);
+            m_state = State::LengthLow;
+            return false;
+        case State::LengthLow:
+            m_work.Length = static_cast<std::uint16_t>(m_work.Length + byte);
+            m_sum = static_cast<std::uint8_t>(m_sum + byte);
+            m_pos = 0;
+            if (m_work.Length > kLinkMaxRxData) {
+                Reject();
+                return false;
+            }
+            m_state = State::Data;
+            return false;
+        case State::Data:
+            if (m_pos < m_work.Length) {
+                m_work.Data[m_pos++] = byte;
+                m_sum = static_cast<std::uint8_t>(m_sum + byte);
+                return false;
+            }
+            if (byte != m_sum) {
+                Reject();
+                return false;
+            }
+            m_work.Checksum = byte;
+            m_candidate.clear();
+            m_state = State::Command;
+            m_pos = 0;
+            return true;
+    }
+    return false;
+}
