@@ -1,0 +1,132 @@
+#include "core/comm/pass_thru_library.h"
+
+#include "platform/dynamic_library.h"
+#include "platform/settings_store.h"
+
+struct CPassThruLibrary::ModuleHolder {
+    platform::CDynamicLibrary Library;
+};
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const char* space = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string::npos) return std::string();
+    const auto last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+CPassThruLibrary::CPassThruLibrary() : Module(std::make_unique<ModuleHolder>()) {}
+
+CPassThruLibrary::~CPassThruLibrary() {
+    Unload();
+}
+
+bool CPassThruLibrary::ReadRegistry(const std::string& vendorKey, const std::string& deviceKey) {
+    VendorKey = vendorKey;
+    DeviceKey = deviceKey;
+    const platform::CSettingsStore& store =
+        MachineStore != nullptr ? *MachineStore : platform::CSettingsStore::Machine();
+
+    if (!store.KeyExists(vendorKey)) return false;
+    if (!store.GetU32(vendorKey, "Id", VendorId)) return false;
+    if (!store.GetString(vendorKey, "Name", VendorName)) return false;
+
+    if (!store.KeyExists(deviceKey)) return false;
+    std::string protocols;
+    if (!store.GetU32(deviceKey, "DeviceId", DeviceId)) return false;
+    if (!store.GetString(deviceKey, "Name", DeviceName)) return false;
+    if (!store.GetString(deviceKey, "ProtocolsSupported", protocols)) return false;
+    if (!store.GetString(deviceKey, "ConfigApplication", ConfigApplication)) return false;
+    if (!store.GetString(deviceKey, "FunctionLibrary", FunctionLibrary)) return false;
+    if (!store.GetString(deviceKey, "DeviceType", DeviceType)) DeviceType.clear();
+
+    std::size_t start = 0;
+    while (start <= protocols.size()) {
+        const std::size_t comma = protocols.find(',', start);
+        const std::string piece =
+            Trim(protocols.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (piece.empty()) break;
+        Protocols.push_back(piece);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool CPassThruLibrary::Load(const std::string& vendorKey, const std::string& deviceKey) {
+    if (Loaded) Unload();
+    if (!ReadRegistry(vendorKey, deviceKey)) return false;
+    // Only an absolute path is loaded: no search path decides which code runs.
+    if (FunctionLibrary.empty() || FunctionLibrary[0] != '/') return false;
+    if (!Module->Library.Load(FunctionLibrary)) return false;
+
+    platform::CDynamicLibrary& lib = Module->Library;
+    m_PassThruConnect = lib.Function<PTCONNECT>("PassThruConnect");
+    m_PassThruDisconnect = lib.Function<PTDISCONNECT>("PassThruDisconnect");
+    m_PassThruReadMsgs = lib.Function<PTREADMSGS>("PassThruReadMsgs");
+    m_PassThruWriteMsgs = lib.Function<PTWRITEMSGS>("PassThruWriteMsgs");
+    m_PassThruStartPeriodicMsg = lib.Function<PTSTARTPERIODICMSG>("PassThruStartPeriodicMsg");
+    m_PassThruStopPeriodicMsg = lib.Function<PTSTOPPERIODICMSG>("PassThruStopPeriodicMsg");
+    m_PassThruStartMsgFilter = lib.Function<PTSTARTMSGFILTER>("PassThruStartMsgFilter");
+    m_PassThruStopMsgFilter = lib.Function<PTSTOPMSGFILTER>("PassThruStopMsgFilter");
+    m_PassThruSetProgrammingVoltage = lib.Function<PTSETPROGRAMMINGVOLTAGE>("PassThruSetProgrammingVoltage");
+    m_PassThruReadVersion = lib.Function<PTREADVERSION>("PassThruReadVersion");
+    m_PassThruGetLastError = lib.Function<PTGETLASTERROR>("PassThruGetLastError");
+    m_PassThruIoctl = lib.Function<PTIOCTL>("PassThruIoctl");
+    Loaded = true;
+    return true;
+}
+
+void CPassThruLibrary::UnbindAll() {
+    m_PassThruConnect = nullptr;
+    m_PassThruDisconnect = nullptr;
+    m_PassThruReadMsgs = nullptr;
+    m_PassThruWriteMsgs = nullptr;
+    m_PassThruStartPeriodicMsg = nullptr;
+    m_PassThruStopPeriodicMsg = nullptr;
+    m_PassThruStartMsgFilter = nullptr;
+    m_PassThruStopMsgFilter = nullptr;
+    m_PassThruSetProgrammingVoltage = nullptr;
+    m_PassThruReadVersion = nullptr;
+    m_PassThruGetLastError = nullptr;
+    m_PassThruIoctl = nullptr;
+}
+
+void CPassThruLibrary::Unload() {
+    UnbindAll();
+    if (Module) Module->Library.Unload();
+    Loaded = false;
+}
+
+long CPassThruLibrary::PassThruConnect(unsigned long protocolId, unsigned long flags,
+                                       unsigned long* channelId) {
+    return m_PassThruConnect ? m_PassThruConnect(protocolId, flags, channelId) : ERR_NOT_SUPPORTED;
+}
+
+long CPassThruLibrary::PassThruDisconnect(unsigned long channelId) {
+    return m_PassThruDisconnect ? m_PassThruDisconnect(channelId) : ERR_NOT_SUPPORTED;
+}
+
+long CPassThruLibrary::PassThruReadMsgs(unsigned long channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
+                                        unsigned long timeout) {
+    return m_PassThruReadMsgs ? m_PassThruReadMsgs(channelId, msgs, numMsgs, timeout) : ERR_NOT_SUPPORTED;
+}
+
+long CPassThruLibrary::PassThruWriteMsgs(unsigned long channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
+                                         unsigned long timeout) {
+    return m_PassThruWriteMsgs ? m_PassThruWriteMsgs(channelId, msgs, numMsgs, timeout) : ERR_NOT_SUPPORTED;
+}
+
+long CPassThruLibrary::PassThruReadVersion(char* firmwareVersion, char* dllVersion, char* apiVersion) {
+    return m_PassThruReadVersion ? m_PassThruReadVersion(firmwareVersion, dllVersion, apiVersion)
+                                 : ERR_NOT_SUPPORTED;
+}
+
+long CPassThruLibrary::PassThruIoctl(unsigned long channelId, unsigned long ioctlId, void* input,
+                                     void* output) {
+    return m_PassThruIoctl ? m_PassThruIoctl(channelId, ioctlId, input, output) : ERR_NOT_SUPPORTED;
+}

@@ -1,0 +1,85 @@
+// One registered J2534 interface and, once loaded, its library.
+#ifndef QUENTA_CORE_COMM_PASS_THRU_LIBRARY_H
+#define QUENTA_CORE_COMM_PASS_THRU_LIBRARY_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/j2534.h"
+
+namespace platform {
+class CSettingsStore;
+}
+
+// Registrations live in the machine root under this key:
+//   PASSTHRU_REGISTRY_ROOT \ <vendor> with "Id" (u32), "Name";
+//   PASSTHRU_REGISTRY_ROOT \ <vendor> \ "Devices" \ <device> with "DeviceId" (u32), "Name",
+//   "ProtocolsSupported", "ConfigApplication", "FunctionLibrary" (absolute path), optional "DeviceType".
+inline constexpr const char* PASSTHRU_REGISTRY_ROOT = "SOFTWARE\\KTW\\Quenta\\PassThruDevice";
+
+class CPassThruLibrary {
+public:
+    CPassThruLibrary();
+    ~CPassThruLibrary();
+    CPassThruLibrary(const CPassThruLibrary&) = delete;
+    CPassThruLibrary& operator=(const CPassThruLibrary&) = delete;
+
+    // Reads the registration (machine root). FALSE when a key cannot be opened
+    // or a value other than "DeviceType" is missing. Protocols is appended to.
+    bool ReadRegistry(const std::string& vendorKey, const std::string& deviceKey);
+
+    // Unloads a loaded library, reads the registration, loads FunctionLibrary
+    // (refused unless it is an absolute path) and binds the twelve functions by
+    // name; a missing one stays null. FALSE when reading or loading fails.
+    bool Load(const std::string& vendorKey, const std::string& deviceKey);
+    // Frees the library and nulls every entry point.
+    void Unload();
+
+    // Each passes its arguments to the bound function, or answers ERR_NOT_SUPPORTED when it is missing.
+    long PassThruConnect(unsigned long protocolId, unsigned long flags, unsigned long* channelId);
+    long PassThruDisconnect(unsigned long channelId);
+    long PassThruReadMsgs(unsigned long channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
+                          unsigned long timeout);
+    long PassThruWriteMsgs(unsigned long channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
+                           unsigned long timeout);
+    long PassThruReadVersion(char* firmwareVersion, char* dllVersion, char* apiVersion);
+    long PassThruIoctl(unsigned long channelId, unsigned long ioctlId, void* input, void* output);
+
+    // The twelve entry points, null until bound.
+    PTCONNECT m_PassThruConnect = nullptr;
+    PTDISCONNECT m_PassThruDisconnect = nullptr;
+    PTREADMSGS m_PassThruReadMsgs = nullptr;
+    PTWRITEMSGS m_PassThruWriteMsgs = nullptr;
+    PTSTARTPERIODICMSG m_PassThruStartPeriodicMsg = nullptr;
+    PTSTOPPERIODICMSG m_PassThruStopPeriodicMsg = nullptr;
+    PTSTARTMSGFILTER m_PassThruStartMsgFilter = nullptr;
+    PTSTOPMSGFILTER m_PassThruStopMsgFilter = nullptr;
+    PTSETPROGRAMMINGVOLTAGE m_PassThruSetProgrammingVoltage = nullptr;
+    PTREADVERSION m_PassThruReadVersion = nullptr;
+    PTGETLASTERROR m_PassThruGetLastError = nullptr;
+    PTIOCTL m_PassThruIoctl = nullptr;
+
+    // The store the registration is read from; null: the machine root.
+    const platform::CSettingsStore* MachineStore = nullptr;
+
+    bool Loaded = false;
+    std::string VendorKey;
+    std::string DeviceKey;
+    std::uint32_t VendorId = 0;
+    std::string VendorName;
+    std::uint32_t DeviceId = 0;
+    std::string DeviceName;
+    std::vector<std::string> Protocols;
+    std::string ConfigApplication;
+    std::string FunctionLibrary;
+    std::string DeviceType;
+
+private:
+    void UnbindAll();
+    struct ModuleHolder;
+    std::unique_ptr<ModuleHolder> Module;
+};
+
+#endif  // QUENTA_CORE_COMM_PASS_THRU_LIBRARY_H

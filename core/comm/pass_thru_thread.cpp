@@ -1,0 +1,229 @@
+#include "core/comm/pass_thru_thread.h"
+
+#include <cstring>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/comm/result_code.h"
+
+namespace {
+
+// Internal marker queued by PostQuit; never a request.
+constexpr std::uint32_t kQuitMarker = 0x0012;
+
+bool IsRequest(std::uint32_t message) {
+    return message >= WM_PT_OPEN && message <= WM_PT_NOP;
+}
+
+bool IsIgnoredQuery(std::uint32_t message) {
+    return message == WM_PT_QUERY_ANSWER || message == WM_PT_QUERY_ANSWER2;
+}
+
+std::uint32_t Status(long status) {
+    return static_cast<std::uint32_t>(status);
+}
+
+void CopyVersion(char* to, const char* from) {
+    std::size_t n = strnlen(from, 79);
+    std::memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+}  // namespace
+
+CPassThruThread::CPassThruThread(Poster poster) : m_Poster(std::move(poster)) {}
+
+CPassThruThread::~CPassThruThread() {
+    PostQuit();
+    Join();
+}
+
+bool CPassThruThread::Start() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Thread.joinable() || m_QuitRequested) return false;
+    try {
+        m_Thread = std::thread(&CPassThruThread::Run, this);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool CPassThruThread::Post(std::uint32_t message, void* request) {
+    if (!IsRequest(message) && !IsIgnoredQuery(message)) return false;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_QuitRequested) return false;
+        m_Queue.push_back(QueuedRequest{message, request});
+    }
+    m_Wake.notify_one();
+    return true;
+}
+
+void CPassThruThread::PostQuit() {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_QuitRequested) return;
+        m_QuitRequested = true;
+        m_Queue.push_back(QueuedRequest{kQuitMarker, nullptr});
+    }
+    m_Wake.notify_one();
+}
+
+void CPassThruThread::Join() {
+    if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id()) {
+        m_Thread.join();
+    }
+}
+
+void CPassThruThread::Run() {
+    for (;;) {
+        QueuedRequest next{};
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Wake.wait(lock, [this] { return !m_Queue.empty(); });
+            next = m_Queue.front();
+            m_Queue.pop_front();
+        }
+        if (next.Message == kQuitMarker) break;
+        if (IsIgnoredQuery(next.Message)) continue;
+        const std::uint32_t result = Handle(next.Message, next.Request);
+        if (m_Poster) {
+            m_Poster(WM_PT_DONE + (next.Message - WM_PT_OPEN), next.Request, result);
+        }
+    }
+    m_Library.Unload();
+    m_ChannelId = 0;
+}
+
+std::uint32_t CPassThruThread::Handle(std::uint32_t message, void* request) {
+    switch (message) {
+        case WM_PT_OPEN:
+            return OnOpen(static_cast<const PT_OPEN*>(request));
+        case WM_PT_CLOSE:
+            m_Library.Unload();
+            m_ChannelId = 0;
+            return 0;
+        case WM_PT_CONNECT:
+            return OnConnect(static_cast<const PT_CONNECT*>(request));
+        case WM_PT_DISCONNECT:
+            return OnDisconnect();
+        case WM_PT_WRITEMSGS:
+            return OnWriteMsgs(static_cast<PT_MSGS*>(request));
+        case WM_PT_READMSGS:
+            return OnReadMsgs(static_cast<PT_MSGS*>(request));
+        case WM_PT_TRANSACT:
+            return OnTransact(static_cast<PT_TRANSACTION*>(request));
+        case WM_PT_FASTINIT:
+            return OnFastInit(static_cast<PT_FASTINIT*>(request));
+        case WM_PT_FIVEBAUDINIT:
+            return OnFiveBaudInit(static_cast<PT_FIVEBAUD*>(request));
+        case WM_PT_SETCONFIG:
+            return OnSetConfig(static_cast<const SCONFIG_LIST*>(request));
+        case WM_PT_READVERSION:
+            return OnReadVersion(static_cast<PT_VERSION*>(request));
+        default:  // WM_PT_NOP
+            return 0;
+    }
+}
+
+std::uint32_t CPassThruThread::OnOpen(const PT_OPEN* open) {
+    // A new library never inherits the old one's channel.
+    m_ChannelId = 0;
+    if (open == nullptr) {
+        m_Library.Unload();
+        return ERR_APP_LIBRARY_OPEN;
+    }
+    return m_Library.Load(open->VendorKey, open->DeviceKey) ? 0 : ERR_APP_LIBRARY_OPEN;
+}
+
+std::uint32_t CPassThruThread::OnConnect(const PT_CONNECT* connect) {
+    if (connect == nullptr) return ERR_NULL_PARAMETER;
+    // The vendor ioctls may be refused by another vendor's library; their results do not matter.
+    unsigned char extendedOn[1] = {0x01};
+    SBYTE_ARRAY extended{1, extendedOn};
+    m_Library.PassThruIoctl(0, IOCTL_EXTENDED_ERRORS, &extended, nullptr);
+    unsigned char searchOne[4] = {0x01, 0x00, 0x00, 0x00};
+    SBYTE_ARRAY search{4, searchOne};
+    m_Library.PassThruIoctl(0, IOCTL_SET_PORT_SEARCH, &search, nullptr);
+
+    unsigned long channel = 0;
+    const long status = m_Library.PassThruConnect(connect->ProtocolID, connect->Flags, &channel);
+
+    unsigned char allBits[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    SBYTE_ARRAY mask{4, allBits};
+    m_Library.PassThruIoctl(channel, IOCTL_SET_RXSTATUS_MASK, &mask, nullptr);
+
+    if (status == STATUS_NOERROR) m_ChannelId = channel;
+    return Status(status);
+}
+
+std::uint32_t CPassThruThread::OnDisconnect() {
+    const long status = m_Library.PassThruDisconnect(m_ChannelId);
+    // The channel is gone when the library says so; after any other failure it
+    // still holds it, and so does this thread.
+    const long standard = status & 0xFFFF;
+    if (status == STATUS_NOERROR || standard == ERR_INVALID_CHANNEL_ID ||
+        standard == ERR_DEVICE_NOT_CONNECTED) {
+        m_ChannelId = 0;
+    }
+    return Status(status);
+}
+
+std::uint32_t CPassThruThread::OnWriteMsgs(PT_MSGS* msgs) {
+    if (msgs == nullptr) return ERR_NULL_PARAMETER;
+    unsigned long count = msgs->NumMsgs;
+    const long status = m_Library.PassThruWriteMsgs(m_ChannelId, msgs->Msgs, &count, msgs->Timeout);
+    msgs->NumMsgs = static_cast<std::uint32_t>(count);
+    return Status(status);
+}
+
+std::uint32_t CPassThruThread::OnReadMsgs(PT_MSGS* msgs) {
+    if (msgs == nullptr) return ERR_NULL_PARAMETER;
+    unsigned long count = msgs->NumMsgs;
+    const long status = m_Library.PassThruReadMsgs(m_ChannelId, msgs->Msgs, &count, msgs->Timeout);
+    // A library never returns more messages than asked for; do not let one claim it.
+    msgs->NumMsgs = static_cast<std::uint32_t>(count <= msgs->NumMsgs ? count : msgs->NumMsgs);
+    return Status(status);
+}
+
+std::uint32_t CPassThruThread::OnFastInit(PT_FASTINIT* init) {
+    if (init == nullptr) return ERR_NULL_PARAMETER;
+    return Status(m_Library.PassThruIoctl(m_ChannelId, FAST_INIT, init->Input, init->Output));
+}
+
+std::uint32_t CPassThruThread::OnFiveBaudInit(PT_FIVEBAUD* init) {
+    if (init == nullptr) return ERR_NULL_PARAMETER;
+    unsigned char address[1] = {init->Address};
+    unsigned char keys[2] = {0, 0};
+    SBYTE_ARRAY input{1, address};
+    SBYTE_ARRAY output{2, keys};
+    const long status = m_Library.PassThruIoctl(m_ChannelId, FIVE_BAUD_INIT, &input, &output);
+    init->KeyByte1 = keys[0];
+    init->KeyByte2 = keys[1];
+    return Status(status);
+}
+
+std::uint32_t CPassThruThread::OnSetConfig(const SCONFIG_LIST* list) {
+    if (list == nullptr) return ERR_NULL_PARAMETER;
+    if (list->NumOfParams != 0 && list->ConfigPtr == nullptr) return ERR_NULL_PARAMETER;
+    // The library gets a copy, so it can never write into the requester's list.
+    std::vector<SCONFIG> copy(list->ConfigPtr, list->ConfigPtr + list->NumOfParams);
+    SCONFIG_LIST input{list->NumOfParams, copy.data()};
+    return Status(m_Library.PassThruIoctl(m_ChannelId, SET_CONFIG, &input, nullptr));
+}
+
+std::uint32_t CPassThruThread::OnReadVersion(PT_VERSION* version) {
+    if (version == nullptr) return ERR_NULL_PARAMETER;
+    // Roomy buffers: a library that writes past 80 characters cannot reach the requester's record.
+    char firmware[256] = {};
+    char library[256] = {};
+    char api[256] = {};
+    const long status = m_Library.PassThruReadVersion(firmware, library, api);
+    firmware[255] = library[255] = api[255] = '\0';
+    CopyVersion(version->Firmware, firmware);
+    CopyVersion(version->Library, library);
+    CopyVersion(version->Api, api);
+    return Status(status);
+}

@@ -1,0 +1,135 @@
+#include "core/comm/request_builder.h"
+
+#include <cstring>
+
+#include "core/comm/pass_thru_requests.h"
+
+REQUEST_INFO LookupRequest(std::uint32_t code) {
+    struct Row {
+        std::uint32_t Code;
+        unsigned ParamCount;
+        std::uint8_t EchoCount;
+    };
+    static constexpr Row kRows[] = {
+        {REQ_CLEAR_DIAGNOSTIC_INFORMATION, 2, 3},
+        {REQ_READ_DTC_BY_STATUS, 3, 1},
+        {REQ_READ_ECU_IDENTIFICATION, 1, 2},
+        {REQ_READ_DATA_BY_LOCAL_ID, 1, 2},
+        {REQ_TESTER_PRESENT, 0, 1},
+        {REQ_START_COMMUNICATION, 0, 1},
+        {REQ_STOP_COMMUNICATION, 0, 1},
+        {REQ_MAKER_CONTROL, 5, 2},
+    };
+    for (const Row& row : kRows) {
+        if (row.Code == code) {
+            return REQUEST_INFO{true, RequestServiceId(code), row.ParamCount, row.EchoCount};
+        }
+    }
+    return REQUEST_INFO{};
+}
+
+void BuildRequest(PASSTHRU_MSG* msg, std::uint32_t code, const std::uint8_t* params, std::uint8_t source,
+                  std::uint8_t target, std::uint16_t headerFlags, const REQUEST_SESSION& session) {
+    if (msg == nullptr) {
+        return;
+    }
+    if (source == 0) source = session.TesterAddress;
+    if (target == 0) target = session.EcuAddress;
+    if (headerFlags == 0) headerFlags = session.HeaderFlags;
+
+    std::memset(msg, 0, sizeof(*msg));
+    const bool lengthInFormat = (headerFlags & HEADER_LENGTH_IN_FORMAT) != 0;
+    unsigned n = 0;
+    msg->Data[n++] = 0x80;
+    msg->Data[n++] = target;
+    msg->Data[n++] = source;
+    if (!lengthInFormat) {
+        msg->Data[n++] = 0;
+    }
+    const unsigned headerLength = n;
+
+    const REQUEST_INFO info = LookupRequest(code);
+    if (info.Known) {
+        msg->Data[n++] = info.ServiceId;
+        for (unsigned i = 0; i < info.ParamCount; ++i) {
+            msg->Data[n++] = params != nullptr ? params[i] : 0;
+        }
+    }
+    const auto dataLength = static_cast<std::uint8_t>(n - headerLength);
+    if (lengthInFormat) {
+        msg->Data[0] = static_cast<std::uint8_t>(msg->Data[0] | dataLength);
+    } else {
+        msg->Data[3] = dataLength;
+    }
+
+    std::uint8_t sum = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        sum = static_cast<std::uint8_t>(sum + msg->Data[i]);
+    }
+    msg->Data[n] = sum;
+    msg->ExtraDataIndex = n;
+    msg->DataSize = n + 1;
+    msg->Data[msg->DataSize] = info.EchoCount;
+
+    msg->ProtocolID = session.ProtocolId;
+    msg->RxStatus = 0;
+    msg->TxFlags = TX_FLAG_WAIT_BOX;
+    msg->Timestamp = 0;
+}
+
+bool ParseHeader(const PASSTHRU_MSG* msg, unsigned* headerLength, unsigned* dataLength) {
+    unsigned header = 0;
+    unsigned data = 0;
+    bool ok = false;
+    if (msg != nullptr && msg->DataSize >= 1 && msg->DataSize <= PASSTHRU_MSG_DATA_SIZE) {
+        const unsigned size = static_cast<unsigned>(msg->DataSize);
+        const std::uint8_t format = msg->Data[0];
+        const unsigned mode = format >> 6;
+        const unsigned length = format & 0x3F;
+        ok = true;
+        if (mode == 1) {
+            // Exception mode: the length is whatever lies between header and checksum.
+            header = 3;
+            if (size >= 4) {
+                data = size - 4;
+            } else {
+                ok = false;
+            }
+        } else if (mode == 0) {
+            header = length != 0 ? 1 : 2;
+            if (length != 0) {
+                data = length;
+            } else if (size >= 2) {
+                data = msg->Data[1];
+            } else {
+                ok = false;
+            }
+        } else {
+            header = length != 0 ? 3 : 4;
+            if (length != 0) {
+                data = length;
+            } else if (size >= 4) {
+                data = msg->Data[3];
+            } else {
+                ok = false;
+            }
+        }
+        if (ok && header + data > size) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        header = 0;
+        data = 0;
+    }
+    if (headerLength != nullptr) *headerLength = header;
+    if (dataLength != nullptr) *dataLength = data;
+    return ok;
+}
+
+std::uint8_t RequestEchoCount(const PASSTHRU_MSG& request) {
+    if (request.DataSize >= PASSTHRU_MSG_DATA_SIZE) {
+        return 0;
+    }
+    return request.Data[request.DataSize];
+}
