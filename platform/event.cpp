@@ -1,0 +1,103 @@
+#include "platform/event.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+CEvent::CEvent(Mode mode, bool initiallySet) : mode_(mode) {
+    fd_ = eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+CEvent::~CEvent() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void CEvent::Set() {
+    if (fd_ < 0) return;
+    std::uint64_t one = 1;
+    // The counter only saturates when set billions of times without a reset; then it stays set.
+    ssize_t n = write(fd_, &one, sizeof one);
+    (void)n;
+}
+
+void CEvent::Reset() {
+    if (fd_ < 0) return;
+    std::uint64_t value = 0;
+    ssize_t n = read(fd_, &value, sizeof value);
+    (void)n;
+}
+
+bool CEvent::IsSet() const {
+    if (fd_ < 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+bool CEvent::TryTake() {
+    if (fd_ < 0) return false;
+    if (mode_ == Mode::kManualReset) return IsSet();
+    std::uint64_t value = 0;
+    return read(fd_, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+}
+
+bool CEvent::Wait(int timeoutMs) {
+    CEvent* self = this;
+    return WaitAny(&self, 1, timeoutMs) == 0;
+}
+
+unsigned long long MonotonicMs() {
+    return static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
+}
+
+void SleepMs(unsigned ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int WaitAny(CEvent* const* events, std::size_t count, int timeoutMs) {
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> index;
+    fds.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (events[i] == nullptr || !events[i]->Valid()) continue;
+        fds.push_back(pollfd{events[i]->Fd(), POLLIN, 0});
+        index.push_back(i);
+    }
+    unsigned long long deadline = timeoutMs >= 0 ? MonotonicMs() + static_cast<unsigned>(timeoutMs) : 0;
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            unsigned long long now = MonotonicMs();
+            wait = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        }
+        if (fds.empty()) {
+            if (wait < 0) return kWaitTimeout;  // nothing could ever wake us
+            SleepMs(static_cast<unsigned>(wait));
+            return kWaitTimeout;
+        }
+        int rc = poll(fds.data(), fds.size(), wait);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return kWaitTimeout;
+        }
+        if (rc > 0) {
+            for (std::size_t k = 0; k < fds.size(); ++k) {
+                if ((fds[k].revents & POLLIN) == 0) continue;
+                // Another waiter may have taken an auto-reset event first; then keep waiting.
+                if (events[index[k]]->TryTake()) return static_cast<int>(index[k]);
+            }
+        }
+        if (wait == 0) return kWaitTimeout;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// A pseudo-terminal in raw mode: the master side for a simulated device, the slave path for the
+// program that opens it as its serial port.
+#ifndef QUENTA_PLATFORM_PSEUDO_TERMINAL_H
+#define QUENTA_PLATFORM_PSEUDO_TERMINAL_H
+
+#include <string>
+
+namespace platform {
+
+class CPseudoTerminal {
+public:
+    CPseudoTerminal() = default;
+    ~CPseudoTerminal();
+    CPseudoTerminal(const CPseudoTerminal&) = delete;
+    CPseudoTerminal& operator=(const CPseudoTerminal&) = delete;
+
+    // Creates the pair; the master is non-blocking. False on failure.
+    bool Open();
+    // Closing the master hangs up the line for the slave's user.
+    void Close();
+    int MasterFd() const { return master_; }
+    const std::string& SlavePath() const { return slavePath_; }
+
+private:
+    int master_ = -1;
+    int slaveKeep_ = -1;  // keeps the line up between the peer's close and open
+    std::string slavePath_;
+};
+
+}  // namespace platform
+
+#endif  // QUENTA_PLATFORM_PSEUDO_TERMINAL_H

@@ -1,0 +1,188 @@
+#include "platform/serial_port.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/unix_socket.h"
+
+namespace platform {
+
+namespace {
+
+speed_t SpeedOf(std::uint32_t baud) {
+    switch (baud) {
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+CSerialPort::~CSerialPort() {
+    Close();
+}
+
+bool CSerialPort::Open(const std::string& path) {
+    Close();
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    terminal_ = isatty(fd) != 0;
+    if (terminal_ && ioctl(fd, TIOCEXCL) != 0) {
+        close(fd);
+        terminal_ = false;
+        return false;
+    }
+    fd_ = fd;
+    errorCount_ = 0;
+    TakeLineErrors();
+    return true;
+}
+
+bool CSerialPort::OpenStream(const std::string& path) {
+    if (!IsUnixSocketPath(path)) return Open(path);
+    Close();
+    fd_ = UnixSocketConnect(path);
+    terminal_ = false;
+    return fd_ >= 0;
+}
+
+void CSerialPort::Close() {
+    if (fd_ >= 0) {
+        if (terminal_) ioctl(fd_, TIOCNXCL);
+        close(fd_);
+    }
+    fd_ = -1;
+    terminal_ = false;
+}
+
+bool CSerialPort::IsSupportedBaud(std::uint32_t baud) {
+    return SpeedOf(baud) != 0;
+}
+
+bool CSerialPort::Configure(std::uint32_t baud) {
+    speed_t speed = SpeedOf(baud);
+    if (fd_ < 0 || !terminal_ || speed == 0) return false;
+    termios tio{};
+    if (tcgetattr(fd_, &tio) != 0) return false;
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_iflag |= INPCK;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return false;
+    if (tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd_, TIOCMBIS, &lines);  // not every line driver has modem lines (a pseudo-terminal has none)
+    return true;
+}
+
+bool CSerialPort::SetBreak(bool on) {
+    if (fd_ < 0 || !terminal_) return false;
+    return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0;
+}
+
+bool CSerialPort::PurgeInput() {
+    if (fd_ < 0) return false;
+    if (terminal_) return tcflush(fd_, TCIFLUSH) == 0;
+    return true;
+}
+
+bool CSerialPort::PurgeOutput() {
+    if (fd_ < 0) return false;
+    if (terminal_) return tcflush(fd_, TCOFLUSH) == 0;
+    return true;
+}
+
+bool CSerialPort::TakeLineErrors() {
+    if (fd_ < 0 || !terminal_) return false;
+    serial_icounter_struct counts{};
+    if (ioctl(fd_, TIOCGICOUNT, &counts) != 0) return false;  // a pseudo-terminal keeps no counts
+    std::uint32_t total = static_cast<std::uint32_t>(counts.frame) +
+                          static_cast<std::uint32_t>(counts.overrun) +
+                          static_cast<std::uint32_t>(counts.parity) + static_cast<std::uint32_t>(counts.brk) +
+                          static_cast<std::uint32_t>(counts.buf_overrun);
+    bool changed = total != errorCount_;
+    errorCount_ = total;
+    return changed;
+}
+
+long CSerialPort::WriteSome(const std::uint8_t* data, std::size_t size, int timeoutMs) {
+    if (fd_ < 0) return -1;
+    if (size == 0) return 0;
+    pollfd p{fd_, POLLOUT, 0};
+    int rc;
+    do {
+        rc = poll(&p, 1, timeoutMs);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) return -1;
+    if (rc == 0) return 0;
+    if ((p.revents & (POLLERR | POLLNVAL)) != 0) return -1;
+    if ((p.revents & POLLHUP) != 0 && (p.revents & POLLOUT) == 0) return -1;
+    ssize_t n = write(fd_, data, size);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+        return -1;
+    }
+    return static_cast<long>(n);
+}
+
+CSerialPort::ReadResult CSerialPort::Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* got,
+                                          CEvent* stop, CEvent* wake) {
+    *got = 0;
+    for (;;) {
+        if (stop != nullptr && stop->IsSet()) return ReadResult::kStopped;
+        if (wake != nullptr && wake->TryTake()) return ReadResult::kWoken;
+        if (fd_ < 0) return ReadResult::kClosed;
+        pollfd fds[3];
+        nfds_t n = 0;
+        fds[n++] = pollfd{fd_, POLLIN, 0};
+        if (stop != nullptr && stop->Valid()) fds[n++] = pollfd{stop->Fd(), POLLIN, 0};
+        if (wake != nullptr && wake->Valid()) fds[n++] = pollfd{wake->Fd(), POLLIN, 0};
+        int rc = poll(fds, n, -1);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return ReadResult::kClosed;
+        }
+        if (n > 1 && (fds[1].revents & POLLIN) != 0) continue;  // checked at the top
+        if (n > 2 && (fds[2].revents & POLLIN) != 0) continue;
+        if ((fds[0].revents & POLLIN) != 0) {
+            ssize_t r = read(fd_, buffer, capacity);
+            if (r > 0) {
+                *got = static_cast<std::size_t>(r);
+                return ReadResult::kData;
+            }
+            if (r == 0) return ReadResult::kClosed;
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+            return ReadResult::kClosed;
+        }
+        if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return ReadResult::kClosed;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// A byte-stream port: a serial line (termios), a character device or a Unix-domain stream socket.
+// All I/O is non-blocking underneath; reads wait together with events so a thread can be stopped.
+#ifndef QUENTA_PLATFORM_SERIAL_PORT_H
+#define QUENTA_PLATFORM_SERIAL_PORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/event.h"
+
+namespace platform {
+
+class CSerialPort {
+public:
+    CSerialPort() = default;
+    ~CSerialPort();
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // Opens an existing device for reading and writing, exclusively when it is a terminal.
+    bool Open(const std::string& path);
+    // Opens a device path, or connects when the path is a Unix-domain socket.
+    bool OpenStream(const std::string& path);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    bool IsTerminal() const { return terminal_; }
+    int Fd() const { return fd_; }
+
+    // Raw 8N1, RTS/CTS handshake, DTR on, receiver on, no XON/XOFF. False for a rate the
+    // system does not know or when the line cannot be set.
+    bool Configure(std::uint32_t baud);
+    static bool IsSupportedBaud(std::uint32_t baud);
+    bool SetBreak(bool on);
+    bool PurgeInput();
+    bool PurgeOutput();
+    // Framing, overrun, parity or break errors counted by the driver since the last call.
+    bool TakeLineErrors();
+
+    // Writes what the port takes within timeoutMs. Returns the bytes written (0 after a stall),
+    // or -1 when the line is dead.
+    long WriteSome(const std::uint8_t* data, std::size_t size, int timeoutMs);
+
+    enum class ReadResult { kData, kStopped, kWoken, kClosed };
+    // Waits without limit for bytes, the stop event or the wake event (taken when auto-reset).
+    // kClosed: the line was hung up or failed.
+    ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* got, CEvent* stop, CEvent* wake);
+
+private:
+    int fd_ = -1;
+    bool terminal_ = false;
+    std::uint32_t errorCount_ = 0;
+};
+
+}  // namespace platform
+
+#endif  // QUENTA_PLATFORM_SERIAL_PORT_H

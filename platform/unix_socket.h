@@ -1,0 +1,19 @@
+// Unix-domain stream sockets at a path: the library connects, a simulated box listens.
+#ifndef QUENTA_PLATFORM_UNIX_SOCKET_H
+#define QUENTA_PLATFORM_UNIX_SOCKET_H
+
+#include <string>
+
+namespace platform {
+
+bool IsUnixSocketPath(const std::string& path);
+// Connected, non-blocking descriptor, or -1.
+int UnixSocketConnect(const std::string& path);
+// Listening descriptor bound at path (an old socket file there is replaced), or -1.
+int UnixSocketListen(const std::string& path);
+// Waits up to timeoutMs (negative: no limit) for a peer; its descriptor or -1.
+int UnixSocketAccept(int listenFd, int timeoutMs);
+
+}  // namespace platform
+
+#endif  // QUENTA_PLATFORM_UNIX_SOCKET_H
