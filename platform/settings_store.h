@@ -18,7 +18,8 @@
 // Every change takes an exclusive lock on "settings.lock" in the folder,
 // re-reads the file, applies the change and replaces the file atomically, so
 // several objects, threads and processes on one folder lose no change and a
-// crash never leaves half a file. Reads re-read the file when it changed.
+// crash never leaves half a file. Every read re-reads the file, so a change
+// made by another object or process is seen at once.
 //
 // A malformed file is refused: the lines that could be read stay readable,
 // every change fails with a text naming the file and line, and the file is
@@ -28,11 +29,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+struct SettingsStoreImpl;
 
 class CSettingsStore {
 public:
@@ -87,9 +89,8 @@ public:
     std::string LastError() const;
 
 private:
-    struct Impl;
     std::string folder_;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<SettingsStoreImpl> impl_;
 };
 
 }  // namespace platform
