@@ -1,0 +1,963 @@
+#include "tools/vehdesc/vehicle_description.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "dbmodule/db_records.h"
+#include "tools/vehdesc/description_parser.h"
+
+namespace vehdesc {
+
+namespace {
+
+constexpr uint32_t kHighestTableType = DBT_CONTROL_DESC;
+constexpr size_t kMaxFileSize = 16u << 20;
+
+std::string Hex(uint32_t v) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "0x%X", v);
+    return buf;
+}
+
+char SystemDigit(System system) {
+    switch (system) {
+        case System::kEngine:
+            return '0';
+        case System::kTransmission:
+            return '1';
+        case System::kAbs:
+            return '2';
+        case System::kEpiAt:
+            return '3';
+        case System::kEps:
+            return '4';
+        case System::kEv:
+            return '5';
+    }
+    return '?';
+}
+
+bool ValidModuleName(const std::string& name) {
+    if (name.size() != 8 || name.compare(0, 4, "KRMX") != 0) {
+        return false;
+    }
+    for (size_t i = 4; i < 8; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "0-16" / "0-15,17" / "0-15,17-18" into a bit set of table types.
+bool ParseServed(FieldReader& f, const std::string& text, uint32_t* bits) {
+    *bits = 0;
+    std::string_view rest = text;
+    while (true) {
+        const size_t comma = rest.find(',');
+        const std::string_view part = rest.substr(0, comma);
+        const size_t dash = part.find('-');
+        int64_t first = 0;
+        int64_t last = 0;
+        if (!f.ParseNumber(part.substr(0, dash), 0, kHighestTableType, &first) ||
+            (dash != std::string_view::npos &&
+             !f.ParseNumber(part.substr(dash + 1), 0, kHighestTableType, &last))) {
+            return f.Fail("field 'serves': '" + std::string(part) + "' is not a table type or range of 0-18");
+        }
+        if (dash == std::string_view::npos) {
+            last = first;
+        }
+        if (last < first) {
+            return f.Fail("field 'serves': range '" + std::string(part) + "' runs backwards");
+        }
+        for (int64_t t = first; t <= last; ++t) {
+            *bits |= 1u << t;
+        }
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot be opened";
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        *error = path + ": read error";
+        return false;
+    }
+    *text = buffer.str();
+    if (text->size() > kMaxFileSize) {
+        *error = path + ": larger than 16 MiB";
+        return false;
+    }
+    return true;
+}
+
+enum class Block { kNone, kMenu, kFreezeFrame, kStates, kSim };
+
+class DescriptionParser {
+public:
+    DescriptionParser(const std::string& name, VehicleDescription* out, std::string* error)
+        : name_(name), out_(out), error_(error) {}
+
+    bool Run(const std::vector<TextLine>& lines) {
+        for (const TextLine& line : lines) {
+            FieldReader f(name_, line, error_);
+            if (!f.Ok()) {
+                return false;
+            }
+            const std::string& keyword = line.tokens[0];
+            if (!line.indented) {
+                if (!CloseBlock()) {
+                    return false;
+                }
+                if (!haveModule_ && keyword != "module") {
+                    return f.Fail("the first record must be 'module'");
+                }
+                if (!TopLevel(f, keyword, line.number)) {
+                    return false;
+                }
+            } else if (!SubEntry(f, keyword, line.number)) {
+                return false;
+            }
+            if (!f.Finish()) {
+                return false;
+            }
+        }
+        if (!CloseBlock()) {
+            return false;
+        }
+        if (!haveModule_) {
+            *error_ = name_ + ":" + std::to_string(lines.empty() ? 1 : lines.back().number) +
+                      ": no 'module' record";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool FailAt(int line, const std::string& message) {
+        if (error_->empty()) {
+            *error_ = name_ + ":" + std::to_string(line) + ": " + message;
+        }
+        return false;
+    }
+
+    bool CloseBlock() {
+        if (block_ == Block::kStates && !stateEnded_) {
+            return FailAt(blockLine_, "state list " + Hex(stateListId_) + " has no 'end' record");
+        }
+        block_ = Block::kNone;
+        return true;
+    }
+
+    void Open(Block block, int line) {
+        block_ = block;
+        blockLine_ = line;
+    }
+
+    bool TopLevel(FieldReader& f, const std::string& keyword, int line) {
+        VehicleDescription& d = *out_;
+        if (keyword == "module") {
+            if (haveModule_) {
+                return f.Fail("'module' given twice");
+            }
+            haveModule_ = true;
+            d.module = f.Word("name", 8, true);
+            const std::string system = f.Word("system", 16, true);
+            const std::string served = f.Word("serves", 64, true);
+            if (!f.Ok()) {
+                return false;
+            }
+            if (!ValidModuleName(d.module)) {
+                return f.Fail("module name '" + d.module + "' is not KRMX and four digits or capitals");
+            }
+            if (!ParseSystemName(system, &d.system)) {
+                return f.Fail("unknown system '" + system + "'");
+            }
+            if (d.module[4] != SystemDigit(d.system)) {
+                return f.Fail("module " + d.module + " does not belong to system " + system);
+            }
+            return ParseServed(f, served, &d.servedTypes);
+        }
+        if (keyword == "ecu") {
+            Ecu r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_ECU);
+            r.ident = f.Word("ident", 16, true);
+            r.linkId = f.Id("link", DB_KIND_ECU_LINK);
+            r.partNumber = f.Word("partno", 16);
+            d.ecus.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "link") {
+            EcuLink r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_ECU_LINK);
+            r.optionBytesId = f.Id("options", DB_KIND_OPTION_BYTES);
+            r.firstFormId = f.U32("first", 0, true);
+            d.links.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "options") {
+            OptionBytes r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_OPTION_BYTES);
+            if (f.Has("set")) {
+                const std::string set = f.Word("set", 4000);
+                std::string_view rest = set;
+                while (f.Ok()) {
+                    const size_t comma = rest.find(',');
+                    const std::string_view pair = rest.substr(0, comma);
+                    const size_t colon = pair.find(':');
+                    int64_t index = 0;
+                    int64_t value = 0;
+                    if (colon == std::string_view::npos ||
+                        !f.ParseNumber(pair.substr(0, colon), 0, 255, &index) ||
+                        !f.ParseNumber(pair.substr(colon + 1), 0, 255, &value)) {
+                        return f.Fail("field 'set': '" + std::string(pair) + "' is not INDEX:VALUE of bytes");
+                    }
+                    r.bytes[static_cast<size_t>(index)] = static_cast<uint8_t>(value);
+                    if (comma == std::string_view::npos) {
+                        break;
+                    }
+                    rest.remove_prefix(comma + 1);
+                }
+            }
+            d.optionBytes.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "menu") {
+            Menu r;
+            r.line = line;
+            r.id = f.U32("id", 0, true);
+            if (f.Ok() && (r.id < 1 || r.id > 0xFFFF)) {
+                return f.Fail("menu id " + Hex(r.id) + " is not 1-0xFFFF");
+            }
+            r.help = f.U32("help");
+            r.title = f.Key("title");
+            d.menus.push_back(r);
+            Open(Block::kMenu, line);
+            return f.Ok();
+        }
+        if (keyword == "datalist") {
+            DataListFunc r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_DATALIST_FUNC);
+            r.flags = f.U32("flags");
+            r.help = f.U32("help");
+            r.title = f.Key("title");
+            r.dtcRequest = f.Req("req");
+            d.dataListFuncs.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "dtcfunc") {
+            DtcFunc r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_DTC_FUNC);
+            r.help = f.U32("help");
+            r.title = f.Key("title");
+            r.request = f.Req("req");
+            r.clearId = f.U32("clear");
+            d.dtcFuncs.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "clearfunc") {
+            ClearDtcFunc r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_CLEARDTC_FUNC);
+            r.help = f.U32("help");
+            r.title = f.Key("title");
+            r.request = f.Req("req");
+            d.clearDtcFuncs.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "fffunc") {
+            FreezeFrameFunc r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_FREEZEFRAME_FUNC);
+            r.flags = f.U32("flags");
+            r.help = f.U32("help");
+            r.title = f.Key("title");
+            d.freezeFrameFuncs.push_back(r);
+            Open(Block::kFreezeFrame, line);
+            return f.Ok();
+        }
+        if (keyword == "test") {
+            ActiveTest r;
+            r.line = line;
+            r.id = f.IdOfKinds("id", DB_KIND_ACTIVE_TEST, DB_KIND_AIR_BLEEDING);
+            r.help = f.U32("help");
+            r.title = f.Key("title");
+            r.controlId = f.Id("control", DB_KIND_CONTROL);
+            r.dataListId = f.Id("datalist", DB_KIND_DATALIST_FUNC);
+            d.activeTests.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "item") {
+            DataItem r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_DATA_ITEM);
+            r.flags = f.U32("flags");
+            r.opt = f.Opt("opt", DB_OPT_DATA_FIRST, DB_OPT_DATA_LAST);
+            r.graphTag = f.U32("tag");
+            r.request = f.Req("req");
+            r.unitCategory = f.U32("unitcat");
+            r.byteOffset = f.U32("at");
+            r.length = f.U32("len", 0, true);
+            r.name = f.Key("name");
+            r.convKind = f.U32("conv");
+            r.scale = f.Real("scale");
+            r.offset = f.Real("offset");
+            r.bitShift = f.I32("shift");
+            r.bitMask = f.U32("mask");
+            r.format = f.Key("format");
+            r.stateListId = Optional(f, "states", DB_KIND_STATE_LIST);
+            r.unit = f.Key("unit");
+            r.rawMin = f.I32("min");
+            r.rawMax = f.I32("max");
+            r.graphMin = f.I32("gmin");
+            r.graphMax = f.I32("gmax");
+            r.activeTestIds = f.List("tests", 32);
+            if (f.Ok() && (r.length < 1 || r.length > 4)) {
+                return f.Fail("field 'len': " + std::to_string(r.length) + " is not 1-4");
+            }
+            d.dataItems.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "states") {
+            stateListId_ = f.Id("id", DB_KIND_STATE_LIST);
+            stateEnded_ = false;
+            Open(Block::kStates, line);
+            return f.Ok();
+        }
+        if (keyword == "dtc") {
+            Dtc r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_DTC);
+            r.opt = f.Opt("opt", DB_OPT_DTC_FIRST, DB_OPT_DTC_LAST);
+            r.code = f.DtcCode("code", true);
+            r.text = f.Key("text");
+            d.dtcs.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "ffitem") {
+            FfItem r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_FF_ITEM);
+            r.flags = f.U32("flags");
+            r.opt = f.Opt("opt", DB_OPT_FF_FIRST, DB_OPT_FF_LAST);
+            r.unitCategory = f.U32("unitcat");
+            r.byteOffset = f.U32("at");
+            r.length = f.U32("len", 0, true);
+            r.name = f.Key("name");
+            r.convKind = f.U32("conv");
+            r.scale = f.Real("scale");
+            r.offset = f.Real("offset");
+            r.bitShift = f.I32("shift");
+            r.bitMask = f.U32("mask");
+            r.format = f.Key("format");
+            r.stateListId = Optional(f, "states", DB_KIND_STATE_LIST);
+            r.unit = f.Key("unit");
+            if (f.Ok() && (r.length < 1 || r.length > 4)) {
+                return f.Fail("field 'len': " + std::to_string(r.length) + " is not 1-4");
+            }
+            d.ffItems.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "control") {
+            Control r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_CONTROL);
+            r.flags = f.U32("flags");
+            r.opt = f.Opt("opt", DB_OPT_CONTROL_FIRST, DB_OPT_CONTROL_LAST);
+            r.request = f.Req("req");
+            r.unitCategory = f.U32("unitcat");
+            r.valueLength = f.U32("len", 0, true);
+            r.name = f.Key("name");
+            r.convKind = f.U32("conv");
+            r.scale = f.Real("scale");
+            r.offset = f.Real("offset");
+            r.bitShift = f.I32("shift");
+            r.bitMask = f.U32("mask");
+            r.format = f.Key("format");
+            r.stateListId = Optional(f, "states", DB_KIND_STATE_LIST);
+            r.unit = f.Key("unit");
+            r.preconditionIds = f.List("pre", 32);
+            r.monitoredItemId = Optional(f, "monitor", DB_KIND_DATA_ITEM);
+            r.valueMin = f.U32("min");
+            r.valueMax = f.U32("max");
+            r.step = f.U32("step");
+            r.valueBits = f.U32("bits");
+            for (uint32_t id : r.preconditionIds) {
+                const uint32_t kind = DbIdKind(id);
+                if (f.Ok() && (id == 0 || (id & ~0x00FFFFFFu) != 0 ||
+                               (kind != DB_KIND_DTC_CONDITION && kind != DB_KIND_DATA_CONDITION))) {
+                    return f.Fail("field 'pre': " + Hex(id) + " is not a condition id (kind 0x23 or 0x24)");
+                }
+            }
+            if (f.Ok() && r.valueLength != 1 && r.valueLength != 2 && r.valueLength != 4) {
+                return f.Fail("field 'len': " + std::to_string(r.valueLength) + " is not 1, 2 or 4");
+            }
+            d.controls.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "datacond") {
+            DataCondition r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_DATA_CONDITION);
+            r.flags = f.U32("flags");
+            r.opt = f.Opt("opt", DB_OPT_DATA_FIRST, DB_OPT_DATA_LAST);
+            r.request = f.Req("req", true);
+            r.message = f.Key("msg");
+            r.byteOffset = f.U32("at");
+            r.length = f.U32("len", 0, true);
+            r.mask = f.U32("mask");
+            r.lower = f.U32("lower");
+            r.upper = f.U32("upper");
+            if (f.Ok() && (r.length < 1 || r.length > 4)) {
+                return f.Fail("field 'len': " + std::to_string(r.length) + " is not 1-4");
+            }
+            d.dataConditions.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "dtccond") {
+            DtcCondition r;
+            r.line = line;
+            r.id = f.Id("id", DB_KIND_DTC_CONDITION);
+            r.flags = f.U32("flags");
+            r.opt = f.Opt("opt", DB_OPT_DTC_FIRST, DB_OPT_DTC_LAST);
+            r.request = f.Req("req", true);
+            r.message = f.Key("msg");
+            r.codeMask = f.U16("codemask");
+            r.codeValue = f.DtcCode("code");
+            r.statusMask = f.U8("statusmask");
+            r.statusValue = f.U8("status");
+            d.dtcConditions.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "partno") {
+            PartNoPattern r;
+            r.line = line;
+            const std::string pattern = f.Word("pattern", 16, true);
+            r.modelName = f.Key("model");
+            r.mask.fill(0xFF);
+            for (size_t i = 0; i < pattern.size(); ++i) {
+                r.pattern[i] = pattern[i];
+                if (pattern[i] == '?') {
+                    r.mask[i] = 0x00;
+                }
+            }
+            d.partNoPatterns.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "order") {
+            MenuOrder r;
+            r.line = line;
+            r.selector = f.U32("selector");
+            r.menuId = f.U32("menu", 0, true);
+            r.slot = f.U32("slot");
+            r.position = f.U32("position");
+            if (f.Ok() && r.slot > 31) {
+                return f.Fail("field 'slot': " + std::to_string(r.slot) + " is not 0-31");
+            }
+            d.menuOrders.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "desc") {
+            ControlDesc r;
+            r.line = line;
+            r.controlId = f.Id("control", DB_KIND_CONTROL);
+            r.text = f.Key("text");
+            d.controlDescs.push_back(r);
+            return f.Ok();
+        }
+        if (keyword == "sim") {
+            SimBlock r;
+            r.line = line;
+            const std::string variants = f.Word("variants", 4000, true);
+            if (variants == "all") {
+                r.allVariants = true;
+            } else if (f.Ok()) {
+                std::string_view rest = variants;
+                while (true) {
+                    const size_t comma = rest.find(',');
+                    int64_t id = 0;
+                    if (!f.ParseNumber(rest.substr(0, comma), 0, 0xFFFFFFFFll, &id) ||
+                        DbIdKind(static_cast<uint32_t>(id)) != DB_KIND_ECU) {
+                        return f.Fail("field 'variants': '" + std::string(rest.substr(0, comma)) +
+                                      "' is not an ecu id (kind 0x31)");
+                    }
+                    r.variants.push_back(static_cast<uint32_t>(id));
+                    if (comma == std::string_view::npos) {
+                        break;
+                    }
+                    rest.remove_prefix(comma + 1);
+                }
+            }
+            r.address = f.U8("address", 0, true);
+            r.tester = f.U8("tester", 0xF1);
+            const std::vector<uint32_t> keys = f.List("keybytes", 2);
+            if (f.Ok() && keys.size() != 2) {
+                return f.Fail("field 'keybytes' needs two bytes KB1,KB2");
+            }
+            for (uint32_t k : keys) {
+                if (k > 0xFF) {
+                    return f.Fail("field 'keybytes': " + Hex(k) + " is not a byte");
+                }
+            }
+            r.keyByte1 = static_cast<uint8_t>(keys[0]);
+            r.keyByte2 = static_cast<uint8_t>(keys[1]);
+            r.ident1Option = f.U8("ident1", 0x9A);
+            r.ident2Option = f.U8("ident2", 0x91);
+            r.p2Ms = f.U32("p2", 25);
+            d.sims.push_back(r);
+            Open(Block::kSim, line);
+            return f.Ok();
+        }
+        return f.Fail("unknown record '" + keyword + "'");
+    }
+
+    // A zero or absent id is allowed; a non-zero one must carry the kind.
+    uint32_t Optional(FieldReader& f, const char* field, uint32_t kind) {
+        if (!f.Has(field)) {
+            return 0;
+        }
+        const uint32_t v = f.U32(field);
+        if (v == 0 || !f.Ok()) {
+            return v;
+        }
+        if ((v & ~0x00FFFFFFu) != 0 || DbIdKind(v) != kind) {
+            f.Fail(std::string("field '") + field + "': id " + Hex(v) + " is not of kind " + Hex(kind));
+        }
+        return v;
+    }
+
+    bool SubEntry(FieldReader& f, const std::string& keyword, int line) {
+        VehicleDescription& d = *out_;
+        if (block_ == Block::kMenu && keyword == "item") {
+            Menu& menu = d.menus.back();
+            if (menu.items.size() == 32) {
+                return f.Fail("menu " + Hex(menu.id) + " has more than 32 items");
+            }
+            MenuItem r;
+            r.line = line;
+            r.label = f.Key("label");
+            r.action = f.U32("action");
+            r.opt = f.Opt("opt", DB_OPT_MENU_FIRST, DB_OPT_MENU_LAST);
+            r.availFlags = f.Flag("avail") ? DB_AVAIL_ITEMS_BIT0 : 0;
+            r.displayFlags =
+                (f.Flag("gap") ? DB_MENU_ITEM_GAP : 0) | (f.Flag("disabled") ? DB_MENU_ITEM_DISABLED : 0);
+            if (f.Ok() && (r.action & ~DB_ID_MASK) != 0) {
+                return f.Fail("field 'action': " + Hex(r.action) + " sets bits 28-31");
+            }
+            menu.items.push_back(r);
+            return f.Ok();
+        }
+        if (block_ == Block::kFreezeFrame && keyword == "frame") {
+            FreezeFrameFunc& ff = d.freezeFrameFuncs.back();
+            if (ff.frames.size() == 32) {
+                return f.Fail("more than 32 frames");
+            }
+            FfFrame r;
+            r.line = line;
+            r.number = f.U32("number");
+            r.label = f.Key("label");
+            r.request = f.Req("req", true);
+            ff.frames.push_back(r);
+            return f.Ok();
+        }
+        if (block_ == Block::kFreezeFrame && keyword == "moment") {
+            FreezeFrameFunc& ff = d.freezeFrameFuncs.back();
+            if (ff.moments.size() == 15) {
+                return f.Fail("more than 15 moments");
+            }
+            FfMoment r;
+            r.line = line;
+            r.group = f.U32("group");
+            r.label = f.Key("label");
+            r.code = f.U32("code");
+            ff.moments.push_back(r);
+            return f.Ok();
+        }
+        if (block_ == Block::kStates && (keyword == "state" || keyword == "end")) {
+            if (stateEnded_) {
+                return f.Fail("'" + keyword + "' after the end record of state list " + Hex(stateListId_));
+            }
+            StateText r;
+            r.line = line;
+            r.listId = stateListId_;
+            if (keyword == "end") {
+                r.kind = DB_STATE_END;
+                r.mask = f.U32("mask");
+                r.text = f.Has("text") ? f.Key("text") : "IDL_SEV_";
+                stateEnded_ = true;
+            } else {
+                const std::string kind = f.Word("kind", 16, true);
+                if (kind == "display") {
+                    r.kind = DB_STATE_DISPLAY;
+                } else if (kind == "select") {
+                    r.kind = DB_STATE_SELECTABLE;
+                } else if (f.Ok()) {
+                    int64_t v = 0;
+                    if (!f.ParseNumber(kind, 0, 0xFFFFFFFFll, &v) || (v & DB_STATE_END) != 0) {
+                        return f.Fail("field 'kind': '" + kind +
+                                      "' is not display, select or a kind word without the end bit");
+                    }
+                    r.kind = static_cast<uint32_t>(v);
+                }
+                r.mask = f.U32("mask");
+                r.value = f.U32("value");
+                r.text = f.Key("text", true);
+                r.level = f.I32("level");
+            }
+            d.stateTexts.push_back(r);
+            return f.Ok();
+        }
+        if (block_ == Block::kSim && keyword == "record") {
+            SimRecord r;
+            r.line = line;
+            r.localId = f.U8("lid", 0, true);
+            r.size = f.U32("size", 0, true);
+            r.fill = f.U8("fill");
+            if (f.Ok() && r.size > 250) {
+                return f.Fail("field 'size': " + std::to_string(r.size) + " is above 250 bytes");
+            }
+            d.sims.back().records.push_back(r);
+            return f.Ok();
+        }
+        if (block_ == Block::kSim && keyword == "value") {
+            SimBlock& sim = d.sims.back();
+            if (sim.records.empty()) {
+                return f.Fail("'value' before any 'record'");
+            }
+            SimRecord& rec = sim.records.back();
+            SimValue v;
+            v.line = line;
+            v.offset = f.U32("at", 0, true);
+            v.length = f.U32("len", 1);
+            v.mask = f.U32("mask");
+            v.shift = f.U32("shift");
+            const std::string wave = f.Word("wave", 16);
+            v.min = f.I64("min");
+            v.max = f.I64("max", v.min);
+            v.periodMs = f.U32("period", 1000);
+            v.step = f.U32("step", 1);
+            if (!f.Ok()) {
+                return false;
+            }
+            static const std::pair<const char*, Wave> kWaves[] = {
+                {"const", Wave::kConst},   {"ramp", Wave::kRamp},         {"sine", Wave::kSine},
+                {"square", Wave::kSquare}, {"triangle", Wave::kTriangle}, {"steps", Wave::kSteps},
+            };
+            bool known = wave.empty();
+            for (const auto& [text, value] : kWaves) {
+                if (wave == text) {
+                    v.wave = value;
+                    known = true;
+                }
+            }
+            if (!known) {
+                return f.Fail("field 'wave': unknown wave '" + wave + "'");
+            }
+            if (v.length < 1 || v.length > 4) {
+                return f.Fail("field 'len': " + std::to_string(v.length) + " is not 1-4");
+            }
+            if (v.offset + v.length > rec.size) {
+                return f.Fail("value at " + std::to_string(v.offset) + " length " + std::to_string(v.length) +
+                              " does not fit the record of " + std::to_string(rec.size) + " bytes");
+            }
+            if (v.shift > 31) {
+                return f.Fail("field 'shift': " + std::to_string(v.shift) + " is not 0-31");
+            }
+            if (v.periodMs == 0) {
+                return f.Fail("field 'period' must not be 0");
+            }
+            rec.values.push_back(v);
+            return true;
+        }
+        if (block_ == Block::kSim && keyword == "dtcs") {
+            SimBlock& sim = d.sims.back();
+            const std::string list = f.Word("list", 4000, true);
+            std::string_view rest = list;
+            while (f.Ok()) {
+                const size_t comma = rest.find(',');
+                const std::string pair(rest.substr(0, comma));
+                const size_t colon = pair.find(':');
+                SimDtc dtc;
+                int64_t status = 0;
+                int64_t code = 0;
+                const std::string codeText = pair.substr(0, colon);
+                const bool codeOk = DbParseDtcCode(codeText.c_str(), &dtc.code) ||
+                                    (f.ParseNumber(codeText, 0, 0xFFFF, &code) &&
+                                     ((dtc.code = static_cast<uint16_t>(code)), true));
+                if (colon == std::string::npos || !codeOk ||
+                    !f.ParseNumber(std::string_view(pair).substr(colon + 1), 0, 0xFF, &status)) {
+                    return f.Fail("field 'list': '" + pair + "' is not CODE:STATUS");
+                }
+                dtc.status = static_cast<uint8_t>(status);
+                sim.dtcs.push_back(dtc);
+                if (comma == std::string_view::npos) {
+                    break;
+                }
+                rest.remove_prefix(comma + 1);
+            }
+            return f.Ok();
+        }
+        if (block_ == Block::kSim && keyword == "ctrl") {
+            SimControl r;
+            r.line = line;
+            r.number = f.U8("number", 0, true);
+            r.busyCount = f.U32("busy");
+            const std::vector<uint32_t> release = f.List("release", 4);
+            for (size_t i = 0; i < release.size(); ++i) {
+                if (release[i] > 0xFF) {
+                    return f.Fail("field 'release': " + Hex(release[i]) + " is not a byte");
+                }
+                r.release[i] = static_cast<uint8_t>(release[i]);
+            }
+            d.sims.back().controls.push_back(r);
+            return f.Ok();
+        }
+        if (block_ == Block::kNone) {
+            return f.Fail("indented '" + keyword + "' belongs to no record");
+        }
+        return f.Fail("'" + keyword + "' is not expected here");
+    }
+
+    std::string name_;
+    VehicleDescription* out_;
+    std::string* error_;
+    bool haveModule_ = false;
+    Block block_ = Block::kNone;
+    int blockLine_ = 0;
+    uint32_t stateListId_ = 0;
+    bool stateEnded_ = false;
+};
+
+}  // namespace
+
+int VehicleDescription::HighestServedType() const {
+    for (int t = 31; t >= 0; --t) {
+        if (Serves(static_cast<uint32_t>(t))) {
+            return t;
+        }
+    }
+    return -1;
+}
+
+uint32_t VehicleDescription::RecordCount(uint32_t type) const {
+    switch (type) {
+        case DBT_ECU:
+            return static_cast<uint32_t>(ecus.size());
+        case DBT_ECU_LINK:
+            return static_cast<uint32_t>(links.size());
+        case DBT_OPTION_BYTES:
+            return static_cast<uint32_t>(optionBytes.size());
+        case DBT_MENU:
+            return static_cast<uint32_t>(menus.size());
+        case DBT_DATALIST_FUNC:
+            return static_cast<uint32_t>(dataListFuncs.size());
+        case DBT_DTC_FUNC:
+            return static_cast<uint32_t>(dtcFuncs.size());
+        case DBT_CLEARDTC_FUNC:
+            return static_cast<uint32_t>(clearDtcFuncs.size());
+        case DBT_FREEZEFRAME_FUNC:
+            return static_cast<uint32_t>(freezeFrameFuncs.size());
+        case DBT_ACTIVE_TEST:
+            return static_cast<uint32_t>(activeTests.size());
+        case DBT_DATA_ITEM:
+            return static_cast<uint32_t>(dataItems.size());
+        case DBT_STATE_TEXT:
+            return static_cast<uint32_t>(stateTexts.size());
+        case DBT_DTC:
+            return static_cast<uint32_t>(dtcs.size());
+        case DBT_FF_ITEM:
+            return static_cast<uint32_t>(ffItems.size());
+        case DBT_CONTROL:
+            return static_cast<uint32_t>(controls.size());
+        case DBT_DATA_CONDITION:
+            return static_cast<uint32_t>(dataConditions.size());
+        case DBT_DTC_CONDITION:
+            return static_cast<uint32_t>(dtcConditions.size());
+        case DBT_PARTNO_PATTERN:
+            return static_cast<uint32_t>(partNoPatterns.size());
+        case DBT_MENU_ORDER:
+            return static_cast<uint32_t>(menuOrders.size());
+        case DBT_CONTROL_DESC:
+            return static_cast<uint32_t>(controlDescs.size());
+        default:
+            return 0;
+    }
+}
+
+const Ecu* VehicleDescription::FindEcu(uint32_t ecuId) const {
+    for (const Ecu& e : ecus) {
+        if (e.id == ecuId) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+const SimBlock* VehicleDescription::FindSim(uint32_t ecuId) const {
+    const SimBlock* fallback = nullptr;
+    for (const SimBlock& s : sims) {
+        for (uint32_t v : s.variants) {
+            if (v == ecuId) {
+                return &s;
+            }
+        }
+        if (s.allVariants && fallback == nullptr) {
+            fallback = &s;
+        }
+    }
+    return fallback;
+}
+
+uint8_t SystemAddress(System system) {
+    switch (system) {
+        case System::kEngine:
+            return 0x12;
+        case System::kTransmission:
+            return 0x19;
+        case System::kAbs:
+            return 0x29;
+        case System::kEpiAt:
+            return 0x01;
+        case System::kEps:
+            return 0x31;
+        case System::kEv:
+            return 0x13;
+    }
+    return 0;
+}
+
+const char* SystemName(System system) {
+    switch (system) {
+        case System::kEngine:
+            return "engine";
+        case System::kTransmission:
+            return "transmission";
+        case System::kAbs:
+            return "abs";
+        case System::kEpiAt:
+            return "epi_at";
+        case System::kEps:
+            return "eps";
+        case System::kEv:
+            return "ev";
+    }
+    return "";
+}
+
+bool ParseDescriptionText(std::string_view text, const std::string& name, VehicleDescription* out,
+                          std::string* error) {
+    std::string err;
+    std::vector<TextLine> lines;
+    VehicleDescription d;
+    d.path = name;
+    if (!SplitLines(text, name, &lines, &err) || !DescriptionParser(name, &d, &err).Run(lines)) {
+        if (error != nullptr) {
+            *error = err;
+        }
+        return false;
+    }
+    *out = std::move(d);
+    return true;
+}
+
+bool ParseDescriptionFile(const std::string& path, VehicleDescription* out, std::string* error) {
+    std::string text;
+    std::string err;
+    if (!ReadWholeFile(path, &text, &err)) {
+        if (error != nullptr) {
+            *error = err;
+        }
+        return false;
+    }
+    return ParseDescriptionText(text, path, out, error);
+}
+
+bool ParseVehicleText(std::string_view text, const std::string& name, Vehicle* out, std::string* error) {
+    std::string err;
+    std::vector<TextLine> lines;
+    Vehicle v;
+    v.path = name;
+    bool ok = SplitLines(text, name, &lines, &err);
+    bool haveName = false;
+    for (size_t i = 0; ok && i < lines.size(); ++i) {
+        const TextLine& line = lines[i];
+        FieldReader f(name, line, &err);
+        const std::string& keyword = line.tokens[0];
+        if (!f.Ok()) {
+            ok = false;
+        } else if (line.indented) {
+            ok = f.Fail("indented '" + keyword + "' belongs to no record");
+        } else if (keyword == "vehicle") {
+            if (haveName) {
+                ok = f.Fail("'vehicle' given twice");
+            }
+            haveName = true;
+            v.name = f.Word("name", 64, true);
+        } else if (keyword == "ecu") {
+            VehicleEcu e;
+            e.line = line.number;
+            const std::string system = f.Word("system", 16, true);
+            e.module = f.Word("module", 8, true);
+            e.variant = f.U32("variant", 0, true);
+            if (f.Ok() && !ParseSystemName(system, &e.system)) {
+                ok = f.Fail("unknown system '" + system + "'");
+            } else if (f.Ok() && !ValidModuleName(e.module)) {
+                ok = f.Fail("module name '" + e.module + "' is not KRMX and four digits or capitals");
+            } else if (f.Ok() && e.module[4] != SystemDigit(e.system)) {
+                ok = f.Fail("module " + e.module + " does not belong to system " + system);
+            } else if (f.Ok() && DbIdKind(e.variant) != DB_KIND_ECU) {
+                ok = f.Fail("field 'variant': " + Hex(e.variant) + " is not an ecu id (kind 0x31)");
+            }
+            for (const VehicleEcu& other : v.ecus) {
+                if (ok && f.Ok() && other.system == e.system) {
+                    ok = f.Fail(std::string("a second ecu for system ") + system);
+                }
+            }
+            v.ecus.push_back(e);
+        } else {
+            ok = f.Fail("unknown record '" + keyword + "'");
+        }
+        ok = ok && f.Finish();
+    }
+    if (ok && !haveName) {
+        err = name + ":1: no 'vehicle' record";
+        ok = false;
+    }
+    if (!ok) {
+        if (error != nullptr) {
+            *error = err;
+        }
+        return false;
+    }
+    *out = std::move(v);
+    return true;
+}
+
+bool ParseVehicleFile(const std::string& path, Vehicle* out, std::string* error) {
+    std::string text;
+    std::string err;
+    if (!ReadWholeFile(path, &text, &err)) {
+        if (error != nullptr) {
+            *error = err;
+        }
+        return false;
+    }
+    return ParseVehicleText(text, path, out, error);
+}
+
+}  // namespace vehdesc
