@@ -45,16 +45,11 @@ struct DtcModel {
     uint8_t status = 0;
 };
 
-// A control of the control service 0xA5 (control number = first parameter byte). While the
-// tester drives it, the optional mirrored field of a record reads the driven value (the
-// four value bytes taken big-endian, masked to the field) instead of its behaviour.
+// A control of the control service 0xA5 (control number = first parameter byte).
 // `release` holds the value bytes that hand the actuator back to the ECU.
 struct ControlModel {
     uint8_t number = 0;
     uint8_t release[4] = {};
-    bool mirrors = false;
-    uint8_t mirrorLocalId = 0;
-    uint32_t mirrorValueIndex = 0;  // index into that record's values
 };
 
 struct IdentificationModel {
@@ -67,18 +62,18 @@ struct EcuModel {
     uint8_t address = 0;
     uint8_t keyByte1 = 0xEF;
     uint8_t keyByte2 = 0x8F;
-    uint32_t p2Ms = 25;           // delay before each answer
-    uint32_t dtcsPerFrame = 4;    // DTC records per frame of a readDiagnosticTroubleCodesByStatus answer
+    uint32_t p2Ms = 25;         // delay before each answer
+    uint32_t dtcsPerFrame = 4;  // DTC records per frame of a readDiagnosticTroubleCodesByStatus answer
     std::vector<IdentificationModel> identifications;
     std::vector<RecordModel> records;
-    std::vector<DtcModel> dtcs;   // the stored DTCs, in answer order
+    std::vector<DtcModel> dtcs;  // the stored DTCs, in answer order
     std::vector<ControlModel> controls;
 };
 
 struct VehicleModel {
     std::string name;
-    uint8_t tester = 0xF1;        // the only tester address the ECUs answer
-    uint8_t functional = 0x33;    // functional target address all woken ECUs take
+    uint8_t tester = 0xF1;      // the only tester address the ECUs answer
+    uint8_t functional = 0x33;  // functional target address all woken ECUs take
     std::vector<EcuModel> ecus;
 };
 

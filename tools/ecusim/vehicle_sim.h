@@ -37,18 +37,20 @@ enum class FaultKind : uint8_t {
 // A scripted fault. It applies to requests of `serviceId` (0 = any service) sent to the ECU
 // at `ecuAddress` (0 = any ECU), optionally only when the first parameter byte equals
 // `parameter` (local identifier, identification option, control number).
-// `count` requests are hit (for kPending: each hit answers with `count` pending answers and
-// the rule is then used up). count 0 means every request, for ever.
-// Rules are tried in the order they were added; the first rule that matches is used.
+// The rule hits the next `times` matching requests (0: every matching request, for ever);
+// later requests are answered normally. Rules are tried in the order they were added; the
+// first one that matches is used. The startCommunication of a fast initialisation is hit only
+// by rules that name service 0x81; a silence or a negative answer there leaves the ECU asleep.
 struct ScriptRule {
     uint8_t ecuAddress = 0;
     uint8_t serviceId = 0;
     std::optional<uint8_t> parameter;
     FaultKind kind = FaultKind::kNegative;
-    uint8_t code = 0x22;         // negative response code for kNegative
-    uint32_t count = 1;          // see above
-    uint8_t wrongSource = 0x55;  // kWrongSource
-    uint32_t pendingDelayMs = 40;
+    uint8_t code = 0x22;           // kNegative: the negative response code
+    uint32_t times = 1;            // see above
+    uint32_t pendingCount = 1;     // kPending: pending answers before the real one
+    uint32_t pendingDelayMs = 40;  // kPending: delay of the second and later answers
+    uint8_t wrongSource = 0x55;    // kWrongSource: the source byte used
 };
 
 // The state of an actuator driven through the control service.
@@ -62,10 +64,11 @@ class VehicleSim {
 public:
     // Reads the vehicle file and the vehicle descriptions it names from descriptionsDir.
     // On failure returns null and a message naming the file and line in `error`.
-    static std::unique_ptr<VehicleSim> Load(const std::string& vehicleFile, const std::string& descriptionsDir,
-                                            std::string& error);
+    static std::unique_ptr<VehicleSim> Load(const std::string& vehicleFile,
+                                            const std::string& descriptionsDir, std::string& error);
     // Builds a vehicle from an in-memory model (tests, tools).
     static std::unique_ptr<VehicleSim> FromModel(VehicleModel model);
+    ~VehicleSim();
 
     // Fast initialisation: the wake-up pattern followed by this startCommunication request.
     // The ECU addressed (physically) wakes and answers C1 <key byte 1> <key byte 2>; nobody
@@ -103,18 +106,14 @@ public:
 private:
     explicit VehicleSim(VehicleModel model);
     struct EcuState;
-    struct Session;
-    std::vector<SimAnswer> Answer(EcuState& ecu, const std::vector<uint8_t>& data, bool lengthByte);
+    std::vector<SimAnswer> Answer(EcuState& ecu, const std::vector<uint8_t>& data, bool lengthByte,
+                                  bool init);
     std::vector<std::vector<uint8_t>> Service(EcuState& ecu, const std::vector<uint8_t>& data);
-    std::vector<std::vector<uint8_t>> ReadRecord(EcuState& ecu, uint8_t localId);
-    std::vector<std::vector<uint8_t>> ReadDtcs(EcuState& ecu, const std::vector<uint8_t>& data);
-    std::vector<std::vector<uint8_t>> Control(EcuState& ecu, const std::vector<uint8_t>& data);
-    EcuState* Find(uint8_t address);
-    const EcuState* Find(uint8_t address) const;
+    EcuState* Find(uint8_t address) const;
 
     mutable std::mutex mutex_;
     VehicleModel model_;
-    std::vector<EcuState> ecus_;
+    std::vector<std::unique_ptr<EcuState>> ecus_;
     std::vector<ScriptRule> rules_;
     uint64_t now_ = 0;
 };

@@ -1,0 +1,368 @@
+#include "tools/ecusim/vehicle_sim.h"
+
+#include <algorithm>
+#include <map>
+
+namespace ecusim {
+
+namespace {
+
+constexpr uint8_t kNegativeSid = 0x7F;
+constexpr uint8_t kServiceNotSupported = 0x11;
+constexpr uint8_t kInvalidFormat = 0x12;
+constexpr uint8_t kOutOfRange = 0x31;
+constexpr uint8_t kPendingCode = 0x78;
+constexpr uint8_t kMaxShortLength = 0x3F;
+constexpr size_t kMaxDataLength = 255;
+
+// A request as it came over the K-line, header taken apart.
+struct Parsed {
+    bool functional = false;
+    bool lengthByte = false;
+    uint8_t target = 0;
+    uint8_t source = 0;
+    std::vector<uint8_t> data;
+};
+
+uint8_t Checksum(const uint8_t* bytes, size_t count) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    return sum;
+}
+
+// Only messages with address bytes can reach one ECU on a shared line; a message that is
+// short, inconsistent or fails its checksum is line noise to every ECU.
+bool Parse(const std::vector<uint8_t>& msg, Parsed& out) {
+    if (msg.size() < 4) return false;
+    if (Checksum(msg.data(), msg.size() - 1) != msg.back()) return false;
+    const uint8_t mode = msg[0] >> 6;
+    if (mode < 2) return false;
+    size_t header = 3;
+    size_t length = msg[0] & 0x3F;
+    if (length == 0) {
+        header = 4;
+        if (msg.size() < 5) return false;
+        length = msg[3];
+    }
+    if (msg.size() != header + length + 1 || length == 0) return false;
+    out.functional = mode == 3;
+    out.lengthByte = header == 4;
+    out.target = msg[1];
+    out.source = msg[2];
+    out.data.assign(msg.begin() + static_cast<std::ptrdiff_t>(header), msg.end() - 1);
+    return true;
+}
+
+// The service byte of a message built by Frame().
+uint8_t FirstDataByte(const std::vector<uint8_t>& msg) {
+    const size_t header = (msg[0] & 0x3F) != 0 ? 3 : 4;
+    return msg.size() > header ? msg[header] : 0;
+}
+
+std::vector<uint8_t> Negative(uint8_t sid, uint8_t code) {
+    return {kNegativeSid, sid, code};
+}
+
+uint32_t ValueAt(const ValueModel& v, uint64_t now) {
+    if (v.behaviour == Behaviour::kConstant || v.periodMs == 0) return v.low;
+    const int64_t low = v.low;
+    const int64_t span = static_cast<int64_t>(v.high) - low;
+    const int64_t period = v.periodMs;
+    const int64_t phase = static_cast<int64_t>(now % v.periodMs);
+    switch (v.behaviour) {
+        case Behaviour::kRamp:
+            return static_cast<uint32_t>(low + span * phase / period);
+        case Behaviour::kTriangle: {
+            const int64_t half = period / 2;
+            if (half == 0) return v.low;
+            if (phase < half) return static_cast<uint32_t>(low + span * phase / half);
+            return static_cast<uint32_t>(v.high - span * (phase - half) / (period - half));
+        }
+        case Behaviour::kSquare:
+            return phase < period / 2 ? v.low : v.high;
+        case Behaviour::kSteps: {
+            const int64_t step = v.step == 0 ? 1 : v.step;
+            const int64_t count = (span < 0 ? -span : span) / step + 1;
+            const int64_t k = static_cast<int64_t>((now / v.periodMs) % static_cast<uint64_t>(count));
+            return static_cast<uint32_t>(span < 0 ? low - k * step : low + k * step);
+        }
+        case Behaviour::kConstant:
+            break;
+    }
+    return v.low;
+}
+
+void WriteValue(std::vector<uint8_t>& bytes, size_t base, const ValueModel& v, uint32_t value) {
+    if (v.length < 1 || v.length > 4 || base + v.offset + v.length > bytes.size()) return;
+    uint8_t* field = bytes.data() + base + v.offset;
+    uint32_t current = 0;
+    for (uint32_t i = 0; i < v.length; ++i) current = current << 8 | field[i];
+    uint32_t next = value;
+    if (v.mask != 0) next = (current & ~v.mask) | ((v.shift < 32 ? value << v.shift : 0) & v.mask);
+    for (uint32_t i = v.length; i-- > 0;) {
+        field[i] = static_cast<uint8_t>(next);
+        next >>= 8;
+    }
+}
+
+bool InGroup(uint16_t code, uint16_t group) {
+    if (group == 0xFF00) return true;
+    return (code & 0xC000) == (group & 0xC000);
+}
+
+}  // namespace
+
+struct VehicleSim::EcuState {
+    EcuModel model;
+    bool awake = false;
+    std::vector<DtcModel> dtcs;
+    std::map<uint8_t, ActuatorState> actuators;
+};
+
+VehicleSim::VehicleSim(VehicleModel model) : model_(std::move(model)) {
+    for (const EcuModel& m : model_.ecus) {
+        if (Find(m.address) != nullptr) continue;
+        auto state = std::make_unique<EcuState>();
+        state->model = m;
+        state->dtcs = m.dtcs;
+        ecus_.push_back(std::move(state));
+    }
+}
+
+VehicleSim::~VehicleSim() = default;
+
+std::unique_ptr<VehicleSim> VehicleSim::FromModel(VehicleModel model) {
+    return std::unique_ptr<VehicleSim>(new VehicleSim(std::move(model)));
+}
+
+VehicleSim::EcuState* VehicleSim::Find(uint8_t address) const {
+    for (const auto& e : ecus_)
+        if (e->model.address == address) return e.get();
+    return nullptr;
+}
+
+std::vector<uint8_t> VehicleSim::Frame(uint8_t target, uint8_t source, const std::vector<uint8_t>& data,
+                                       bool lengthByte) {
+    const size_t n = std::min(data.size(), kMaxDataLength);
+    std::vector<uint8_t> msg;
+    msg.reserve(n + 5);
+    if (lengthByte || n > kMaxShortLength) {
+        msg = {0x80, target, source, static_cast<uint8_t>(n)};
+    } else {
+        msg = {static_cast<uint8_t>(0x80 | n), target, source};
+    }
+    msg.insert(msg.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+    msg.push_back(Checksum(msg.data(), msg.size()));
+    return msg;
+}
+
+std::vector<SimAnswer> VehicleSim::FastInit(const std::vector<uint8_t>& startCommunication) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Parsed req;
+    if (!Parse(startCommunication, req) || req.functional || req.source != model_.tester) return {};
+    if (req.data.size() != 1 || req.data[0] != 0x81) return {};
+    EcuState* ecu = Find(req.target);
+    if (ecu == nullptr) return {};
+    ecu->awake = true;
+    std::vector<SimAnswer> answers = Answer(*ecu, req.data, req.lengthByte, true);
+    // A scripted silence or refusal of the initialisation leaves the ECU asleep.
+    ecu->awake = !answers.empty() && FirstDataByte(answers.back().message) == 0xC1;
+    return answers;
+}
+
+std::vector<uint8_t> VehicleSim::FiveBaudInit(uint8_t address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EcuState* ecu = Find(address);
+    if (ecu == nullptr) return {};
+    ecu->awake = true;
+    return {0x55, ecu->model.keyByte1, ecu->model.keyByte2};
+}
+
+std::vector<SimAnswer> VehicleSim::Request(const std::vector<uint8_t>& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Parsed req;
+    if (!Parse(message, req) || req.source != model_.tester) return {};
+    std::vector<SimAnswer> out;
+    for (const auto& e : ecus_) {
+        if (!e->awake) continue;
+        const bool addressed =
+            req.target == e->model.address || (req.functional && req.target == model_.functional);
+        if (!addressed) continue;
+        std::vector<SimAnswer> answers = Answer(*e, req.data, req.lengthByte, false);
+        out.insert(out.end(), answers.begin(), answers.end());
+    }
+    return out;
+}
+
+std::vector<SimAnswer> VehicleSim::Answer(EcuState& ecu, const std::vector<uint8_t>& data, bool lengthByte,
+                                          bool init) {
+    const uint8_t sid = data[0];
+    bool hit = false;
+    ScriptRule rule;
+    for (size_t i = 0; i < rules_.size(); ++i) {
+        const ScriptRule& r = rules_[i];
+        if (r.ecuAddress != 0 && r.ecuAddress != ecu.model.address) continue;
+        if (r.serviceId != 0 && r.serviceId != sid) continue;
+        if (init && r.serviceId != sid) continue;  // an initialisation is scripted only by name
+        if (r.parameter && (data.size() < 2 || data[1] != *r.parameter)) continue;
+        hit = true;
+        rule = r;
+        if (rules_[i].times > 0 && --rules_[i].times == 0)
+            rules_.erase(rules_.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+    }
+    const uint8_t self = ecu.model.address;
+    const uint8_t tester = model_.tester;
+    std::vector<SimAnswer> out;
+    if (hit && rule.kind == FaultKind::kSilence) return out;
+    if (hit && rule.kind == FaultKind::kNegative) {
+        out.push_back({Frame(tester, self, Negative(sid, rule.code), lengthByte), ecu.model.p2Ms});
+        return out;
+    }
+    if (hit && rule.kind == FaultKind::kPending) {
+        for (uint32_t i = 0; i < rule.pendingCount; ++i)
+            out.push_back({Frame(tester, self, Negative(sid, kPendingCode), lengthByte),
+                           i == 0 ? ecu.model.p2Ms : rule.pendingDelayMs});
+    }
+    const uint8_t source = hit && rule.kind == FaultKind::kWrongSource ? rule.wrongSource : self;
+    const bool afterPending = !out.empty();
+    const std::vector<std::vector<uint8_t>> frames = Service(ecu, data);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const uint32_t delay = (i == 0 && afterPending) ? rule.pendingDelayMs : ecu.model.p2Ms;
+        out.push_back({Frame(tester, source, frames[i], lengthByte), delay});
+    }
+    return out;
+}
+
+std::vector<std::vector<uint8_t>> VehicleSim::Service(EcuState& ecu, const std::vector<uint8_t>& data) {
+    const uint8_t sid = data[0];
+    const size_t params = data.size() - 1;
+    switch (sid) {
+        case 0x81:  // startCommunication
+            if (params != 0) return {Negative(sid, kInvalidFormat)};
+            return {{0xC1, ecu.model.keyByte1, ecu.model.keyByte2}};
+        case 0x82:  // stopCommunication
+            if (params != 0) return {Negative(sid, kInvalidFormat)};
+            ecu.awake = false;
+            return {{0xC2}};
+        case 0x3E:  // testerPresent
+            return {{0x7E}};
+        case 0x1A: {  // readEcuIdentification
+            if (params != 1) return {Negative(sid, kInvalidFormat)};
+            for (const IdentificationModel& id : ecu.model.identifications) {
+                if (id.option != data[1]) continue;
+                std::vector<uint8_t> answer = {0x5A, id.option};
+                answer.insert(answer.end(), id.bytes.begin(), id.bytes.end());
+                return {answer};
+            }
+            return {Negative(sid, kOutOfRange)};
+        }
+        case 0x21: {  // readDataByLocalIdentifier
+            if (params != 1) return {Negative(sid, kInvalidFormat)};
+            for (const RecordModel& r : ecu.model.records) {
+                if (r.localId != data[1]) continue;
+                std::vector<uint8_t> answer(2 + r.size, r.fill);
+                answer[0] = 0x61;
+                answer[1] = r.localId;
+                for (const ValueModel& v : r.values) WriteValue(answer, 2, v, ValueAt(v, now_));
+                return {answer};
+            }
+            return {Negative(sid, kOutOfRange)};
+        }
+        case 0x18: {  // readDiagnosticTroubleCodesByStatus
+            if (params != 3) return {Negative(sid, kInvalidFormat)};
+            const uint8_t status = data[1];
+            const uint16_t group = static_cast<uint16_t>(data[2] << 8 | data[3]);
+            std::vector<DtcModel> found;
+            for (const DtcModel& d : ecu.dtcs)
+                if (InGroup(d.code, group) && (status == 0 || (d.status & status) != 0)) found.push_back(d);
+            if (found.size() > 255) found.resize(255);
+            // The first frame carries the count; every follow-up repeats 0x58 and goes on.
+            const size_t perFrame = std::max<uint32_t>(1, std::min<uint32_t>(ecu.model.dtcsPerFrame, 84));
+            std::vector<std::vector<uint8_t>> frames;
+            std::vector<uint8_t> frame = {0x58, static_cast<uint8_t>(found.size())};
+            size_t inFrame = 0;
+            for (const DtcModel& d : found) {
+                if (inFrame == perFrame) {
+                    frames.push_back(frame);
+                    frame = {0x58};
+                    inFrame = 0;
+                }
+                frame.push_back(static_cast<uint8_t>(d.code >> 8));
+                frame.push_back(static_cast<uint8_t>(d.code));
+                frame.push_back(d.status);
+                ++inFrame;
+            }
+            frames.push_back(frame);
+            return frames;
+        }
+        case 0x14: {  // clearDiagnosticInformation
+            if (params != 2) return {Negative(sid, kInvalidFormat)};
+            const uint16_t group = static_cast<uint16_t>(data[1] << 8 | data[2]);
+            std::erase_if(ecu.dtcs, [group](const DtcModel& d) { return InGroup(d.code, group); });
+            return {{0x54, data[1], data[2]}};
+        }
+        case 0xA5: {  // the maker's control service
+            if (params != 5) return {Negative(sid, kInvalidFormat)};
+            const ControlModel* control = nullptr;
+            for (const ControlModel& c : ecu.model.controls)
+                if (c.number == data[1]) control = &c;
+            if (control == nullptr) return {Negative(sid, kOutOfRange)};
+            ActuatorState& state = ecu.actuators[data[1]];
+            std::copy(data.begin() + 2, data.end(), state.valueBytes);
+            state.active = !std::equal(data.begin() + 2, data.end(), control->release);
+            ++state.controls;
+            return {{0xE5, data[1]}};
+        }
+        default:
+            return {Negative(sid, kServiceNotSupported)};
+    }
+}
+
+void VehicleSim::SleepAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& e : ecus_) e->awake = false;
+}
+
+void VehicleSim::Script(const ScriptRule& rule) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rules_.push_back(rule);
+}
+
+void VehicleSim::ClearScript() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rules_.clear();
+}
+
+void VehicleSim::Advance(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ += ms;
+}
+
+uint64_t VehicleSim::NowMs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_;
+}
+
+bool VehicleSim::IsAwake(uint8_t address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const EcuState* e = Find(address);
+    return e != nullptr && e->awake;
+}
+
+ActuatorState VehicleSim::Actuator(uint8_t address, uint8_t controlNumber) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const EcuState* e = Find(address);
+    if (e == nullptr) return {};
+    auto it = e->actuators.find(controlNumber);
+    return it == e->actuators.end() ? ActuatorState{} : it->second;
+}
+
+std::vector<uint8_t> VehicleSim::Addresses() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<uint8_t> out;
+    for (const auto& e : ecus_) out.push_back(e->model.address);
+    return out;
+}
+
+}  // namespace ecusim
