@@ -1,0 +1,133 @@
+#include "platform/child_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+
+CChildProcess::~CChildProcess() {
+    if (pid_ > 0) Stop(1000);
+    if (out_ >= 0) close(out_);
+}
+
+bool CChildProcess::Start(const std::vector<std::string>& argv, std::string& error) {
+    if (argv.empty() || pid_ > 0) {
+        error = "no program given, or a child already runs";
+        return false;
+    }
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        error = std::string("pipe: ") + strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        error = "cannot start " + argv[0] + ": " + strerror(rc);
+        return false;
+    }
+    pid_ = pid;
+    out_ = pipeFds[0];
+    status_ = -1;
+    buffered_.clear();
+    return true;
+}
+
+bool CChildProcess::ReadLine(std::string& line, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const size_t end = buffered_.find('\n');
+        if (end != std::string::npos) {
+            line = buffered_.substr(0, end);
+            buffered_.erase(0, end + 1);
+            return true;
+        }
+        if (out_ < 0) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{out_, POLLIN, 0};
+        const int n = poll(&p, 1, static_cast<int>(left.count()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        char chunk[256];
+        const ssize_t got = read(out_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            close(out_);
+            out_ = -1;
+            continue;
+        }
+        buffered_.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+bool CChildProcess::Running() {
+    return pid_ > 0 && Wait(0) < 0;
+}
+
+int CChildProcess::Wait(int timeoutMs) {
+    if (pid_ <= 0) return status_;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pid_ = -1;
+            return status_;
+        }
+        if (r < 0 && errno != EINTR) {
+            pid_ = -1;
+            return status_;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int CChildProcess::Stop(int graceMs) {
+    if (pid_ <= 0) return status_;
+    kill(pid_, SIGTERM);
+    int status = Wait(graceMs);
+    if (status < 0 && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        status = Wait(5000);
+    }
+    return status;
+}
+
+bool SetEnvironmentVariable(const std::string& name, const std::string& value) {
+    return setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+std::string MakeTempFolder(const std::string& prefix) {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+    std::vector<char> text(pattern.begin(), pattern.end());
+    text.push_back('\0');
+    return mkdtemp(text.data()) ? std::string(text.data()) : std::string();
+}
+
+}  // namespace platform

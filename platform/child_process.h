@@ -1,0 +1,47 @@
+// Starting and stopping helper programs (test equipment such as a simulated device), with their
+// standard output readable line by line.
+#ifndef QUENTA_PLATFORM_CHILD_PROCESS_H
+#define QUENTA_PLATFORM_CHILD_PROCESS_H
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class CChildProcess {
+public:
+    CChildProcess() = default;
+    // Stops a running child (terminate, then kill).
+    ~CChildProcess();
+    CChildProcess(const CChildProcess&) = delete;
+    CChildProcess& operator=(const CChildProcess&) = delete;
+
+    // Starts argv[0] (a path) with the arguments; its standard output comes to this object,
+    // its standard error is shared. False with a message on failure.
+    bool Start(const std::vector<std::string>& argv, std::string& error);
+    // One line of the child's output without its line end; false on time-out or end of output.
+    bool ReadLine(std::string& line, int timeoutMs);
+    bool Running();
+    // Waits up to timeoutMs for the child to end; its exit code, 128 + signal when a signal ended
+    // it, or -1 while it still runs.
+    int Wait(int timeoutMs);
+    // Asks the child to end (SIGTERM), kills it after graceMs, and returns as Wait does.
+    int Stop(int graceMs);
+    int Pid() const { return pid_; }
+
+private:
+    int pid_ = -1;
+    int out_ = -1;
+    int status_ = -1;
+    std::string buffered_;
+};
+
+// Sets a variable of this process's environment (before starting children or loading libraries
+// that read it).
+bool SetEnvironmentVariable(const std::string& name, const std::string& value);
+// Creates a new empty folder under the system's temporary folder; empty on failure.
+std::string MakeTempFolder(const std::string& prefix);
+
+}  // namespace platform
+
+#endif  // QUENTA_PLATFORM_CHILD_PROCESS_H

@@ -1,0 +1,71 @@
+#include "tools/boxsim/box_options.h"
+
+#include <charconv>
+
+namespace boxsim {
+
+const char* BoxUsage() {
+    return "usage: boxsim [options]\n"
+           "Serves the interface box on a pseudo-terminal (its path is the first line of output)\n"
+           "or on a Unix-domain stream socket.\n"
+           "  --vehicle FILE        vehicle file (default data/vehicles/demo.vehicle)\n"
+           "  --descriptions DIR    folder of the vehicle descriptions (default data/vehicles)\n"
+           "  --socket PATH         listen on a Unix-domain socket at PATH instead\n"
+           "  --kline-timing on|off keep K-line timing: 10400 baud bytes, P2, P3 (default off)\n"
+           "  --log FILE            write every frame with a timestamp to FILE\n"
+           "  --resend-ms N         resend an unacknowledged vehicle message after N ms (default 200)\n"
+           "  --fault SPEC          ACTION,DIR,N[,cmd=XX][,count=K][,ms=M] (repeatable)\n"
+           "                        ACTION drop|corrupt|delay|dup|silent|close, DIR pc|box,\n"
+           "                        N the n-th frame in that direction (of command XX when given)\n";
+}
+
+bool ParseBoxOptions(const std::vector<std::string>& args, BoxOptions& options, std::string& error) {
+    BoxOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = arg.rfind("--", 0) == 0 ? "option " + arg + " needs a value (or is unknown)"
+                                            : "unexpected argument \"" + arg + "\"";
+            return false;
+        }
+        const std::string& value = args[++i];
+        if (arg == "--vehicle") {
+            o.vehicleFile = value;
+        } else if (arg == "--descriptions") {
+            o.descriptionsDir = value;
+        } else if (arg == "--socket") {
+            o.socketPath = value;
+        } else if (arg == "--log") {
+            o.logFile = value;
+        } else if (arg == "--kline-timing") {
+            if (value != "on" && value != "off") {
+                error = "--kline-timing takes on or off";
+                return false;
+            }
+            o.klineTiming = value == "on";
+        } else if (arg == "--resend-ms") {
+            uint32_t n = 0;
+            auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec != std::errc() || ptr != value.data() + value.size() || n < 10 || n > 60000) {
+                error = "--resend-ms takes a number from 10 to 60000";
+                return false;
+            }
+            o.resendMs = n;
+        } else if (arg == "--fault") {
+            FaultRule rule;
+            if (!ParseFaultRule(value, rule, error)) return false;
+            o.faults.push_back(rule);
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    options = o;
+    return true;
+}
+
+}  // namespace boxsim

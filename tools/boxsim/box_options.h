@@ -1,0 +1,27 @@
+// Command line of the simulated box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/boxsim/fault_plan.h"
+
+namespace boxsim {
+
+struct BoxOptions {
+    std::string vehicleFile = "data/vehicles/demo.vehicle";
+    std::string descriptionsDir = "data/vehicles";
+    std::string socketPath;  // empty: serve a pseudo-terminal
+    std::string logFile;
+    bool klineTiming = false;
+    uint32_t resendMs = 200;
+    std::vector<FaultRule> faults;
+    bool help = false;
+};
+
+// False with a message for an unknown option or a bad value.
+bool ParseBoxOptions(const std::vector<std::string>& args, BoxOptions& options, std::string& error);
+const char* BoxUsage();
+
+}  // namespace boxsim
