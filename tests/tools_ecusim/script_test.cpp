@@ -34,7 +34,7 @@ protected:
             e.records.push_back(r);
             for (uint16_t i = 0; i < 5; ++i) e.dtcs.push_back({static_cast<uint16_t>(0x0300 + i), 0x20});
             e.dtcsPerFrame = 3;
-            e.controls.push_back(ControlModel{0x02, {}});
+            e.controls.push_back(ControlModel{0x02, {}, 0});
             m.ecus.push_back(e);
         }
         sim_ = VehicleSim::FromModel(m);

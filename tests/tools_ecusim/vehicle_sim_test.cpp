@@ -326,7 +326,8 @@ TEST_F(VehicleSimTest, ValuesFollowTheClock) {
 TEST(ValueBehaviourTest, Shapes) {
     struct Case {
         Behaviour behaviour;
-        uint32_t low, high, period, step;
+        int64_t low, high;
+        uint32_t period, step;
         std::vector<std::pair<uint32_t, uint32_t>> timeValue;
     };
     const std::vector<Case> cases = {
@@ -335,6 +336,8 @@ TEST(ValueBehaviourTest, Shapes) {
         {Behaviour::kSteps, 0, 10, 50, 5, {{0, 0}, {50, 5}, {100, 10}, {150, 0}}},
         {Behaviour::kConstant, 42, 99, 10, 1, {{0, 42}, {12345, 42}}},
         {Behaviour::kSquare, 1, 2, 0, 1, {{0, 1}, {600, 1}}},  // no period: constant low
+        {Behaviour::kSine, 0, 200, 400, 1, {{0, 100}, {100, 200}, {200, 100}, {300, 0}, {400, 100}}},
+        {Behaviour::kRamp, -10, 10, 20, 1, {{0, 0xF6}, {5, 0xFB}, {10, 0}, {19, 9}}},
     };
     for (const Case& c : cases) {
         EcuModel e;
@@ -354,6 +357,58 @@ TEST(ValueBehaviourTest, Shapes) {
             ASSERT_EQ(a.size(), 1u);
             EXPECT_EQ(a[0].message[5], value) << static_cast<int>(c.behaviour) << " at " << time;
         }
+    }
+}
+
+TEST(ValueBehaviourTest, NegativeValuesInTwosComplementOfTheField) {
+    EcuModel e;
+    e.address = 0x01;
+    RecordModel r;
+    r.localId = 0x10;
+    r.size = 4;
+    r.values.push_back({0, 2, 0, 0, Behaviour::kConstant, -2, 0, 1000, 1});
+    r.values.push_back({2, 1, 0, 0, Behaviour::kConstant, -128, 0, 1000, 1});
+    r.values.push_back({3, 1, 0x70, 4, Behaviour::kConstant, -1, 0, 1000, 1});  // only the masked bits
+    e.records.push_back(r);
+    VehicleModel m;
+    m.ecus.push_back(e);
+    auto sim = VehicleSim::FromModel(m);
+    sim->FastInit(K({0x81, 0x01, 0xF1, 0x81}));
+    EXPECT_EQ(Messages(sim->Request(K({0x82, 0x01, 0xF1, 0x21, 0x10}))),
+              std::vector<Bytes>{K({0x86, 0xF1, 0x01, 0x61, 0x10, 0xFF, 0xFE, 0x80, 0x70})});
+}
+
+TEST_F(VehicleSimTest, TesterAddressBelongsToEachEcu) {
+    VehicleModel m;
+    EcuModel a = Engine();
+    a.tester = 0xF0;
+    m.ecus = {a, Abs()};
+    sim_ = VehicleSim::FromModel(m);
+    EXPECT_TRUE(sim_->FastInit(K({0x81, 0x12, 0xF1, 0x81})).empty());
+    EXPECT_EQ(sim_->FastInit(K({0x81, 0x12, 0xF0, 0x81})).size(), 1u);
+    Wake(0x29);
+    EXPECT_EQ(Messages(sim_->Request(K({0x81, 0x12, 0xF0, 0x3E}))),
+              std::vector<Bytes>{K({0x81, 0xF0, 0x12, 0x7E})});
+    EXPECT_TRUE(Ask({0x81, 0x12, 0xF1, 0x3E}).empty());
+    EXPECT_EQ(Ask({0xC1, 0x33, 0xF1, 0x3E}), std::vector<Bytes>{K({0x81, 0xF1, 0x29, 0x7E})});
+}
+
+TEST_F(VehicleSimTest, BusyControlIsRefusedBeforeEachCommand) {
+    VehicleModel m;
+    EcuModel e = Engine();
+    e.controls[0].busy = 2;
+    m.ecus = {e};
+    sim_ = VehicleSim::FromModel(m);
+    Wake(0x12);
+    const Bytes control = {0x86, 0x12, 0xF1, 0xA5, 0x01, 0x00, 0x00, 0x00, 0x09};
+    const std::vector<Bytes> busy = {K({0x83, 0xF1, 0x12, 0x7F, 0xA5, 0x23})};
+    const std::vector<Bytes> done = {K({0x82, 0xF1, 0x12, 0xE5, 0x01})};
+    for (int command = 0; command < 2; ++command) {
+        EXPECT_EQ(Ask(control), busy);
+        EXPECT_EQ(Ask(control), busy);
+        EXPECT_EQ(sim_->Actuator(0x12, 0x01).controls, static_cast<uint32_t>(command));
+        EXPECT_EQ(Ask(control), done);
+        EXPECT_TRUE(sim_->Actuator(0x12, 0x01).active);
     }
 }
 

@@ -9,14 +9,15 @@
 
 namespace ecusim {
 
-// How a raw value moves over the simulation clock. Raw values are unsigned; the field is
-// written big-endian into `length` bytes (or into the bits of `mask` shifted by `shift`).
+// How a raw value moves over the simulation clock. The value is written big-endian in two's
+// complement into `length` bytes (or into the bits of `mask`, shifted left by `shift`).
 enum class Behaviour : uint8_t {
     kConstant,  // always `low`
     kRamp,      // low to high over periodMs, then again from low
     kTriangle,  // low to high and back over periodMs
     kSquare,    // low for the first half of periodMs, high for the second
     kSteps,     // low, low+step, ... up to high, one step per periodMs, then again from low
+    kSine,      // a sine between low and high, starting halfway up
 };
 
 struct ValueModel {
@@ -25,8 +26,8 @@ struct ValueModel {
     uint32_t mask = 0;    // 0: the whole field; else only these bits of the field are written
     uint32_t shift = 0;   // value bits start at this bit of the field (with a mask)
     Behaviour behaviour = Behaviour::kConstant;
-    uint32_t low = 0;
-    uint32_t high = 0;
+    int64_t low = 0;
+    int64_t high = 0;
     uint32_t periodMs = 1000;
     uint32_t step = 1;  // kSteps
 };
@@ -46,10 +47,12 @@ struct DtcModel {
 };
 
 // A control of the control service 0xA5 (control number = first parameter byte).
-// `release` holds the value bytes that hand the actuator back to the ECU.
+// `release` holds the value bytes that hand the actuator back to the ECU. Each control
+// request is first refused `busy` times with 0x23 routineNotComplete, then carried out.
 struct ControlModel {
     uint8_t number = 0;
     uint8_t release[4] = {};
+    uint32_t busy = 0;
 };
 
 struct IdentificationModel {
@@ -60,6 +63,7 @@ struct IdentificationModel {
 struct EcuModel {
     std::string name;  // the description's module/variant name, for messages
     uint8_t address = 0;
+    uint8_t tester = 0xF1;  // the only tester address the ECU answers
     uint8_t keyByte1 = 0xEF;
     uint8_t keyByte2 = 0x8F;
     uint32_t p2Ms = 25;         // delay before each answer

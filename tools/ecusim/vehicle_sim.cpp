@@ -1,7 +1,9 @@
 #include "tools/ecusim/vehicle_sim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <numbers>
 
 namespace ecusim {
 
@@ -11,6 +13,7 @@ constexpr uint8_t kNegativeSid = 0x7F;
 constexpr uint8_t kServiceNotSupported = 0x11;
 constexpr uint8_t kInvalidFormat = 0x12;
 constexpr uint8_t kOutOfRange = 0x31;
+constexpr uint8_t kRoutineNotComplete = 0x23;
 constexpr uint8_t kPendingCode = 0x78;
 constexpr uint8_t kMaxShortLength = 0x3F;
 constexpr size_t kMaxDataLength = 255;
@@ -63,20 +66,25 @@ std::vector<uint8_t> Negative(uint8_t sid, uint8_t code) {
     return {kNegativeSid, sid, code};
 }
 
-uint32_t ValueAt(const ValueModel& v, uint64_t now) {
+int64_t ValueAt(const ValueModel& v, uint64_t now) {
     if (v.behaviour == Behaviour::kConstant || v.periodMs == 0) return v.low;
     const int64_t low = v.low;
-    const int64_t span = static_cast<int64_t>(v.high) - low;
+    const int64_t span = v.high - low;
     const int64_t period = v.periodMs;
     const int64_t phase = static_cast<int64_t>(now % v.periodMs);
     switch (v.behaviour) {
         case Behaviour::kRamp:
-            return static_cast<uint32_t>(low + span * phase / period);
+            return low + span * phase / period;
         case Behaviour::kTriangle: {
             const int64_t half = period / 2;
             if (half == 0) return v.low;
-            if (phase < half) return static_cast<uint32_t>(low + span * phase / half);
-            return static_cast<uint32_t>(v.high - span * (phase - half) / (period - half));
+            if (phase < half) return low + span * phase / half;
+            return v.high - span * (phase - half) / (period - half);
+        }
+        case Behaviour::kSine: {
+            const double angle =
+                2.0 * std::numbers::pi * static_cast<double>(phase) / static_cast<double>(period);
+            return low + std::llround(static_cast<double>(span) * (1.0 + std::sin(angle)) / 2.0);
         }
         case Behaviour::kSquare:
             return phase < period / 2 ? v.low : v.high;
@@ -84,7 +92,7 @@ uint32_t ValueAt(const ValueModel& v, uint64_t now) {
             const int64_t step = v.step == 0 ? 1 : v.step;
             const int64_t count = (span < 0 ? -span : span) / step + 1;
             const int64_t k = static_cast<int64_t>((now / v.periodMs) % static_cast<uint64_t>(count));
-            return static_cast<uint32_t>(span < 0 ? low - k * step : low + k * step);
+            return span < 0 ? low - k * step : low + k * step;
         }
         case Behaviour::kConstant:
             break;
@@ -92,7 +100,8 @@ uint32_t ValueAt(const ValueModel& v, uint64_t now) {
     return v.low;
 }
 
-void WriteValue(std::vector<uint8_t>& bytes, size_t base, const ValueModel& v, uint32_t value) {
+void WriteValue(std::vector<uint8_t>& bytes, size_t base, const ValueModel& v, int64_t signedValue) {
+    const auto value = static_cast<uint32_t>(static_cast<uint64_t>(signedValue));
     if (v.length < 1 || v.length > 4 || base + v.offset + v.length > bytes.size()) return;
     uint8_t* field = bytes.data() + base + v.offset;
     uint32_t current = 0;
@@ -117,6 +126,7 @@ struct VehicleSim::EcuState {
     bool awake = false;
     std::vector<DtcModel> dtcs;
     std::map<uint8_t, ActuatorState> actuators;
+    std::map<uint8_t, uint32_t> busy;  // refusals given to the control request in progress
 };
 
 VehicleSim::VehicleSim(VehicleModel model) : model_(std::move(model)) {
@@ -159,10 +169,10 @@ std::vector<uint8_t> VehicleSim::Frame(uint8_t target, uint8_t source, const std
 std::vector<SimAnswer> VehicleSim::FastInit(const std::vector<uint8_t>& startCommunication) {
     std::lock_guard<std::mutex> lock(mutex_);
     Parsed req;
-    if (!Parse(startCommunication, req) || req.functional || req.source != model_.tester) return {};
+    if (!Parse(startCommunication, req) || req.functional) return {};
     if (req.data.size() != 1 || req.data[0] != 0x81) return {};
     EcuState* ecu = Find(req.target);
-    if (ecu == nullptr) return {};
+    if (ecu == nullptr || req.source != ecu->model.tester) return {};
     ecu->awake = true;
     std::vector<SimAnswer> answers = Answer(*ecu, req.data, req.lengthByte, true);
     // A scripted silence or refusal of the initialisation leaves the ECU asleep.
@@ -181,10 +191,10 @@ std::vector<uint8_t> VehicleSim::FiveBaudInit(uint8_t address) {
 std::vector<SimAnswer> VehicleSim::Request(const std::vector<uint8_t>& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     Parsed req;
-    if (!Parse(message, req) || req.source != model_.tester) return {};
+    if (!Parse(message, req)) return {};
     std::vector<SimAnswer> out;
     for (const auto& e : ecus_) {
-        if (!e->awake) continue;
+        if (!e->awake || req.source != e->model.tester) continue;
         const bool addressed =
             req.target == e->model.address || (req.functional && req.target == model_.functional);
         if (!addressed) continue;
@@ -212,7 +222,7 @@ std::vector<SimAnswer> VehicleSim::Answer(EcuState& ecu, const std::vector<uint8
         break;
     }
     const uint8_t self = ecu.model.address;
-    const uint8_t tester = model_.tester;
+    const uint8_t tester = ecu.model.tester;
     std::vector<SimAnswer> out;
     if (hit && rule.kind == FaultKind::kSilence) return out;
     if (hit && rule.kind == FaultKind::kNegative) {
@@ -308,6 +318,12 @@ std::vector<std::vector<uint8_t>> VehicleSim::Service(EcuState& ecu, const std::
             for (const ControlModel& c : ecu.model.controls)
                 if (c.number == data[1]) control = &c;
             if (control == nullptr) return {Negative(sid, kOutOfRange)};
+            uint32_t& busy = ecu.busy[data[1]];
+            if (busy < control->busy) {
+                ++busy;
+                return {Negative(sid, kRoutineNotComplete)};
+            }
+            busy = 0;
             ActuatorState& state = ecu.actuators[data[1]];
             std::copy(data.begin() + 2, data.end(), state.valueBytes);
             state.active = !std::equal(data.begin() + 2, data.end(), control->release);

@@ -1,0 +1,189 @@
+// Loading a vehicle from its vehicle file and the module descriptions.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/ecusim/vehicle_sim.h"
+
+namespace ecusim {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+Bytes K(Bytes bytes) {
+    uint8_t sum = 0;
+    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+    bytes.push_back(sum);
+    return bytes;
+}
+
+const char* const kEngine = R"(module name=KRMX0000 system=engine serves=0-1
+ecu id=0x310001 ident=11111-01AA link=0x320001 partno=PN-0001
+ecu id=0x310002 ident=11111-02BB link=0x320001 partno=PN-0002
+link id=0x320001 options=0x200001 first=0x8000
+sim variants=all address=0x12 keybytes=0xEF,0x8F
+  record lid=0x01 size=3 fill=0xAA
+    value at=0 len=2 wave=ramp min=0 max=100 period=100
+  dtcs list=P0105:0x60,P0300:0x20
+  ctrl number=2 busy=1 release=0,0,0x80,0x01
+sim variants=0x310002 address=0x12 keybytes=0x6B,0x8F ident1=0x9B p2=40
+)";
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/ecusim-loader-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Write(const std::string& file, const std::string& text) {
+        const std::string path = dir_ + "/" + file;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::string dir_;
+};
+
+TEST_F(LoaderTest, BuildsTheVariantTheVehicleNames) {
+    Write("KRMX0000.veh", kEngine);
+    const std::string vehicle =
+        Write("car.vehicle", "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x310001\n");
+    std::string error;
+    auto sim = VehicleSim::Load(vehicle, "", error);
+    ASSERT_NE(sim, nullptr) << error;
+    EXPECT_EQ(sim->Addresses(), Bytes{0x12});
+    const std::vector<SimAnswer> init = sim->FastInit(K({0x81, 0x12, 0xF1, 0x81}));
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].message, K({0x83, 0xF1, 0x12, 0xC1, 0xEF, 0x8F}));
+    // Ident1 is the identification key padded to 16 bytes; Ident2 the part number.
+    const std::vector<SimAnswer> id1 = sim->Request(K({0x82, 0x12, 0xF1, 0x1A, 0x9A}));
+    ASSERT_EQ(id1.size(), 1u);
+    EXPECT_EQ(id1[0].message, K({0x92, 0xF1, 0x12, 0x5A, 0x9A, '1', '1', '1', '1', '1', '-',
+                                 '0',  '1',  'A',  'A',  0,    0,   0,   0,   0,   0}));
+    const std::vector<SimAnswer> id2 = sim->Request(K({0x82, 0x12, 0xF1, 0x1A, 0x91}));
+    ASSERT_EQ(id2.size(), 1u);
+    EXPECT_EQ(id2[0].message, K({0x89, 0xF1, 0x12, 0x5A, 0x91, 'P', 'N', '-', '0', '0', '0', '1'}));
+    sim->Advance(50);
+    const std::vector<SimAnswer> rec = sim->Request(K({0x82, 0x12, 0xF1, 0x21, 0x01}));
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].message, K({0x85, 0xF1, 0x12, 0x61, 0x01, 0x00, 0x32, 0xAA}));
+    const std::vector<SimAnswer> dtcs = sim->Request(K({0x84, 0x12, 0xF1, 0x18, 0x00, 0x00, 0x00}));
+    ASSERT_EQ(dtcs.size(), 1u);
+    EXPECT_EQ(dtcs[0].message, K({0x88, 0xF1, 0x12, 0x58, 0x02, 0x01, 0x05, 0x60, 0x03, 0x00, 0x20}));
+    // busy=1: one refusal, then the control; the release bytes hand the actuator back.
+    const Bytes drive = K({0x86, 0x12, 0xF1, 0xA5, 0x02, 0x00, 0x00, 0x80, 0x03});
+    EXPECT_EQ(sim->Request(drive)[0].message, K({0x83, 0xF1, 0x12, 0x7F, 0xA5, 0x23}));
+    EXPECT_EQ(sim->Request(drive)[0].message, K({0x82, 0xF1, 0x12, 0xE5, 0x02}));
+    EXPECT_TRUE(sim->Actuator(0x12, 2).active);
+    const Bytes release = K({0x86, 0x12, 0xF1, 0xA5, 0x02, 0x00, 0x00, 0x80, 0x01});
+    sim->Request(release);
+    sim->Request(release);
+    EXPECT_FALSE(sim->Actuator(0x12, 2).active);
+}
+
+TEST_F(LoaderTest, AVariantBlockWinsOverTheGeneralOne) {
+    Write("KRMX0000.veh", kEngine);
+    const std::string vehicle =
+        Write("car.vehicle", "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x310002\n");
+    std::string error;
+    auto sim = VehicleSim::Load(vehicle, dir_, error);
+    ASSERT_NE(sim, nullptr) << error;
+    const std::vector<SimAnswer> init = sim->FastInit(K({0x81, 0x12, 0xF1, 0x81}));
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].message, K({0x83, 0xF1, 0x12, 0xC1, 0x6B, 0x8F}));
+    EXPECT_EQ(init[0].delayMs, 40u);
+    const std::vector<SimAnswer> id1 = sim->Request(K({0x82, 0x12, 0xF1, 0x1A, 0x9B}));
+    ASSERT_EQ(id1.size(), 1u);
+    EXPECT_EQ(id1[0].message[7], '1');
+    EXPECT_EQ(id1[0].message[12], '2');
+    // This variant's block has no records.
+    EXPECT_EQ(sim->Request(K({0x82, 0x12, 0xF1, 0x21, 0x01}))[0].message,
+              K({0x83, 0xF1, 0x12, 0x7F, 0x21, 0x31}));
+}
+
+TEST_F(LoaderTest, DescriptionsFolderDefaultsToTheVehicleFilesFolder) {
+    fs::create_directory(dir_ + "/other");
+    Write("other/KRMX0000.veh", kEngine);
+    const std::string vehicle =
+        Write("car.vehicle", "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x310001\n");
+    std::string error;
+    EXPECT_EQ(VehicleSim::Load(vehicle, "", error), nullptr);
+    EXPECT_NE(error.find("KRMX0000.veh"), std::string::npos) << error;
+    error.clear();
+    EXPECT_NE(VehicleSim::Load(vehicle, dir_ + "/other", error), nullptr) << error;
+}
+
+TEST_F(LoaderTest, MalformedInputGivesAClearError) {
+    struct Case {
+        const char* name;
+        std::string description;  // KRMX0000.veh
+        std::string vehicle;
+        std::string expected;  // part of the message
+    };
+    const std::string line1 = "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x310001\n";
+    const std::string head =
+        "module name=KRMX0000 system=engine serves=0-1\n"
+        "ecu id=0x310001 ident=11111-01AA link=0x320001 partno=PN\n";
+    const std::vector<Case> cases = {
+        {"no vehicle record", kEngine, "ecu system=engine module=KRMX0000 variant=0x310001\n",
+         "car.vehicle:"},
+        {"unknown system", kEngine, "vehicle name=CAR\necu system=boat module=KRMX0000 variant=0x310001\n",
+         "car.vehicle:2: unknown system"},
+        {"variant of another kind", kEngine,
+         "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x320001\n", "car.vehicle:2:"},
+        {"module file missing", kEngine,
+         "vehicle name=CAR\necu system=engine module=KRMX0009 variant=0x310001\n", "KRMX0009.veh"},
+        {"module names a path", kEngine,
+         "vehicle name=CAR\necu system=engine module=../KRMX0 variant=0x310001\n", "car.vehicle:2:"},
+        {"variant not in the module", kEngine,
+         "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x310007\n",
+         "car.vehicle:2: module KRMX0000 has no ecu record 0x310007"},
+        {"no sim block", head, line1, "car.vehicle:2: module KRMX0000 has no sim block for variant 0x310001"},
+        {"wrong address", head + "sim variants=all address=0x19 keybytes=0xEF,0x8F\n", line1,
+         "KRMX0000.veh:3: address 0x19 is not the address of system engine (0x12)"},
+        {"same identification options", head + "sim variants=all address=0x12 keybytes=1,2 ident1=0x91\n",
+         line1, "KRMX0000.veh:3: ident1 and ident2"},
+        {"local identifier twice",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  record lid=1 size=1\n  record lid=1 size=2\n",
+         line1, "KRMX0000.veh:5: a second record for local identifier 0x1"},
+        {"control twice",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  ctrl number=3\n  ctrl number=3\n", line1,
+         "KRMX0000.veh:5: control number 0x3 given twice"},
+        {"value outside its record",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  record lid=1 size=2\n    value at=1 len=2\n",
+         line1, "KRMX0000.veh:5:"},
+        {"description of another module", "module name=KRMX0001 system=engine serves=0-1\n", line1,
+         "KRMX0001"},
+        {"empty description", "", line1, "KRMX0000.veh:"},
+        {"binary garbage", std::string("\x01\x02\xFF\x00zz", 6), line1, "KRMX0000.veh:"},
+    };
+    for (const Case& c : cases) {
+        Write("KRMX0000.veh", c.description);
+        const std::string vehicle = Write("car.vehicle", c.vehicle);
+        std::string error;
+        EXPECT_EQ(VehicleSim::Load(vehicle, dir_, error), nullptr) << c.name;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+    }
+    std::string error;
+    EXPECT_EQ(VehicleSim::Load(dir_ + "/none.vehicle", dir_, error), nullptr);
+    EXPECT_NE(error.find("none.vehicle"), std::string::npos) << error;
+}
+
+TEST_F(LoaderTest, EmptyVehicleHasNoEcu) {
+    const std::string vehicle = Write("car.vehicle", "vehicle name=EMPTY\n");
+    std::string error;
+    auto sim = VehicleSim::Load(vehicle, dir_, error);
+    ASSERT_NE(sim, nullptr) << error;
+    EXPECT_TRUE(sim->Addresses().empty());
+    EXPECT_TRUE(sim->FastInit(K({0x81, 0x12, 0xF1, 0x81})).empty());
+}
+
+}  // namespace
+}  // namespace ecusim
