@@ -56,9 +56,9 @@ const std::uint8_t* CArchiveReader::Take(std::size_t n) {
 
 void CArchiveReader::Require(std::size_t n) const {
     if (n > Remaining()) {
-        throw ArchiveError(ArchiveError::kBadValue, "archive declares " + std::to_string(n) +
-                                                        " bytes but only " + std::to_string(Remaining()) +
-                                                        " remain");
+        throw ArchiveError(ArchiveError::kEndOfFile, "archive declares " + std::to_string(n) +
+                                                         " bytes but only " + std::to_string(Remaining()) +
+                                                         " remain");
     }
 }
 
@@ -93,9 +93,9 @@ std::uint32_t CArchiveReader::ReadCount() {
 std::uint32_t CArchiveReader::ReadCount(std::size_t minElementBytes) {
     const std::uint32_t count = ReadCount();
     if (minElementBytes > 0 && count > Remaining() / minElementBytes) {
-        throw ArchiveError(ArchiveError::kBadValue, "archive count " + std::to_string(count) +
-                                                        " exceeds the " + std::to_string(Remaining()) +
-                                                        " bytes that remain");
+        throw ArchiveError(ArchiveError::kEndOfFile, "archive count " + std::to_string(count) +
+                                                         " exceeds the " + std::to_string(Remaining()) +
+                                                         " bytes that remain");
     }
     return count;
 }

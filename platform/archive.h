@@ -27,9 +27,9 @@ namespace platform {
 class ArchiveError : public std::runtime_error {
 public:
     enum Kind {
-        kEndOfFile,  // the data ended inside a value
+        kEndOfFile,  // the data end inside a value, or a count or length claims more bytes than remain
         kBadSchema,  // a schema above the newest the reader knows, or a record of another kind
-        kBadValue,   // a count, length or value that cannot be right
+        kBadValue,   // a value that cannot be right (a Unicode string marker, a string too long to write)
     };
     ArchiveError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -54,7 +54,7 @@ public:
 
     // A count in the u16 / 0xFFFF+u32 form. The overload with an element
     // size also checks that count * minElementBytes bytes remain, so the
-    // caller may allocate count elements safely (kBadValue otherwise).
+    // caller may allocate count elements safely (kEndOfFile otherwise).
     std::uint32_t ReadCount();
     std::uint32_t ReadCount(std::size_t minElementBytes);
 
@@ -68,7 +68,7 @@ public:
     // A u32 schema; above maxKnown throws kBadSchema.
     std::uint32_t ReadSchema(std::uint32_t maxKnown);
 
-    // Throws kBadValue when fewer than n bytes remain; for checks before
+    // Throws kEndOfFile when fewer than n bytes remain; for checks before
     // allocating a structure whose size is known from earlier fields.
     void Require(std::size_t n) const;
 
