@@ -77,11 +77,8 @@ bool BuildEcu(const vehdesc::Vehicle& vehicle, const vehdesc::VehicleEcu& line,
     out.name = line.module + "/" + Hex(line.variant);
     out.address = address;
     out.tester = sim->tester;
-    // Key bytes left out of the block: the usual answer of an ECU that takes both header forms.
-    if (sim->keyByte1 != 0 || sim->keyByte2 != 0) {
-        out.keyByte1 = sim->keyByte1;
-        out.keyByte2 = sim->keyByte2;
-    }
+    out.keyByte1 = sim->keyByte1;
+    out.keyByte2 = sim->keyByte2;
     out.p2Ms = sim->p2Ms;
     std::vector<uint8_t> ident(ecu->ident.begin(), ecu->ident.end());
     ident.resize(kIdentLength, 0);

@@ -1,0 +1,101 @@
+// ecusim: try requests on a simulated vehicle by hand.
+//
+//   ecusim VEHICLE-FILE [DESCRIPTIONS-FOLDER]
+//
+// Reads commands from standard input, one a line:
+//   init HH HH ...   fast initialisation with this startCommunication message
+//   5baud HH         five-baud initialisation of an address
+//   wait MS          move the simulation clock on
+//   HH HH ...        a request; the checksum is added
+// and prints every answer with the delay before it.
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/ecusim/vehicle_sim.h"
+
+namespace {
+
+bool ParseHex(std::istringstream& in, std::vector<uint8_t>& out) {
+    std::string word;
+    while (in >> word) {
+        if (word.size() > 2 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return false;
+        out.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
+    }
+    return true;
+}
+
+std::vector<uint8_t> WithChecksum(std::vector<uint8_t> bytes) {
+    uint8_t sum = 0;
+    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+    bytes.push_back(sum);
+    return bytes;
+}
+
+void Print(const std::vector<uint8_t>& bytes) {
+    for (uint8_t b : bytes) std::printf(" %02X", b);
+    std::printf("\n");
+}
+
+void Print(const std::vector<ecusim::SimAnswer>& answers) {
+    if (answers.empty()) std::printf("(silence)\n");
+    for (const ecusim::SimAnswer& a : answers) {
+        std::printf("+%ums", a.delayMs);
+        Print(a.message);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: ecusim VEHICLE-FILE [DESCRIPTIONS-FOLDER]\n");
+        return 2;
+    }
+    std::string error;
+    auto sim = ecusim::VehicleSim::Load(argv[1], argc > 2 ? argv[2] : "", error);
+    if (sim == nullptr) {
+        std::fprintf(stderr, "ecusim: %s\n", error.c_str());
+        return 1;
+    }
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string first;
+        if (!(in >> first)) continue;
+        std::vector<uint8_t> bytes;
+        if (first == "wait") {
+            unsigned long ms = 0;
+            if (in >> ms && ms <= 0xFFFFFFFFul) {
+                sim->Advance(static_cast<uint32_t>(ms));
+                std::printf("t=%llums\n", static_cast<unsigned long long>(sim->NowMs()));
+                continue;
+            }
+        } else if (first == "init") {
+            if (ParseHex(in, bytes)) {
+                Print(sim->FastInit(WithChecksum(bytes)));
+                continue;
+            }
+        } else if (first == "5baud") {
+            if (ParseHex(in, bytes) && bytes.size() == 1) {
+                const std::vector<uint8_t> keys = sim->FiveBaudInit(bytes[0]);
+                if (keys.empty())
+                    std::printf("(silence)\n");
+                else
+                    Print(keys);
+                continue;
+            }
+        } else {
+            std::istringstream all(line);
+            if (ParseHex(all, bytes)) {
+                Print(sim->Request(WithChecksum(bytes)));
+                continue;
+            }
+        }
+        std::printf("? %s\n", line.c_str());
+    }
+    return 0;
+}
