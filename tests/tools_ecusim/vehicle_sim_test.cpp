@@ -133,6 +133,14 @@ TEST_F(VehicleSimTest, FastInitNobodyAnswers) {
     EXPECT_FALSE(sim_->IsAwake(0x12));
 }
 
+TEST_F(VehicleSimTest, FunctionalFastInitWakesEveryEcu) {
+    const std::vector<SimAnswer> a = sim_->FastInit(K({0xC1, 0x33, 0xF1, 0x81}));
+    EXPECT_EQ(Messages(a), (std::vector<Bytes>{K({0x83, 0xF1, 0x12, 0xC1, 0xEF, 0x8F}),
+                                               K({0x83, 0xF1, 0x29, 0xC1, 0xEE, 0x8F})}));
+    EXPECT_TRUE(sim_->IsAwake(0x12));
+    EXPECT_TRUE(sim_->IsAwake(0x29));
+}
+
 TEST_F(VehicleSimTest, FiveBaudInit) {
     EXPECT_EQ(sim_->FiveBaudInit(0x29), (Bytes{0x55, 0xEE, 0x8F}));
     EXPECT_TRUE(sim_->IsAwake(0x29));

@@ -169,15 +169,20 @@ std::vector<uint8_t> VehicleSim::Frame(uint8_t target, uint8_t source, const std
 std::vector<SimAnswer> VehicleSim::FastInit(const std::vector<uint8_t>& startCommunication) {
     std::lock_guard<std::mutex> lock(mutex_);
     Parsed req;
-    if (!Parse(startCommunication, req) || req.functional) return {};
+    if (!Parse(startCommunication, req)) return {};
     if (req.data.size() != 1 || req.data[0] != 0x81) return {};
-    EcuState* ecu = Find(req.target);
-    if (ecu == nullptr || req.source != ecu->model.tester) return {};
-    ecu->awake = true;
-    std::vector<SimAnswer> answers = Answer(*ecu, req.data, req.lengthByte, true);
-    // A scripted silence or refusal of the initialisation leaves the ECU asleep.
-    ecu->awake = !answers.empty() && FirstDataByte(answers.back().message) == 0xC1;
-    return answers;
+    std::vector<SimAnswer> out;
+    for (const auto& e : ecus_) {
+        const bool addressed =
+            req.functional ? req.target == model_.functional : req.target == e->model.address;
+        if (!addressed || req.source != e->model.tester) continue;
+        e->awake = true;
+        std::vector<SimAnswer> answers = Answer(*e, req.data, req.lengthByte, true);
+        // A scripted silence or refusal of the initialisation leaves the ECU asleep.
+        e->awake = !answers.empty() && FirstDataByte(answers.back().message) == 0xC1;
+        out.insert(out.end(), answers.begin(), answers.end());
+    }
+    return out;
 }
 
 std::vector<uint8_t> VehicleSim::FiveBaudInit(uint8_t address) {

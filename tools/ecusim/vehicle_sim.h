@@ -71,16 +71,26 @@ public:
     ~VehicleSim();
 
     // Fast initialisation: the wake-up pattern followed by this startCommunication request.
-    // The ECU addressed (physically) wakes and answers C1 <key byte 1> <key byte 2>; nobody
-    // answers a request for an address without an ECU or a malformed request.
+    // The ECU addressed physically (or every ECU, for the functional address) wakes and
+    // answers C1 <key byte 1> <key byte 2>; nobody answers a request for an address without an
+    // ECU, from another tester, or a malformed one.
     std::vector<SimAnswer> FastInit(const std::vector<uint8_t>& startCommunication);
 
     // Five-baud initialisation of `address`: {0x55, key byte 1, key byte 2}, or empty when no
     // ECU has that address. The ECU is woken.
     std::vector<uint8_t> FiveBaudInit(uint8_t address);
 
-    // A request on the K-line. Only woken ECUs that the header addresses answer; an empty
-    // list is silence (nobody addressed, ECU asleep, bad checksum or length, scripted silence).
+    // A request on the K-line. Only woken ECUs that the header addresses (physically, or the
+    // functional address) and whose tester sent it answer; an empty list is silence (nobody
+    // addressed, ECU asleep, bad checksum or length, no address bytes, scripted silence).
+    // Answers take the request's header form, with a length byte when the data need one.
+    // Services: startCommunication 81, stopCommunication 82 (the ECU sleeps afterwards),
+    // testerPresent 3E, readEcuIdentification 1A, readDataByLocalIdentifier 21,
+    // readDiagnosticTroubleCodesByStatus 18 (status 0 = every status, else any of its bits;
+    // group FF00 = all, else the group's two top bits; several frames, each after the first
+    // starting with 58 again), clearDiagnosticInformation 14 (by group), control A5. Refusals:
+    // 7F <sid> 11 unknown service, 12 wrong length, 31 unknown option, identifier or control.
+    // Sessions do not time out.
     std::vector<SimAnswer> Request(const std::vector<uint8_t>& message);
 
     // Ends every ECU session (the K-line went quiet: the box disconnected).
