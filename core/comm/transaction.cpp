@@ -63,11 +63,8 @@ std::uint32_t CPassThruThread::OnTransact(PT_TRANSACTION* transaction) {
 
 std::uint32_t CPassThruThread::TransactMessage(PASSTHRU_MSG& request, PASSTHRU_MSG& response,
                                                const PT_TRANSACTION& transaction) {
-    unsigned headerLength = 0;
-    unsigned dataLength = 0;
-    if (request.DataSize >= PASSTHRU_MSG_DATA_SIZE || !ParseHeader(&request, &headerLength, &dataLength)) {
-        return ERR_INVALID_MSG;
-    }
+    // The echo count lives one byte past the data, so the data must leave room for it.
+    if (request.DataSize == 0 || request.DataSize >= PASSTHRU_MSG_DATA_SIZE) return ERR_INVALID_MSG;
     const Clock::time_point deadline = Clock::now() + m_AnswerDeadline;
     unsigned long count = 1;
     const long status = m_Library.PassThruWriteMsgs(m_ChannelId, &request, &count, transaction.WriteTimeout);
@@ -79,7 +76,12 @@ std::uint32_t CPassThruThread::ReadAnswer(const PASSTHRU_MSG& request, PASSTHRU_
                                           std::uint32_t readTimeout, Clock::time_point deadline) {
     unsigned requestHeader = 0;
     unsigned requestData = 0;
-    ParseHeader(&request, &requestHeader, &requestData);
+    if (!ParseHeader(&request, &requestHeader, &requestData)) {
+        // A request without a service (an unknown code: format byte 0x80 and the
+        // checksum) still carries its addresses.
+        requestHeader = request.DataSize >= 3 && (request.Data[0] & 0x80) != 0 ? 3 : 0;
+        requestData = 0;
+    }
     const std::uint8_t echoCount = RequestEchoCount(request);
     const bool hasService = requestData >= 1;
     const std::uint8_t serviceId = hasService ? request.Data[requestHeader] : 0;
