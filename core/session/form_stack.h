@@ -1,0 +1,61 @@
+// The screen stack of the manager: the stacked screens (head active), the
+// screens kept for reuse, opening by form id, the close protocol and the
+// modal depth. GUI-free; the manager window wires it to its screens.
+#ifndef QUENTA_CORE_SESSION_FORM_STACK_H
+#define QUENTA_CORE_SESSION_FORM_STACK_H
+
+#include <cstdint>
+#include <deque>
+
+#include "core/session/form.h"
+
+class CFormStack {
+public:
+    explicit CFormStack(IFormHost& host) : host_(host) {}
+    CFormStack(const CFormStack&) = delete;
+    CFormStack& operator=(const CFormStack&) = delete;
+
+    bool OpenForm(std::uint32_t formId, platform::CArchiveReader* archive = nullptr);
+    // formId 0 pops with the pop flags and gives true; else OpenForm's result.
+    bool ChangeForm(std::uint32_t formId, std::uint32_t popFlags,
+                    platform::CArchiveReader* archive = nullptr);
+    // Returns the previous top, or nullptr.
+    IForm* PushForm(IForm* form, int reason);
+    // Without kPopKeep asks the top to close and returns it; with kPopKeep
+    // moves the top to the kept screens and returns the new top.
+    IForm* PopForm(std::uint32_t popFlags);
+    IForm* ReactivateTopForm();
+    IForm* GetActiveForm() const { return stack_.empty() ? nullptr : stack_.front(); }
+    // The active screen's help context, 10000 without one.
+    std::uint32_t GetHelpContext() const;
+
+    // Close protocol with the frame.
+    bool CanCloseAll();
+    bool CloseAll();
+    bool IsCloseAllPending() const { return closeAllPending_; }
+    // A screen reported that it closed. Only the screen with this serial is
+    // removed; an unknown serial (a screen already gone) changes nothing.
+    void OnFormClosed(std::uint64_t formSerial);
+
+    // Modal depth: errors met meanwhile are shown when the depth returns to 0.
+    void BeginModal() { ++modalDepth_; }
+    bool EndModal();
+    bool IsModal() const { return modalDepth_ > 0; }
+    int ModalDepth() const { return modalDepth_; }
+
+    const std::deque<IForm*>& Stack() const { return stack_; }
+    const std::deque<IForm*>& Kept() const { return kept_; }
+    bool Contains(const IForm* form) const;
+
+    // Destroys every remaining screen (stacked and kept) once.
+    void DestroyAll();
+
+private:
+    IFormHost& host_;
+    std::deque<IForm*> stack_;  // front = active
+    std::deque<IForm*> kept_;   // front = most recently kept
+    bool closeAllPending_ = false;
+    int modalDepth_ = 0;
+};
+
+#endif

@@ -1,0 +1,59 @@
+// Page layout arithmetic of a printing screen.
+#ifndef QUENTA_CORE_SESSION_PRINT_LAYOUT_H
+#define QUENTA_CORE_SESSION_PRINT_LAYOUT_H
+
+#include <cstdint>
+#include <vector>
+
+struct PrintRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const PrintRect&) const = default;
+};
+
+// What the printer reports (device pixels).
+struct PrinterMetrics {
+    int horzRes = 0;  // printable width
+    int vertRes = 0;  // printable height
+    int ppiX = 0;
+    int ppiY = 0;
+    int physWidth = 0;
+    int physHeight = 0;
+    int offsetX = 0;  // unprintable left edge
+    int offsetY = 0;  // unprintable top edge
+};
+
+// Page margins in thousandths of an inch: left, top, right, bottom.
+struct PageMargins {
+    int left = 787;
+    int top = 787;
+    int right = 787;
+    int bottom = 787;
+};
+
+struct PrintLayout {
+    int PageWidth = 0;  // logical units = screen pixels
+    int PageHeight = 0;
+    int DeviceWidth = 0;  // printer pixels
+    int DeviceHeight = 0;
+    int OriginX = 0;  // viewport origin in printer pixels
+    int OriginY = 0;
+    PrintRect FirstPageBody;
+    PrintRect OtherPageBody;
+};
+
+// Steps 1-5: page, device size and origin; the bodies are left empty.
+PrintLayout ComputePageMapping(const PrinterMetrics& printer, int screenPpiX, int screenPpiY,
+                               const PageMargins& margins = {});
+
+// Step 6: the two body rectangles from the line height in logical units.
+void ComputePageBodies(PrintLayout& layout, int lineHeight, int firstHeaderLines, int firstFooterHeight,
+                       int otherHeaderLines, int otherFooterHeight);
+
+// Left edge of the value column of a printout header: one character right of
+// the widest label among lines that have a value (0 when none has).
+int HeaderValueColumn(const std::vector<int>& labelWidths, const std::vector<bool>& hasValue, int charWidth);
+
+#endif

@@ -1,0 +1,59 @@
+#include "core/session/print_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An A4 page at 600 dpi with 1/6 inch unprintable edges.
+PrinterMetrics A4at600() {
+    PrinterMetrics p;
+    p.ppiX = p.ppiY = 600;
+    p.physWidth = 4960;
+    p.physHeight = 7016;
+    p.offsetX = p.offsetY = 100;
+    p.horzRes = 4960 - 200;
+    p.vertRes = 7016 - 200;
+    return p;
+}
+
+TEST(PrintLayoutTest, MarginsMappingAndOrigin) {
+    const PrintLayout l = ComputePageMapping(A4at600(), 96, 96);
+    // 787/1000 inch at 600 dpi = 472 pixels on every side.
+    EXPECT_EQ(l.DeviceWidth, 4960 - 2 * 472);
+    EXPECT_EQ(l.DeviceHeight, 7016 - 2 * 472);
+    EXPECT_EQ(l.PageWidth, 643);   // 642.56 rounds up
+    EXPECT_EQ(l.PageHeight, 972);  // 971.52 rounds up
+    EXPECT_EQ(l.OriginX, 472 - 100);
+    EXPECT_EQ(l.OriginY, 472 - 100);
+}
+
+TEST(PrintLayoutTest, UnprintableEdgesWiderThanTheMargins) {
+    PrinterMetrics p = A4at600();
+    p.offsetX = 500;
+    p.horzRes = 4960 - 500 - 600;  // 600 unprintable on the right
+    const PrintLayout l = ComputePageMapping(p, 96, 96);
+    EXPECT_EQ(l.DeviceWidth, 4960 - 500 - 600);
+    EXPECT_EQ(l.OriginX, 0);
+}
+
+TEST(PrintLayoutTest, ZeroResolutionGivesAnEmptyPageNotACrash) {
+    PrinterMetrics p;
+    const PrintLayout l = ComputePageMapping(p, 96, 96);
+    EXPECT_EQ(l.PageWidth, 0);
+    EXPECT_EQ(l.PageHeight, 0);
+}
+
+TEST(PrintLayoutTest, BodiesLeaveHeaderLinesAndOneEmptyLine) {
+    PrintLayout l = ComputePageMapping(A4at600(), 96, 96);
+    ComputePageBodies(l, 16, 6, 16, 0, 16);
+    EXPECT_EQ(l.FirstPageBody, (PrintRect{0, 7 * 16, l.PageWidth, l.PageHeight - 16}));
+    EXPECT_EQ(l.OtherPageBody, (PrintRect{0, 16, l.PageWidth, l.PageHeight - 16}));
+}
+
+TEST(PrintLayoutTest, HeaderValueColumn) {
+    EXPECT_EQ(HeaderValueColumn({200, 50, 80}, {false, true, true}, 7), 87);
+    EXPECT_EQ(HeaderValueColumn({200}, {false}, 7), 0);
+    EXPECT_EQ(HeaderValueColumn({}, {}, 7), 0);
+}
+
+}  // namespace
