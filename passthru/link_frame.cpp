@@ -63,19 +63,19 @@ bool CLinkFrame::AppendU32(std::uint32_t value) {
 }
 
 bool CLinkFrame::ReadU8(std::size_t offset, std::uint8_t* value) const {
-    if (static_cast<std::uint64_t>(offset) + 1 > Length || Length > kLinkMaxData) return false;
+    if (Length > kLinkMaxData || offset > Length || Length - offset < 1) return false;
     *value = Data[offset];
     return true;
 }
 
 bool CLinkFrame::ReadU16(std::size_t offset, std::uint16_t* value) const {
-    if (static_cast<std::uint64_t>(offset) + 2 > Length || Length > kLinkMaxData) return false;
+    if (Length > kLinkMaxData || offset > Length || Length - offset < 2) return false;
     *value = GetU16BE(Data + offset);
     return true;
 }
 
 bool CLinkFrame::ReadU32(std::size_t offset, std::uint32_t* value) const {
-    if (static_cast<std::uint64_t>(offset) + 4 > Length || Length > kLinkMaxData) return false;
+    if (Length > kLinkMaxData || offset > Length || Length - offset < 4) return false;
     *value = GetU32BE(Data + offset);
     return true;
 }

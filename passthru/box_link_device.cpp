@@ -1,0 +1,287 @@
+#include "passthru/box_link_device.h"
+
+#include <vector>
+
+#include "passthru/box_commands.h"
+#include "passthru/port_settings.h"
+#include "passthru/zeph32_vendor.h"
+
+CBoxLinkDevice::CBoxLinkDevice() = default;
+
+CBoxLinkDevice::~CBoxLinkDevice() {
+    CBoxLinkDevice::Close(true);
+}
+
+void CBoxLinkDevice::LoadPortSettings() {
+    zeph::PortSettings settings = zeph::LoadPortSettings();
+    m_portName = settings.ComPort;
+    m_baud = settings.BaudRate;
+    m_usbPath = settings.UsbPath;
+}
+
+void CBoxLinkDevice::SavePortSettings() {
+    zeph::PortSettings settings;
+    settings.ComPort = m_portName;
+    settings.BaudRate = m_baud;
+    zeph::SavePortSettings(settings);
+}
+
+bool CBoxLinkDevice::IsPresent() {
+    if (m_portName == "USB") return zeph::IsUsbBoxPresent();
+    return true;
+}
+
+bool CBoxLinkDevice::ConfigureComPort(std::uint32_t baud) {
+    if (m_portKind != kPortCom) {
+        m_replyTimeout = zeph::kUsbTimeoutMs;
+        m_writeStall = zeph::kUsbTimeoutMs;
+        return false;
+    }
+    if (!m_port.Configure(baud)) return false;
+    m_replyTimeout = zeph::ReplyTimeoutMs(baud);
+    m_writeStall = zeph::WriteStallTimeoutMs(baud);
+    return true;
+}
+
+bool CBoxLinkDevice::OpenPort(const std::string& name) {
+    m_port.Close();
+    m_portKind = kPortNone;
+    if (name == "USB") {
+        if (m_usbPath.empty() || !m_port.OpenStream(m_usbPath)) return false;
+        m_portKind = kPortUsb;
+        m_replyTimeout = zeph::kUsbTimeoutMs;
+        m_writeStall = zeph::kUsbTimeoutMs;
+        m_readChunk = 64;
+        return true;
+    }
+    if (!m_port.Open(zeph::PortDevicePath(name))) return false;
+    m_portKind = kPortCom;
+    if (!ConfigureComPort(zeph::kOpeningBaud)) {
+        m_port.Close();
+        m_portKind = kPortNone;
+        return false;
+    }
+    // Reads return what has arrived, so a larger chunk costs no latency.
+    m_readChunk = sizeof m_readBuffer;
+    return true;
+}
+
+std::uint32_t CBoxLinkDevice::Open(std::uint32_t txQueueSize, std::uint32_t rxQueueSize) {
+    if (m_portName.empty()) LoadPortSettings();
+    if (!OpenPort(m_portName)) {
+        Close(false);
+        return ERR_ORG_PORT_OPEN_FAILED;
+    }
+    m_portReady = std::make_shared<platform::CEvent>(platform::CEvent::Mode::kAutoReset);
+    if (!m_portReady->Valid()) {
+        Close(false);
+        return ERR_ORG_EVENT_CREATE_FAILED;
+    }
+    m_parser.Reset();
+    return CPassThruDevice::Open(txQueueSize, rxQueueSize);
+}
+
+void CBoxLinkDevice::Close(bool force) {
+    CPassThruDevice::Close(force);
+    m_portReady.reset();
+    m_port.Close();
+    m_portKind = kPortNone;
+}
+
+std::uint32_t CBoxLinkDevice::Connect(std::uint32_t kind, std::uint32_t protocolId, std::uint32_t txQueueSize,
+                                      std::uint32_t rxQueueSize, std::uint32_t flags,
+                                      std::uint32_t* channelId) {
+    if (channelId == nullptr) return ERR_NULL_PARAMETER;
+    if (kind != 1 && kind != 2) return ERR_INVALID_IOCTL_VALUE;
+    LoadPortSettings();
+    std::uint32_t firstError = 0;
+    bool connected = false;
+    for (const zeph::PortAttempt& attempt : zeph::PortSearchOrder(m_portName, m_searchCount)) {
+        Close(false);
+        if (attempt.Skipped) continue;
+        m_portName = attempt.Name;
+        std::uint32_t status = Open(txQueueSize, rxQueueSize);
+        if (status == 0) {
+            if (m_portKind == kPortCom) {
+                m_port.PurgeOutput();
+                m_port.SetBreak(true);
+                platform::SleepMs(100);
+                m_port.SetBreak(false);
+                m_port.PurgeInput();
+            }
+            m_portReady->Set();
+            if (m_portKind == kPortCom) platform::SleepMs(100);
+            if (kind == 1) {
+                auto request = std::make_shared<CConnectRequest>();
+                request->Kind = kind;
+                request->ProtocolId = protocolId;
+                request->Flags = flags;
+                request->Baud = m_baud;
+                status = Run(PTM_CONNECT, request);
+            } else {
+                CLinkFrame frame;
+                box::BuildOpenSession(frame, 0, m_baud);
+                status = RunRaw(frame, nullptr);
+            }
+        }
+        if (status == 0) {
+            connected = true;
+            break;
+        }
+        if (firstError == 0) firstError = status;
+    }
+    if (!connected) {
+        Close(false);
+        return firstError != 0 ? firstError : ERR_ORG_PORT_OPEN_FAILED;
+    }
+    SavePortSettings();
+    if (m_portKind == kPortCom) {
+        if (!ConfigureComPort(m_baud)) {
+            Close(false);
+            return ERR_ORG_PORT_OPEN_FAILED;
+        }
+        platform::SleepMs(100);
+    }
+    std::uint32_t status = Run(PTM_CHECK_LINK, std::make_shared<CLinkCheckRequest>());
+    if (status != 0) {
+        Close(false);
+        return status;
+    }
+    MarkConnected(kind, protocolId, channelId);
+    if (kind == 2) m_replyTimeout += zeph::kBoxSessionExtraMs;
+    return 0;
+}
+
+std::uint32_t CBoxLinkDevice::OnConnect(CConnectRequest& request) {
+    CLinkFrame frame;
+    box::BuildConnect(frame, request.ProtocolId, request.Flags, request.Baud);
+    return Command(frame, nullptr, request);
+}
+
+std::uint32_t CBoxLinkDevice::WriteBytes(const std::uint8_t* bytes, std::size_t size) {
+    // The whole frame under one lock: a refusal from the receiver never lands inside a command.
+    CAutoLock lock(m_writeLock);
+    std::uint64_t lastProgress = platform::MonotonicMs();
+    while (size > 0) {
+        if (m_linkDead && m_linkDead->IsSet()) return ERR_DEVICE_NOT_CONNECTED;
+        long written = m_port.WriteSome(bytes, size, static_cast<int>(m_writeStall));
+        if (written < 0) return ERR_DEVICE_NOT_CONNECTED;
+        if (written > 0) {
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+            lastProgress = platform::MonotonicMs();
+            continue;
+        }
+        if (platform::MonotonicMs() - lastProgress > m_writeStall) return ERR_DEVICE_NOT_CONNECTED;
+    }
+    return 0;
+}
+
+std::uint32_t CBoxLinkDevice::WriteRaw(const CLinkFrame& frame) {
+    CLinkFrame copy(frame);
+    copy.Sequence = 0;
+    std::uint8_t bytes[kLinkMaxWireSize];
+    std::size_t size = copy.Encode(bytes, sizeof bytes);
+    if (size == 0) return ERR_INVALID_MSG;
+    return WriteBytes(bytes, size);
+}
+
+std::uint32_t CBoxLinkDevice::Transact(const CLinkFrame& frame, CLinkFrame* reply, CRequest* request,
+                                       bool wait) {
+    CLinkFrame copy(frame);
+    std::uint8_t bytes[kLinkMaxWireSize];
+    std::size_t size = copy.Encode(bytes, sizeof bytes);
+    if (size == 0) return ERR_INVALID_MSG;
+    if (m_linkDead && m_linkDead->IsSet()) return ERR_DEVICE_NOT_CONNECTED;
+    if (wait) BeginWait(frame.Command);
+    std::uint32_t status = WriteBytes(bytes, size);
+    if (status != 0 || !wait) {
+        if (wait) EndWait();
+        return status;
+    }
+    std::vector<EventPtr> handles;
+    handles.push_back(m_responseArrived);
+    handles.push_back(m_linkDead);
+    if (request != nullptr) {
+        for (const EventPtr& h : request->GetWaitHandles()) handles.push_back(h);
+    }
+    std::vector<platform::CEvent*> waits;
+    for (const EventPtr& h : handles) waits.push_back(h.get());
+    int sendings = 1;
+    for (;;) {
+        int which = platform::WaitAny(waits.data(), waits.size(), static_cast<int>(m_replyTimeout));
+        if (which == platform::kWaitTimeout) {
+            if (sendings >= 3) {
+                status = ERR_DEVICE_NOT_CONNECTED;
+                break;
+            }
+            ++sendings;
+            status = WriteBytes(bytes, size);  // the identical bytes, same sequence bits
+            if (status != 0) break;
+            continue;
+        }
+        if (which == 1) {
+            status = ERR_DEVICE_NOT_CONNECTED;
+            break;
+        }
+        if (which != 0) {
+            status = ERR_ORG_ERROR_EVENT_OCCURED;
+            break;
+        }
+        CLinkFrame answer;
+        if (!FetchResponse(&answer)) continue;
+        std::uint32_t code = 0;
+        box::ReplyKind kind = box::ClassifyReply(frame.Command, answer, &code);
+        if (kind == box::ReplyKind::Reply) {
+            if (reply != nullptr) *reply = answer;
+            status = 0;
+            break;
+        }
+        if (kind == box::ReplyKind::Refusal) {
+            status = code;
+            break;
+        }
+    }
+    EndWait();
+    return status;
+}
+
+std::uint32_t CBoxLinkDevice::RecoverLineError(platform::CEvent* stopEvent) {
+    CLinkFrame refusal;
+    box::BuildLineErrorRefusal(refusal);
+    WriteRaw(refusal);
+    {
+        // The quiet period keeps the command thread from writing while the box calms down.
+        CAutoLock lock(m_writeLock);
+        if (stopEvent->Wait(static_cast<int>(m_replyTimeout * 3 / 4))) return ERR_ORG_ERROR_EVENT_OCCURED;
+        m_port.PurgeInput();
+        if (stopEvent->Wait(static_cast<int>(m_replyTimeout / 4))) return ERR_ORG_ERROR_EVENT_OCCURED;
+    }
+    m_parser.Reset();
+    return 0;
+}
+
+std::uint32_t CBoxLinkDevice::ReadFrame(CLinkFrame* frame, platform::CEvent* stopEvent) {
+    for (;;) {
+        if (m_parser.Next(frame)) return 0;
+        if (m_portKind == kPortCom && m_port.TakeLineErrors()) {
+            std::uint32_t status = RecoverLineError(stopEvent);
+            if (status != 0) return status;
+            continue;
+        }
+        std::size_t got = 0;
+        std::size_t chunk = m_readChunk <= sizeof m_readBuffer ? m_readChunk : sizeof m_readBuffer;
+        switch (m_port.Read(m_readBuffer, chunk, &got, stopEvent, m_portReady.get())) {
+            case platform::CSerialPort::ReadResult::kData:
+                m_parser.Feed(m_readBuffer, got);
+                break;
+            case platform::CSerialPort::ReadResult::kStopped:
+                return ERR_ORG_ERROR_EVENT_OCCURED;
+            case platform::CSerialPort::ReadResult::kWoken:
+                m_parser.Reset();
+                break;
+            case platform::CSerialPort::ReadResult::kClosed:
+                return ERR_DEVICE_NOT_CONNECTED;
+        }
+    }
+}

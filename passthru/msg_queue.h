@@ -1,0 +1,47 @@
+// A fixed ring of J2534 messages: capacity n in n + 1 slots, allocated once, messages copied whole.
+#ifndef QUENTA_PASSTHRU_MSG_QUEUE_H
+#define QUENTA_PASSTHRU_MSG_QUEUE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "passthru/lock.h"
+#include "platform/event.h"
+#include "platform/j2534.h"
+
+class CMsgQueue {
+public:
+    CMsgQueue();
+    virtual ~CMsgQueue() = default;
+    CMsgQueue(const CMsgQueue&) = delete;
+    CMsgQueue& operator=(const CMsgQueue&) = delete;
+
+    // False for capacity 0, or when the slots or events cannot be made.
+    bool Init(std::uint32_t capacity);
+    // False when full (the overflow bit is then set).
+    bool Push(const PASSTHRU_MSG* msg);
+    // Takes the oldest message; false when empty.
+    bool Pop(PASSTHRU_MSG* msg);
+    void Clear();
+    bool TestAndClearOverflow();
+    std::uint32_t Count() const;
+
+    // 0 once the queue holds a message (or has room), platform::kWaitTimeout when the time ran out.
+    int WaitNotEmpty(std::uint32_t milliseconds);
+    int WaitNotFull(std::uint32_t milliseconds);
+
+private:
+    bool IsFullLocked() const { return (m_write + 1) % m_slotCount == m_read; }
+
+    mutable CLock m_lock;
+    std::uint32_t m_slotCount = 0;
+    std::uint32_t m_write = 0;
+    std::uint32_t m_read = 0;
+    std::vector<PASSTHRU_MSG> m_slots;
+    std::uint32_t m_flags = 0;
+    platform::CEvent m_notEmpty{platform::CEvent::Mode::kManualReset, false};
+    platform::CEvent m_notFull{platform::CEvent::Mode::kManualReset, true};
+    platform::CEvent m_empty{platform::CEvent::Mode::kManualReset, true};
+};
+
+#endif  // QUENTA_PASSTHRU_MSG_QUEUE_H

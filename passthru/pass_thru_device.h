@@ -1,0 +1,185 @@
+// The device engine: J2534 operations turned into work for a command thread (one box transaction at
+// a time) and a receiver thread (link frames sorted into replies and received vehicle messages).
+#ifndef QUENTA_PASSTHRU_PASS_THRU_DEVICE_H
+#define QUENTA_PASSTHRU_PASS_THRU_DEVICE_H
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <thread>
+
+#include "passthru/link_frame.h"
+#include "passthru/lock.h"
+#include "passthru/msg_filter.h"
+#include "passthru/msg_queue.h"
+#include "passthru/periodic_msg.h"
+#include "passthru/request.h"
+#include "platform/event.h"
+#include "platform/j2534.h"
+
+class CPassThruDevice {
+public:
+    CPassThruDevice();
+    virtual ~CPassThruDevice();
+    CPassThruDevice(const CPassThruDevice&) = delete;
+    CPassThruDevice& operator=(const CPassThruDevice&) = delete;
+
+    virtual std::uint32_t Open(std::uint32_t txQueueSize, std::uint32_t rxQueueSize);
+    // Stops and joins every thread of the device (each wait includes a stop event, so this is
+    // bounded), then frees the queues and tables. force only marks an unload in progress.
+    virtual void Close(bool force);
+    virtual bool IsPresent() { return true; }
+    virtual std::uint32_t Connect(std::uint32_t kind, std::uint32_t protocolId, std::uint32_t txQueueSize,
+                                  std::uint32_t rxQueueSize, std::uint32_t flags, std::uint32_t* channelId);
+
+    // J2534 operations.
+    virtual std::uint32_t Disconnect(std::uint32_t channelId);
+    virtual std::uint32_t ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
+                                   std::uint32_t timeout);
+    virtual std::uint32_t WriteMsgs(std::uint32_t channelId, const PASSTHRU_MSG* msgs, unsigned long* numMsgs,
+                                    std::uint32_t timeout);
+    virtual std::uint32_t StartPeriodicMsg(std::uint32_t channelId, const PASSTHRU_MSG* msg,
+                                           unsigned long* msgId, std::uint32_t timeInterval);
+    virtual std::uint32_t StopPeriodicMsg(std::uint32_t channelId, std::uint32_t msgId);
+    virtual std::uint32_t StartMsgFilter(std::uint32_t channelId, std::uint32_t filterType,
+                                         const PASSTHRU_MSG* mask, const PASSTHRU_MSG* pattern,
+                                         const PASSTHRU_MSG* flowControl, unsigned long* filterId);
+    virtual std::uint32_t StopMsgFilter(std::uint32_t channelId, std::uint32_t filterId);
+    virtual std::uint32_t SetProgrammingVoltage(std::uint32_t pinNumber, std::uint32_t voltage);
+    virtual std::uint32_t ReadFirmwareVersion(char* text);
+    virtual std::uint32_t Ioctl(std::uint32_t channelId, std::uint32_t ioctlId, void* input, void* output);
+
+    // Ioctl operations.
+    virtual std::uint32_t GetConfig(SCONFIG_LIST* list);
+    virtual std::uint32_t SetConfig(SCONFIG_LIST* list);
+    virtual std::uint32_t ReadVbatt(unsigned long* millivolts);
+    virtual std::uint32_t FiveBaudInit(SBYTE_ARRAY* input, SBYTE_ARRAY* output);
+    virtual std::uint32_t FastInit(PASSTHRU_MSG* input, PASSTHRU_MSG* output);
+    virtual std::uint32_t ClearTxBuffer();
+    virtual std::uint32_t ClearRxBuffer();
+    virtual std::uint32_t ClearPeriodicMsgs();
+    virtual std::uint32_t ClearMsgFilters();
+    virtual std::uint32_t ClearFunctMsgLookupTable();
+    virtual std::uint32_t AddToFunctMsgLookupTable(SBYTE_ARRAY* input);
+    virtual std::uint32_t DeleteFromFunctMsgLookupTable(SBYTE_ARRAY* input);
+    virtual std::uint32_t SetRxStatusMask(SBYTE_ARRAY* input);
+
+    // Vendor commands; input and output are the caller's records (zeph32_vendor.h).
+    virtual std::uint32_t BoxCommand21(const void* input, void* output);
+    virtual std::uint32_t BoxCommand22(const void* input, void* output);
+    virtual std::uint32_t BoxCommand23(const void* input, void* output);
+    virtual std::uint32_t BoxCommand24(const void* input, void* output);
+    virtual std::uint32_t BoxCommand25(const void* input, void* output);
+    virtual std::uint32_t CloseBoxSession(const void* input, void* output);
+    virtual std::uint32_t BoxCommand3D(const void* input, void* output);
+    virtual std::uint32_t BoxCommand30(const void* input, void* output);
+    virtual std::uint32_t BoxCommand31(const void* input, void* output);
+    virtual std::uint32_t BoxCommand32(const void* input, void* output);
+
+    // Hands a request to the command thread. When the thread does not run, the request is
+    // completed at once with ERR_DEVICE_NOT_CONNECTED (returned too); else 0.
+    std::uint32_t Post(std::uint32_t message, const RequestPtr& request);
+    void PostAck(std::uint8_t command, std::uint32_t status);
+    // Waits for a request without limit, or until extraStop is set (ERR_ORG_ERROR_EVENT_OCCURED).
+    std::uint32_t WaitRequest(CRequest& request, const EventPtr& extraStop);
+
+    bool IsConnected() const { return m_connected.load(); }
+    std::uint32_t ChannelId() const { return m_channelId; }
+    std::uint32_t RxStatusMask() const { return m_rxStatusMask.load(); }
+    // Frames the receiver dropped because no transaction waited for them.
+    std::uint32_t StrayReplies() const { return m_strayReplies.load(); }
+
+protected:
+    // Writes the frame and, with wait, waits for the reply to its command (resend on silence).
+    virtual std::uint32_t Transact(const CLinkFrame& frame, CLinkFrame* reply, CRequest* request,
+                                   bool wait) = 0;
+    // One complete frame, ERR_ORG_ERROR_EVENT_OCCURED when stopped, ERR_DEVICE_NOT_CONNECTED when
+    // the line is dead, or another error.
+    virtual std::uint32_t ReadFrame(CLinkFrame* frame, platform::CEvent* stopEvent) = 0;
+    // Writes a frame without waiting; 0 or ERR_DEVICE_NOT_CONNECTED.
+    virtual std::uint32_t WriteRaw(const CLinkFrame& frame) = 0;
+
+    void ReceiverLoop();
+    void CommandLoop();
+    void Dispatch(std::uint32_t message, const RequestPtr& request, std::uint8_t ackCommand,
+                  std::uint32_t ackStatus);
+    std::uint32_t DecodeRxMessage(const CLinkFrame& frame);
+
+    // Command builders, run on the command thread.
+    virtual std::uint32_t OnConnect(CConnectRequest& request);
+    std::uint32_t OnCheckLink(CLinkCheckRequest& request);
+    std::uint32_t OnTransmit(CTransmitRequest& request);
+    std::uint32_t OnTransmitPeriodic(CPeriodicTransmitRequest& request);
+    std::uint32_t OnSetProgVoltage(CProgVoltageRequest& request);
+    std::uint32_t OnGetConfig(CGetConfigRequest& request);
+    std::uint32_t OnSetConfig(CSetConfigRequest& request);
+    std::uint32_t OnReadVbatt(CReadVbattRequest& request);
+    std::uint32_t OnFiveBaudInit(CFiveBaudInitRequest& request);
+    std::uint32_t OnFastInit(CFastInitRequest& request);
+    std::uint32_t OnFunctTable(std::uint32_t message, CRequest& request);
+    std::uint32_t OnReadVersion(CReadVersionRequest& request);
+    std::uint32_t OnDisconnect(CDisconnectRequest& request);
+    std::uint32_t OnRawCommand(CRawCommandRequest& request);
+    void OnAckBoxFrame(std::uint8_t command, std::uint32_t status);
+    // Numbers the frame with the next command counter value and runs the transaction.
+    std::uint32_t Command(CLinkFrame& frame, CLinkFrame* reply, CRequest& request);
+
+    // Runs one box operation from a caller's thread: events, post, wait without limit.
+    std::uint32_t Run(std::uint32_t message, const RequestPtr& request);
+    std::uint32_t RunRaw(CLinkFrame& command, CLinkFrame* reply);
+    // Connection and channel checks of the J2534 operations.
+    std::uint32_t CheckChannel(std::uint32_t channelId) const;
+
+    // Reply hand-over: the receiver stores a reply only for the transaction that waits for it.
+    void BeginWait(std::uint8_t command);
+    void EndWait();
+    void StoreResponse(const CLinkFrame& frame);
+    bool FetchResponse(CLinkFrame* frame);
+    void MarkConnected(std::uint32_t kind, std::uint32_t protocolId, std::uint32_t* channelId);
+
+    std::unique_ptr<CMsgQueue> m_txQueue;
+    std::unique_ptr<CMsgQueue> m_rxQueue;
+    std::thread m_receiverThread;
+    std::thread m_commandThread;
+
+    CLock m_responseLock;
+    CLinkFrame m_response;
+    bool m_responseValid = false;
+    bool m_waiting = false;
+    std::uint8_t m_waitCommand = 0;
+
+    std::atomic<bool> m_connected{false};
+    std::uint32_t m_channelId = 0;
+    std::uint32_t m_protocolId = 0;
+    std::uint32_t m_kind = 0;
+    std::unique_ptr<CMsgFilterTable> m_filters;
+    std::unique_ptr<CPeriodicMsgTable> m_periodic;
+    std::uint8_t m_commandCounter = 0;
+    std::uint8_t m_lastBoxSequence = 255;
+    std::atomic<std::uint32_t> m_rxStatusMask{0x00FFFFFF};
+    std::atomic<std::uint32_t> m_strayReplies{0};
+
+    EventPtr m_receiverStarted;
+    EventPtr m_receiverStop;
+    EventPtr m_commandStarted;
+    EventPtr m_commandStop;
+    EventPtr m_responseArrived;  // auto-reset
+    EventPtr m_linkDead;         // manual: the line was closed under us
+
+    struct Posted {
+        std::uint32_t Message;
+        RequestPtr Request;
+        std::uint8_t AckCommand;
+        std::uint32_t AckStatus;
+    };
+    CLock m_fifoLock;
+    std::deque<Posted> m_fifo;
+    bool m_accepting = false;
+    EventPtr m_posted;  // auto-reset
+};
+
+// Channel ids are handed out by a process-wide counter.
+std::uint32_t NextChannelId();
+
+#endif  // QUENTA_PASSTHRU_PASS_THRU_DEVICE_H

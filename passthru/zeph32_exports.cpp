@@ -1,0 +1,215 @@
+// The exported J2534 functions: a thin layer over the process's one device.
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#define J2534_DECLARE_FUNCTIONS
+#include "passthru/box_link_device.h"
+#include "passthru/error_texts.h"
+#include "passthru/zeph32_vendor.h"
+#include "platform/j2534.h"
+
+#define ZEPH32_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::mutex g_deviceLock;  // guards the pointer only; device calls run outside it
+std::shared_ptr<CBoxLinkDevice> g_device;
+std::atomic<std::uint32_t> g_lastError{0};
+std::atomic<bool> g_extendedCodes{false};
+std::atomic<std::uint32_t> g_portSearchCount{0};
+
+std::shared_ptr<CBoxLinkDevice> CurrentDevice() {
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    return g_device;
+}
+
+// Stores a failure whole and returns it whole or as its low word.
+long Fail(std::uint32_t status) {
+    if (status == 0) return 0;
+    g_lastError = status;
+    return static_cast<long>(g_extendedCodes ? status : (status & 0xFFFFu));
+}
+
+void CopyText(char* out, const char* text) {
+    std::size_t n = std::strlen(text);
+    if (n > 79) n = 79;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+// Creates and connects the device; kept only when the connection succeeds.
+std::uint32_t CreateAndConnect(std::uint32_t kind, std::uint32_t protocolId, std::uint32_t flags,
+                               std::uint32_t* channelId) {
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    if (g_device) return ERR_CHANNEL_IN_USE;
+    std::shared_ptr<CBoxLinkDevice> device;
+    try {
+        device = std::make_shared<CBoxLinkDevice>();
+    } catch (const std::bad_alloc&) {
+        return ERR_ORG_MEMORY_ALLOC_FAILED;
+    }
+    device->SetPortSearchCount(g_portSearchCount);
+    std::uint32_t status = device->Connect(kind, protocolId, 32, 32, flags, channelId);
+    if (status != 0) return status;
+    g_device = std::move(device);
+    return 0;
+}
+
+void DropDevice(const std::shared_ptr<CBoxLinkDevice>& device) {
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    if (g_device == device) g_device.reset();
+}
+
+// Unload: stop and join every thread of a device still open.
+__attribute__((destructor)) void UnloadLibrary() {
+    std::shared_ptr<CBoxLinkDevice> device;
+    {
+        std::lock_guard<std::mutex> lock(g_deviceLock);
+        device.swap(g_device);
+    }
+    if (device) device->Close(true);
+}
+
+}  // namespace
+
+ZEPH32_EXPORT long PassThruConnect(unsigned long ProtocolID, unsigned long Flags, unsigned long* pChannelID) {
+    std::uint32_t channel = 0;
+    std::uint32_t status = pChannelID == nullptr
+                               ? ERR_NULL_PARAMETER
+                               : CreateAndConnect(1, static_cast<std::uint32_t>(ProtocolID),
+                                                  static_cast<std::uint32_t>(Flags), &channel);
+    if (status != 0) return Fail(status);
+    *pChannelID = channel;
+    return 0;
+}
+
+ZEPH32_EXPORT long PassThruDisconnect(unsigned long ChannelID) {
+    auto device = CurrentDevice();
+    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
+    std::uint32_t status = device->Disconnect(static_cast<std::uint32_t>(ChannelID));
+    if (status != 0) return Fail(status);
+    DropDevice(device);
+    return 0;
+}
+
+ZEPH32_EXPORT long PassThruReadMsgs(unsigned long ChannelID, PASSTHRU_MSG* pMsg, unsigned long* pNumMsgs,
+                                    unsigned long Timeout) {
+    auto device = CurrentDevice();
+    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
+    return Fail(device->ReadMsgs(static_cast<std::uint32_t>(ChannelID), pMsg, pNumMsgs,
+                                 static_cast<std::uint32_t>(Timeout)));
+}
+
+ZEPH32_EXPORT long PassThruWriteMsgs(unsigned long ChannelID, PASSTHRU_MSG* pMsg, unsigned long* pNumMsgs,
+                                     unsigned long Timeout) {
+    auto device = CurrentDevice();
+    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
+    return Fail(device->WriteMsgs(static_cast<std::uint32_t>(ChannelID), pMsg, pNumMsgs,
+                                  static_cast<std::uint32_t>(Timeout)));
+}
+
+ZEPH32_EXPORT long PassThruStartPeriodicMsg(unsigned long ChannelID, PASSTHRU_MSG* pMsg,
+                                            unsigned long* pMsgID, unsigned long TimeInterval) {
+    auto device = CurrentDevice();
+    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
+    return Fail(device->StartPeriodicMsg(static_cast<std::uint32_t>(ChannelID), pMsg, pMsgID,
+                                         static_cast<std::uint32_t>(TimeInterval)));
+}
+
+ZEPH32_EXPORT long PassThruStopPeriodicMsg(unsigned long ChannelID, unsigned long MsgID) {
+    auto device = CurrentDevice();
+    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
+    return Fail(
+        device->StopPeriodicMsg(static_cast<std::uint32_t>(ChannelID), static_cast<std::uint32_t>(MsgID)));
+}
+
+ZEPH32_EXPORT long PassThruStartMsgFilter(unsigned long ChannelID, unsigned long FilterType,
+                                          PASSTHRU_MSG* pMaskMsg, PASSTHRU_MSG* pPatternMsg,
+                                          PASSTHRU_MSG* pFlowControlMsg, unsigned long* pFilterID) {
+    auto device = CurrentDevice();
+    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
+    return Fail(device->StartMsgFilter(static_cast<std::uint32_t>(ChannelID),
+                                       static_cast<std::uint32_t>(FilterType), pMaskMsg, pPatternMsg,
+                                       pFlowControlMsg, pFilterID));
+}
+
+ZEPH32_EXPORT long PassThruStopMsgFilter(unsigned long ChannelID, unsigned long FilterID) {
+    auto device = CurrentDevice();
+    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
+    return Fail(
+        device->StopMsgFilter(static_cast<std::uint32_t>(ChannelID), static_cast<std::uint32_t>(FilterID)));
+}
+
+ZEPH32_EXPORT long PassThruSetProgrammingVoltage(unsigned long PinNumber, unsigned long Voltage) {
+    auto device = CurrentDevice();
+    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
+    return Fail(device->SetProgrammingVoltage(static_cast<std::uint32_t>(PinNumber),
+                                              static_cast<std::uint32_t>(Voltage)));
+}
+
+ZEPH32_EXPORT long PassThruReadVersion(char* pFirmwareVersion, char* pDllVersion, char* pApiVersion) {
+    if (pFirmwareVersion == nullptr || pDllVersion == nullptr || pApiVersion == nullptr) {
+        return Fail(ERR_NULL_PARAMETER);
+    }
+    pFirmwareVersion[0] = '\0';
+    auto device = CurrentDevice();
+    if (device) {
+        char text[80] = {};
+        if (device->ReadFirmwareVersion(text) == 0) CopyText(pFirmwareVersion, text);
+    }
+    CopyText(pDllVersion, zeph::kDllVersion);
+    CopyText(pApiVersion, zeph::kApiVersion);
+    return 0;
+}
+
+ZEPH32_EXPORT long PassThruGetLastError(char* pErrorDescription) {
+    if (pErrorDescription == nullptr) return ERR_NULL_PARAMETER;
+    const char* text = zeph::LastErrorText(g_lastError, g_extendedCodes);
+    if (text == nullptr) return ERR_FAILED;
+    CopyText(pErrorDescription, text);
+    return 0;
+}
+
+ZEPH32_EXPORT long PassThruIoctl(unsigned long ChannelID, unsigned long IoctlID, void* pInput,
+                                 void* pOutput) {
+    std::uint32_t id = static_cast<std::uint32_t>(IoctlID);
+    if (id == IOCTL_EXTENDED_ERRORS || id == IOCTL_SET_PORT_SEARCH) {
+        auto* input = static_cast<SBYTE_ARRAY*>(pInput);
+        if (input == nullptr) return Fail(ERR_NULL_PARAMETER);
+        if (input->NumOfBytes < (id == IOCTL_EXTENDED_ERRORS ? 1u : 4u)) return Fail(ERR_INVALID_IOCTL_VALUE);
+        if (input->BytePtr == nullptr) return Fail(ERR_NULL_PARAMETER);
+        if (id == IOCTL_EXTENDED_ERRORS) {
+            g_extendedCodes = input->BytePtr[0] != 0;
+        } else {
+            const unsigned char* b = input->BytePtr;
+            g_portSearchCount = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                (static_cast<std::uint32_t>(b[2]) << 16) |
+                                (static_cast<std::uint32_t>(b[3]) << 24);
+        }
+        return 0;
+    }
+    if (id == IOCTL_OPEN_BOX_SESSION) {
+        if (CurrentDevice()) return Fail(ERR_CHANNEL_IN_USE);
+        if (pInput == nullptr || pOutput == nullptr) return Fail(ERR_NULL_PARAMETER);
+        std::uint32_t channel = 0;
+        std::uint32_t status = CreateAndConnect(2, 0, 0, &channel);
+        if (status != 0) return Fail(status);
+        std::uint32_t out[2] = {0, channel};
+        std::memcpy(pOutput, out, sizeof out);
+        return 0;
+    }
+    if (id >= 0x20026u && id <= 0x2002Eu) return Fail(ERR_NOT_SUPPORTED);
+    auto device = CurrentDevice();
+    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
+    if (id == IOCTL_CLOSE_BOX_SESSION) {
+        if (pInput == nullptr || pOutput == nullptr) return Fail(ERR_NULL_PARAMETER);
+        std::uint32_t status = device->Ioctl(static_cast<std::uint32_t>(ChannelID), id, pInput, pOutput);
+        if (status != 0) return Fail(status);
+        DropDevice(device);
+        std::uint32_t zero = 0;
+        std::memcpy(pOutput, &zero, sizeof zero);
+        return 0;
+    }
+    return Fail(device->Ioctl(static_cast<std::uint32_t>(ChannelID), id, pInput, pOutput));
+}
