@@ -1,9 +1,9 @@
 #include "core/comm/result_code.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <utility>
+
+#include "core/text/text_format.h"
 
 namespace {
 
@@ -14,50 +14,6 @@ MessageBoxFunction g_MessageBox;
 std::string Lookup(const DictionaryLookup& lookup, const std::string& key) {
     return lookup ? lookup(key) : std::string();
 }
-
-// Accepts a text with exactly one integer conversion (flags, width, an
-// optional l; d, i, u, x or X) and any number of "%%"; nothing else.
-bool IsOneIntegerFormat(const std::string& format, bool* isLong) {
-    int conversions = 0;
-    *isLong = false;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') continue;
-        ++i;
-        if (i < format.size() && format[i] == '%') continue;
-        while (i < format.size() && (format[i] == '-' || format[i] == '+' || format[i] == ' ' ||
-                                     format[i] == '#' || format[i] == '0')) {
-            ++i;
-        }
-        int widthDigits = 0;
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-            ++i;
-            if (++widthDigits > 2) return false;
-        }
-        if (i < format.size() && format[i] == 'l') {
-            *isLong = true;
-            ++i;
-        }
-        if (i >= format.size()) return false;
-        const char c = format[i];
-        if (c != 'd' && c != 'i' && c != 'u' && c != 'x' && c != 'X') return false;
-        ++conversions;
-    }
-    return conversions == 1;
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-// Only called with a format IsOneIntegerFormat accepted.
-std::string FormatCode(const std::string& format, bool isLong, std::uint32_t code) {
-    char out[512];
-    const int size = isLong
-                         ? std::snprintf(out, sizeof(out), format.c_str(), static_cast<unsigned long>(code))
-                         : std::snprintf(out, sizeof(out), format.c_str(), static_cast<unsigned>(code));
-    if (size < 0) return std::string();
-    return std::string(out, std::min<std::size_t>(static_cast<std::size_t>(size), sizeof(out) - 1));
-}
-#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -77,28 +33,37 @@ std::optional<unsigned> ResultMessageNumber(std::uint32_t code) {
 }
 
 std::string ResultMessageKey(unsigned number) {
-    return "IDL_RES_ERRMSG_" + std::to_string(number);
+    std::string key = "IDL_RES_ERRMSG_";
+    key.append(std::to_string(number));
+    return key;
 }
 
 std::string BuildErrorText(std::uint32_t code, const DictionaryLookup& lookup) {
     const std::optional<unsigned> number = ResultMessageNumber(code);
     if (number) {
-        std::string text = "[" + std::to_string(*number) + "]\n";
+        std::string text;
+        text.append("[").append(std::to_string(*number)).append("]\n");
         if (*number == 4208) {
-            text += Lookup(lookup, "IDL_RES_ERRMSG_4208") + "\n" + Lookup(lookup, "IDL_RES_ERRMSG_4208_2");
+            text.append(Lookup(lookup, "IDL_RES_ERRMSG_4208"));
+            text.append("\n");
+            text.append(Lookup(lookup, "IDL_RES_ERRMSG_4208_2"));
         } else {
-            text += Lookup(lookup, ResultMessageKey(*number));
+            text.append(Lookup(lookup, ResultMessageKey(*number)));
         }
         return text;
     }
+    // The dictionary text is a format of the code; only one integer conversion is accepted.
     const std::string format = Lookup(lookup, "IDL_RES_ERR_CTRL_UNDEFINED_FORM");
-    bool isLong = false;
-    if (IsOneIntegerFormat(format, &isLong)) {
-        return FormatCode(format, isLong, code);
+    for (const char* expected : {"%X", "%x", "%u", "%d"}) {
+        if (FormatMatches(format, expected))
+            return FormatText(format, expected, {static_cast<unsigned>(code)});
     }
-    char fallback[48];
-    std::snprintf(fallback, sizeof(fallback), "Undefined error code 0x%08X", static_cast<unsigned>(code));
-    return fallback;
+    for (const char* expected : {"%lX", "%lx", "%lu", "%ld"}) {
+        if (FormatMatches(format, expected)) {
+            return FormatText(format, expected, {static_cast<unsigned long>(code)});
+        }
+    }
+    return FormatText("Undefined error code 0x%08X", "%08X", {static_cast<unsigned>(code)});
 }
 
 void SetMessageServices(DictionaryLookup lookup, MessageBoxFunction box) {
