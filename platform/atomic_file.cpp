@@ -86,20 +86,22 @@ namespace {
 template <typename Buffer>
 bool ReadInto(const std::string& path, std::size_t maxBytes, Buffer& out, std::string* error) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in place of a file cannot hang the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetError(error, "cannot open", path, errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        if (err == 0 || S_ISDIR(st.st_mode)) {
-            if (error) *error = "not a regular file: '" + path + "'";
-        } else {
-            SetError(error, "cannot read", path, err);
-        }
+        SetError(error, "cannot read", path, err);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = "not a regular file: '" + path + "'";
         return false;
     }
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {

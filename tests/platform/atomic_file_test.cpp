@@ -67,7 +67,12 @@ TEST(AtomicFile, ReadRefusesMissingLargeAndNonRegularFiles) {
     EXPECT_EQ(out.size(), 101u);
 
     EXPECT_FALSE(platform::ReadWholeFile(folder.Path(), 100, out, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+
+    // A FIFO without a writer is refused at once instead of blocking.
+    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(platform::ReadWholeFile(folder.File("fifo"), 100, out, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 TEST(AtomicFile, MakeDirectoriesCreatesTheChain) {
