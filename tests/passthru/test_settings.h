@@ -1,0 +1,41 @@
+// A private user settings root for one test: a temporary XDG_CONFIG_HOME, removed afterwards.
+#ifndef QUENTA_TESTS_PASSTHRU_TEST_SETTINGS_H
+#define QUENTA_TESTS_PASSTHRU_TEST_SETTINGS_H
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+class CTestSettingsRoot {
+public:
+    CTestSettingsRoot() {
+        char pattern[] = "/tmp/zeph32-test-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        m_folder = dir != nullptr ? dir : "/tmp";
+        const char* old = getenv("XDG_CONFIG_HOME");
+        m_hadOld = old != nullptr;
+        if (m_hadOld) m_old = old;
+        setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+    }
+    ~CTestSettingsRoot() {
+        if (m_hadOld) {
+            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+        std::error_code ec;
+        if (m_folder != "/tmp") std::filesystem::remove_all(m_folder, ec);
+    }
+    CTestSettingsRoot(const CTestSettingsRoot&) = delete;
+    CTestSettingsRoot& operator=(const CTestSettingsRoot&) = delete;
+
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    std::string m_folder;
+    std::string m_old;
+    bool m_hadOld = false;
+};
+
+#endif  // QUENTA_TESTS_PASSTHRU_TEST_SETTINGS_H
