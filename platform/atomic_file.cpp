@@ -114,18 +114,28 @@ bool ReadInto(const std::string& path, std::size_t maxBytes, Buffer& out, std::s
     // The file may change size while it is read; never read beyond the cap.
     for (;;) {
         if (got == out.size()) {
-            if (out.size() >= maxBytes) {
-                char probe;
-                const ssize_t extra = ::read(fd, &probe, 1);
-                if (extra > 0) {
-                    ::close(fd);
-                    out.clear();
-                    if (error) *error = "file too large: '" + path + "'";
-                    return false;
-                }
-                break;
+            // Probe for more without growing the buffer in the usual case.
+            char probe[4096];
+            const ssize_t extra = ::read(fd, probe, sizeof probe);
+            if (extra < 0 && errno == EINTR) continue;
+            if (extra < 0) {
+                const int err = errno;
+                ::close(fd);
+                out.clear();
+                SetError(error, "cannot read", path, err);
+                return false;
             }
-            out.resize(std::min(maxBytes, out.size() + 4096));
+            if (extra == 0) break;
+            if (got + static_cast<std::size_t>(extra) > maxBytes) {
+                ::close(fd);
+                out.clear();
+                if (error) *error = "file too large: '" + path + "'";
+                return false;
+            }
+            out.resize(got + static_cast<std::size_t>(extra));
+            std::copy(probe, probe + extra, reinterpret_cast<char*>(out.data()) + got);
+            got += static_cast<std::size_t>(extra);
+            continue;
         }
         const ssize_t r = ::read(fd, reinterpret_cast<char*>(out.data()) + got, out.size() - got);
         if (r < 0) {

@@ -28,51 +28,53 @@ std::string OpenMessage(const std::string& path) {
     return "[" + path + "] file was not able to be opened.";
 }
 
-// Converts one line from the language's code page to UTF-8.
-class CLineConverter {
-public:
-    explicit CLineConverter(const char* charset) : cd_(iconv_open("UTF-8", charset)) {}
-    ~CLineConverter() {
-        if (Ok()) iconv_close(cd_);
+// Converts the whole file from the language's code page to UTF-8. The
+// separators (LF, CR, comma, quote) are ASCII and never occur as the trail
+// byte of a double-byte character in these code pages, so converting before
+// splitting gives the same fields as splitting first. On failure `badOffset`
+// is the input offset of the offending sequence.
+bool ConvertToUtf8(const char* charset, const std::string& in, std::string& out, std::size_t& badOffset) {
+    const auto nul = in.find('\0');
+    if (nul != std::string::npos) {
+        badOffset = nul;
+        return false;
     }
-    CLineConverter(const CLineConverter&) = delete;
-    CLineConverter& operator=(const CLineConverter&) = delete;
-    bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    bool Convert(std::string_view in, std::string& out) {
-        out.clear();
-        bool ascii = true;
-        for (const char c : in) {
-            if (c == '\0') return false;
-            if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-        }
-        if (ascii) {
-            out.assign(in);
-            return true;
-        }
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        out.resize(in.size() * 4 + 16);
-        char* src = const_cast<char*>(in.data());
-        std::size_t srcLeft = in.size();
-        char* dst = out.data();
-        std::size_t dstLeft = out.size();
-        while (srcLeft > 0) {
-            if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
-                if (errno != E2BIG) return false;  // EILSEQ, or EINVAL for a cut sequence
-                const std::size_t used = out.size() - dstLeft;
-                out.resize(out.size() * 2);
-                dst = out.data() + used;
-                dstLeft = out.size() - used;
-            }
-        }
-        if (iconv(cd_, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return false;
-        out.resize(out.size() - dstLeft);
+    if (std::all_of(in.begin(), in.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+        out = in;
         return true;
     }
-
-private:
-    iconv_t cd_;
-};
+    iconv_t cd = iconv_open("UTF-8", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        badOffset = 0;
+        return false;
+    }
+    out.resize(in.size() + in.size() / 2 + 16);  // grown below when a text needs more
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    bool ok = true;
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1)) continue;
+        if (errno != E2BIG) {  // EILSEQ, or EINVAL for a sequence cut by the end of the file
+            ok = false;
+            break;
+        }
+        const std::size_t used = out.size() - dstLeft;
+        out.resize(out.size() * 2);
+        dst = out.data() + used;
+        dstLeft = out.size() - used;
+    }
+    if (ok && iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1)) ok = false;
+    iconv_close(cd);
+    if (!ok) {
+        badOffset = static_cast<std::size_t>(src - in.data());
+        out.clear();
+        return false;
+    }
+    out.resize(out.size() - dstLeft);
+    return true;
+}
 
 // Splits a line into fields. False for a line that breaks the quoting rules
 // or holds more than kMaxFields fields.
@@ -124,18 +126,24 @@ bool CDictionary::Load(const std::string& path, const DictionaryMessageBox& mess
         return false;
     };
 
-    std::string bytes;
-    if (!platform::ReadWholeFile(path, kMaxFileBytes, bytes)) return fail(OpenMessage(path));
+    std::string raw;
+    if (!platform::ReadWholeFile(path, kMaxFileBytes, raw)) return fail(OpenMessage(path));
 
     const std::string code = path.size() >= 7 ? path.substr(path.size() - 7, 3) : std::string();
     const LANGUAGE_INFO* language = FindLanguageByCode(code);
     // A code the table does not know is read as Western European text.
-    CLineConverter converter(CodePageCharset(language ? language->codePage : 1252));
-    if (!converter.Ok()) return fail(OpenMessage(path));
+    std::string bytes;
+    std::size_t badOffset = 0;
+    if (!ConvertToUtf8(CodePageCharset(language ? language->codePage : 1252), raw, bytes, badOffset)) {
+        const auto line =
+            1 + std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(badOffset), '\n');
+        return fail(kEncodingMessage + std::to_string(line));
+    }
+    raw.clear();
 
     std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     std::vector<std::string> fields;
-    std::string line;
     std::size_t headerCommas = 0;
     std::size_t keyColumn = 0;
     std::size_t textColumn = 0;
@@ -145,12 +153,11 @@ bool CDictionary::Load(const std::string& path, const DictionaryMessageBox& mess
         std::size_t end = bytes.find('\n', pos);
         const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
         if (end == std::string::npos) end = bytes.size();
-        std::string_view raw(bytes.data() + pos, end - pos);
+        std::string_view line(bytes.data() + pos, end - pos);
         pos = next;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         ++lineNumber;
 
-        if (!converter.Convert(raw, line)) return fail(kEncodingMessage + std::to_string(lineNumber));
         if (!SplitFields(line, fields)) return fail(kCommaMessage + std::to_string(lineNumber));
         if (lineNumber == 1) {
             headerCommas = fields.size() - 1;
