@@ -25,7 +25,7 @@ using DictionaryMessageBox = std::function<void(const std::string& text)>;
 // quote and the next comma, a quote inside an unquoted field, and an
 // unterminated quote are all refused with the comma message and the line
 // number; bytes invalid in the code page, or a NUL byte, are refused with a
-// message naming the file and line.
+// message naming the line ("...Error Row : N").
 class CDictionary {
 public:
     struct Entry {
