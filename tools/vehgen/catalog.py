@@ -11,7 +11,7 @@ UNIT_TEXTS = {
     "IDL_UNIT_RPM": "rpm", "IDL_UNIT_V": "V", "IDL_UNIT_PERCENT": "%", "IDL_UNIT_DEG": "deg",
     "IDL_UNIT_DEG_CA": "degCA", "IDL_UNIT_MS": "ms", "IDL_UNIT_A": "A", "IDL_UNIT_KW": "kW",
     "IDL_UNIT_NM": "Nm", "IDL_UNIT_MA": "mA", "IDL_UNIT_HZ": "Hz", "IDL_UNIT_STEP": "step",
-    "IDL_UNIT_COUNT": "", "IDL_UNIT_KM": "km", "IDL_UNIT_S": "s", "IDL_UNIT_MV": "mV",
+"IDL_UNIT_KM": "km", "IDL_UNIT_S": "s", "IDL_UNIT_MV": "mV",
     "IDL_UNIT_DEG_C": "C", "IDL_UNIT_G": "G", "IDL_UNIT_BAR": "bar",
 }
 
@@ -43,7 +43,7 @@ ENGINE = [
     ("OIL_TEMP", "Engine oil temperature", 2, DEGC, 0, 1, -40, 1, False, 0, 255, F0),
     ("ALT_DUTY", "Alternator field duty", 0, "IDL_UNIT_PERCENT", 2, 0, 0, 1, False, 0, 255, F1),
     ("RUN_TIME", "Time since engine start", 0, "IDL_UNIT_S", 1, 0, 0, 2, False, 0, 65535, F0),
-    ("MISFIRE_COUNT", "Misfire count", 0, "IDL_UNIT_COUNT", 1, 0, 0, 1, False, 0, 255, F0),
+    ("MISFIRE_COUNT", "Misfire count", 0, "", 1, 0, 0, 1, False, 0, 255, F0),
     ("TPS_VOLT", "Throttle sensor voltage", 0, "IDL_UNIT_V", 7, 0, 0, 1, False, 0, 255, F2),
     ("MAP_VOLT", "MAP sensor voltage", 0, "IDL_UNIT_V", 7, 0, 0, 1, False, 0, 255, F2),
     ("ECT_VOLT", "Coolant sensor voltage", 0, "IDL_UNIT_V", 7, 0, 0, 1, False, 0, 255, F2),
@@ -83,6 +83,8 @@ ABS = [
     ("STEERING_ANGLE", "Steering angle", 0, "IDL_UNIT_DEG", 0, 0.1, 0, 2, True, -32768, 32767, F1),
     ("PUMP_MOTOR_VOLT", "Pump motor voltage", 0, "IDL_UNIT_V", 6, 0, 0, 1, False, 0, 255, F1),
     ("LONG_G", "Longitudinal acceleration", 0, "IDL_UNIT_G", 0, 0.01, 0, 1, True, -128, 127, F2),
+    ("VALVE_RELAY_VOLT", "Valve relay voltage", 0, "IDL_UNIT_V", 6, 0, 0, 1, False, 0, 255, F1),
+    ("G_SENSOR_VOLT", "G sensor voltage", 0, "IDL_UNIT_V", 7, 0, 0, 1, False, 0, 255, F2),
 ]
 
 EPI_AT = [
@@ -103,7 +105,7 @@ EPI_AT = [
     ("ENGINE_TORQUE", "Engine torque", 0, "IDL_UNIT_NM", 0, 2, 0, 1, False, 0, 255, F0),
     ("ACCEL_PEDAL", "Accelerator pedal position", 0, "IDL_UNIT_PERCENT", 2, 0, 0, 1, False, 0, 255, F1),
     ("SHIFT_TIME", "Last shift time", 0, "IDL_UNIT_MS", 0, 10, 0, 1, False, 0, 255, F0),
-    ("ATF_DETERIORATION", "Fluid deterioration count", 0, "IDL_UNIT_COUNT", 1, 0, 0, 2, False, 0, 65535, F0),
+    ("ATF_DETERIORATION", "Fluid deterioration count", 0, "", 1, 0, 0, 2, False, 0, 65535, F0),
 ]
 
 EV = [

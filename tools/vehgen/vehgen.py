@@ -429,7 +429,7 @@ class Module:
                 h(0x240001 + j), j % 3 == 2, h(lid), (" msg=" + msg) if msg else "", at, length, h(mask), rmin, upper))
             self.dconds.append(0x240001 + j)
         self.tconds = []
-        g = self.dtc_read
+        g = (0x00, 0x40, 0x00) if self.is_abs else (0x00, 0x00, 0x00)  # DTC preconditions never ask all groups
         for j in range(nt):
             code = self.dtcs[j % len(self.dtcs)][0]
             anyc = (j == nt - 1 and nt > 2 and not self.is_abs)
