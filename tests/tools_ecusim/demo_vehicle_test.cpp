@@ -1,0 +1,195 @@
+// The shipped demonstration vehicle: its ECUs answer what the database modules describe.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dbmodule/db_records.h"
+#include "platform/dynamic_library.h"
+#include "tools/ecusim/vehicle_sim.h"
+#include "tools/vehdesc/vehicle_description.h"
+
+namespace ecusim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes K(Bytes bytes) {
+    uint8_t sum = 0;
+    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+    bytes.push_back(sum);
+    return bytes;
+}
+
+// The data bytes of the one answer a request gets (header and checksum removed).
+Bytes AskData(VehicleSim& sim, uint8_t address, const Bytes& data) {
+    Bytes req = {static_cast<uint8_t>(0x80 | data.size()), address, 0xF1};
+    req.insert(req.end(), data.begin(), data.end());
+    const std::vector<SimAnswer> answers = sim.Request(K(req));
+    if (answers.empty()) return {};
+    Bytes out;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        const Bytes& m = answers[i].message;
+        const size_t header = (m[0] & 0x3F) != 0 ? 3 : 4;
+        if (m[1] != 0xF1 || m[2] != address) return {};
+        // Follow-up frames of a DTC answer repeat 0x58.
+        out.insert(out.end(), m.begin() + static_cast<std::ptrdiff_t>(header + (i == 0 ? 0 : 1)),
+                   m.end() - 1);
+    }
+    return out;
+}
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v == nullptr ? std::string() : std::string(v);
+}
+
+bool Applies(const vehdesc::OptionBit& opt, const uint8_t* options) {
+    return opt.mask == 0 || options == nullptr || (options[opt.index] & opt.mask) != 0;
+}
+
+class DemoVehicleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string source = Env("QUENTA_SOURCE_DIR");
+        ASSERT_FALSE(source.empty()) << "QUENTA_SOURCE_DIR is not set";
+        folder_ = source + "/data/vehicles";
+        std::string error;
+        ASSERT_TRUE(vehdesc::ParseVehicleFile(folder_ + "/demo.vehicle", &vehicle_, &error)) << error;
+        sim_ = VehicleSim::Load(folder_ + "/demo.vehicle", folder_, error);
+        ASSERT_NE(sim_, nullptr) << error;
+        for (const vehdesc::VehicleEcu& e : vehicle_.ecus) {
+            vehdesc::VehicleDescription d;
+            ASSERT_TRUE(vehdesc::ParseDescriptionFile(folder_ + "/" + e.module + ".veh", &d, &error))
+                << error;
+            descriptions_[e.module] = d;
+        }
+    }
+    const uint8_t* OptionBytes(const vehdesc::VehicleDescription& d, uint32_t variant) {
+        const vehdesc::Ecu* ecu = d.FindEcu(variant);
+        if (ecu == nullptr) return nullptr;
+        for (const vehdesc::EcuLink& link : d.links) {
+            if (link.id != ecu->linkId) continue;
+            for (const vehdesc::OptionBytes& o : d.optionBytes)
+                if (o.id == link.optionBytesId) return o.bytes.data();
+        }
+        return nullptr;
+    }
+    std::string folder_;
+    vehdesc::Vehicle vehicle_;
+    std::map<std::string, vehdesc::VehicleDescription> descriptions_;
+    std::unique_ptr<VehicleSim> sim_;
+};
+
+TEST_F(DemoVehicleTest, EcusAnswerAtTheSystemAddresses) {
+    const std::set<uint8_t> known = {0x12, 0x19, 0x01, 0x29, 0x31, 0x13};
+    std::set<uint8_t> expected;
+    for (const vehdesc::VehicleEcu& e : vehicle_.ecus) expected.insert(vehdesc::SystemAddress(e.system));
+    const Bytes got = sim_->Addresses();
+    EXPECT_EQ(std::set<uint8_t>(got.begin(), got.end()), expected);
+    EXPECT_FALSE(expected.empty());
+    for (uint8_t a : expected) EXPECT_TRUE(known.count(a)) << int(a);
+    for (uint8_t a : expected) {
+        const std::vector<SimAnswer> init = sim_->FastInit(K({0x81, a, 0xF1, 0x81}));
+        ASSERT_EQ(init.size(), 1u) << int(a);
+        EXPECT_EQ(init[0].message[3], 0xC1);
+        EXPECT_TRUE(sim_->IsAwake(a));
+    }
+}
+
+// The identification the tester reads (options 0x9A and 0x91) is the module's DB_ECU key
+// of the variant, as the built module hands it out.
+TEST_F(DemoVehicleTest, IdentificationIsTheModulesEcuKey) {
+    const std::string bin = Env("QUENTA_BIN_DIR");
+    ASSERT_FALSE(bin.empty()) << "QUENTA_BIN_DIR is not set";
+    for (const vehdesc::VehicleEcu& e : vehicle_.ecus) {
+        SCOPED_TRACE(e.module);
+        const uint8_t a = vehdesc::SystemAddress(e.system);
+        ASSERT_EQ(sim_->FastInit(K({0x81, a, 0xF1, 0x81})).size(), 1u);
+        const Bytes id1 = AskData(*sim_, a, {0x1A, 0x9A});
+        ASSERT_EQ(id1.size(), 2u + 16u);
+        EXPECT_EQ(id1[0], 0x5A);
+
+        platform::CDynamicLibrary module;
+        ASSERT_TRUE(module.Load(bin + "/Database/" + e.module + ".so")) << module.LastError();
+        auto getTable = module.Function<PFN_GetDbTable>(DB_GET_TABLE_EXPORT);
+        ASSERT_NE(getTable, nullptr);
+        const void* table = nullptr;
+        uint32_t count = 0;
+        getTable(0, &table, &count);
+        const DB_ECU* found = nullptr;
+        for (uint32_t i = 0; i < count; ++i) {
+            const DB_ECU* rec = static_cast<const DB_ECU*>(table) + i;
+            if ((rec->id & 0x0FFFFFFF) == e.variant) found = rec;
+        }
+        ASSERT_NE(found, nullptr) << "variant not in the module";
+        EXPECT_EQ(std::memcmp(found->identKey, id1.data() + 2, 16), 0);
+
+        const Bytes id2 = AskData(*sim_, a, {0x1A, 0x91});
+        ASSERT_GE(id2.size(), 2u);
+        EXPECT_EQ(id2[1], 0x91);
+        const vehdesc::Ecu* ecu = descriptions_[e.module].FindEcu(e.variant);
+        ASSERT_NE(ecu, nullptr);
+        EXPECT_EQ(std::string(id2.begin() + 2, id2.end()), ecu->partNumber);
+    }
+}
+
+// Every request the variant's screens make is answered positively, with room for the values.
+TEST_F(DemoVehicleTest, EveryRequestOfTheModuleIsAnswered) {
+    for (const vehdesc::VehicleEcu& e : vehicle_.ecus) {
+        SCOPED_TRACE(e.module);
+        const vehdesc::VehicleDescription& d = descriptions_[e.module];
+        const uint8_t* options = OptionBytes(d, e.variant);
+        const uint8_t a = vehdesc::SystemAddress(e.system);
+        ASSERT_EQ(sim_->FastInit(K({0x81, a, 0xF1, 0x81})).size(), 1u);
+
+        auto checkValue = [&](uint8_t lid, uint32_t offset, uint32_t length, int line) {
+            const Bytes answer = AskData(*sim_, a, {0x21, lid});
+            ASSERT_GE(answer.size(), 2u) << "line " << line;
+            EXPECT_EQ(answer[0], 0x61) << "line " << line << " lid " << int(lid);
+            EXPECT_LE(2 + offset + length, answer.size()) << "line " << line << " lid " << int(lid);
+        };
+        for (const vehdesc::DataItem& item : d.dataItems) {
+            if (item.request.code != DB_REQ_READ_DATA_BY_LOCAL_ID || !Applies(item.opt, options)) continue;
+            checkValue(item.request.params[0], item.byteOffset, item.length, item.line);
+        }
+        for (const vehdesc::FreezeFrameFunc& ff : d.freezeFrameFuncs) {
+            for (const vehdesc::FfFrame& frame : ff.frames) {
+                if (frame.request.code != DB_REQ_READ_DATA_BY_LOCAL_ID) continue;
+                for (const vehdesc::FfItem& item : d.ffItems) {
+                    if (!Applies(item.opt, options)) continue;
+                    checkValue(frame.request.params[0], item.byteOffset, item.length, item.line);
+                }
+            }
+        }
+        for (const vehdesc::Control& c : d.controls) {
+            if (c.request.code != DB_REQ_CONTROL || !Applies(c.opt, options)) continue;
+            const vehdesc::SimBlock* sim = d.FindSim(e.variant);
+            ASSERT_NE(sim, nullptr);
+            bool accepted = false;
+            for (const vehdesc::SimControl& sc : sim->controls) accepted |= sc.number == c.request.params[0];
+            EXPECT_TRUE(accepted) << "control line " << c.line;
+        }
+        // The DTC screen's request sees every stored DTC.
+        const vehdesc::SimBlock* sim = d.FindSim(e.variant);
+        ASSERT_NE(sim, nullptr);
+        for (const vehdesc::DtcFunc& f : d.dtcFuncs) {
+            if (f.request.code != DB_REQ_READ_DTC_BY_STATUS) continue;
+            const Bytes answer =
+                AskData(*sim_, a, {0x18, f.request.params[0], f.request.params[1], f.request.params[2]});
+            ASSERT_GE(answer.size(), 2u);
+            EXPECT_EQ(answer[0], 0x58);
+            if (f.request.params[0] == 0) {
+                EXPECT_EQ(answer[1], sim->dtcs.size()) << "line " << f.line;
+            }
+            EXPECT_EQ(answer.size(), 2u + 3u * answer[1]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ecusim
