@@ -189,7 +189,7 @@ TEST_F(BoxSimTest, FastInitAnswersWithTheEcusMessageBlock) {
     Send(Connect());
     const std::vector<CLinkFrame> out = Send(FastInit());
     ASSERT_EQ(out.size(), 1u);
-    ASSERT_EQ(out[0].Command, 0x89);
+    ASSERT_EQ(out[0].Command, 0x89) << boxsim::HexBytes(out[0].Data, out[0].Length);
     PASSTHRU_MSG answer;
     ASSERT_TRUE(box::ReadMsgBlock(out[0], &answer));
     ASSERT_GE(answer.DataSize, 6u);

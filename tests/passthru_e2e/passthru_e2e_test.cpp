@@ -1,0 +1,358 @@
+// The whole path from the J2534 functions through the real libzeph32.so, a pseudo-terminal and
+// boxsim to the simulated ECUs, with faults injected by the box.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "passthru/zeph32_vendor.h"
+#include "tests/passthru_e2e/e2e_harness.h"
+#include "tools/ecusim/vehicle_sim.h"
+
+namespace {
+
+constexpr uint8_t kTester = 0xF1;
+constexpr int kWatchdogSeconds = 60;
+
+struct EcuUnderTest {
+    uint8_t address = 0;
+    uint8_t identOption = 0;
+    std::vector<uint8_t> identBytes;
+    uint8_t localId = 0;
+    uint32_t recordSize = 0;
+};
+
+// Header length and data length of a K-line message with address bytes.
+bool SplitMessage(const std::vector<uint8_t>& m, size_t* header, size_t* length) {
+    if (m.size() < 4) return false;
+    const size_t l = m[0] & 0x3F;
+    *header = l ? 3 : 4;
+    *length = l ? l : m[3];
+    return m.size() == *header + *length + 1;
+}
+
+class PassThruE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(e2e::LoadZeph32(api, error)) << error;
+        std::unique_ptr<ecusim::VehicleSim> sim = ecusim::VehicleSim::Load(
+            e2e::SourceDir() + "/data/vehicles/demo.vehicle", e2e::SourceDir() + "/data/vehicles", error);
+        ASSERT_TRUE(sim) << error;
+        for (const ecusim::EcuModel& e : sim->Model().ecus) {
+            if (e.identifications.empty() || e.records.empty()) continue;
+            if (ecu.address != 0 && e.address != 0x12) continue;
+            ecu.address = e.address;
+            ecu.identOption = e.identifications[0].option;
+            ecu.identBytes = e.identifications[0].bytes;
+            ecu.localId = e.records[0].localId;
+            ecu.recordSize = e.records[0].size;
+        }
+        ASSERT_NE(ecu.address, 0) << "the demo vehicle has no ECU with records and identification";
+    }
+
+    void TearDown() override {
+        if (connected) api.Disconnect(channel);
+    }
+
+    void StartBox(const std::vector<std::string>& args = {}) {
+        std::string error;
+        ASSERT_TRUE(box.Start(args, error)) << error;
+    }
+
+    long Ioctl(unsigned long id, void* in, void* out) { return api.Ioctl(channel, id, in, out); }
+
+    void ExtendedCodes() {
+        unsigned char on = 1;
+        SBYTE_ARRAY in{1, &on};
+        ASSERT_EQ(api.Ioctl(0, IOCTL_EXTENDED_ERRORS, &in, nullptr), STATUS_NOERROR);
+    }
+
+    void Connect() {
+        ExtendedCodes();
+        ASSERT_EQ(api.Connect(ISO14230, 0, &channel), STATUS_NOERROR);
+        connected = true;
+    }
+
+    // Fast initialisation of the ECU; returns its answer.
+    std::vector<uint8_t> Wake() {
+        PASSTHRU_MSG in = e2e::KMessage({0x81, ecu.address, kTester, 0x81});
+        PASSTHRU_MSG out;
+        std::memset(&out, 0, sizeof out);
+        EXPECT_EQ(Ioctl(FAST_INIT, &in, &out), STATUS_NOERROR);
+        return e2e::Bytes(out);
+    }
+
+    void ConnectAndWake() {
+        Connect();
+        const std::vector<uint8_t> answer = Wake();
+        ASSERT_GE(answer.size(), 6u);
+        ASSERT_EQ(answer[3], 0xC1) << e2e::Hex(answer);
+    }
+
+    PASSTHRU_MSG Request(std::vector<uint8_t> data) {
+        std::vector<uint8_t> m = {static_cast<uint8_t>(0x80 | data.size()), ecu.address, kTester};
+        m.insert(m.end(), data.begin(), data.end());
+        return e2e::KMessage(m);
+    }
+
+    long Write(PASSTHRU_MSG msg, unsigned long timeout = 1000) {
+        unsigned long n = 1;
+        return api.WriteMsgs(channel, &msg, &n, timeout);
+    }
+
+    // One answer that is not an echo of the tester's message.
+    long Read(std::vector<uint8_t>* answer, unsigned long timeout = 1000) {
+        for (;;) {
+            PASSTHRU_MSG msg;
+            std::memset(&msg, 0, sizeof msg);
+            unsigned long n = 1;
+            const long rc = api.ReadMsgs(channel, &msg, &n, timeout);
+            if (rc != STATUS_NOERROR) return rc;
+            if (n == 1 && (msg.RxStatus & TX_MSG_TYPE)) continue;
+            *answer = e2e::Bytes(msg);
+            return n == 1 ? STATUS_NOERROR : ERR_BUFFER_EMPTY;
+        }
+    }
+
+    // Writes the request and reads its answer; checks the answer's service byte.
+    std::vector<uint8_t> Transact(const std::vector<uint8_t>& data) {
+        EXPECT_EQ(Write(Request(data)), STATUS_NOERROR);
+        std::vector<uint8_t> answer;
+        EXPECT_EQ(Read(&answer), STATUS_NOERROR);
+        size_t h = 0, l = 0;
+        EXPECT_TRUE(SplitMessage(answer, &h, &l)) << e2e::Hex(answer);
+        if (answer.size() > h) {
+            EXPECT_EQ(answer[h], data[0] | 0x40) << e2e::Hex(answer);
+        }
+        return answer;
+    }
+
+    void ExpectRecordAnswer(const std::vector<uint8_t>& answer) {
+        size_t h = 0, l = 0;
+        ASSERT_TRUE(SplitMessage(answer, &h, &l)) << e2e::Hex(answer);
+        EXPECT_EQ(answer[1], kTester);
+        EXPECT_EQ(answer[2], ecu.address);
+        EXPECT_EQ(answer[h], 0x61);
+        EXPECT_EQ(answer[h + 1], ecu.localId);
+        EXPECT_EQ(l, 2 + ecu.recordSize);
+    }
+
+    std::string ReadLocalOnKLine() const {
+        const std::vector<uint8_t> m = {0x82, ecu.address, kTester, 0x21, ecu.localId};
+        return "KLINE> " + e2e::Hex(m);
+    }
+
+    e2e::J2534Api api;
+    e2e::CBoxProcess box;
+    EcuUnderTest ecu;
+    unsigned long channel = 0;
+    bool connected = false;
+};
+
+TEST_F(PassThruE2E, DiagnosisSessionFromConnectToDisconnect) {
+    StartBox();
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    Connect();
+    EXPECT_EQ(box.CountLog({"EXEC 01"}), 1u);
+    EXPECT_EQ(box.CountLog({"EXEC 02"}), 1u);
+
+    SCONFIG params[] = {{P3_MIN, 40}, {LOOPBACK, 0}};
+    SCONFIG_LIST list{2, params};
+    ASSERT_EQ(Ioctl(SET_CONFIG, &list, nullptr), STATUS_NOERROR);
+    SCONFIG read[] = {{P3_MIN, 0}, {DATA_RATE, 0}};
+    SCONFIG_LIST readList{2, read};
+    ASSERT_EQ(Ioctl(GET_CONFIG, &readList, nullptr), STATUS_NOERROR);
+    EXPECT_EQ(read[0].Value, 40u);
+    EXPECT_EQ(read[1].Value, 10400u);
+    unsigned long vbatt = 0;
+    EXPECT_EQ(Ioctl(READ_VBATT, nullptr, &vbatt), STATUS_NOERROR);
+    EXPECT_EQ(vbatt, 12600u);
+
+    const std::vector<uint8_t> init = Wake();
+    ASSERT_GE(init.size(), 7u);
+    EXPECT_EQ(init[3], 0xC1);
+
+    const std::vector<uint8_t> ident = Transact({0x1A, ecu.identOption});
+    size_t h = 0, l = 0;
+    ASSERT_TRUE(SplitMessage(ident, &h, &l));
+    std::vector<uint8_t> expected = {0x5A, ecu.identOption};
+    expected.insert(expected.end(), ecu.identBytes.begin(), ecu.identBytes.end());
+    EXPECT_EQ(std::vector<uint8_t>(ident.begin() + h, ident.begin() + h + l), expected);
+
+    ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+    EXPECT_EQ(box.CountLog({ReadLocalOnKLine()}), 1u);
+    EXPECT_EQ(box.CountLog({"KLINE< ", "61"}), 1u);
+
+    char firmware[80] = {}, dll[80] = {}, apiVersion[80] = {};
+    EXPECT_EQ(api.ReadVersion(firmware, dll, apiVersion), STATUS_NOERROR);
+    EXPECT_STREQ(firmware, "BOXSIM 01.00");
+    EXPECT_STREQ(apiVersion, "02.02");
+
+    EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
+    connected = false;
+    EXPECT_TRUE(box.WaitForLog({"EXEC 3F"}, 1, 2000));
+    EXPECT_EQ(box.CountLog({"REPEAT"}), 0u);
+}
+
+TEST_F(PassThruE2E, PeriodicMessageRunsUntilStopped) {
+    StartBox();
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    PASSTHRU_MSG present = Request({0x3E});
+    present.TxFlags = 0;
+    unsigned long id = 0;
+    ASSERT_EQ(api.StartPeriodicMsg(channel, &present, &id, 100), STATUS_NOERROR);
+    const std::string onLine = "KLINE> " + e2e::Hex(e2e::Bytes(present));
+    EXPECT_TRUE(box.WaitForLog({onLine}, 4, 3000));
+    ASSERT_EQ(api.StopPeriodicMsg(channel, id), STATUS_NOERROR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const size_t sent = box.CountLog({onLine});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(box.CountLog({onLine}), sent);
+    EXPECT_EQ(api.StopPeriodicMsg(channel, id), ERR_INVALID_MSG_ID);
+}
+
+TEST_F(PassThruE2E, FiltersPassAndBlockReceivedMessages) {
+    StartBox();
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    // Pass only positive readDataByLocalIdentifier answers (service byte after a 3-byte header).
+    PASSTHRU_MSG mask = e2e::KMessage({0x00, 0x00, 0x00});
+    PASSTHRU_MSG pattern = e2e::KMessage({0x00, 0x00, 0x00});
+    mask.DataSize = pattern.DataSize = 4;
+    mask.Data[3] = 0xFF;
+    pattern.Data[3] = 0x61;
+    unsigned long filter = 0;
+    ASSERT_EQ(api.StartMsgFilter(channel, PASS_FILTER, &mask, &pattern, nullptr, &filter), STATUS_NOERROR);
+
+    ASSERT_EQ(Write(Request({0x1A, ecu.identOption})), STATUS_NOERROR);
+    ASSERT_TRUE(box.WaitForLog({"KLINE< ", " 5A "}, 1, 2000));
+    std::vector<uint8_t> answer;
+    EXPECT_EQ(Read(&answer, 300), ERR_BUFFER_EMPTY);
+    ASSERT_EQ(Write(Request({0x21, ecu.localId})), STATUS_NOERROR);
+    ASSERT_EQ(Read(&answer), STATUS_NOERROR);
+    ExpectRecordAnswer(answer);
+
+    ASSERT_EQ(api.StopMsgFilter(channel, filter), STATUS_NOERROR);
+    ASSERT_EQ(api.StartMsgFilter(channel, BLOCK_FILTER, &mask, &pattern, nullptr, &filter), STATUS_NOERROR);
+    ASSERT_EQ(Write(Request({0x21, ecu.localId})), STATUS_NOERROR);
+    EXPECT_EQ(Read(&answer, 300), ERR_BUFFER_EMPTY);
+    ASSERT_EQ(Ioctl(CLEAR_MSG_FILTERS, nullptr, nullptr), STATUS_NOERROR);
+    ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+}
+
+TEST_F(PassThruE2E, FullReceiveQueueRefusesThe33rdMessageAndReportsOverflowOnce) {
+    StartBox();
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    ASSERT_EQ(Ioctl(CLEAR_RX_BUFFER, nullptr, nullptr), STATUS_NOERROR);
+    for (int i = 0; i < 33; ++i) ASSERT_EQ(Write(Request({0x21, ecu.localId})), STATUS_NOERROR) << i;
+    ASSERT_TRUE(box.WaitForLog({"PC refused 40 with status 18"}, 1, 5000));
+    std::vector<PASSTHRU_MSG> msgs(40);
+    unsigned long n = 40;
+    EXPECT_EQ(api.ReadMsgs(channel, msgs.data(), &n, 0), ERR_BUFFER_OVERFLOW);
+    EXPECT_EQ(n, 32u);
+    n = 40;
+    EXPECT_EQ(api.ReadMsgs(channel, msgs.data(), &n, 0), ERR_BUFFER_EMPTY);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(box.CountLog({"PC refused"}), 1u);
+    // The refused frame is not sent again, and the link goes on.
+    ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+}
+
+// Faults the box injects; the library must recover or fail cleanly, never hang.
+TEST_F(PassThruE2E, OneDroppedCommandIsResentOnceAndCarriedOutOnce) {
+    StartBox({"--fault", "drop,pc,1,cmd=03"});
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+    EXPECT_EQ(box.CountLog({"PC>BOX 03"}), 2u);
+    EXPECT_EQ(box.CountLog({"PC>BOX 03", "(dropped)"}), 1u);
+    EXPECT_EQ(box.CountLog({"EXEC 03"}), 1u);
+    EXPECT_EQ(box.CountLog({ReadLocalOnKLine()}), 1u);
+    // Both sendings carried the same bytes.
+    std::vector<std::string> sendings;
+    for (const std::string& line : box.LogLines()) {
+        const size_t at = line.find("PC>BOX 03");
+        if (at != std::string::npos) sendings.push_back(line.substr(at, line.find(" (") - at));
+    }
+    ASSERT_EQ(sendings.size(), 2u);
+    EXPECT_EQ(sendings[0], sendings[1]);
+}
+
+TEST_F(PassThruE2E, ThreeDroppedCommandsGiveDeviceNotConnected) {
+    StartBox({"--fault", "drop,pc,1,cmd=03,count=3"});
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    EXPECT_EQ(Write(Request({0x21, ecu.localId}), 5000), ERR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(box.CountLog({"PC>BOX 03", "(dropped)"}), 3u);
+    EXPECT_EQ(box.CountLog({"EXEC 03"}), 0u);
+}
+
+TEST_F(PassThruE2E, DroppedAcknowledgementMakesTheBoxResendAndTheMessageArrivesOnce) {
+    StartBox({"--fault", "drop,pc,1,cmd=C0"});
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+    ASSERT_TRUE(box.WaitForLog({"BOX>PC 40", "(resent)"}, 1, 3000));
+    ASSERT_TRUE(box.WaitForLog({"PC>BOX C0"}, 2, 3000));
+    std::vector<uint8_t> answer;
+    EXPECT_EQ(Read(&answer, 500), ERR_BUFFER_EMPTY);
+}
+
+TEST_F(PassThruE2E, CorruptedReplyIsAnsweredAgainWithoutSecondExecution) {
+    StartBox({"--fault", "corrupt,box,1,cmd=83"});
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+    EXPECT_EQ(box.CountLog({"BOX>PC 83", "(corrupted)"}), 1u);
+    EXPECT_EQ(box.CountLog({"REPEAT 03", "answered again"}), 1u);
+    EXPECT_EQ(box.CountLog({"EXEC 03"}), 1u);
+    std::vector<uint8_t> answer;
+    EXPECT_EQ(Read(&answer, 300), ERR_BUFFER_EMPTY);
+}
+
+TEST_F(PassThruE2E, DuplicateReplyIsNotTakenForTheNextCommand) {
+    StartBox({"--fault", "dup,box,1,cmd=83"});
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+    EXPECT_EQ(box.CountLog({"BOX>PC 83", "(duplicate)"}), 1u);
+    SCONFIG p3[] = {{P3_MIN, 0}};
+    SCONFIG_LIST list{1, p3};
+    ASSERT_EQ(Ioctl(GET_CONFIG, &list, nullptr), STATUS_NOERROR);
+    EXPECT_EQ(p3[0].Value, 110u);
+    ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+    EXPECT_EQ(box.CountLog({"EXEC 03"}), 2u);
+}
+
+TEST_F(PassThruE2E, SilentBoxGivesDeviceNotConnectedAndDisconnectEnds) {
+    StartBox({"--fault", "silent,pc,1,cmd=03"});
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    EXPECT_EQ(Write(Request({0x21, ecu.localId}), 5000), ERR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(box.CountLog({"EXEC 03"}), 0u);
+    EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
+    connected = false;
+    // A fresh connect finds no box either.
+    EXPECT_NE(api.Connect(ISO14230, 0, &channel), STATUS_NOERROR);
+}
+
+TEST_F(PassThruE2E, LineClosedMidSessionFailsCleanly) {
+    StartBox({"--fault", "close,pc,1,cmd=03"});
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    Write(Request({0x21, ecu.localId}));  // the box closes the line after this one
+    EXPECT_EQ(box.WaitExit(3000), 0);
+    EXPECT_EQ(Write(Request({0x21, ecu.localId}), 3000), ERR_DEVICE_NOT_CONNECTED);
+    std::vector<uint8_t> answer;
+    const long rc = Read(&answer, 200);
+    EXPECT_TRUE(rc == ERR_BUFFER_EMPTY || rc == STATUS_NOERROR) << rc;
+    EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
+    connected = false;
+}
+
+}  // namespace
