@@ -113,7 +113,7 @@ public:
     std::uint32_t GetSchema() const { return Schema; }
 
     // Printing layout after ComputePrintLayout.
-    const PrintLayout& GetPrintLayout() const { return Layout; }
+    const PrintLayout& GetPrintLayout() const { return PageLayout; }
 
 protected:
     std::uint32_t HelpContextId = kDefaultHelpContext;
@@ -128,7 +128,7 @@ protected:
     std::uint32_t TypeId;
     int StoredCellWidth = 0;
     int StoredCellHeight = 0;
-    PrintLayout Layout;
+    PrintLayout PageLayout;
 };
 
 #endif

@@ -1,0 +1,408 @@
+#include "core/ui/ctrl_manager.h"
+
+#include <wx/settings.h>
+
+#include "core/comm/pass_thru_thread.h"
+#include "core/comm/result_code.h"
+#include "core/db/vehicle_db_catalog.h"
+#include "core/text/dictionary.h"
+#include "core/ui/command_ids.h"
+#include "core/ui/form_factory.h"
+#include "core/ui/func_key_bar.h"
+#include "core/ui/func_wnd.h"
+#include "core/ui/lamp_status_bar.h"
+#include "core/ui/option_sheet.h"
+#include "core/ui/quenta_app.h"
+#include "core/ui/test_hook.h"
+#include "platform/settings_store.h"
+
+struct CCtrlManager::CatalogHolder {
+    explicit CatalogHolder(const std::string& folder) : Catalog(folder) {}
+    CVehicleDbCatalog Catalog;
+};
+
+namespace {
+
+VIEW_FONT DefaultGuiFont() {
+    const wxFont f = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    VIEW_FONT v;
+    v.FaceName = f.GetFaceName().utf8_string();
+    v.Height = -f.GetPixelSize().y;
+    v.Weight = f.GetNumericWeight();
+    return v;
+}
+
+wxString Text(const char* key) {
+    return wxString::FromUTF8(LookupText(key));
+}
+
+}  // namespace
+
+CCtrlManager::CCtrlManager() : Forms(*this) {}
+
+CCtrlManager::~CCtrlManager() {
+    // The thread ends after the requests it holds and is joined here, so no
+    // reply can reach a manager that is gone.
+    if (Thread) {
+        Thread->PostQuit();
+        Thread->Join();
+        Thread.reset();
+    }
+    Forms.DestroyAll();
+}
+
+bool CCtrlManager::CreateManager(wxFrame* frame) {
+    Frame = frame;
+    SettingsData = std::make_unique<CManagerSettings>(platform::CSettingsStore::User(),
+                                                      platform::CSettingsStore::Machine());
+    // No registered interface: no window and a silent end.
+    if (!SettingsData->LoadSettings(DefaultGuiFont(), wxGetApp().AnsiCodePage)) {
+        testhook::Report("settings not loaded");
+        return false;
+    }
+    if (!SettingsData->SaveSettings()) {
+        testhook::Report("settings not saved");
+        return false;
+    }
+    if (!wxWindow::Create(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                          wxBORDER_THEME | wxCLIP_CHILDREN | wxWANTS_CHARS))
+        return false;
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    MeasureCell();
+
+    StatusBar = new CLampStatusBar(frame);
+    frame->SetStatusBar(StatusBar);
+    StatusBar->Show((SettingsData->ViewBarFlags & kBarStatus) != 0);
+    StatusBar->SetStatusText(Text("IDL_RES_READY"), 0);
+
+    FuncKeyBar = new CFuncKeyBar(frame);
+    for (int i = 0; i < kFuncKeyCount; ++i)
+        FuncKeyBar->Button(i)->SetCaption(wxString::FromUTF8(LookupText(FuncKeys.CaptionKey(i))));
+    FuncKeyBar->Show((SettingsData->ViewBarFlags & kBarFuncKeys) != 0);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(FuncKeyBar, 0, wxEXPAND);
+    sizer->Add(this, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Layout();
+
+    TranslateMenu(frame);
+
+    Catalog = std::make_unique<CatalogHolder>(wxGetApp().DatabaseDir);
+    Catalog->Catalog.BuildCatalog();
+
+    Thread =
+        std::make_unique<CPassThruThread>([this](std::uint32_t reply, void* request, std::uint32_t result) {
+            CallAfter([this, reply, request, result] { OnThreadReply(reply, request, result); });
+        });
+    if (!Thread->Start()) {
+        Thread.reset();
+        return false;
+    }
+    OpenRequest.VendorKey = SettingsData->VendorPath;
+    OpenRequest.DeviceKey = SettingsData->DevicePath;
+    Thread->Post(WM_PT_OPEN, &OpenRequest);
+
+    Bind(wxEVT_SIZE, &CCtrlManager::OnSize, this);
+    Bind(wxEVT_SET_FOCUS, &CCtrlManager::OnSetFocus, this);
+    Bind(wxEVT_PAINT, &CCtrlManager::OnPaint, this);
+    Bind(wxEVT_MENU, &CCtrlManager::OnFuncKey, this, ID_FUNCKEY_F1_CMD, ID_FUNCKEY_F12_CMD);
+    Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateFuncKey, this, ID_FUNCKEY_F1_CMD, ID_FUNCKEY_F12_CMD);
+    Bind(wxEVT_MENU, &CCtrlManager::OnToggleFuncBar, this, ID_VIEW_FUNCBAR);
+    Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateFuncBar, this, ID_VIEW_FUNCBAR);
+    Bind(wxEVT_MENU, &CCtrlManager::OnToggleStatusBar, this, ID_VIEW_STATUS_BAR);
+    Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateStatusBar, this, ID_VIEW_STATUS_BAR);
+    return true;
+}
+
+wxFont CCtrlManager::GetScreenFont() const {
+    const VIEW_FONT& v = SettingsData->ViewFont;
+    wxFont f = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    if (!v.FaceName.empty()) f.SetFaceName(wxString::FromUTF8(v.FaceName));
+    if (v.Height != 0) f.SetPixelSize(wxSize(0, v.Height < 0 ? -v.Height : v.Height));
+    if (v.Weight >= 1 && v.Weight <= 1000) f.SetNumericWeight(v.Weight);
+    return f;
+}
+
+void CCtrlManager::MeasureCell() {
+    wxClientDC dc(this);
+    dc.SetFont(GetScreenFont());
+    const wxSize s = dc.GetTextExtent("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    CellWidth = s.x / 62;
+    CellHeight = s.y;
+}
+
+void CCtrlManager::TranslateMenu(wxFrame* frame) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    if (!bar) return;
+    const char* menus[] = {"IDL_RES_MENUBAR_FILE", "IDL_RES_MENUBAR_VIEW", "IDL_RES_MENUBAR_TOOL",
+                           "IDL_RES_MENUBAR_HELP"};
+    for (size_t i = 0; i < 4 && i < bar->GetMenuCount(); ++i) bar->SetMenuLabel(i, Text(menus[i]));
+    auto set = [&](int id, const wxString& text) {
+        if (wxMenuItem* item = bar->FindItem(id)) item->SetItemLabel(text);
+    };
+    set(ID_FILE_PRINT, Text("IDL_RES_FILE_PRINT1") + "\t" + Text("IDL_RES_FILE_PRINT2"));
+    set(ID_FILE_PRINT_PREVIEW, Text("IDL_RES_FILE_PRINT_PREV"));
+    set(ID_FILE_PRINT_SETUP, Text("IDL_RES_FILE_SETUP_PRINTER"));
+    set(ID_APP_EXIT, Text("IDL_RES_FILE_QUIT"));
+    set(ID_VIEW_STATUS_BAR, Text("IDL_RES_VIEW_STATUSBAR"));
+    if (wxMenu* view = bar->GetMenu(1); view && !bar->FindItem(ID_VIEW_FUNCBAR)) {
+        view->InsertCheckItem(0, ID_VIEW_FUNCBAR, Text("IDL_RES_CTRL_FUNCBAR"));
+    }
+    set(ID_TOOL_OPTION, Text("IDL_RES_TOOL_OPTION"));
+    set(ID_TOOL_FRAMENO, Text("IDL_RES_TOOL_FRAMENO"));
+    set(ID_APP_ABOUT, Text("IDL_RES_HELP_VERSION"));
+    set(ID_HELP_FINDER, Text("IDL_RES_HELP_HELP"));
+}
+
+bool CCtrlManager::Destroy() {
+    if (destroying_) return true;
+    destroying_ = true;
+    if (StatusBar) {
+        if (StatusBar->IsShown())
+            SettingsData->ViewBarFlags |= kBarStatus;
+        else
+            SettingsData->ViewBarFlags &= ~kBarStatus;
+    }
+    if (SettingsData) SettingsData->SaveSettings();
+    return wxWindow::Destroy();
+}
+
+CFuncWnd* CCtrlManager::GetActiveForm() const {
+    return static_cast<CFuncWnd*>(Forms.GetActiveForm());
+}
+
+void CCtrlManager::SetFuncKey(int index, const FUNCKEY_DEF* def) {
+    if (!def || !FuncKeys.SetFuncKey(index, *def)) return;
+    if (!FuncKeyBar) return;
+    CFuncKeyButton* button = FuncKeyBar->Button(index);
+    button->Enable(def->enabled);
+    if (def->key) button->SetCaption(wxString::FromUTF8(LookupText(def->key)));
+}
+
+IForm* CCtrlManager::CreateForm(FormClass cls, std::uint32_t formId, platform::CArchiveReader* archive) {
+    const FormFactory* factory = FindFormFactory(cls);
+    if (!factory) return nullptr;
+    CFuncWnd* form = (*factory)(this, formId, archive);
+    if (!form) return nullptr;
+    const wxRect rect(wxPoint(0, 0), GetClientSize());
+    if (!form->Create(rect, this)) {
+        delete form;
+        return nullptr;
+    }
+    return form;
+}
+
+void CCtrlManager::DestroyForm(IForm* form) {
+    auto* f = static_cast<CFuncWnd*>(form);
+    Waiters.Forget(f);
+    f->wxWindow::Destroy();
+}
+
+void CCtrlManager::PostFrameClose() {
+    if (Frame) Frame->GetEventHandler()->CallAfter([frame = Frame] { frame->Close(); });
+}
+
+bool CCtrlManager::RunFormAction(FormAction, std::uint32_t) {
+    // Data files, the manual and the model list come with their own screens.
+    return false;
+}
+
+bool CCtrlManager::SelectSystem(std::uint32_t, std::uint32_t&) {
+    return false;
+}
+
+void CCtrlManager::PostFormClosed(CFormBase* form) {
+    const std::uint64_t serial = form->GetFormSerial();
+    CallAfter([this, serial] { Forms.OnFormClosed(serial); });
+}
+
+bool CCtrlManager::SaveFormSettings(CFormBase*) {
+    // The per-screen settings files come with the data-file support.
+    return false;
+}
+
+int CCtrlManager::ShowErrorBox(std::uint32_t code, unsigned type) {
+    return ::ShowError(code, type);
+}
+
+void CCtrlManager::Post(std::uint32_t message, void* request, CFormBase* form) {
+    if (!Thread) return;
+    Waiters.Push(form);
+    if (!Thread->Post(message, request)) {
+        // Refused: no reply will come, so the screen does not wait for one.
+        CFormBase* dropped = nullptr;
+        Waiters.TakeHead(dropped);
+    }
+}
+
+void CCtrlManager::PostConnect(PT_CONNECT* request, CFormBase* form) {
+    ProtocolId = 0;
+    Post(WM_PT_CONNECT, request, form);
+}
+void CCtrlManager::PostDisconnect(CFormBase* form) {
+    Post(WM_PT_DISCONNECT, nullptr, form);
+}
+void CCtrlManager::PostTransaction(PT_TRANSACTION* request, CFormBase* form) {
+    Post(WM_PT_TRANSACT, request, form);
+}
+void CCtrlManager::PostFastInit(PT_FASTINIT* request, CFormBase* form) {
+    Post(WM_PT_FASTINIT, request, form);
+}
+void CCtrlManager::PostFiveBaudInit(PT_FIVEBAUD* request, CFormBase* form) {
+    Post(WM_PT_FIVEBAUDINIT, request, form);
+}
+void CCtrlManager::PostSetConfig(SCONFIG_LIST* request, CFormBase* form) {
+    Post(WM_PT_SETCONFIG, request, form);
+}
+
+void CCtrlManager::OnThreadReply(std::uint32_t reply, void* request, std::uint32_t result) {
+    if (reply == WM_PT_OPEN_DONE) {
+        OnOpenDone(result);
+        return;
+    }
+    if (reply == WM_PT_CLOSE_DONE) return;
+    if (reply == WM_PT_CONNECT_DONE && result == 0) {
+        Connected = true;
+        ProtocolId = static_cast<PT_CONNECT*>(request)->ProtocolID;
+    }
+    if (reply == WM_PT_DISCONNECT_DONE) {
+        Connected = false;
+        ProtocolId = 0;
+    }
+    CFormBase* form = nullptr;
+    if (!Waiters.TakeHead(form)) return;
+    if ((reply == WM_PT_READMSGS_DONE || reply == WM_PT_TRANSACT_DONE) && StatusBar)
+        StatusBar->SetActive(true);
+    if (!form) return;
+    switch (reply) {
+        case WM_PT_CONNECT_DONE:
+            form->OnConnectDone(static_cast<PT_CONNECT*>(request), result);
+            break;
+        case WM_PT_DISCONNECT_DONE:
+            form->OnDisconnectDone(result);
+            break;
+        case WM_PT_WRITEMSGS_DONE:
+            form->OnWriteMsgsDone(static_cast<PT_MSGS*>(request), result);
+            break;
+        case WM_PT_READMSGS_DONE:
+            form->OnReadMsgsDone(static_cast<PT_MSGS*>(request), result);
+            break;
+        case WM_PT_TRANSACT_DONE:
+            form->OnTransactionDone(static_cast<PT_TRANSACTION*>(request), result);
+            break;
+        case WM_PT_FASTINIT_DONE:
+            form->OnFastInitDone(static_cast<PT_FASTINIT*>(request), result);
+            break;
+        case WM_PT_FIVEBAUDINIT_DONE:
+            form->OnFiveBaudInitDone(static_cast<PT_FIVEBAUD*>(request), result);
+            break;
+        case WM_PT_SETCONFIG_DONE:
+            form->OnSetConfigDone(static_cast<SCONFIG_LIST*>(request), result);
+            break;
+        case WM_PT_READVERSION_DONE:
+            form->OnReadVersionDone(static_cast<PT_VERSION*>(request), result);
+            break;
+        case WM_PT_NOP_DONE:
+            form->OnNopDone(request, result);
+            break;
+        default:
+            break;
+    }
+}
+
+void CCtrlManager::OnOpenDone(std::uint32_t result) {
+    testhook::Report("interface open result " + std::to_string(result));
+    if (result == 0) {
+        if (!OpenForm(1))
+            testhook::Report("main menu not opened");
+        else
+            testhook::Report("main menu opened");
+        return;
+    }
+    BeginModal();
+    ShowErrorBox(result, 0);
+    EndModal();
+    OpenForm(0);
+}
+
+bool CCtrlManager::TryBefore(wxEvent& event) {
+    // Commands and their update requests go to the active screen first.
+    const wxEventType t = event.GetEventType();
+    if ((t == wxEVT_MENU || t == wxEVT_UPDATE_UI) && !destroying_) {
+        if (CFuncWnd* top = GetActiveForm(); top && top->IsEnabled()) {
+            if (top->ProcessWindowEventLocally(event)) return true;
+        }
+    }
+    return wxWindow::TryBefore(event);
+}
+
+void CCtrlManager::OnFuncKey(wxCommandEvent& event) {
+    if (!FuncKeys.IsCommandEnabled(CommandNumber(event.GetId()))) return;
+    switch (event.GetId()) {
+        case ID_FUNCKEY_F1_CMD:
+            wxGetApp().WinHelp(GetHelpContext(), HH_HELP_CONTEXT);
+            break;
+        case ID_FUNCKEY_F12_CMD:
+            Forms.ChangeForm(0, 0);
+            break;
+        default:
+            break;  // F8 printing comes with the print support
+    }
+}
+
+void CCtrlManager::OnUpdateFuncKey(wxUpdateUIEvent& event) {
+    event.Enable(FuncKeys.IsCommandEnabled(CommandNumber(event.GetId())));
+}
+
+void CCtrlManager::OnToggleFuncBar(wxCommandEvent&) {
+    SettingsData->ViewBarFlags ^= kBarFuncKeys;
+    FuncKeyBar->Show((SettingsData->ViewBarFlags & kBarFuncKeys) != 0);
+    Frame->Layout();
+}
+
+void CCtrlManager::OnUpdateFuncBar(wxUpdateUIEvent& event) {
+    event.Check((SettingsData->ViewBarFlags & kBarFuncKeys) != 0);
+}
+
+void CCtrlManager::OnToggleStatusBar(wxCommandEvent&) {
+    StatusBar->Show(!StatusBar->IsShown());
+    Frame->SendSizeEvent();
+}
+
+void CCtrlManager::OnUpdateStatusBar(wxUpdateUIEvent& event) {
+    event.Check(StatusBar && StatusBar->IsShown());
+}
+
+void CCtrlManager::OnSize(wxSizeEvent& event) {
+    const wxSize size = GetClientSize();
+    for (IForm* f : Forms.Stack()) static_cast<CFuncWnd*>(f)->SetSize(0, 0, size.x, size.y);
+    event.Skip();
+}
+
+void CCtrlManager::OnSetFocus(wxFocusEvent& event) {
+    if (CFuncWnd* top = GetActiveForm()) {
+        top->SetFocus();
+        return;
+    }
+    event.Skip();
+}
+
+void CCtrlManager::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+}
+
+int CCtrlManager::RunOptions(COptionSheet* sheet) {
+    auto* page = sheet->BuildPages(SettingsData->VendorPath, SettingsData->DevicePath);
+    BeginModal();
+    const int result = sheet->ShowModal();
+    const bool shown = EndModal();
+    if (result == wxID_OK) {
+        SettingsData->VendorPath = page->VendorPath;
+        SettingsData->DevicePath = page->DevicePath;
+        // Units and their application to items come with the unit page.
+        if (shown && !SettingsData->SaveSettings()) return -1;
+    }
+    return result == wxID_OK ? 1 : 2;
+}

@@ -1,0 +1,135 @@
+// The screen manager window: the frame's only client child. It owns the
+// screens (through CFormStack), the bars, the settings, the communication
+// thread and the catalogue, and routes commands to the active screen.
+#ifndef QUENTA_CORE_UI_CTRL_MANAGER_H
+#define QUENTA_CORE_UI_CTRL_MANAGER_H
+
+#include <wx/wx.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "core/comm/pass_thru_requests.h"
+#include "core/session/form_base.h"
+#include "core/session/form_stack.h"
+#include "core/session/func_keys.h"
+#include "core/session/manager_settings.h"
+#include "core/session/waiter_queue.h"
+#include "core/ui/command_ids.h"
+
+class CPassThruThread;
+class CFuncKeyBar;
+class CLampStatusBar;
+class CFuncWnd;
+class COptionSheet;
+
+class CCtrlManager : public wxWindow, public IFormHost, public IFormServices {
+public:
+    CCtrlManager();
+    ~CCtrlManager() override;
+
+    // Loads and saves the settings, then creates the window, the bars, the
+    // catalogue and the thread, and asks the thread to open the interface.
+    // False (nothing shown) when the settings cannot be loaded or saved or
+    // the thread cannot start.
+    bool CreateManager(wxFrame* frame);
+    // Saves the settings with the status bar's visibility, then destroys the window.
+    bool Destroy() override;
+
+    // Screen stack.
+    bool OpenForm(std::uint32_t formId, platform::CArchiveReader* archive = nullptr) {
+        return Forms.OpenForm(formId, archive);
+    }
+    bool ChangeForm(std::uint32_t formId, std::uint32_t popFlags, platform::CArchiveReader* archive) {
+        return Forms.ChangeForm(formId, popFlags, archive);
+    }
+    CFuncWnd* GetActiveForm() const;
+    std::uint32_t GetHelpContext() const { return Forms.GetHelpContext(); }
+    bool CanCloseAll() { return Forms.CanCloseAll(); }
+    bool CloseAll() { return Forms.CloseAll(); }
+    CFormStack& GetForms() { return Forms; }
+
+    // Function keys.
+    void SetFuncKey(int index, const FUNCKEY_DEF* def);
+    // For a window command id of F1..F12.
+    bool IsFuncKeyEnabled(int commandId) const { return FuncKeys.IsCommandEnabled(CommandNumber(commandId)); }
+    CFuncKeyBar* GetFuncKeyBar() const { return FuncKeyBar; }
+    CLampStatusBar* GetStatusBar() const { return StatusBar; }
+
+    // Requests: each makes the screen the newest waiter.
+    void PostConnect(PT_CONNECT* request, CFormBase* form);
+    void PostDisconnect(CFormBase* form);
+    void PostTransaction(PT_TRANSACTION* request, CFormBase* form);
+    void PostFastInit(PT_FASTINIT* request, CFormBase* form);
+    void PostFiveBaudInit(PT_FIVEBAUD* request, CFormBase* form);
+    void PostSetConfig(SCONFIG_LIST* request, CFormBase* form);
+    bool IsConnected() const { return Connected; }
+    std::uint32_t GetProtocolId() const { return ProtocolId; }
+
+    int RunOptions(COptionSheet* sheet);
+    CManagerSettings& Settings() { return *SettingsData; }
+    const VIEW_FONT& GetViewFont() const { return SettingsData->ViewFont; }
+    wxFont GetScreenFont() const;
+    int CellWidth = 0;
+    int CellHeight = 0;
+
+    // IFormHost
+    IForm* CreateForm(FormClass cls, std::uint32_t formId, platform::CArchiveReader* archive) override;
+    void DestroyForm(IForm* form) override;
+    void PostFrameClose() override;
+    bool RunFormAction(FormAction action, std::uint32_t formId) override;
+    bool SelectSystem(std::uint32_t linkId, std::uint32_t& firstFormId) override;
+
+    // IFormServices
+    bool IsWaiting(const CFormBase* form) const override { return Waiters.IsWaiting(form); }
+    void PostFormClosed(CFormBase* form) override;
+    bool SaveFormSettings(CFormBase* form) override;
+    bool ChangeForm(std::uint32_t formId, std::uint32_t popFlags) override {
+        return Forms.ChangeForm(formId, popFlags);
+    }
+    void BeginModal() override { Forms.BeginModal(); }
+    bool EndModal() override { return Forms.EndModal(); }
+    bool IsModal() const override { return Forms.IsModal(); }
+    bool IsSessionActive() const override { return SessionActive; }
+    std::uint32_t GetLastError() const override { return LastError; }
+    void SetLastError(std::uint32_t code) override { LastError = code; }
+    int ShowErrorBox(std::uint32_t code, unsigned type) override;
+
+protected:
+    bool TryBefore(wxEvent& event) override;
+
+private:
+    void Post(std::uint32_t message, void* request, CFormBase* form);
+    void OnThreadReply(std::uint32_t reply, void* request, std::uint32_t result);
+    void OnOpenDone(std::uint32_t result);
+    void TranslateMenu(wxFrame* frame);
+    void MeasureCell();
+    void OnSize(wxSizeEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnFuncKey(wxCommandEvent& event);
+    void OnUpdateFuncKey(wxUpdateUIEvent& event);
+    void OnToggleFuncBar(wxCommandEvent& event);
+    void OnUpdateFuncBar(wxUpdateUIEvent& event);
+    void OnToggleStatusBar(wxCommandEvent& event);
+    void OnUpdateStatusBar(wxUpdateUIEvent& event);
+
+    wxFrame* Frame = nullptr;
+    CFormStack Forms;
+    CWaiterQueue Waiters;
+    CFuncKeyState FuncKeys;
+    std::unique_ptr<CManagerSettings> SettingsData;
+    CFuncKeyBar* FuncKeyBar = nullptr;
+    CLampStatusBar* StatusBar = nullptr;
+    std::unique_ptr<CPassThruThread> Thread;
+    PT_OPEN OpenRequest;
+    bool Connected = false;
+    std::uint32_t ProtocolId = 0;
+    bool SessionActive = false;
+    std::uint32_t LastError = 0;
+    bool destroying_ = false;
+    struct CatalogHolder;
+    std::unique_ptr<CatalogHolder> Catalog;
+};
+
+#endif

@@ -1,0 +1,25 @@
+// Screen classes register a factory here; the manager creates screens through
+// it by the class a form id selects. A factory constructs the screen object
+// only; the manager creates its window.
+#ifndef QUENTA_CORE_UI_FORM_FACTORY_H
+#define QUENTA_CORE_UI_FORM_FACTORY_H
+
+#include <cstdint>
+#include <functional>
+
+#include "core/session/form_id.h"
+
+class CFuncWnd;
+class CCtrlManager;
+namespace platform {
+class CArchiveReader;
+}
+
+using FormFactory =
+    std::function<CFuncWnd*(CCtrlManager* manager, std::uint32_t formId, platform::CArchiveReader* archive)>;
+
+// Replaces any factory of the class; true, so that it can initialise a static.
+bool RegisterFormFactory(FormClass cls, FormFactory factory);
+const FormFactory* FindFormFactory(FormClass cls);
+
+#endif

@@ -1,0 +1,40 @@
+// The function-key bar: twelve buttons F1..F12 in three groups of four.
+#ifndef QUENTA_CORE_UI_FUNC_KEY_BAR_H
+#define QUENTA_CORE_UI_FUNC_KEY_BAR_H
+
+#include <wx/wx.h>
+
+#include <array>
+#include <string>
+
+// One key button. Keeps its whole caption; shows it shortened with an
+// ellipsis when it does not fit, and whole (up to 80 characters) as tooltip.
+class CFuncKeyButton : public wxButton {
+public:
+    CFuncKeyButton(wxWindow* parent, int id, const wxSize& size);
+    void SetCaption(const wxString& caption);
+    const wxString& GetCaption() const { return Caption; }
+
+private:
+    void Fit();
+    void OnSize(wxSizeEvent& event);
+    wxString Caption;
+};
+
+class CFuncKeyBar : public wxPanel {
+public:
+    static constexpr int kButtonWidth = 84;  // the widest; narrower when the frame is
+    static constexpr int kButtonHeight = 30;
+    static constexpr int kGroupGap = 5;
+
+    explicit CFuncKeyBar(wxWindow* parent);
+    CFuncKeyButton* Button(int index) const { return Buttons[index]; }
+
+private:
+    void OnButton(wxCommandEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void Place(int buttonWidth);
+    std::array<CFuncKeyButton*, 12> Buttons{};
+};
+
+#endif

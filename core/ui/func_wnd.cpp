@@ -1,0 +1,203 @@
+#include "core/ui/func_wnd.h"
+
+#include <wx/datetime.h>
+#include <wx/print.h>
+
+#include "core/comm/result_code.h"
+#include "core/session/interface_choice.h"
+#include "core/text/dictionary.h"
+#include "core/ui/ctrl_manager.h"
+
+namespace {
+
+const wxString kCellSample = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// A time format from the dictionary is used only when it holds nothing but
+// plain time conversions.
+wxString SafeTimeFormat(const std::string& text) {
+    if (text.empty()) return "%H:%M:%S";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (i + 1 >= text.size() || std::string("HMSIpHhm%").find(text[i + 1]) == std::string::npos)
+            return "%H:%M:%S";
+        ++i;
+    }
+    return wxString::FromUTF8(text);
+}
+
+}  // namespace
+
+bool CFuncWnd::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
+    if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), wxWANTS_CHARS | wxCLIP_CHILDREN))
+        return false;
+    ManagerWindow = parent;
+    AttachServices(parent);
+    ScreenFont = parent->GetScreenFont();
+    SetFont(ScreenFont);
+    wxClientDC dc(this);
+    dc.SetFont(ScreenFont);
+    const wxSize extent = dc.GetTextExtent(kCellSample);
+    SetCellSize(extent.x / 62, extent.y);
+    Bind(wxEVT_HELP, &CFuncWnd::OnHelp, this);
+    Bind(wxEVT_DESTROY, &CFuncWnd::OnWindowDestroy, this);
+    // The settings file is optional: the screen opens with its defaults.
+    return true;
+}
+
+void CFuncWnd::OnWindowDestroy(wxWindowDestroyEvent& event) {
+    event.Skip();
+}
+
+void CFuncWnd::PostConnect(PT_CONNECT* request) {
+    ManagerWindow->PostConnect(request, this);
+}
+void CFuncWnd::PostDisconnect() {
+    ManagerWindow->PostDisconnect(this);
+}
+void CFuncWnd::PostTransaction(PT_TRANSACTION* request) {
+    ManagerWindow->PostTransaction(request, this);
+}
+void CFuncWnd::PostFastInit(PT_FASTINIT* request) {
+    ManagerWindow->PostFastInit(request, this);
+}
+void CFuncWnd::PostFiveBaudInit(PT_FIVEBAUD* request) {
+    ManagerWindow->PostFiveBaudInit(request, this);
+}
+void CFuncWnd::PostSetConfig(SCONFIG_LIST* request) {
+    ManagerWindow->PostSetConfig(request, this);
+}
+bool CFuncWnd::IsConnected() const {
+    return ManagerWindow && ManagerWindow->IsConnected();
+}
+std::uint32_t CFuncWnd::GetProtocolId() const {
+    return ManagerWindow ? ManagerWindow->GetProtocolId() : 0;
+}
+
+int CFuncWnd::ShowMessage(const std::string& text, unsigned type) {
+    BeginModal();
+    const int result = ::ShowMessage(text, type);
+    EndModal();
+    return result;
+}
+
+void CFuncWnd::FocusNextPane(wxWindow* focused, const std::vector<std::pair<wxWindow*, wxWindow*>>& panes) {
+    const int count = static_cast<int>(panes.size());
+    int current = -1;
+    for (int i = 0; i < count && focused; ++i) {
+        wxWindow* c = panes[i].first;
+        if (!c) continue;
+        for (wxWindow* w = focused; w; w = w->GetParent()) {
+            if (w == c) {
+                current = i;
+                break;
+            }
+        }
+        if (current >= 0) break;
+    }
+    auto usable = [&](int i) {
+        wxWindow* c = panes[i].first;
+        wxWindow* t = panes[i].second;
+        return c && t && c->IsShown() && t->IsShown() && c->IsEnabled() && t->IsEnabled();
+    };
+    const int next = NextPaneIndex(current, count, usable);
+    if (next >= 0) panes[next].second->SetFocus();
+}
+
+int CFuncWnd::SampleLineHeight(wxDC& dc) {
+    return dc.GetTextExtent(kCellSample).y;
+}
+
+void CFuncWnd::ComputePrintLayout(wxDC& dc, wxPrintout* printout) {
+    PrinterMetrics p;
+    int ppiX = 0, ppiY = 0, screenX = 96, screenY = 96;
+    if (printout) {
+        printout->GetPPIPrinter(&ppiX, &ppiY);
+        printout->GetPPIScreen(&screenX, &screenY);
+        int w = 0, h = 0;
+        printout->GetPageSizePixels(&w, &h);
+        const wxRect paper = printout->GetPaperRectPixels();
+        p.horzRes = w;
+        p.vertRes = h;
+        p.physWidth = paper.width;
+        p.physHeight = paper.height;
+        p.offsetX = -paper.x;
+        p.offsetY = -paper.y;
+    } else {
+        const wxSize ppi = dc.GetPPI();
+        ppiX = ppi.x;
+        ppiY = ppi.y;
+        dc.GetSize(&p.horzRes, &p.vertRes);
+        p.physWidth = p.horzRes;
+        p.physHeight = p.vertRes;
+    }
+    p.ppiX = ppiX;
+    p.ppiY = ppiY;
+    PageLayout = ComputePageMapping(p, screenX, screenY);
+    PreparePrintDC(dc);
+    std::vector<CPrintTextPair> first, other;
+    GetPrintHeaderLines(true, first);
+    GetPrintHeaderLines(false, other);
+    ComputePageBodies(PageLayout, SampleLineHeight(dc), static_cast<int>(first.size()),
+                      GetPrintFooterHeight(dc, true), static_cast<int>(other.size()),
+                      GetPrintFooterHeight(dc, false));
+}
+
+void CFuncWnd::PreparePrintDC(wxDC& dc) {
+    if (PageLayout.PageWidth <= 0 || PageLayout.PageHeight <= 0) return;
+    dc.SetUserScale(static_cast<double>(PageLayout.DeviceWidth) / PageLayout.PageWidth,
+                    static_cast<double>(PageLayout.DeviceHeight) / PageLayout.PageHeight);
+    dc.SetDeviceOrigin(PageLayout.OriginX, PageLayout.OriginY);
+}
+
+int CFuncWnd::GetPrintTitleHeight(wxDC& dc, bool firstPage) {
+    return firstPage ? 5 * SampleLineHeight(dc) : 0;
+}
+
+int CFuncWnd::GetPrintFooterHeight(wxDC& dc, bool) {
+    return SampleLineHeight(dc);
+}
+
+void CFuncWnd::GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines) {
+    if (!firstPage) return;
+    const wxDateTime now = wxDateTime::Now();
+    const std::string title = GetLabel().utf8_string();
+    const std::string date = now.Format("%x").utf8_string();
+    const std::string time =
+        now.Format(SafeTimeFormat(LookupText("IDL_RES_FORMAT_LOCALE_TIME"))).utf8_string();
+    lines.emplace_back(title.c_str(), nullptr);
+    lines.emplace_back(LookupText("IDL_RES_PRINT_DATE").c_str(), date.c_str());
+    lines.emplace_back(LookupText("IDL_RES_PRINT_TIME").c_str(), time.c_str());
+    lines.emplace_back(LookupText("IDL_RES_PRINT_SYSTEM").c_str(), "");
+    lines.emplace_back(LookupText("IDL_RES_PRINT_PNO").c_str(), "");
+    lines.emplace_back(LookupText("IDL_RES_PRINT_FRAMENO").c_str(), " ");
+}
+
+void CFuncWnd::DrawPrintHeader(wxDC& dc, int page) {
+    std::vector<CPrintTextPair> lines;
+    GetPrintHeaderLines(page <= 1, lines);
+    const int lineHeight = SampleLineHeight(dc);
+    const int charWidth = dc.GetTextExtent(kCellSample).x / 62;
+    std::vector<int> widths;
+    std::vector<bool> hasValue;
+    for (const auto& l : lines) {
+        widths.push_back(dc.GetTextExtent(wxString::FromUTF8(l.Label)).x);
+        hasValue.push_back(!l.Value.empty());
+    }
+    const int column = HeaderValueColumn(widths, hasValue, charWidth);
+    const wxColour normal = dc.GetTextForeground();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const CPrintTextPair& l = lines[i];
+        const int y = static_cast<int>(i) * lineHeight;
+        if (l.Colour != 0xFFFFFFFF)
+            dc.SetTextForeground(wxColour(l.Colour & 0xFF, (l.Colour >> 8) & 0xFF, (l.Colour >> 16) & 0xFF));
+        dc.DrawText(wxString::FromUTF8(l.Label), 0, y);
+        if (!l.Value.empty()) dc.DrawText(wxString::FromUTF8(l.Value), column, y);
+        dc.SetTextForeground(normal);
+    }
+}
+
+void CFuncWnd::DrawPrintFooter(wxDC& dc, int page) {
+    const wxString text = wxString::Format("%d", page);
+    const wxSize size = dc.GetTextExtent(text);
+    dc.DrawText(text, (PageLayout.PageWidth - size.x) / 2, PageLayout.PageHeight - size.y);
+}

@@ -1,0 +1,79 @@
+// The base window of every screen: a child of the manager filling its client
+// area, with the window-free behaviour of CFormBase.
+#ifndef QUENTA_CORE_UI_FUNC_WND_H
+#define QUENTA_CORE_UI_FUNC_WND_H
+
+#include <wx/wx.h>
+
+#include <string>
+#include <vector>
+
+#include "core/session/form_base.h"
+
+class CCtrlManager;
+class wxPrintout;
+
+// One header line of a printout.
+class CPrintTextPair {
+public:
+    CPrintTextPair() = default;
+    CPrintTextPair(const char* label, const char* value, std::uint32_t colour = 0xFFFFFFFF)
+        : Label(label ? label : ""), Value(value ? value : ""), Colour(colour) {}
+    std::string Label;
+    std::string Value;
+    std::uint32_t Colour = 0xFFFFFFFF;  // 0xFFFFFFFF: the current text colour
+};
+
+class CFuncWnd : public wxWindow, public CFormBase {
+public:
+    CFuncWnd(std::uint32_t typeId, std::uint32_t formId) : CFormBase(typeId, formId) {}
+
+    // Creates the window over the manager's client area, its font and cell.
+    virtual bool Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id = wxID_ANY);
+    CCtrlManager* GetManager() const { return ManagerWindow; }
+
+    // IForm
+    bool IsTransparent() const override { return Transparent; }
+    void ShowForm(bool show) override { Show(show); }
+    void EnableForm(bool enable) override { Enable(enable); }
+    void FocusForm() override { SetFocus(); }
+
+    // Requests through the manager with this screen as the waiter.
+    void PostConnect(PT_CONNECT* request);
+    void PostDisconnect();
+    void PostTransaction(PT_TRANSACTION* request);
+    void PostFastInit(PT_FASTINIT* request);
+    void PostFiveBaudInit(PT_FIVEBAUD* request);
+    void PostSetConfig(SCONFIG_LIST* request);
+    bool IsConnected() const;
+    std::uint32_t GetProtocolId() const;
+    int ShowMessage(const std::string& text, unsigned type);
+
+    // Gives the focus to the next usable pane after the one holding it.
+    static void FocusNextPane(wxWindow* focused, const std::vector<std::pair<wxWindow*, wxWindow*>>& panes);
+
+    // Printing.
+    virtual bool CanPrint() { return false; }
+    virtual void OnBeginPrinting(wxDC&, wxPrintout*) {}
+    virtual void OnPrint(wxDC&, wxPrintout*) {}
+    virtual void OnEndPrinting(wxDC&, wxPrintout*) {}
+    virtual void ComputePrintLayout(wxDC& dc, wxPrintout* printout);
+    virtual void PreparePrintDC(wxDC& dc);
+    virtual int GetPrintTitleHeight(wxDC& dc, bool firstPage);
+    virtual int GetPrintFooterHeight(wxDC& dc, bool firstPage);
+    virtual void DrawPrintHeader(wxDC& dc, int page);
+    virtual void DrawPrintFooter(wxDC& dc, int page);
+    virtual void GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines);
+
+protected:
+    bool Transparent = false;
+    CCtrlManager* ManagerWindow = nullptr;
+    wxFont ScreenFont;
+
+private:
+    int SampleLineHeight(wxDC& dc);
+    void OnHelp(wxHelpEvent&) {}
+    void OnWindowDestroy(wxWindowDestroyEvent& event);
+};
+
+#endif

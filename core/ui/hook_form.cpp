@@ -1,0 +1,37 @@
+// A blank main menu for the window tests, registered only when the test
+// hook is on and no real menu screen has registered itself. It enables F12,
+// so the tests can leave it and end the program as the real menu allows.
+#include "core/session/func_keys.h"
+#include "core/ui/ctrl_manager.h"
+#include "core/ui/form_factory.h"
+#include "core/ui/func_wnd.h"
+#include "core/ui/test_hook.h"
+
+namespace {
+
+class CHookMenuForm : public CFuncWnd {
+public:
+    explicit CHookMenuForm(std::uint32_t formId) : CFuncWnd(kTypeMenu, formId) {}
+    void OnActivateForm(int reason) override {
+        static const FUNCKEY_DEF keys[12] = {{true, nullptr},  {false, nullptr}, {false, nullptr},
+                                             {false, nullptr}, {false, nullptr}, {false, nullptr},
+                                             {false, nullptr}, {false, nullptr}, {false, nullptr},
+                                             {false, nullptr}, {false, nullptr}, {true, nullptr}};
+        for (int i = 0; i < 12; ++i) GetManager()->SetFuncKey(i, &keys[i]);
+        testhook::Report("menu activated " + std::to_string(reason));
+        CFuncWnd::OnActivateForm(reason);
+    }
+    bool RequestClose() override {
+        testhook::Report("menu asked to close");
+        return CFuncWnd::RequestClose();
+    }
+};
+
+}  // namespace
+
+void RegisterHookForms() {
+    if (!testhook::Enabled() || FindFormFactory(FormClass::kMenu)) return;
+    RegisterFormFactory(FormClass::kMenu, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+        return new CHookMenuForm(formId);
+    });
+}

@@ -1,0 +1,52 @@
+#include "core/ui/lamp_status_bar.h"
+
+#include <wx/dcmemory.h>
+
+#include "core/ui/command_ids.h"
+
+namespace {
+
+wxBitmap LampBitmap(const wxColour& fill) {
+    wxBitmap bmp(16, 16);
+    wxMemoryDC dc(bmp);
+    // Mask colour of the lamp images.
+    const wxColour mask(128, 0, 0);
+    dc.SetBackground(wxBrush(mask));
+    dc.Clear();
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(wxBrush(fill));
+    dc.DrawEllipse(2, 2, 12, 12);
+    dc.SelectObject(wxNullBitmap);
+    bmp.SetMask(new wxMask(bmp, mask));
+    return bmp;
+}
+
+}  // namespace
+
+CLampStatusBar::CLampStatusBar(wxWindow* parent) : wxStatusBar(parent, ID_VIEW_STATUS_BAR) {
+    Images[0] = LampBitmap(wxColour(0, 220, 0));
+    Images[1] = LampBitmap(wxColour(0, 120, 0));
+    Images[2] = LampBitmap(wxColour(160, 160, 160));
+    const int widths[2] = {-1, 16 + 8};
+    SetFieldsCount(2, widths);
+    LampWindow = new wxStaticBitmap(this, wxID_ANY, Images[Lamp.LampImage]);
+    Bind(wxEVT_SIZE, &CLampStatusBar::OnSize, this);
+    PlaceLamp();
+}
+
+void CLampStatusBar::SetActive(bool active) {
+    Lamp.SetActive(active);
+    LampWindow->SetBitmap(Images[Lamp.LampImage]);
+    LampWindow->Refresh(false);
+}
+
+void CLampStatusBar::PlaceLamp() {
+    wxRect r;
+    if (!GetFieldRect(1, r)) return;
+    LampWindow->SetSize(r.x + (r.width - 16) / 2, r.y + (r.height - 16) / 2, 16, 16);
+}
+
+void CLampStatusBar::OnSize(wxSizeEvent& event) {
+    PlaceLamp();
+    event.Skip();
+}

@@ -1,0 +1,24 @@
+// The status bar: the message pane and the communication lamp.
+#ifndef QUENTA_CORE_UI_LAMP_STATUS_BAR_H
+#define QUENTA_CORE_UI_LAMP_STATUS_BAR_H
+
+#include <wx/statusbr.h>
+#include <wx/wx.h>
+
+#include "core/session/lamp_state.h"
+
+class CLampStatusBar : public wxStatusBar {
+public:
+    explicit CLampStatusBar(wxWindow* parent);
+    void SetActive(bool active);
+    int GetLampImage() const { return Lamp.LampImage; }
+
+private:
+    void PlaceLamp();
+    void OnSize(wxSizeEvent& event);
+    CLampState Lamp;
+    wxBitmap Images[3];
+    wxStaticBitmap* LampWindow = nullptr;
+};
+
+#endif

@@ -1,0 +1,3 @@
+#include "core/ui/quenta_app.h"
+
+wxIMPLEMENT_APP(CQuentaApp);

@@ -1,0 +1,264 @@
+#include "core/ui/main_frame.h"
+
+#include <wx/display.h>
+
+#include "core/text/dictionary.h"
+#include "core/ui/command_ids.h"
+#include "core/ui/ctrl_manager.h"
+#include "core/ui/func_wnd.h"
+#include "core/ui/option_sheet.h"
+#include "core/ui/quenta_app.h"
+#include "core/ui/test_hook.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+constexpr const char* kKey = "SOFTWARE\\KTW\\Quenta\\Settings";
+const char* const kPlacementNames[5] = {"WindowShowCmd", "WindowLeft", "WindowTop", "WindowRight",
+                                        "WindowBottom"};
+
+}  // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+    FreeDictionary();
+}
+
+std::string CMainFrame::GetMessageKey(int id) {
+    switch (id) {
+        case 0xE001:
+            return "IDL_RES_READY";
+        case ID_TOOL_OPTION:
+            return "IDL_RES_OPTION";
+        case ID_VIEW_FUNCBAR:
+            return "IDL_RES_VIEW_CTRL_FUNCBAR";
+        case ID_VIEW_DL_STATUS:
+            return "IDL_RES_VIEW_CTRL_DL_STATUS";
+        case ID_VIEW_DL_HOLD:
+            return "IDL_RES_VIEW_CTRL_DL_HOLD";
+        case ID_TOOL_FRAMENO:
+            return "IDL_RES_EDIT_FRAMENO";
+        case ID_FILE_PRINT_SETUP:
+            return "IDL_RES_CHANGE_SETUP_PRINTER";
+        case ID_FILE_PRINT:
+            return "IDL_RES_PRT";
+        case ID_FILE_PRINT_PREVIEW:
+            return "IDL_RES_PRT_PREV";
+        case ID_APP_ABOUT:
+            return "IDL_RES_VER_INFO";
+        case ID_APP_EXIT:
+            return "IDL_RES_EXIT_APP";
+        case ID_HELP_FINDER:
+            return "IDL_RES_SHOW_HELP";
+        case ID_VIEW_TOOLBAR:
+            return "IDL_RES_TOOLBAR_S_H";
+        case ID_VIEW_STATUS_BAR:
+            return "IDL_RES_STSBAR_S_H";
+        default:
+            return "";
+    }
+}
+
+bool CMainFrame::LoadPlacement() {
+    platform::CSettingsStore& user = platform::CSettingsStore::User();
+    if (!user.KeyExists(kKey)) return false;
+    std::uint32_t v[5];
+    for (int i = 0; i < 5; ++i) {
+        if (!user.GetU32(kKey, kPlacementNames[i], v[i])) return false;
+    }
+    ShowCmd = v[0] == 3 ? 3 : 1;
+    for (int i = 0; i < 4; ++i) NormalRect[i] = static_cast<std::int32_t>(v[i + 1]);
+    return v[0] == 1 || v[0] == 3;
+}
+
+void CMainFrame::SavePlacement() {
+    platform::CSettingsStore& user = platform::CSettingsStore::User();
+    const wxRect r = IsMaximized() || IsIconized() ? wxRect(wxPoint(NormalRect[0], NormalRect[1]),
+                                                            wxPoint(NormalRect[2] - 1, NormalRect[3] - 1))
+                                                   : GetRect();
+    const std::uint32_t v[5] = {static_cast<std::uint32_t>(ShowCmd), static_cast<std::uint32_t>(r.GetLeft()),
+                                static_cast<std::uint32_t>(r.GetTop()),
+                                static_cast<std::uint32_t>(r.GetRight() + 1),
+                                static_cast<std::uint32_t>(r.GetBottom() + 1)};
+    for (int i = 0; i < 5; ++i) user.SetU32(kKey, kPlacementNames[i], v[i]);
+}
+
+bool CMainFrame::CreateFrame() {
+    wxPoint pos = wxDefaultPosition;
+    wxSize size(900, 640);
+    if (LoadPlacement()) {
+        const wxRect saved(wxPoint(NormalRect[0], NormalRect[1]),
+                           wxPoint(NormalRect[2] - 1, NormalRect[3] - 1));
+        // Only a rectangle that lies on a present display is used.
+        if (saved.width > 100 && saved.height > 100 &&
+            wxDisplay::GetFromPoint(saved.GetTopLeft()) != wxNOT_FOUND &&
+            wxDisplay::GetFromPoint(saved.GetBottomRight()) != wxNOT_FOUND) {
+            pos = saved.GetTopLeft();
+            size = saved.GetSize();
+        } else {
+            ShowCmd = 1;
+        }
+    }
+    if (!wxFrame::Create(nullptr, wxID_ANY, wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")), pos, size))
+        return false;
+    if (pos == wxDefaultPosition) Centre();
+    const wxRect r = GetRect();
+    NormalRect[0] = r.GetLeft();
+    NormalRect[1] = r.GetTop();
+    NormalRect[2] = r.GetRight() + 1;
+    NormalRect[3] = r.GetBottom() + 1;
+
+    auto* file = new wxMenu;
+    file->Append(ID_FILE_PRINT, "Print\tCtrl+P");
+    file->Append(ID_FILE_PRINT_PREVIEW, "Print Preview");
+    file->Append(ID_FILE_PRINT_SETUP, "Print Setup");
+    file->AppendSeparator();
+    file->Append(ID_APP_EXIT, "Exit");
+    auto* view = new wxMenu;
+    view->AppendCheckItem(ID_VIEW_STATUS_BAR, "Status Bar");
+    auto* tools = new wxMenu;
+    tools->Append(ID_TOOL_OPTION, "Options");
+    tools->Append(ID_TOOL_FRAMENO, "Frame Number");
+    auto* help = new wxMenu;
+    help->Append(ID_APP_ABOUT, "Version");
+    help->Append(ID_HELP_FINDER, "Help");
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "File");
+    bar->Append(view, "View");
+    bar->Append(tools, "Tools");
+    bar->Append(help, "Help");
+    SetMenuBar(bar);
+
+    wxAcceleratorEntry entries[20];
+    int n = 0;
+    for (int i = 0; i < 12; ++i) entries[n++].Set(wxACCEL_NORMAL, WXK_F1 + i, ID_FUNCKEY_F1_CMD + i);
+    entries[n++].Set(wxACCEL_CTRL, 'C', ID_EDIT_COPY);
+    entries[n++].Set(wxACCEL_CTRL, WXK_INSERT, ID_EDIT_COPY);
+    entries[n++].Set(wxACCEL_CTRL, 'X', ID_EDIT_CUT);
+    entries[n++].Set(wxACCEL_SHIFT, WXK_DELETE, ID_EDIT_CUT);
+    entries[n++].Set(wxACCEL_CTRL, 'V', ID_EDIT_PASTE);
+    entries[n++].Set(wxACCEL_SHIFT, WXK_INSERT, ID_EDIT_PASTE);
+    entries[n++].Set(wxACCEL_CTRL, 'Z', ID_EDIT_UNDO);
+    entries[n++].Set(wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO);
+    SetAcceleratorTable(wxAcceleratorTable(n, entries));
+
+    Manager = new CCtrlManager();
+    if (!Manager->CreateManager(this)) {
+        // The half-made window goes with the frame.
+        if (!Manager->GetHandle()) delete Manager;
+        Manager = nullptr;
+        return false;
+    }
+    for (int id : {ID_TOOL_OPTION, ID_VIEW_FUNCBAR, ID_TOOL_FRAMENO, ID_FILE_PRINT_SETUP, ID_FILE_PRINT,
+                   ID_FILE_PRINT_PREVIEW, ID_APP_ABOUT, ID_APP_EXIT, ID_HELP_FINDER, ID_VIEW_STATUS_BAR}) {
+        if (wxMenuItem* item = bar->FindItem(id))
+            item->SetHelp(wxString::FromUTF8(LookupText(GetMessageKey(id))));
+    }
+
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
+    Bind(wxEVT_SET_FOCUS, &CMainFrame::OnSetFocus, this);
+    Bind(wxEVT_MENU, &CMainFrame::OnOptions, this, ID_TOOL_OPTION);
+    Bind(wxEVT_MENU, &CMainFrame::OnHelpFinder, this, ID_HELP_FINDER);
+    Bind(wxEVT_MENU, &CMainFrame::OnExit, this, ID_APP_EXIT);
+    Bind(wxEVT_HELP, &CMainFrame::OnHelp, this);
+    Bind(wxEVT_MOUSEWHEEL, &CMainFrame::OnMouseWheel, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    return true;
+}
+
+void CMainFrame::ShowSaved() {
+    if (ShowCmd == 3) Maximize(true);
+    Show(true);
+    if (Manager) Manager->SetFocus();
+}
+
+bool CMainFrame::TryBefore(wxEvent& event) {
+    const wxEventType t = event.GetEventType();
+    if ((t == wxEVT_MENU || t == wxEVT_UPDATE_UI) && Manager && !managerClosed_) {
+        const int id = event.GetId();
+        // A function key whose entry is disabled does nothing, by accelerator or button.
+        if (t == wxEVT_MENU && id >= ID_FUNCKEY_F1_CMD && id <= ID_FUNCKEY_F12_CMD &&
+            !Manager->IsFuncKeyEnabled(id))
+            return true;
+        if (Manager->ProcessWindowEventLocally(event)) return true;
+    }
+    return wxFrame::TryBefore(event);
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    if (managerClosed_ || !Manager) {
+        Destroy();
+        return;
+    }
+    if (!Manager->CanCloseAll() || !Manager->CloseAll()) {
+        if (event.CanVeto()) event.Veto();
+        return;
+    }
+    managerClosed_ = true;
+    Manager->Destroy();
+    Manager = nullptr;
+    SavePlacement();
+    testhook::Report("frame closed");
+    Destroy();
+}
+
+void CMainFrame::OnSize(wxSizeEvent& event) {
+    if (IsMaximized()) {
+        ShowCmd = 3;
+    } else if (!IsIconized()) {
+        ShowCmd = 1;
+        const wxRect r = GetRect();
+        NormalRect[0] = r.GetLeft();
+        NormalRect[1] = r.GetTop();
+        NormalRect[2] = r.GetRight() + 1;
+        NormalRect[3] = r.GetBottom() + 1;
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnSetFocus(wxFocusEvent& event) {
+    if (Manager) {
+        Manager->SetFocus();
+        return;
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnOptions(wxCommandEvent&) {
+    if (!Manager) return;
+    COptionSheet sheet(this, wxString::FromUTF8(LookupText("IDL_RES_OPTIONPROP_TITLE")));
+    Manager->RunOptions(&sheet);
+}
+
+void CMainFrame::OnHelpFinder(wxCommandEvent&) {
+    wxGetApp().WinHelp(0, HH_DISPLAY_TOPIC);
+}
+
+void CMainFrame::OnHelp(wxHelpEvent&) {
+    if (Manager) wxGetApp().WinHelp(Manager->GetHelpContext(), HH_HELP_CONTEXT);
+}
+
+void CMainFrame::OnMouseWheel(wxMouseEvent&) {
+    wxCommandEvent command(wxEVT_MENU, ID_MOUSEWHEEL);
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+}
+
+void CMainFrame::OnExit(wxCommandEvent&) {
+    Close();
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_TAB && event.AltDown()) {
+        wxCommandEvent command(wxEVT_MENU, event.ShiftDown() ? ID_PREV_PANE : ID_NEXT_PANE);
+        command.SetEventObject(this);
+        ProcessWindowEvent(command);
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
+    event.Skip();
+}

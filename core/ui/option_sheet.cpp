@@ -1,0 +1,111 @@
+#include "core/ui/option_sheet.h"
+
+#include <wx/bookctrl.h>
+
+#include "core/comm/pass_thru_library.h"
+#include "core/comm/result_code.h"
+#include "core/session/interface_choice.h"
+#include "core/text/dictionary.h"
+#include "core/ui/quenta_app.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+wxString Text(const char* key) {
+    return wxString::FromUTF8(LookupText(key));
+}
+
+}  // namespace
+
+COptionSetupIFBox::COptionSetupIFBox(wxWindow* parent, std::string vendorPath, std::string devicePath)
+    : wxPanel(parent), VendorPath(std::move(vendorPath)), DevicePath(std::move(devicePath)) {
+    auto* sizer = new wxFlexGridSizer(2, 8, 8);
+    sizer->Add(new wxStaticText(this, 1126, Text("IDL_RES_PORT")), 0, wxALIGN_CENTER_VERTICAL);
+    sizer->AddSpacer(0);
+    sizer->Add(new wxStaticText(this, 1127, Text("IDL_RES_BAUDRATE")), 0, wxALIGN_CENTER_VERTICAL);
+    sizer->AddSpacer(0);
+    // The device list carries the choice but is not shown; the interface
+    // library's set-up page takes its place.
+    DeviceList = new wxChoice(this, 1007);
+    DeviceList->Hide();
+    SetSizer(sizer);
+
+    std::vector<RegistrationPaths> paths = ListRegistrationPaths(platform::CSettingsStore::Machine());
+    std::vector<RegistrationPaths> kept;
+    for (const RegistrationPaths& p : paths) {
+        auto lib = std::make_unique<CPassThruLibrary>();
+        if (!lib->ReadRegistry(p.VendorPath, p.DevicePath)) continue;
+        DeviceList->Append(wxString::FromUTF8(lib->DeviceName), lib.get());
+        Registrations.push_back(std::move(lib));
+        kept.push_back(p);
+    }
+    const int selected = FindRegistrationIndex(kept, VendorPath, DevicePath);
+    if (selected >= 0) {
+        DeviceList->SetSelection(selected);
+        ShowDeviceSetupDialog(Registrations[selected].get());
+    }
+    DeviceList->Bind(wxEVT_CHOICE, &COptionSetupIFBox::OnSelect, this);
+    Bind(wxEVT_HELP, &COptionSetupIFBox::OnHelp, this);
+}
+
+COptionSetupIFBox::~COptionSetupIFBox() = default;
+
+bool COptionSetupIFBox::ShowDeviceSetupDialog(CPassThruLibrary* registration) {
+    // The interface library's own set-up page is embedded here by later work.
+    (void)registration;
+    return false;
+}
+
+void COptionSetupIFBox::OnSelect(wxCommandEvent&) {
+    const int i = DeviceList->GetSelection();
+    ShowDeviceSetupDialog(i == wxNOT_FOUND ? nullptr
+                                           : static_cast<CPassThruLibrary*>(DeviceList->GetClientData(i)));
+}
+
+void COptionSetupIFBox::OnHelp(wxHelpEvent&) {
+    wxGetApp().WinHelp(kHelpContext, HH_HELP_CONTEXT);
+}
+
+bool COptionSetupIFBox::Apply() {
+    const int i = DeviceList->GetSelection();
+    auto* registration =
+        i == wxNOT_FOUND ? nullptr : static_cast<CPassThruLibrary*>(DeviceList->GetClientData(i));
+    if (!registration) {
+        ShowMessage(LookupText(ResultMessageKey(kMsgNoInterfaceChosen)), 0);
+        return false;
+    }
+    VendorPath = registration->VendorKey;
+    DevicePath = registration->DeviceKey;
+    return true;
+}
+
+void COptionSetupIFBox::Cancel() {}
+
+COptionSheet::COptionSheet(wxWindow* parent, const wxString& title) {
+    Create(parent, wxID_ANY, title);
+    CreateButtons(wxOK | wxCANCEL);
+    Bind(wxEVT_BUTTON, &COptionSheet::OnOk, this, wxID_OK);
+    Bind(wxEVT_BUTTON, &COptionSheet::OnCancel, this, wxID_CANCEL);
+}
+
+COptionSetupIFBox* COptionSheet::BuildPages(const std::string& vendorPath, const std::string& devicePath) {
+    wxBookCtrlBase* book = GetBookCtrl();
+    InterfacePage = new COptionSetupIFBox(book, vendorPath, devicePath);
+    book->AddPage(InterfacePage, Text("IDL_RES_IFBOX_TITLE"), true);
+    // The font, unit and language pages: their places, drawn by later work.
+    book->AddPage(new wxPanel(book), Text("IDL_RES_FONT_TITLE"));
+    book->AddPage(new wxPanel(book), Text("IDL_RES_UNIT_TITLE"));
+    book->AddPage(new wxPanel(book), Text("IDL_RES_LANGUAGE_TITLE"));
+    LayoutDialog();
+    return InterfacePage;
+}
+
+void COptionSheet::OnOk(wxCommandEvent&) {
+    if (InterfacePage && !InterfacePage->Apply()) return;
+    EndModal(wxID_OK);
+}
+
+void COptionSheet::OnCancel(wxCommandEvent&) {
+    if (InterfacePage) InterfacePage->Cancel();
+    EndModal(wxID_CANCEL);
+}

@@ -1,0 +1,199 @@
+#include "core/ui/quenta_app.h"
+
+#include <wx/html/helpctrl.h>
+#include <wx/snglinst.h>
+#include <wx/stdpaths.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "core/comm/result_code.h"
+#include "core/session/app_startup.h"
+#include "core/text/dictionary.h"
+#include "core/text/language_table.h"
+#include "core/ui/main_frame.h"
+#include "core/ui/test_hook.h"
+#include "platform/settings_store.h"
+
+#ifndef QUENTA_VERSION
+#define QUENTA_VERSION ""
+#endif
+
+namespace {
+
+constexpr const char* kInstanceName = "QuentaSystem.NorvaneWorks";
+
+// Before any dictionary exists: fixed English texts.
+void LoaderMessage(const std::string& text) {
+    if (testhook::Enabled()) {
+        testhook::Report("message box: " + text);
+        return;
+    }
+    wxMessageBox(wxString::FromUTF8(text), "Quenta", wxOK | wxICON_EXCLAMATION);
+}
+
+}  // namespace
+
+int QuentaMessageBox(const std::string& text, const std::string& caption, unsigned type) {
+    const unsigned kind = type & 0xF;
+    if (testhook::Enabled()) {
+        testhook::Report("message box: " + text);
+        return kind == 3 || kind == 4 ? 6 : 1;
+    }
+    long style = wxOK;
+    if (kind == 1) style = wxOK | wxCANCEL;
+    if (kind == 3) style = wxYES_NO | wxCANCEL;
+    if (kind == 4) style = wxYES_NO;
+    const int r = wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style,
+                               wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    switch (r) {
+        case wxYES:
+            return 6;
+        case wxNO:
+            return 7;
+        case wxCANCEL:
+            return 2;
+        default:
+            return 1;
+    }
+}
+
+CQuentaApp::CQuentaApp() = default;
+CQuentaApp::~CQuentaApp() = default;
+
+bool CQuentaApp::InitInstance() {
+    if (testhook::Enabled()) {
+        // A failed check must never wait for a click in a test run.
+        wxSetAssertHandler(
+            [](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
+                testhook::Report("assert " + file.utf8_string() + ":" + std::to_string(line) + " " +
+                                 cond.utf8_string() + " " + msg.utf8_string());
+            });
+    }
+    InstanceMutex = std::make_unique<wxSingleInstanceChecker>();
+    if (!InstanceMutex->Create(kInstanceName) || InstanceMutex->IsAnotherRunning()) {
+        // The second instance ends silently and leaves the first alone.
+        InstanceMutex.reset();
+        testhook::Report("another instance runs");
+        return false;
+    }
+
+    const std::string program = wxStandardPaths::Get().GetExecutablePath().utf8_string();
+    const AppFolders folders = DeriveAppFolders(program, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    ProgramDir = folders.ProgramDir;
+    ParamDir = folders.ParamDir;
+    DatabaseDir = folders.DatabaseDir;
+    LocaleDir = folders.LocaleDir;
+    ManualDir = folders.ManualDir;
+    ModelDir = folders.ModelDir;
+
+    platform::CSettingsStore& user = platform::CSettingsStore::User();
+    std::uint32_t stored = 0;
+    user.GetU32("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId", stored);
+    const std::uint16_t systemLanguage =
+        SystemDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    const LANGUAGE_INFO* row = ChooseLanguage(static_cast<std::uint16_t>(stored), systemLanguage);
+    if (const LANGUAGE_INFO* sys = FindLanguageById(systemLanguage)) AnsiCodePage = sys->codePage;
+
+    LanguageChoice choice = LanguageFiles(row, folders);
+    if (!row || !LoadDictionary(choice.DictionaryPath)) {
+        choice = EnglishLanguage(folders);
+        if (!LoadDictionary(choice.DictionaryPath)) {
+            testhook::Report("no usable dictionary");
+            return false;
+        }
+    }
+    LanguageId = choice.LanguageId;
+    HelpFile = choice.HelpFile;
+    // Texts are UTF-8 whatever the language; only the messages follow it.
+    std::setlocale(LC_ALL, "C");
+    LoadFormDll();
+    user.SetU32("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId", LanguageId);
+
+    VersionText = CutVersionText(QUENTA_VERSION);
+
+    SetMessageServices([](const std::string& key) { return ::LookupText(key); }, QuentaMessageBox);
+    SetAppDisplayName(wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")));
+
+    RegisterHookForms();
+    auto* frame = new CMainFrame();
+    if (!frame->CreateFrame()) {
+        testhook::Report("frame not created");
+        frame->Destroy();
+        return false;
+    }
+    SetTopWindow(frame);
+    frame->ShowSaved();
+    testhook::Report("frame shown");
+    testhook::RunActions(frame);
+    return true;
+}
+
+int CQuentaApp::OnExit() {
+    ExitInstance();
+    return wxApp::OnExit();
+}
+
+int CQuentaApp::ExitInstance() {
+    if (exitDone_) return 0;
+    exitDone_ = true;
+    Help.reset();
+    FreeFormDll();
+    std::setlocale(LC_ALL, "");
+    InstanceMutex.reset();
+    testhook::Report("exit");
+    return 0;
+}
+
+int CQuentaApp::FilterEvent(wxEvent& event) {
+    const wxEventType t = event.GetEventType();
+    if (t == wxEVT_MOUSEWHEEL) {
+        auto& wheel = static_cast<wxMouseEvent&>(event);
+        WheelDelta += wheel.GetWheelRotation();
+        if (auto* w = dynamic_cast<wxWindow*>(event.GetEventObject()))
+            WheelPoint = w->ClientToScreen(wheel.GetPosition());
+    } else if (t == wxEVT_KEY_DOWN || t == wxEVT_KEY_UP || t == wxEVT_CHAR || t == wxEVT_MOTION ||
+               t == wxEVT_LEFT_DOWN || t == wxEVT_LEFT_UP || t == wxEVT_RIGHT_DOWN || t == wxEVT_RIGHT_UP ||
+               t == wxEVT_MIDDLE_DOWN || t == wxEVT_MIDDLE_UP || t == wxEVT_LEFT_DCLICK) {
+        WheelDelta = 0;
+    }
+    return Event_Skip;
+}
+
+void CQuentaApp::WinHelp(std::uint32_t data, unsigned command) {
+    wxBusyCursor wait;
+    if (wxWindow* capture = wxWindow::GetCapture()) capture->ReleaseMouse();
+    if (testhook::Enabled()) testhook::Report("help " + std::to_string(data));
+    if (!Help) {
+        Help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+        if (!Help->AddBook(wxString::FromUTF8(HelpFile))) return;  // a missing book is not reported
+    }
+    if (command == HH_HELP_CONTEXT) {
+        Help->Display(static_cast<int>(data));
+    } else {
+        Help->DisplayContents();
+    }
+}
+
+std::string CQuentaApp::LookupText(const std::string& key) const {
+    return ::LookupText(key);
+}
+
+bool CQuentaApp::LoadDictionary(const std::string& path) {
+    return ::LoadDictionary(path, LoaderMessage);
+}
+
+void CQuentaApp::FreeDictionary() {
+    ::FreeDictionary();
+}
+
+bool CQuentaApp::LoadFormDll() {
+    // Dialog layouts as data would live in Locale/FORM.txt; the program's own
+    // layouts serve when it is missing, which is the only case so far.
+    FormLoaded = false;
+    return true;
+}
+
+void CQuentaApp::FreeFormDll() {
+    FormLoaded = false;
+}

@@ -1,0 +1,65 @@
+// The application object: single instance, folders, language and dictionary,
+// version text, the main frame; help and the mouse-wheel sum.
+#ifndef QUENTA_CORE_UI_QUENTA_APP_H
+#define QUENTA_CORE_UI_QUENTA_APP_H
+
+#include <wx/wx.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class wxSingleInstanceChecker;
+class wxHtmlHelpController;
+
+// Help commands of WinHelp.
+constexpr unsigned HH_DISPLAY_TOPIC = 0x0000;
+constexpr unsigned HH_HELP_CONTEXT = 0x000F;
+
+class CQuentaApp : public wxApp {
+public:
+    CQuentaApp();
+    ~CQuentaApp() override;
+    bool OnInit() override { return InitInstance(); }
+    int OnExit() override;
+    int FilterEvent(wxEvent& event) override;
+
+    bool InitInstance();
+    int ExitInstance();
+    void WinHelp(std::uint32_t data, unsigned command);
+
+    std::string LookupText(const std::string& key) const;
+    bool LoadDictionary(const std::string& path);
+    void FreeDictionary();
+    bool LoadFormDll();
+    void FreeFormDll();
+
+    std::string ProgramDir;
+    std::string DatabaseDir;
+    std::string LocaleDir;
+    std::string ParamDir;
+    std::string HelpFile;
+    std::string ManualDir;
+    std::string ModelDir;
+    std::uint16_t LanguageId = 0;
+    std::uint32_t AnsiCodePage = 1252;
+    int WheelDelta = 0;
+    wxPoint WheelPoint;
+    std::string VersionText;
+    // Dialog layouts read from Locale/FORM.txt, when present (none yet).
+    bool FormLoaded = false;
+
+private:
+    std::unique_ptr<wxSingleInstanceChecker> InstanceMutex;
+    std::unique_ptr<wxHtmlHelpController> Help;
+    bool exitDone_ = false;
+};
+
+wxDECLARE_APP(CQuentaApp);
+
+// Shows a message box with the main frame's caption: text, Windows-style box
+// type (MB_OK 0, MB_OKCANCEL 1, MB_YESNOCANCEL 3, MB_YESNO 4), Windows-style
+// result (IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7).
+int QuentaMessageBox(const std::string& text, const std::string& caption, unsigned type);
+
+#endif

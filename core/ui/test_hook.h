@@ -1,0 +1,28 @@
+// Observation points for the window tests. With QUENTA_TEST_HOOK unset (as in
+// production) every function here does nothing and message boxes are real.
+//   QUENTA_TEST_HOOK=1         report events on stderr, answer message boxes
+//   QUENTA_TEST_ACTIONS=a;b... actions after the frame is shown: "key:F12",
+//                              "close", "wait:<ms>", "shot:<png path>", "options"
+#ifndef QUENTA_CORE_UI_TEST_HOOK_H
+#define QUENTA_CORE_UI_TEST_HOOK_H
+
+#include <string>
+
+class wxWindow;
+
+namespace testhook {
+
+bool Enabled();
+// One line "quenta: <text>" on stderr.
+void Report(const std::string& text);
+// Starts the action list against the frame (once, after it is shown).
+void RunActions(wxWindow* frame);
+
+}  // namespace testhook
+
+// Registers the blank test menu when the hook is on and no menu exists.
+void RegisterHookForms();
+
+namespace testhook {}  // namespace testhook
+
+#endif

@@ -1,0 +1,209 @@
+// The real program under Xvfb, with fresh settings roots and the scripted
+// J2534 library registered as its interface. The program's test hook
+// reports what happened on stderr and runs the actions it is given.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/settings_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSettingsKey = "SOFTWARE\\KTW\\Quenta\\Settings";
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+    double seconds = 0;
+    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("quenta_ui_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        for (const char* d : {"home", "config", "data", "machine"}) fs::create_directories(root_ / d);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(root_);
+    }
+
+    void RegisterFakeInterface() {
+        platform::CSettingsStore machine((root_ / "machine").string());
+        const std::string v = "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Fake";
+        const std::string d = v + "\\Devices\\Box";
+        ASSERT_TRUE(machine.SetU32(v, "Id", 1));
+        ASSERT_TRUE(machine.SetString(v, "Name", "Fake maker"));
+        ASSERT_TRUE(machine.SetU32(d, "DeviceId", 1));
+        ASSERT_TRUE(machine.SetString(d, "Name", "Fake box"));
+        ASSERT_TRUE(machine.SetString(d, "ProtocolsSupported", "ISO14230"));
+        ASSERT_TRUE(machine.SetString(d, "ConfigApplication", ""));
+        ASSERT_TRUE(machine.SetString(d, "FunctionLibrary", QUENTA_FAKE_J2534));
+    }
+
+    std::string Env() const {
+        return "HOME='" + (root_ / "home").string() + "' XDG_CONFIG_HOME='" + (root_ / "config").string() +
+               "' XDG_DATA_HOME='" + (root_ / "data").string() + "' QUENTA_MACHINE_ROOT='" +
+               (root_ / "machine").string() + "' QUENTA_TEST_HOOK=1 LANG=C.UTF-8 LC_ALL= LC_MESSAGES= ";
+    }
+
+    // Runs the program to its end (at most 60 s) with the given actions.
+    RunResult Run(const std::string& actions, const std::string& program = QUENTA_PROGRAM,
+                  const std::string& tag = "run") {
+        const fs::path err = root_ / (tag + ".err");
+        const std::string cmd = Env() + "QUENTA_TEST_ACTIONS='" + actions + "' timeout 60 '" + program +
+                                "' 2>'" + err.string() + "' >/dev/null";
+        const auto start = std::chrono::steady_clock::now();
+        const int status = std::system(cmd.c_str());
+        RunResult r;
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.output = ReadFile(err);
+        return r;
+    }
+
+    platform::CSettingsStore User() const {
+        return platform::CSettingsStore((root_ / "config" / "quenta").string());
+    }
+
+    fs::path root_;
+};
+
+TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
+    RegisterFakeInterface();
+    const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_frame.png";
+    fs::remove(shot);
+    const RunResult r = Run("wait:600;report-keys;shot:" + shot + ";key:F12");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: interface open result 0")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: main menu opened")) << r.output;
+    // Twelve keys: F1 and F12 enabled by the menu, the rest disabled.
+    EXPECT_TRUE(r.Has("quenta: keys on off off off off off off off off off off on")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: status bar shown")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: pressed F12")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: menu asked to close")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
+    EXPECT_FALSE(r.Has("message box")) << r.output;
+    EXPECT_FALSE(r.Has("assert")) << r.output;
+    EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
+    EXPECT_TRUE(fs::exists(shot));
+
+    platform::CSettingsStore user = User();
+    std::string text;
+    std::uint32_t v = 0;
+    ASSERT_TRUE(user.GetString(kSettingsKey, "VendorPath", text));
+    EXPECT_EQ(text, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Fake");
+    ASSERT_TRUE(user.GetString(kSettingsKey, "DevicePath", text));
+    EXPECT_EQ(text, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Fake\\Devices\\Box");
+    ASSERT_TRUE(user.GetU32(kSettingsKey, "ViewBarFlags", v));
+    EXPECT_EQ(v, 0xFFFFFFFFu);
+    EXPECT_TRUE(user.GetString(kSettingsKey, "ViewFont FaceName", text));
+    ASSERT_TRUE(user.GetU32(kSettingsKey, "LanguageId", v));
+    EXPECT_EQ(v, 0x409u);
+    ASSERT_TRUE(user.GetU32(kSettingsKey, "WindowShowCmd", v));
+    EXPECT_EQ(v, 1u);
+    EXPECT_TRUE(user.GetU32(kSettingsKey, "WindowRight", v));
+    EXPECT_TRUE(fs::is_directory(root_ / "data" / "quenta" / "Param"));
+}
+
+TEST_F(UiTest, ClosingTheFrameEndsCleanlyAndKeepsThePlacement) {
+    RegisterFakeInterface();
+    RunResult r = Run("wait:300;close");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("quenta: menu asked to close")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: exit")) << r.output;
+
+    // A placement on the display is used at the next start and saved again.
+    platform::CSettingsStore user = User();
+    ASSERT_TRUE(user.SetU32(kSettingsKey, "WindowLeft", 40));
+    ASSERT_TRUE(user.SetU32(kSettingsKey, "WindowTop", 30));
+    ASSERT_TRUE(user.SetU32(kSettingsKey, "WindowRight", 640));
+    ASSERT_TRUE(user.SetU32(kSettingsKey, "WindowBottom", 530));
+    r = Run("wait:300;close", QUENTA_PROGRAM, "second");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::uint32_t right = 0, bottom = 0;
+    ASSERT_TRUE(user.GetU32(kSettingsKey, "WindowRight", right));
+    ASSERT_TRUE(user.GetU32(kSettingsKey, "WindowBottom", bottom));
+    std::uint32_t left = 0, top = 0;
+    ASSERT_TRUE(user.GetU32(kSettingsKey, "WindowLeft", left));
+    ASSERT_TRUE(user.GetU32(kSettingsKey, "WindowTop", top));
+    EXPECT_EQ(right - left, 600u);
+    EXPECT_EQ(bottom - top, 500u);
+}
+
+TEST_F(UiTest, SecondStartEndsAtOnce) {
+    RegisterFakeInterface();
+    const fs::path first = root_ / "first.err";
+    const fs::path second = root_ / "second.err";
+    const std::string cmd =
+        Env() + "sh -c \"QUENTA_TEST_ACTIONS='wait:5000;close' timeout 60 '" QUENTA_PROGRAM "' 2>'" +
+        first.string() + "' & sleep 2.5; QUENTA_TEST_ACTIONS='wait:100;close' timeout 60 '" + QUENTA_PROGRAM +
+        "' 2>'" + second.string() + "'; echo second=$? >>'" + second.string() + "'; wait\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string a = ReadFile(first);
+    const std::string b = ReadFile(second);
+    EXPECT_NE(a.find("quenta: frame shown"), std::string::npos) << a;
+    EXPECT_NE(a.find("quenta: frame closed"), std::string::npos) << a;
+    EXPECT_NE(b.find("quenta: another instance runs"), std::string::npos) << b;
+    EXPECT_EQ(b.find("frame shown"), std::string::npos) << b;
+    EXPECT_EQ(b.find("message box"), std::string::npos) << b;
+}
+
+TEST_F(UiTest, WithoutRegistrationEndsSilently) {
+    const RunResult r = Run("wait:100;close");
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("quenta: settings not loaded")) << r.output;
+    EXPECT_FALSE(r.Has("frame shown")) << r.output;
+    EXPECT_FALSE(r.Has("message box")) << r.output;
+    EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
+}
+
+TEST_F(UiTest, MissingLanguageFallsBackToEnglishAndStoresIt) {
+    RegisterFakeInterface();
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "LanguageId", 0x407));
+    const RunResult r = Run("wait:200;close");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("quenta: message box: [")) << r.output;
+    EXPECT_TRUE(r.Has("DEU.csv")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
+    std::uint32_t v = 0;
+    ASSERT_TRUE(User().GetU32(kSettingsKey, "LanguageId", v));
+    EXPECT_EQ(v, 0x409u);
+}
+
+TEST_F(UiTest, BrokenEnglishDictionaryShowsItsMessageAndEnds) {
+    RegisterFakeInterface();
+    // A program folder of its own, with a dictionary that is not one.
+    const fs::path bin = root_ / "bin";
+    fs::create_directories(bin / "Locale");
+    fs::copy_file(QUENTA_PROGRAM, bin / "quenta");
+    fs::permissions(bin / "quenta", fs::perms::owner_all);
+    std::ofstream(bin / "Locale" / "ENU.csv") << "KEY,TEXT\nIDL_RES_MAINFRAME,Quenta\n";
+    const RunResult r = Run("wait:100;close", (bin / "quenta").string());
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("quenta: message box:")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: no usable dictionary")) << r.output;
+    EXPECT_FALSE(r.Has("frame shown")) << r.output;
+    EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
+}
+
+}  // namespace
