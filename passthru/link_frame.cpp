@@ -148,10 +148,11 @@ bool CLinkFrameParser::Next(CLinkFrame* frame) {
     return false;
 }
 
-void CLinkFrameParser::Reject() {
+void CLinkFrameParser::Reject(bool rescan) {
     ++m_dropped;
-    // The dropped frame may have swallowed the start of a good one: scan again from its second byte.
-    if (m_candidate.size() > 1) {
+    // An oversize header that failed its checksum was noise: the next frame may start at any of the
+    // bytes taken for it. A frame of a receivable length that failed its checksum is dropped whole.
+    if (rescan && m_candidate.size() > 1) {
         m_input.insert(m_input.begin() + static_cast<std::ptrdiff_t>(m_inputPos), m_candidate.begin() + 1,
                        m_candidate.end());
     }
@@ -179,11 +180,25 @@ bool CLinkFrameParser::Step(std::uint8_t byte) {
             m_work.Length = static_cast<std::uint16_t>(m_work.Length + byte);
             m_sum = static_cast<std::uint8_t>(m_sum + byte);
             m_pos = 0;
-            if (m_work.Length > kLinkMaxRxData) {
-                Reject();
+            m_state = m_work.Length > kLinkMaxRxData ? State::Oversize : State::Data;
+            return false;
+        case State::Oversize:
+            // Too long to receive. Its checksum tells a real frame, dropped whole so that the frame
+            // after it is read cleanly, from a noise header, whose bytes are scanned again.
+            if (m_pos < m_work.Length) {
+                ++m_pos;
+                m_sum = static_cast<std::uint8_t>(m_sum + byte);
                 return false;
             }
-            m_state = State::Data;
+            if (byte == m_sum) {
+                ++m_dropped;
+                m_candidate.clear();
+                m_state = State::Command;
+                m_pos = 0;
+                m_sum = 0;
+            } else {
+                Reject(true);
+            }
             return false;
         case State::Data:
             if (m_pos < m_work.Length) {
@@ -192,7 +207,7 @@ bool CLinkFrameParser::Step(std::uint8_t byte) {
                 return false;
             }
             if (byte != m_sum) {
-                Reject();
+                Reject(false);
                 return false;
             }
             m_work.Checksum = byte;

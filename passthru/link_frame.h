@@ -60,8 +60,10 @@ public:
 };
 
 // Incremental receiver of link frames from a byte stream delivered in arbitrary chunks.
-// A frame with a wrong checksum or declaring more than kLinkMaxRxData data bytes is dropped and the
-// bytes after its first byte are scanned again, so a good frame hidden behind noise is still found.
+// A frame with a wrong checksum is dropped whole and the parser starts again after it. A frame
+// declaring more than kLinkMaxRxData data bytes is never delivered: with a correct checksum it is
+// skipped whole, so the frame after it is found; with a wrong one its header was noise and the bytes
+// after its first byte are scanned again.
 class CLinkFrameParser {
 public:
     CLinkFrameParser();
@@ -79,10 +81,10 @@ public:
     bool InFrame() const { return !m_candidate.empty(); }
 
 private:
-    enum class State { Command, Header, LengthLow, Data };
+    enum class State { Command, Header, LengthLow, Data, Oversize };
     // Returns true when the byte completed a frame in m_work.
     bool Step(std::uint8_t byte);
-    void Reject();
+    void Reject(bool rescan);
 
     State m_state = State::Command;
     std::uint8_t m_sum = 0;

@@ -126,18 +126,25 @@ std::vector<ParserCase> ParserCases() {
     // A header declaring far more than a frame may carry, its body following.
     Bytes over600 = {0x40, 0x02, 0x58};
     over600.insert(over600.end(), 600, 0x07);
-    over600.push_back(0x00);
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : over600) sum = static_cast<std::uint8_t>(sum + b);
+    over600.push_back(sum);
+    Bytes noiseOversize = {0x13, 0x7F, 0x05};  // declares 8066 bytes, checksum never matches
     return {
         {"two frames", Cat({good1, good2}), {0x82, 0x40}, 0},
-        {"noise before", Cat({{0x13, 0x00}, good1}), {0x82}, 1},
+        {"noise before", Cat({{0x13, 0x7F}, good1}), {0x82}, 1},
+        {"noise bytes between", Cat({good2, {0xFF, 0x3C, 0x1D}, good1}), {0x40, 0x82}, 1},
         {"bad checksum then good", Cat({badSum, good2}), {0x40}, 1},
         {"511 data bytes", max511, {0x40}, 0},
         {"512 rejected, next found", Cat({over512, good1}), {0x82}, 1},
         {"600 rejected, next found", Cat({over600, good2}), {0x40}, 1},
-        {"good frame inside a bad one",
-         Cat({{0x05, 0x00, 0x08}, good1, {0x01, 0x02}, good2}),
-         {0x82, 0x40},
+        // A plausible noise header swallows what follows; once its checksum fails, the frame after
+        // it is found.
+        {"swallowed by a noise header",
+         Cat({{0x05, 0x00, 0x08}, good1, {0x01, 0x02, 0x00}, good2}),
+         {0x40},
          1},
+        {"oversize noise header, frames kept back", Cat({noiseOversize, good1, good2}), {0x82, 0x40}, 1},
     };
 }
 
@@ -146,9 +153,9 @@ TEST(LinkFrameParser, TableOverChunkSizes) {
         for (std::size_t chunk :
              {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}, std::size_t{4096}}) {
             CLinkFrameParser parser;
-            // Later traffic on the line (here an idle 0xFF run) lets a frame swallowed by a noise
-            // header come through once that header's frame fails.
-            std::vector<CLinkFrame> frames = ParseAll(parser, Cat({c.stream, Bytes(600, 0xFF)}), chunk);
+            // Later traffic on the line (here empty frames) settles a noise header once the length it
+            // declares has passed; what it held back is then scanned again.
+            std::vector<CLinkFrame> frames = ParseAll(parser, Cat({c.stream, Bytes(8300, 0x00)}), chunk);
             std::vector<std::uint8_t> commands;
             for (const CLinkFrame& f : frames) commands.push_back(f.Command);
             // Noise may form stray frames; every expected frame must come through, in order.
