@@ -391,6 +391,11 @@ void CCtrlManager::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
+    static bool first = true;
+    if (first) {
+        first = false;
+        testhook::Report("frame painted");
+    }
 }
 
 int CCtrlManager::RunOptions(COptionSheet* sheet) {

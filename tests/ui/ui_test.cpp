@@ -206,4 +206,36 @@ TEST_F(UiTest, BrokenEnglishDictionaryShowsItsMessageAndEnds) {
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
 }
 
+TEST_F(UiTest, OptionsAcceptTheRegisteredInterface) {
+    RegisterFakeInterface();
+    const RunResult r = Run("wait:300;options;wait:300;dialog-ok;wait:200;close");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.output;
+    EXPECT_FALSE(r.Has("message box")) << r.output;
+    std::string text;
+    ASSERT_TRUE(User().GetString(kSettingsKey, "DevicePath", text));
+    EXPECT_EQ(text, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Fake\\Devices\\Box");
+}
+
+TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
+    RegisterFakeInterface();
+    // Stored paths of an interface that is no longer registered: the program
+    // starts, the open fails with its message, and the options refuse OK.
+    ASSERT_TRUE(User().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
+    ASSERT_TRUE(User().SetString(kSettingsKey, "DevicePath",
+                                 "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
+    const RunResult r = Run("wait:300;options;wait:300;dialog-ok;wait:200;dialog-cancel;wait:200;close");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
+    EXPECT_FALSE(r.Has("main menu opened")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: message box: [4200]")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: message box: Select a registered pass-thru interface.")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: dialog stays open")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
+    std::string text;
+    ASSERT_TRUE(User().GetString(kSettingsKey, "VendorPath", text));
+    EXPECT_EQ(text, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone");
+}
+
 }  // namespace
