@@ -43,6 +43,12 @@ bool SetBoxPort(const std::string& path, uint32_t baud) {
     return store.SetString(key, "ComPort", path) && store.SetU32(key, "BaudRate", baud);
 }
 
+bool SetUsbSocket(const std::string& path) {
+    platform::CSettingsStore store(platform::CSettingsStore::UserFolder());
+    const std::string key = "Software\\KTW\\Pass-Thru Zeph32\\Setting\\COM";
+    return store.SetString(key, "ComPort", "USB") && store.SetString(key, "UsbPath", path);
+}
+
 bool LoadZeph32(J2534Api& api, std::string& error) {
     static platform::CDynamicLibrary library;
     static J2534Api bound;
@@ -80,9 +86,10 @@ CBoxProcess::~CBoxProcess() {
     m_child.Stop(1000);
 }
 
-bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& error) {
+bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& error, bool socket) {
     const std::string root = UsePrivateSettingsRoots();
-    m_log = root + "/box-" + std::to_string(++g_boxCount) + ".log";
+    const std::string name = root + "/box-" + std::to_string(++g_boxCount);
+    m_log = name + ".log";
     std::vector<std::string> args = {BinDir() + "/boxsim",
                                      "--vehicle",
                                      SourceDir() + "/data/vehicles/demo.vehicle",
@@ -90,6 +97,10 @@ bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& 
                                      SourceDir() + "/data/vehicles",
                                      "--log",
                                      m_log};
+    if (socket) {
+        args.push_back("--socket");
+        args.push_back(name + ".sock");
+    }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     if (!m_child.Start(args, error)) return false;
     if (!m_child.ReadLine(m_port, 10000) || m_port.empty()) {
@@ -97,7 +108,7 @@ bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& 
         m_child.Stop(500);
         return false;
     }
-    if (!SetBoxPort(m_port)) {
+    if (!(socket ? SetUsbSocket(m_port) : SetBoxPort(m_port))) {
         error = "cannot write the library's port settings";
         return false;
     }

@@ -26,6 +26,8 @@ std::string SourceDir();
 std::string UsePrivateSettingsRoots();
 // Writes the library's port settings: the port path and the link baud rate.
 bool SetBoxPort(const std::string& path, uint32_t baud = 57600);
+// Points the library's "USB" port at a Unix-domain socket path.
+bool SetUsbSocket(const std::string& path);
 
 struct J2534Api {
     PTCONNECT Connect = nullptr;
@@ -48,8 +50,9 @@ bool LoadZeph32(J2534Api& api, std::string& error);
 class CBoxProcess {
 public:
     ~CBoxProcess();
-    // Starts boxsim on a pseudo-terminal with the demo vehicle, a log, and the extra options.
-    bool Start(const std::vector<std::string>& extraArgs, std::string& error);
+    // Starts boxsim on a pseudo-terminal (or on a Unix-domain socket that the library reaches as its
+    // "USB" port) with the demo vehicle, a log, and the extra options.
+    bool Start(const std::vector<std::string>& extraArgs, std::string& error, bool socket = false);
     const std::string& PortPath() const { return m_port; }
     const std::string& LogPath() const { return m_log; }
     std::vector<std::string> LogLines() const;

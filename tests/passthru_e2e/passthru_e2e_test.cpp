@@ -18,6 +18,8 @@ constexpr int kWatchdogSeconds = 60;
 
 struct EcuUnderTest {
     uint8_t address = 0;
+    uint8_t key1 = 0;
+    uint8_t key2 = 0;
     uint8_t identOption = 0;
     std::vector<uint8_t> identBytes;
     uint8_t localId = 0;
@@ -45,6 +47,8 @@ protected:
             if (e.identifications.empty() || e.records.empty()) continue;
             if (ecu.address != 0 && e.address != 0x12) continue;
             ecu.address = e.address;
+            ecu.key1 = e.keyByte1;
+            ecu.key2 = e.keyByte2;
             ecu.identOption = e.identifications[0].option;
             ecu.identBytes = e.identifications[0].bytes;
             ecu.localId = e.records[0].localId;
@@ -57,9 +61,9 @@ protected:
         if (connected) api.Disconnect(channel);
     }
 
-    void StartBox(const std::vector<std::string>& args = {}) {
+    void StartBox(const std::vector<std::string>& args = {}, bool socket = false) {
         std::string error;
-        ASSERT_TRUE(box.Start(args, error)) << error;
+        ASSERT_TRUE(box.Start(args, error, socket)) << error;
     }
 
     long Ioctl(unsigned long id, void* in, void* out) { return api.Ioctl(channel, id, in, out); }
@@ -197,6 +201,37 @@ TEST_F(PassThruE2E, DiagnosisSessionFromConnectToDisconnect) {
     EXPECT_EQ(box.CountLog({"REPEAT"}), 0u);
 }
 
+TEST_F(PassThruE2E, FiveBaudInitAndTheBoxCheckedOperations) {
+    StartBox();
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    Connect();
+    struct Case {
+        uint8_t address;
+        long result;
+    };
+    for (const Case& c :
+         {Case{ecu.address, STATUS_NOERROR}, Case{0x77, static_cast<long>(ERR_ORG_ECU_INIT_FAILED)}}) {
+        SCOPED_TRACE(c.address);
+        unsigned char address = c.address;
+        unsigned char keys[2] = {};
+        SBYTE_ARRAY in{1, &address};
+        SBYTE_ARRAY out{2, keys};
+        ASSERT_EQ(Ioctl(FIVE_BAUD_INIT, &in, &out), c.result);
+        if (c.result == STATUS_NOERROR) {
+            EXPECT_EQ(keys[0], ecu.key1);
+            EXPECT_EQ(keys[1], ecu.key2);
+            EXPECT_EQ(out.NumOfBytes, 2u);
+        }
+    }
+    EXPECT_EQ(box.CountLog({"KLINE> 5-baud address"}), 2u);
+    // The woken ECU answers without a fast initialisation.
+    ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+
+    EXPECT_EQ(api.SetProgrammingVoltage(15, 12000), STATUS_NOERROR);
+    EXPECT_EQ(api.SetProgrammingVoltage(7, 12000), ERR_PIN_INVALID);
+    EXPECT_EQ(box.CountLog({"EXEC 04"}), 2u);
+}
+
 TEST_F(PassThruE2E, PeriodicMessageRunsUntilStopped) {
     StartBox();
     e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
@@ -261,6 +296,65 @@ TEST_F(PassThruE2E, FullReceiveQueueRefusesThe33rdMessageAndReportsOverflowOnce)
     EXPECT_EQ(box.CountLog({"PC refused"}), 1u);
     // The refused frame is not sent again, and the link goes on.
     ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+}
+
+TEST_F(PassThruE2E, SessionsOverTheUsbSocketOneAfterAnother) {
+    StartBox({}, true);
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        ConnectAndWake();
+        ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+        ASSERT_EQ(api.Disconnect(channel), STATUS_NOERROR);
+        connected = false;
+    }
+    EXPECT_EQ(box.CountLog({"line opened"}), 2u);
+    EXPECT_EQ(box.CountLog({"EXEC 03"}), 2u);
+    EXPECT_TRUE(box.Running());
+}
+
+TEST_F(PassThruE2E, BoxSessionCarriesTheMaintenanceCommands) {
+    StartBox();
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ExtendedCodes();
+    uint32_t opened[2] = {7, 0};
+    uint32_t flags = 0;
+    ASSERT_EQ(api.Ioctl(0, IOCTL_OPEN_BOX_SESSION, &flags, opened), STATUS_NOERROR);
+    EXPECT_EQ(opened[0], 0u);
+    channel = opened[1];
+    EXPECT_EQ(box.CountLog({"EXEC 20"}), 1u);
+
+    // Write three bytes into the box's memory at 100 and read them back.
+    uint8_t write[12] = {};
+    const uint32_t at = 100;
+    std::memcpy(write + 4, &at, 4);
+    write[8] = 3;
+    write[9] = 0xDE;
+    write[10] = 0xAD;
+    write[11] = 0x42;
+    uint32_t written = 0;
+    ASSERT_EQ(api.Ioctl(channel, IOCTL_BOX_COMMAND_22, write, &written), STATUS_NOERROR);
+    EXPECT_EQ(written, 3u);
+    uint8_t read[9] = {};
+    std::memcpy(read + 4, &at, 4);
+    read[8] = 3;
+    uint8_t readOut[7] = {};
+    ASSERT_EQ(api.Ioctl(channel, IOCTL_BOX_COMMAND_25, read, readOut), STATUS_NOERROR);
+    EXPECT_EQ(std::vector<uint8_t>(readOut + 4, readOut + 7), (std::vector<uint8_t>{0xDE, 0xAD, 0x42}));
+
+    uint8_t echo[6] = {0x04, 0x03, 0x02, 0x01, 0x34, 0x12};
+    uint8_t echoOut[6] = {};
+    ASSERT_EQ(api.Ioctl(channel, IOCTL_BOX_COMMAND_23, echo, echoOut), STATUS_NOERROR);
+    EXPECT_EQ(std::vector<uint8_t>(echoOut, echoOut + 6), std::vector<uint8_t>(echo, echo + 6));
+    // Past the end of the memory the box refuses, and the code reaches the caller unchanged.
+    const uint32_t far = 1022;
+    std::memcpy(read + 4, &far, 4);
+    EXPECT_EQ(api.Ioctl(channel, IOCTL_BOX_COMMAND_3D, read, readOut), ERR_INVALID_IOCTL_VALUE);
+
+    uint32_t a = 0, closed = 9;
+    ASSERT_EQ(api.Ioctl(channel, IOCTL_CLOSE_BOX_SESSION, &a, &closed), STATUS_NOERROR);
+    EXPECT_EQ(closed, 0u);
+    EXPECT_EQ(box.CountLog({"EXEC 2F"}), 1u);
 }
 
 // Faults the box injects; the library must recover or fail cleanly, never hang.

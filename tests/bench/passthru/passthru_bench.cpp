@@ -3,6 +3,7 @@
 // itself allows for the same bytes).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -75,6 +76,7 @@ void Run(benchmark::State& state, bool timing) {
     PASSTHRU_MSG request = e2e::KMessage({0x82, kEcu, kTester, 0x21, s.localId});
     static PASSTHRU_MSG answer;
     size_t answerBytes = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         answerBytes = s.RoundTrip(request, answer);
         if (answerBytes == 0) {
@@ -90,8 +92,10 @@ void Run(benchmark::State& state, bool timing) {
         const double bytes = static_cast<double>(request.DataSize + answerBytes);
         const double cycleS = bytes * 10.0 / 10400.0 + s.p2Ms / 1000.0 + 0.055;
         state.counters["kline_limit_per_s"] = 1.0 / cycleS;
-        state.counters["percent_of_limit"] = benchmark::Counter(
-            static_cast<double>(state.iterations()) * cycleS * 100.0, benchmark::Counter::kIsRate);
+        const double elapsedS =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["percent_of_limit"] =
+            static_cast<double>(state.iterations()) * cycleS * 100.0 / elapsedS;
     }
 }
 
