@@ -162,6 +162,37 @@ TEST_F(BoxSimTest, RefusalsCarryTheCommandAndACode) {
     }
 }
 
+TEST_F(BoxSimTest, MalformedCommandsAreRefusedNotTrusted) {
+    Send(Connect());
+    CLinkFrame shortBlock = Transmit(kReadLocal01);
+    shortBlock.Data[19] = 200;  // DataSize beyond the frame
+    CLinkFrame noData;
+    noData.Start(box::kCmdSetConfig);
+    CLinkFrame otherProtocol;
+    PASSTHRU_MSG m = KMessage(kReadLocal01);
+    m.ProtocolID = ISO9141;
+    box::BuildTransmit(otherProtocol, m);
+    struct Case {
+        const char* what;
+        CLinkFrame frame;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"block shorter than its DataSize", shortBlock, ERR_INVALID_MSG},
+        {"set config without data", noData, ERR_INVALID_MSG},
+        {"message of another protocol", otherProtocol, ERR_MSG_PROTOCOL_ID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<CLinkFrame> out = Send(c.frame);
+        ASSERT_EQ(out.size(), 1u);
+        uint32_t code = 0;
+        EXPECT_EQ(box::ClassifyReply(c.frame.Command, out[0], &code), box::ReplyKind::Refusal);
+        EXPECT_EQ(code, c.code);
+    }
+    EXPECT_EQ(box->PendingUnsolicited(), 0u);
+}
+
 TEST_F(BoxSimTest, ConfigurationIsKeptAndCheckedWhileConnected) {
     Send(Connect());
     CLinkFrame get;
@@ -393,6 +424,21 @@ TEST_F(BoxSimTest, KLineTimingSpacesRequestsByBytesP2AndP3) {
     EXPECT_EQ(line.frames.back().Command, 0x83);
     Advance(1);
     EXPECT_EQ(line.frames.back().Command, box::kCmdRxMessage);
+}
+
+TEST_F(BoxSimTest, ARepeatWhileTheReplyIsStillPendingGetsOnlyTheOneReply) {
+    Make({}, true);
+    Send(Connect());
+    EXPECT_TRUE(Send(FastInit()).empty());
+    Resend();  // the PC gave up waiting before the wake-up ended
+    Advance(*box->NextDeadline() - now);
+    size_t replies = 0;
+    for (const CLinkFrame& f : line.frames) replies += f.Command == 0x89;
+    EXPECT_EQ(replies, 1u);
+    EXPECT_EQ(box->Executed(box::kCmdFastInit), 1u);
+    Resend();  // and once more after the reply: answered again
+    EXPECT_EQ(line.frames.back().Command, 0x89);
+    EXPECT_EQ(box->Executed(box::kCmdFastInit), 1u);
 }
 
 TEST(BoxOptionsTest, FaultRulesAndOptionsParse) {
