@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                 H + "sim variants=all address=0x12 keybytes=0xE9,0x8F\n"
                     "  record lid=0x01 size=4\n    value at=3 len=2\n",
                 4, "does not fit"},
+        BadCase{"sim value offset wraps",
+                H + "sim variants=all address=0x12 keybytes=0xE9,0x8F\n"
+                    "  record lid=0x01 size=4\n    value at=0xFFFFFFFE len=4\n",
+                4, "does not fit"},
         BadCase{"sim value before record",
                 H + "sim variants=all address=0x12 keybytes=0xE9,0x8F\n"
                     "  value at=0\n",
@@ -116,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(Description, ReadsASmallDescription) {
-    const std::string text =
+const std::string& SmallDescription() {
+    static const std::string kText =
         std::string(kHead) +
         "ecu id=0x310001 ident=23710-00A0 link=0x320001 partno=PN-1  # variant\n"
         "link id=0x320001 options=0x200001 first=0x8000\n"
@@ -137,6 +141,11 @@ TEST(Description, ReadsASmallDescription) {
         "  record lid=0x02 size=5 fill=0xFF\n"
         "    value at=3 len=2 wave=sine min=-100 max=100 period=1500\n"
         "  ctrl number=3 busy=2 release=0,0,1,0\n";
+    return kText;
+}
+
+TEST(Description, ReadsASmallDescription) {
+    const std::string& text = SmallDescription();
     VehicleDescription d;
     std::string error;
     ASSERT_TRUE(ParseDescriptionText(text, "ok.veh", &d, &error)) << error;
@@ -186,6 +195,31 @@ TEST(Description, ReadsASmallDescription) {
     EXPECT_EQ(sim->controls[0].release[2], 1);
 }
 
+// Every cut and every single-character change of a valid text is either read or
+// refused with a located message; none crashes (the sanitizers watch the run).
+TEST(Description, DamagedTextNeverCrashes) {
+    const std::string& good = SmallDescription();
+    const char replacements[] = {'=', ' ', '\n', '#', 'x', '-', ',', ':', '\0', '\xFF'};
+    size_t refused = 0;
+    auto check = [&](const std::string& text) {
+        VehicleDescription d;
+        std::string error;
+        if (!ParseDescriptionText(text, "cut.veh", &d, &error)) {
+            ++refused;
+            ASSERT_EQ(error.rfind("cut.veh:", 0), 0u) << error;
+        }
+    };
+    for (size_t n = 0; n < good.size(); ++n) {
+        check(good.substr(0, n));
+        for (char c : replacements) {
+            std::string damaged = good;
+            damaged[n] = c;
+            check(damaged);
+        }
+    }
+    EXPECT_GT(refused, good.size()) << "most damage must be refused";
+}
+
 TEST(Description, AVariantListWinsOverAll) {
     const std::string text = std::string(kHead) +
                              "sim variants=all address=0x12 keybytes=1,2\n"
@@ -204,6 +238,24 @@ TEST(Description, MissingFileIsReportedNotThrown) {
     EXPECT_NE(error.find("none.veh"), std::string::npos);
     vehdesc::Vehicle v;
     EXPECT_FALSE(vehdesc::ParseVehicleFile("/nonexistent/x.vehicle", &v, &error));
+}
+
+TEST(VehicleFile, DamagedTextNeverCrashes) {
+    const std::string good =
+        "vehicle name=DEMO\necu system=engine module=KRMX0000 variant=0x310001\n"
+        "ecu system=ev module=KRMX5000 variant=0x310001\n";
+    for (size_t n = 0; n < good.size(); ++n) {
+        for (char c : {'=', ' ', '\n', 'x', '\0'}) {
+            std::string damaged = good;
+            damaged[n] = c;
+            vehdesc::Vehicle v;
+            std::string error;
+            if (!vehdesc::ParseVehicleText(damaged, "d.vehicle", &v, &error)) {
+                EXPECT_EQ(error.rfind("d.vehicle:", 0), 0u) << error;
+            }
+            vehdesc::ParseVehicleText(good.substr(0, n), "d.vehicle", &v, &error);
+        }
+    }
 }
 
 TEST(VehicleFile, RefusesBadLines) {

@@ -73,7 +73,10 @@ std::string Ids(const std::vector<uint32_t>& ids) {
 }
 
 std::string Req(const vehdesc::Request& r) {
-    return "{" + Hex(r.code) + ", 0, " + Bytes(r.params, r.paramCount == 0 ? 1 : r.paramCount) + "}";
+    std::string s = "{";
+    s.append(Hex(r.code)).append(", 0, ").append(Bytes(r.params, r.paramCount == 0 ? 1 : r.paramCount));
+    s.push_back('}');
+    return s;
 }
 
 class Writer {

@@ -506,7 +506,7 @@ private:
             r.address = f.U8("address", 0, true);
             r.tester = f.U8("tester", 0xF1);
             const std::vector<uint32_t> keys = f.List("keybytes", 2);
-            if (f.Ok() && keys.size() != 2) {
+            if (keys.size() != 2) {
                 return f.Fail("field 'keybytes' needs two bytes KB1,KB2");
             }
             for (uint32_t k : keys) {
@@ -671,7 +671,7 @@ private:
             if (v.length < 1 || v.length > 4) {
                 return f.Fail("field 'len': " + std::to_string(v.length) + " is not 1-4");
             }
-            if (v.offset + v.length > rec.size) {
+            if (static_cast<uint64_t>(v.offset) + v.length > rec.size) {
                 return f.Fail("value at " + std::to_string(v.offset) + " length " + std::to_string(v.length) +
                               " does not fit the record of " + std::to_string(rec.size) + " bytes");
             }

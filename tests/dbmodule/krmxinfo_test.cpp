@@ -1,0 +1,104 @@
+// krmxinfo, the module lister the demo runs: its listing of the built modules
+// and its answers to empty folders, odd names and broken files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/dbmodule/module_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the program through the shell; the shell writes the exit code after the output.
+RunResult RunKrmxinfo(const std::string& folder) {
+    const fs::path out =
+        fs::temp_directory_path() /
+        ("krmxinfo_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         ".txt");
+    const std::string command = "'" + dbtest::EnvOr("QUENTA_BIN_DIR", ".") + "/krmxinfo' '" + folder +
+                                "' > '" + out.string() + "' 2>&1; echo \"exit=$?\" >> '" + out.string() + "'";
+    RunResult r;
+    if (std::system(command.c_str()) == -1) {
+        return r;
+    }
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    r.output = text.str();
+    fs::remove(out);
+    const size_t at = r.output.rfind("exit=");
+    if (at != std::string::npos) {
+        r.exitCode = std::atoi(r.output.c_str() + at + 5);
+        r.output.erase(at);
+    }
+    return r;
+}
+
+class ScratchFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("krmxinfo_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST(Krmxinfo, ListsEveryBuiltModuleInNameOrder) {
+    const RunResult r = RunKrmxinfo(dbtest::DatabaseDir());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("17 database module(s)"), std::string::npos) << r.output;
+    size_t last = 0;
+    for (const auto& shape : dbtest::DeliveredShapes()) {
+        const size_t at = r.output.find(std::string(shape.name) + ".so");
+        ASSERT_NE(at, std::string::npos) << shape.name;
+        EXPECT_GT(at, last) << shape.name << " out of order";
+        last = at;
+    }
+    EXPECT_NE(
+        r.output.find("KRMX0000.so (engine)\n  tables: 0:21 1:21 2:21 3:2 4:1 5:1 6:1 7:1 8:14 9:47 10:105 "
+                      "11:44 12:10 13:14 14:11 15:1 17:19\n"),
+        std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(
+                  "KRMX1000.so (transmission)\n  tables: 0:1 1:1 2:1 3:1 4:1 5:1 6:1 9:40 10:10 11:9 16:1\n"),
+              std::string::npos);
+    EXPECT_NE(r.output.find("23710-00A0"), std::string::npos);
+}
+
+TEST_F(ScratchFolder, AnEmptyFolderIsAFailure) {
+    const RunResult r = RunKrmxinfo(dir_.string());
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find("0 database module(s)"), std::string::npos) << r.output;
+}
+
+TEST_F(ScratchFolder, AMissingFolderIsReported) {
+    const RunResult r = RunKrmxinfo((dir_ / "none").string());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("none"), std::string::npos) << r.output;
+}
+
+TEST_F(ScratchFolder, MatchesNamesWithoutCaseAndSurvivesABrokenFile) {
+    fs::copy_file(fs::path(dbtest::DatabaseDir()) / "KRMX0007.so", dir_ / "krmx0007.so");
+    std::ofstream(dir_ / "KRMX9999.so") << "not a shared library";
+    std::ofstream(dir_ / "KRMX0001.txt") << "ignored";
+    const RunResult r = RunKrmxinfo(dir_.string());
+    EXPECT_EQ(r.exitCode, 1) << "a module that does not load is a failure";
+    EXPECT_NE(r.output.find("2 database module(s)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("krmx0007.so (engine)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("KRMX9999.so: not loaded"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("KRMX0001.txt"), std::string::npos);
+}
+
+}  // namespace
