@@ -108,8 +108,9 @@ std::vector<std::uint8_t> CLinkFrame::Encode() {
     return bytes;
 }
 
-CLinkFrameParser::CLinkFrameParser() {
-    m_candidate.reserve(kLinkMaxRxData + kLinkOverhead);
+CLinkFrameParser::CLinkFrameParser(std::size_t maxData)
+    : m_maxData(maxData < kLinkMaxData ? maxData : kLinkMaxData) {
+    m_candidate.reserve(m_maxData + kLinkOverhead);
     m_input.reserve(kLinkMaxWireSize * 2);
 }
 
@@ -180,7 +181,7 @@ bool CLinkFrameParser::Step(std::uint8_t byte) {
             m_work.Length = static_cast<std::uint16_t>(m_work.Length + byte);
             m_sum = static_cast<std::uint8_t>(m_sum + byte);
             m_pos = 0;
-            m_state = m_work.Length > kLinkMaxRxData ? State::Oversize : State::Data;
+            m_state = m_work.Length > m_maxData ? State::Oversize : State::Data;
             return false;
         case State::Oversize:
             // Too long to receive. Its checksum tells a real frame, dropped whole so that the frame

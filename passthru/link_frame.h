@@ -66,7 +66,9 @@ public:
 // after its first byte are scanned again.
 class CLinkFrameParser {
 public:
-    CLinkFrameParser();
+    // The library receives at most kLinkMaxRxData data bytes; the box, which receives the library's
+    // frames of up to kLinkMaxData, passes that.
+    explicit CLinkFrameParser(std::size_t maxData = kLinkMaxRxData);
 
     // Queues received bytes; frames are taken with Next.
     void Feed(const std::uint8_t* data, std::size_t size);
@@ -94,6 +96,7 @@ private:
     std::vector<std::uint8_t> m_input;      // bytes queued, not yet parsed
     std::size_t m_inputPos = 0;
     std::uint32_t m_dropped = 0;
+    std::size_t m_maxData;
 };
 
 #endif  // QUENTA_PASSTHRU_LINK_FRAME_H

@@ -208,6 +208,18 @@ TEST(LinkFrameParser, ResetForgetsPartialFrame) {
     EXPECT_EQ(f.Command, 0x82);
 }
 
+TEST(LinkFrameParser, BoxSideTakesFullLengthFrames) {
+    Bytes wire = MakeFrame(0x03, 1, Bytes(512, 0x01)).Encode();
+    CLinkFrame f;
+    CLinkFrameParser library;
+    library.Feed(wire.data(), wire.size());
+    EXPECT_FALSE(library.Next(&f));
+    CLinkFrameParser box(kLinkMaxData);
+    box.Feed(wire.data(), wire.size());
+    ASSERT_TRUE(box.Next(&f));
+    EXPECT_EQ(f.Length, 512);
+}
+
 TEST(LinkFrameParser, ZeroLengthFrame) {
     CLinkFrameParser parser;
     Bytes wire = {0xC0, 0x00, 0x00, 0xC0};

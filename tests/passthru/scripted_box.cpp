@@ -136,7 +136,7 @@ void CScriptedBox::ClearFrames() {
 }
 
 void CScriptedBox::Loop() {
-    CLinkFrameParser parser;
+    CLinkFrameParser parser(kLinkMaxData);
     std::uint8_t buffer[256];
     for (;;) {
         pollfd fds[2] = {{m_pty.MasterFd(), POLLIN, 0}, {m_stop.Fd(), POLLIN, 0}};
