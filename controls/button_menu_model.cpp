@@ -1,0 +1,159 @@
+#include "controls/button_menu_model.h"
+
+#include <algorithm>
+
+#include "controls/control_column.h"
+
+void CButtonMenuModel::Init(const char* title, int count, const MENU_BUTTON* items) {
+    Title = title ? title : "";
+    Buttons.clear();
+    Enabled.clear();
+    for (int i = 0; i < count && items; ++i) {
+        Buttons.emplace_back(items[i].text ? items[i].text : "", items[i].flags);
+        Enabled.push_back(!(items[i].flags & PBF_DISABLED));
+    }
+}
+
+std::uint32_t CButtonMenuModel::SetSink(std::uint32_t reserved, IButtonMenuSink* sink) {
+    if (reserved != 0) return REGDB_E_IIDNOTREG;
+    Sink = sink;
+    return CTRL_OK;
+}
+
+bool CButtonMenuModel::IsButtonEnabled(int index) const {
+    return index >= 0 && index < GetCount() && Enabled[static_cast<std::size_t>(index)];
+}
+
+BUTTON_MENU_LAYOUT CButtonMenuModel::ComputeLayout(CTRL_SIZE titleExtent,
+                                                   const std::vector<CTRL_SIZE>& captionExtents,
+                                                   const std::vector<std::uint32_t>& flags) {
+    BUTTON_MENU_LAYOUT layout;
+    layout.title = titleExtent;
+    layout.captionHeight = titleExtent.cy + 10;
+    std::int32_t width = titleExtent.cx + 40;
+    std::int32_t maxWidth = 0;
+    std::int32_t maxHeight = 0;
+    for (const CTRL_SIZE& extent : captionExtents) {
+        maxWidth = std::max(maxWidth, extent.cx);
+        maxHeight = std::max(maxHeight, extent.cy);
+    }
+    const std::int32_t buttonHeight = maxHeight + 20;
+    const std::int32_t buttonWidth = maxWidth + 40;
+    width = std::max(width, maxWidth + 80);
+
+    const std::int32_t left = (width - buttonWidth) / 2;
+    std::int32_t top = layout.captionHeight + 20;
+    std::int32_t gaps = 0;
+    for (std::size_t i = 0; i < captionExtents.size(); ++i) {
+        if (i < flags.size() && (flags[i] & PBF_GAP)) {
+            top += kGap;
+            ++gaps;
+        }
+        layout.buttons.push_back({left, top, left + buttonWidth, top + buttonHeight});
+        top += buttonHeight;
+    }
+    const auto n = static_cast<std::int32_t>(captionExtents.size());
+    layout.client = {width, layout.captionHeight + n * buttonHeight + kGap * gaps + 40};
+    return layout;
+}
+
+CTRL_SIZE CButtonMenuModel::CentreIn(CTRL_SIZE area, CTRL_SIZE size) {
+    return {(area.cx - size.cx) / 2, (area.cy - size.cy) / 2};
+}
+
+const BUTTON_MENU_LAYOUT& CButtonMenuModel::CreatePanel(CTRL_SIZE titleExtent,
+                                                        const std::vector<CTRL_SIZE>& captionExtents) {
+    std::vector<CTRL_SIZE> extents = captionExtents;
+    extents.resize(Buttons.size());
+    std::vector<std::uint32_t> flags;
+    for (CPanelButtonModel& button : Buttons) {
+        button.SetTextMargins(kTextMarginX, kTextMarginY);
+        flags.push_back(button.GetFlags());
+    }
+    Layout = ComputeLayout(titleExtent, extents, flags);
+    return Layout;
+}
+
+void CButtonMenuModel::StartSelection() {
+    const int n = GetCount();
+    if (n > 0 && !IsButtonEnabled(Selected)) {
+        for (int step = 0; step < n; ++step) {
+            Selected = (Selected + n - 1) % n;
+            if (IsButtonEnabled(Selected)) break;
+        }
+    }
+    SelectionUpdate();
+}
+
+void CButtonMenuModel::SelectionUpdate() {
+    const int n = GetCount();
+    if (n == 0) return;
+    for (int i = 0; i < n; ++i) {
+        CPanelButtonModel& button = Buttons[static_cast<std::size_t>(i)];
+        const std::uint32_t flags = button.GetFlags();
+        button.SetFlags(i == Selected ? (flags | PBF_SELECTED) : (flags & ~PBF_SELECTED));
+        if (View) View->RedrawButton(i);
+    }
+    if (View) View->FocusButton(Selected);
+}
+
+void CButtonMenuModel::Step(int direction) {
+    const int n = GetCount();
+    if (n == 0) return;
+    for (int step = 0; step < n; ++step) {
+        Selected = (Selected + n + direction) % n;
+        if (IsButtonEnabled(Selected)) break;
+    }
+    SelectionUpdate();
+}
+
+bool CButtonMenuModel::OnKeyDown(unsigned vk, bool shift) {
+    if (vk == VK_DOWN || (vk == VK_TAB && !shift)) {
+        Step(1);
+        return true;
+    }
+    if (vk == VK_UP || (vk == VK_TAB && shift)) {
+        Step(-1);
+        return true;
+    }
+    if (vk == VK_RETURN) {
+        if (Sink && IsButtonEnabled(Selected)) Sink->OnItemChosen(Selected);
+        return true;
+    }
+    return false;
+}
+
+bool CButtonMenuModel::OnButtonClicked(int id) {
+    if (id < 0 || id >= GetCount()) return false;
+    if (!Sink || !IsButtonEnabled(Selected)) return false;
+    Sink->OnItemChosen(Selected);
+    return true;
+}
+
+void CButtonMenuModel::OnButtonSetFocus(int id) {
+    if (id < 0 || id >= GetCount() || Closing) return;
+    if (id != Selected) {
+        Selected = id;
+        SelectionUpdate();
+    }
+    if (View) View->InvalidatePanel();
+    if (Sink) Sink->OnChildFocus(ControlId);
+}
+
+void CButtonMenuModel::OnButtonKillFocus(int id) {
+    if (id < 0 || id >= GetCount() || Closing) return;
+    if (View) View->InvalidatePanel();
+}
+
+void CButtonMenuModel::OnPanelSetFocus() {
+    if (Closing) return;
+    if (View && GetCount() > 0) View->FocusButton(Selected);
+    if (Sink) Sink->OnChildFocus(ControlId);
+}
+
+void CButtonMenuModel::DrawCaption(ICanvas& canvas, std::int32_t clientWidth, bool focused) const {
+    const CTRL_RECT bar{0, 0, clientWidth, Layout.title.cy + 10};
+    canvas.FillRect(bar, CTRL_COLOR::Sys(focused ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    canvas.SetTextColor(CTRL_COLOR::Sys(focused ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    canvas.DrawText(Title, bar, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}

@@ -1,0 +1,101 @@
+// The button menu without windows: the buttons, the layout of the panel, the
+// selection, the keys and the notifications to the owner's sink. The views
+// forward their events here and carry out what the model asks of them.
+#ifndef QUENTA_CONTROLS_BUTTON_MENU_MODEL_H
+#define QUENTA_CONTROLS_BUTTON_MENU_MODEL_H
+
+#include <string>
+#include <vector>
+
+#include "controls/button_menu.h"
+#include "controls/canvas.h"
+#include "controls/panel_button_model.h"
+
+// What the model asks of the panel window.
+class IButtonMenuPanelView {
+public:
+    // The button's flags changed: redraw it at once.
+    virtual void RedrawButton(int index) = 0;
+    virtual void FocusButton(int index) = 0;
+    // The caption colours may have changed.
+    virtual void InvalidatePanel() = 0;
+    virtual ~IButtonMenuPanelView() = default;
+};
+
+// Panel geometry in panel client coordinates.
+struct BUTTON_MENU_LAYOUT {
+    CTRL_SIZE title;                 // title extent in the panel font
+    std::int32_t captionHeight = 0;  // title height + 10
+    CTRL_SIZE client;                // the panel's client size
+    std::vector<CTRL_RECT> buttons;  // one per button
+};
+
+class CButtonMenuModel {
+public:
+    static constexpr std::int32_t kGap = 10;
+    static constexpr std::int32_t kTextMarginX = 20;
+    static constexpr std::int32_t kTextMarginY = 10;
+
+    // Stores the title and one button per item; a count below 1 builds none.
+    void Init(const char* title, int count, const MENU_BUTTON* items);
+    std::uint32_t SetSink(std::uint32_t reserved, IButtonMenuSink* sink);
+    IButtonMenuSink* GetSink() const { return Sink; }
+    void SetView(IButtonMenuPanelView* view) { View = view; }
+    void SetControlId(unsigned id) { ControlId = id; }
+    unsigned GetControlId() const { return ControlId; }
+
+    const std::string& GetTitle() const { return Title; }
+    int GetCount() const { return static_cast<int>(Buttons.size()); }
+    const CPanelButtonModel& GetButton(int index) const {
+        return Buttons.at(static_cast<std::size_t>(index));
+    }
+    CPanelButtonModel& GetButton(int index) { return Buttons.at(static_cast<std::size_t>(index)); }
+    // Whether the button's window is enabled (disabled by its flag when made).
+    bool IsButtonEnabled(int index) const;
+    int GetSelected() const { return Selected; }
+    const BUTTON_MENU_LAYOUT& GetLayout() const { return Layout; }
+
+    // The panel is being made: text margins and layout from the measured
+    // extents (one caption extent per button). Returns the layout.
+    const BUTTON_MENU_LAYOUT& CreatePanel(CTRL_SIZE titleExtent,
+                                          const std::vector<CTRL_SIZE>& captionExtents);
+    // After the buttons are placed: a disabled selection steps backwards to an
+    // enabled button, then the selection update runs.
+    void StartSelection();
+    static BUTTON_MENU_LAYOUT ComputeLayout(CTRL_SIZE titleExtent,
+                                            const std::vector<CTRL_SIZE>& captionExtents,
+                                            const std::vector<std::uint32_t>& flags);
+    // Top-left corner that centres `size` in `area` (halves rounded toward zero).
+    static CTRL_SIZE CentreIn(CTRL_SIZE area, CTRL_SIZE size);
+
+    // Marks the selected button, redraws every button and focuses the selected one.
+    void SelectionUpdate();
+    // True for the keys the panel handles (its default handling runs as well).
+    bool OnKeyDown(unsigned vk, bool shift);
+    // A button's click; true when it was reported (the command is handled).
+    bool OnButtonClicked(int id);
+    void OnButtonSetFocus(int id);
+    void OnButtonKillFocus(int id);
+    void OnPanelSetFocus();
+
+    void SetClosing() { Closing = true; }
+    bool IsClosing() const { return Closing; }
+
+    // The caption bar across the panel's client width.
+    void DrawCaption(ICanvas& canvas, std::int32_t clientWidth, bool focused) const;
+
+private:
+    void Step(int direction);
+
+    std::string Title;
+    std::vector<CPanelButtonModel> Buttons;
+    std::vector<bool> Enabled;
+    int Selected = 0;
+    IButtonMenuSink* Sink = nullptr;
+    IButtonMenuPanelView* View = nullptr;
+    unsigned ControlId = 0;
+    bool Closing = false;
+    BUTTON_MENU_LAYOUT Layout;
+};
+
+#endif

@@ -1,0 +1,70 @@
+// The column definition of the list controls and the column object each
+// control builds from it, with the text and header formats derived once.
+#ifndef QUENTA_CONTROLS_CONTROL_COLUMN_H
+#define QUENTA_CONTROLS_CONTROL_COLUMN_H
+
+#include <cstdint>
+#include <string>
+
+// Text drawing format bits.
+constexpr std::uint32_t DT_LEFT = 0x0000;
+constexpr std::uint32_t DT_CENTER = 0x0001;
+constexpr std::uint32_t DT_RIGHT = 0x0002;
+constexpr std::uint32_t DT_VCENTER = 0x0004;
+constexpr std::uint32_t DT_BOTTOM = 0x0008;
+constexpr std::uint32_t DT_WORDBREAK = 0x0010;
+constexpr std::uint32_t DT_SINGLELINE = 0x0020;
+constexpr std::uint32_t DT_CALCRECT = 0x0400;
+constexpr std::uint32_t DT_NOPREFIX = 0x0800;
+constexpr std::uint32_t DT_END_ELLIPSIS = 0x8000;
+
+// Header item format bits.
+constexpr std::uint32_t HDF_LEFT = 0x0000;
+constexpr std::uint32_t HDF_RIGHT = 0x0001;
+constexpr std::uint32_t HDF_CENTER = 0x0002;
+
+// Align flags of a column definition.
+constexpr std::uint32_t COLUMN_ALIGN_CENTER = 0x1;
+constexpr std::uint32_t COLUMN_ALIGN_RIGHT = 0x2;
+constexpr std::uint32_t COLUMN_WORDWRAP = 0x80000000u;
+
+struct COLUMN_DEF {
+    const char* text;     // title, already translated
+    std::uint32_t align;  // COLUMN_ALIGN_*, COLUMN_WORDWRAP
+    std::int32_t width;   // pixels
+    std::uint32_t content;
+};
+
+class CControlColumn {
+public:
+    CControlColumn() = default;
+    explicit CControlColumn(const COLUMN_DEF& def) { Assign(def); }
+
+    void Assign(const COLUMN_DEF& def);
+
+    const std::string& GetTitle() const { return Title; }
+    std::int32_t GetWidth() const { return Width; }
+    void SetWidth(std::int32_t width) { Width = width; }
+    std::uint32_t GetContent() const { return Content; }
+    std::uint32_t GetAlign() const { return Align; }
+    std::uint32_t GetTextFormat() const { return TextFormat; }
+    std::uint32_t GetHeaderFormat() const { return HeaderFormat; }
+
+    // The two formats an align word gives.
+    static std::uint32_t TextFormatOf(std::uint32_t align);
+    static std::uint32_t HeaderFormatOf(std::uint32_t align);
+
+private:
+    std::string Title;
+    std::int32_t Width = 0;
+    std::uint32_t Content = 0;
+    std::uint32_t Align = 0;
+    std::uint32_t TextFormat = DT_NOPREFIX;
+    std::uint32_t HeaderFormat = HDF_LEFT;
+};
+
+// The data list and graph control and the text list keep columns of one layout.
+using CGraphColumn = CControlColumn;
+using CListColumn = CControlColumn;
+
+#endif

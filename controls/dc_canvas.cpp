@@ -1,0 +1,229 @@
+#include "controls/dc_canvas.h"
+
+#include <wx/control.h>
+#include <wx/settings.h>
+
+#include <vector>
+
+#include "controls/control_column.h"
+
+namespace {
+
+wxRect ToWx(const CTRL_RECT& rect) {
+    return wxRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+// Words laid into lines no wider than `width`; a word too long for a line stands alone.
+std::vector<wxString> WrapLines(wxDC& dc, const wxString& text, int width) {
+    std::vector<wxString> lines;
+    wxString line;
+    wxString word;
+    auto flushWord = [&] {
+        if (word.empty()) return;
+        const wxString joined = line.empty() ? word : line + " " + word;
+        if (!line.empty() && dc.GetTextExtent(joined).x > width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = joined;
+        }
+        word.clear();
+    };
+    for (wxUniChar c : text) {
+        if (c == '\n') {
+            flushWord();
+            lines.push_back(line);
+            line.clear();
+        } else if (c == ' ') {
+            flushWord();
+        } else {
+            word += c;
+        }
+    }
+    flushWord();
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+CDcCanvas::CDcCanvas(wxDC& dc) : Dc(dc), TextColour(dc.GetTextForeground()) {
+    Dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+}
+
+wxColour CDcCanvas::ToColour(CTRL_COLOR color) {
+    if (color.system) {
+        if (color.value >= static_cast<std::uint32_t>(wxSYS_COLOUR_MAX))
+            return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+        // The system colour indexes follow the toolkit's own numbering.
+        return wxSystemSettings::GetColour(static_cast<wxSystemColour>(color.value));
+    }
+    return wxColour(color.value & 0xFF, (color.value >> 8) & 0xFF, (color.value >> 16) & 0xFF);
+}
+
+void CDcCanvas::FillRect(const CTRL_RECT& rect, CTRL_COLOR color) {
+    const wxColour colour = ToColour(color);
+    Dc.SetPen(*wxTRANSPARENT_PEN);
+    Dc.SetBrush(wxBrush(colour));
+    Dc.DrawRectangle(ToWx(rect));
+}
+
+void CDcCanvas::FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) {
+    Dc.SetPen(wxPen(ToColour(color), 1));
+    Dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    Dc.DrawRectangle(ToWx(rect));
+}
+
+void CDcCanvas::Line(int x1, int y1, int x2, int y2, CTRL_COLOR color) {
+    Dc.SetPen(wxPen(ToColour(color), 1));
+    Dc.DrawLine(x1, y1, x2, y2);
+}
+
+void CDcCanvas::DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_t sides) {
+    CTRL_RECT r = rect;
+    auto draw = [&](CTRL_COLOR topLeft, CTRL_COLOR bottomRight) {
+        if (sides & BF_TOP) Line(r.left, r.top, r.right - 1, r.top, topLeft);
+        if (sides & BF_LEFT) Line(r.left, r.top, r.left, r.bottom - 1, topLeft);
+        if (sides & BF_BOTTOM) Line(r.left, r.bottom - 1, r.right, r.bottom - 1, bottomRight);
+        if (sides & BF_RIGHT) Line(r.right - 1, r.top, r.right - 1, r.bottom, bottomRight);
+        r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    };
+    const CTRL_COLOR light = CTRL_COLOR::Sys(COLOR_3DLIGHT);
+    const CTRL_COLOR dark = CTRL_COLOR::Sys(COLOR_3DDKSHADOW);
+    const CTRL_COLOR highlight = CTRL_COLOR::Sys(COLOR_BTNHIGHLIGHT);
+    const CTRL_COLOR shadow = CTRL_COLOR::Sys(COLOR_BTNSHADOW);
+    if (edge & BDR_RAISEDOUTER) draw(light, dark);
+    if (edge & BDR_SUNKENOUTER) draw(shadow, highlight);
+    if (edge & BDR_RAISEDINNER) draw(highlight, shadow);
+    if (edge & BDR_SUNKENINNER) draw(dark, light);
+}
+
+void CDcCanvas::SetTextColor(CTRL_COLOR color) {
+    TextColour = ToColour(color);
+    Dc.SetTextForeground(TextColour);
+}
+
+void CDcCanvas::SetBkColor(CTRL_COLOR color) {
+    Dc.SetTextBackground(ToColour(color));
+}
+
+void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::uint32_t format) {
+    const wxRect area = ToWx(rect);
+    wxDCClipper clip(Dc, area);
+    wxString text = wxString::FromUTF8(utf8);
+    std::vector<wxString> lines;
+    if (format & DT_SINGLELINE) {
+        text.Replace("\n", " ");
+        lines.push_back(text);
+    } else if (format & DT_WORDBREAK) {
+        lines = WrapLines(Dc, text, area.width);
+    } else {
+        lines.push_back(text);
+    }
+    if (format & DT_END_ELLIPSIS)
+        for (wxString& line : lines) line = wxControl::Ellipsize(line, Dc, wxELLIPSIZE_END, area.width);
+
+    const int lineHeight = Dc.GetCharHeight();
+    const int total = lineHeight * static_cast<int>(lines.size());
+    int y = area.y;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            y = area.y + (area.height - total) / 2;
+        else if (format & DT_BOTTOM)
+            y = area.y + area.height - total;
+    }
+    for (const wxString& line : lines) {
+        const int width = Dc.GetTextExtent(line).x;
+        int x = area.x;
+        if (format & DT_CENTER)
+            x = area.x + (area.width - width) / 2;
+        else if (format & DT_RIGHT)
+            x = area.x + area.width - width;
+        Dc.DrawText(line, x, y);
+        y += lineHeight;
+    }
+}
+
+void CDcCanvas::DrawStateText(const std::string& utf8, std::int32_t x, std::int32_t y, bool disabled) {
+    const wxString text = wxString::FromUTF8(utf8);
+    if (!disabled) {
+        Dc.DrawText(text, x, y);
+        return;
+    }
+    // Embossed: a light copy one pixel down-right under a shadow copy.
+    Dc.SetTextForeground(ToColour(CTRL_COLOR::Sys(COLOR_BTNHIGHLIGHT)));
+    Dc.DrawText(text, x + 1, y + 1);
+    Dc.SetTextForeground(ToColour(CTRL_COLOR::Sys(COLOR_BTNSHADOW)));
+    Dc.DrawText(text, x, y);
+    Dc.SetTextForeground(TextColour);
+}
+
+CTRL_SIZE CDcCanvas::GetTextExtent(const std::string& utf8) {
+    const wxSize size = Dc.GetTextExtent(wxString::FromUTF8(utf8));
+    return {size.x, size.y};
+}
+
+wxFont MakeControlFont(const CONTROL_FONT& font) {
+    if (font.Height == 0 && font.FaceName.empty()) {
+        wxFont base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+        if (base.IsOk() && font.Weight > 0 && font.Weight <= 1000) base.SetNumericWeight(font.Weight);
+        return base;
+    }
+    const int pixels = font.Height < 0 ? -font.Height : font.Height;
+    if (pixels > 1000 || font.Weight < 0 || font.Weight > 1000) return wxFont();
+    wxFontInfo info = pixels ? wxFontInfo(wxSize(0, pixels)) : wxFontInfo();
+    if (!font.FaceName.empty()) info.FaceName(wxString::FromUTF8(font.FaceName));
+    wxFont made(info);
+    if (made.IsOk() && font.Weight > 0) made.SetNumericWeight(font.Weight);
+    return made;
+}
+
+unsigned VirtualKeyOf(const wxKeyEvent& event) {
+    const int code = event.GetKeyCode();
+    switch (code) {
+        case WXK_BACK:
+            return VK_BACK;
+        case WXK_TAB:
+            return VK_TAB;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            return VK_RETURN;
+        case WXK_ESCAPE:
+            return VK_ESCAPE;
+        case WXK_SPACE:
+            return VK_SPACE;
+        case WXK_PAGEUP:
+        case WXK_NUMPAD_PAGEUP:
+            return VK_PRIOR;
+        case WXK_PAGEDOWN:
+        case WXK_NUMPAD_PAGEDOWN:
+            return VK_NEXT;
+        case WXK_END:
+        case WXK_NUMPAD_END:
+            return VK_END;
+        case WXK_HOME:
+        case WXK_NUMPAD_HOME:
+            return VK_HOME;
+        case WXK_LEFT:
+        case WXK_NUMPAD_LEFT:
+            return VK_LEFT;
+        case WXK_UP:
+        case WXK_NUMPAD_UP:
+            return VK_UP;
+        case WXK_RIGHT:
+        case WXK_NUMPAD_RIGHT:
+            return VK_RIGHT;
+        case WXK_DOWN:
+        case WXK_NUMPAD_DOWN:
+            return VK_DOWN;
+        case WXK_DELETE:
+        case WXK_NUMPAD_DELETE:
+            return VK_DELETE;
+        default:
+            break;
+    }
+    if (code >= WXK_F1 && code <= WXK_F24) return VK_F1 + static_cast<unsigned>(code - WXK_F1);
+    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return static_cast<unsigned>(code);
+    if (code >= 'a' && code <= 'z') return static_cast<unsigned>(code - 'a' + 'A');
+    return 0;
+}

@@ -1,0 +1,117 @@
+#include "controls/panel_button.h"
+
+#include <wx/dcclient.h>
+
+#include "controls/dc_canvas.h"
+
+bool CPanelButton::Create(wxWindow* parent, int id, const wxRect& rect) {
+    if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(),
+                          wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE))
+        return false;
+    SetLabel(wxString::FromUTF8(State.GetCaption()));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CPanelButton::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CPanelButton::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &CPanelButton::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &CPanelButton::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &CPanelButton::OnMotion, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CPanelButton::OnCaptureLost, this);
+    Bind(wxEVT_KEY_DOWN, &CPanelButton::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &CPanelButton::OnKeyUp, this);
+    Bind(wxEVT_SET_FOCUS, &CPanelButton::OnSetFocus, this);
+    Bind(wxEVT_KILL_FOCUS, &CPanelButton::OnKillFocus, this);
+    return true;
+}
+
+void CPanelButton::SetFlags(std::uint32_t flags, bool redraw) {
+    State.SetFlags(flags);
+    if (redraw) {
+        Refresh(false);
+        Update();
+    }
+}
+
+wxSize CPanelButton::GetTextExtent() const {
+    wxClientDC dc(const_cast<CPanelButton*>(this));
+    dc.SetFont(GetFont());
+    return dc.GetTextExtent(wxString::FromUTF8(State.GetCaption()));
+}
+
+void CPanelButton::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    dc.SetFont(GetFont());
+    CDcCanvas canvas(dc);
+    std::uint32_t itemState = 0;
+    if (Held) itemState |= ODS_SELECTED;
+    if (!IsEnabled()) itemState |= ODS_DISABLED;
+    if (HasFocus()) itemState |= ODS_FOCUS;
+    const wxSize size = GetClientSize();
+    State.Draw(canvas, {0, 0, size.x, size.y}, itemState);
+}
+
+void CPanelButton::SetHeld(bool held) {
+    if (held == Held) return;
+    Held = held;
+    Refresh(false);
+}
+
+void CPanelButton::OnLeftDown(wxMouseEvent&) {
+    if (!HasFocus()) SetFocus();
+    MouseDown = true;
+    if (!HasCapture()) CaptureMouse();
+    SetHeld(true);
+}
+
+void CPanelButton::OnMotion(wxMouseEvent& event) {
+    if (MouseDown) SetHeld(GetClientRect().Contains(event.GetPosition()));
+    event.Skip();
+}
+
+void CPanelButton::OnLeftUp(wxMouseEvent& event) {
+    if (!MouseDown) return;
+    MouseDown = false;
+    if (HasCapture()) ReleaseMouse();
+    const bool inside = GetClientRect().Contains(event.GetPosition());
+    SetHeld(false);
+    if (inside) Owner.OnButtonClicked(GetId());
+}
+
+void CPanelButton::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    MouseDown = false;
+    SetHeld(false);
+}
+
+void CPanelButton::OnKeyDown(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_SPACE) {
+        SpaceDown = true;
+        SetHeld(true);
+        return;
+    }
+    Owner.OnButtonKey(GetId(), event);
+}
+
+void CPanelButton::OnKeyUp(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_SPACE || !SpaceDown) {
+        event.Skip();
+        return;
+    }
+    SpaceDown = false;
+    SetHeld(false);
+    Owner.OnButtonClicked(GetId());
+}
+
+void CPanelButton::OnSetFocus(wxFocusEvent& event) {
+    Refresh(false);
+    Owner.OnButtonSetFocus(GetId());
+    event.Skip();
+}
+
+void CPanelButton::OnKillFocus(wxFocusEvent& event) {
+    SpaceDown = false;
+    if (MouseDown && HasCapture()) ReleaseMouse();
+    MouseDown = false;
+    Held = false;
+    Refresh(false);
+    Owner.OnButtonKillFocus(GetId());
+    event.Skip();
+}

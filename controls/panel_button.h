@@ -1,0 +1,56 @@
+// The owner-drawn push button of the button menu and the actuator panel. Its
+// state and drawing are a CPanelButtonModel owned by the owner; the window
+// reports clicks, focus changes and every key but Space to the owner.
+#ifndef QUENTA_CONTROLS_PANEL_BUTTON_H
+#define QUENTA_CONTROLS_PANEL_BUTTON_H
+
+#include <wx/window.h>
+
+#include "controls/panel_button_model.h"
+
+class IPanelButtonOwner {
+public:
+    virtual void OnButtonClicked(int id) = 0;
+    virtual void OnButtonSetFocus(int id) = 0;
+    virtual void OnButtonKillFocus(int id) = 0;
+    // A key other than Space pressed on the button.
+    virtual void OnButtonKey(int id, wxKeyEvent& event) = 0;
+    virtual ~IPanelButtonOwner() = default;
+};
+
+class CPanelButton : public wxWindow {
+public:
+    CPanelButton(CPanelButtonModel& state, IPanelButtonOwner& owner) : State(state), Owner(owner) {}
+
+    // Makes the window with the stored caption as its label.
+    bool Create(wxWindow* parent, int id, const wxRect& rect);
+
+    std::uint32_t GetFlags() const { return State.GetFlags(); }
+    // With redraw the button is repainted at once.
+    void SetFlags(std::uint32_t flags, bool redraw);
+    void SetTextMargins(int x, int y) { State.SetTextMargins(x, y); }
+    // The caption's size in the button's current font.
+    wxSize GetTextExtent() const;
+    bool AcceptsFocus() const override { return IsShown() && IsEnabled(); }
+    bool IsHeld() const { return Held; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void SetHeld(bool held);
+
+    CPanelButtonModel& State;
+    IPanelButtonOwner& Owner;
+    bool Held = false;
+    bool MouseDown = false;
+    bool SpaceDown = false;
+};
+
+#endif

@@ -1,0 +1,27 @@
+#include "controls/panel_button_model.h"
+
+void CPanelButtonModel::Draw(ICanvas& canvas, CTRL_RECT rect, std::uint32_t itemState) const {
+    const bool pressed = IsPressed(itemState);
+    const std::int32_t offset = pressed ? 1 : 0;
+    CTRL_COLOR background = CTRL_COLOR::Sys(COLOR_BTNFACE);
+    CTRL_COLOR text = CTRL_COLOR::Sys(COLOR_BTNTEXT);
+    if (Flags & PBF_FACE_STYLE) {
+        if (Flags & PBF_SELECTED) {
+            canvas.FrameRect(rect, CTRL_COLOR::Rgb(0x000000));
+            rect = {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+        }
+    } else if (Flags & PBF_SELECTED) {
+        background = CTRL_COLOR::Rgb(0x000000);
+        text = CTRL_COLOR::Rgb(0xFFFFFF);
+    }
+    canvas.FillRect(rect, background);
+    canvas.SetBkColor(background);
+    canvas.SetTextColor(text);
+    if (pressed)
+        canvas.FrameRect(rect, CTRL_COLOR::Sys(COLOR_3DDKSHADOW));
+    else
+        canvas.DrawEdge(rect, BDR_RAISEDINNER, BF_RECT);
+    if (!Caption.empty())
+        canvas.DrawStateText(Caption, rect.left + MarginX + offset, rect.top + MarginY + offset,
+                             (itemState & ODS_DISABLED) != 0);
+}

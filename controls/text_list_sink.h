@@ -1,0 +1,12 @@
+// The owner's side of the text list control.
+#ifndef QUENTA_CONTROLS_TEXT_LIST_SINK_H
+#define QUENTA_CONTROLS_TEXT_LIST_SINK_H
+
+class ITextListSink {
+public:
+    // The control got the focus.
+    virtual int OnChildFocus(unsigned controlId) = 0;
+    virtual ~ITextListSink() = default;
+};
+
+#endif
