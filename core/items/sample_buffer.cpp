@@ -88,26 +88,44 @@ int CSampleBuffer::Append(std::vector<CCtrlDataListItem>& items, const SAMPLE_IN
     const std::uint32_t s = m_nTotal % m_nCapacity;
     // Init lays the channels out in item order, so the item at the same index
     // is tried before a search.
+    SAMPLE_CHANNEL* const channels = m_Channels.data();
     const std::size_t nChannels = m_Channels.size();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        CCtrlDataListItem& item = items[i];
-        SAMPLE_CHANNEL* ch = nullptr;
-        if (i < nChannels && m_Channels[i].nItemId == item.m_nItemId) {
-            ch = &m_Channels[i];
-        } else {
+    std::uint8_t* const data = m_Data.data();
+    CCtrlDataListItem* const first = items.data();
+    const std::size_t nItems = items.size();
+    for (std::size_t i = 0; i < nItems; ++i) {
+        CCtrlDataListItem& item = first[i];
+        SAMPLE_CHANNEL* ch = channels + i;
+        if (i >= nChannels || ch->nItemId != item.m_nItemId) {
             ch = const_cast<SAMPLE_CHANNEL*>(FindChannel(item.m_nItemId));
             if (ch == nullptr) continue;
         }
         const std::uint32_t size = ch->nSize;
-        std::uint8_t* dest = m_Data.data() + ch->nRegion + static_cast<std::size_t>(s) * size;
-        std::uint32_t v = ReadBigEndian(item.m_RawBytes, size);
-        if (item.m_nFlags & ITEM_FLAG_SIGNED) {
-            v ^= 1u << (8 * size - 1);  // two's complement to offset binary
-            WriteBigEndian(item.m_RawBytes, size, v);
+        std::uint8_t* const last = data + ch->nRegion + static_cast<std::size_t>(s) * size + size - 1;
+        // The four raw bytes read at once; the value is the first `size` of them.
+        const std::uint32_t shift = 32 - 8 * size;
+        std::uint8_t* const raw = item.m_RawBytes;
+        const std::uint32_t word = (std::uint32_t{raw[0]} << 24) | (std::uint32_t{raw[1]} << 16) |
+                                   (std::uint32_t{raw[2]} << 8) | raw[3];
+        // Signed values turn into offset binary: the sign bit flips.
+        const std::uint32_t sign = (item.m_nFlags & ITEM_FLAG_SIGNED) ? 1u << (8 * size - 1) : 0;
+        const std::uint32_t v = (word >> shift) ^ sign;
+        if (sign != 0) {
+            const std::uint32_t back = word ^ (sign << shift);
+            raw[0] = static_cast<std::uint8_t>(back >> 24);
+            raw[1] = static_cast<std::uint8_t>(back >> 16);
+            raw[2] = static_cast<std::uint8_t>(back >> 8);
+            raw[3] = static_cast<std::uint8_t>(back);
         }
-        WriteBigEndian(dest, size, v);
-        ch->nMax = std::max(ch->nMax, v);
-        ch->nMin = std::min(ch->nMin, v);
+        // Big-endian, least significant byte last; stores past the value's
+        // size go to a scratch byte, so no branch depends on the size.
+        std::uint8_t scratch[3];
+        *last = static_cast<std::uint8_t>(v);
+        *(size > 1 ? last - 1 : &scratch[0]) = static_cast<std::uint8_t>(v >> 8);
+        *(size > 2 ? last - 2 : &scratch[1]) = static_cast<std::uint8_t>(v >> 16);
+        *(size > 3 ? last - 3 : &scratch[2]) = static_cast<std::uint8_t>(v >> 24);
+        ch->nMax = v > ch->nMax ? v : ch->nMax;
+        ch->nMin = v < ch->nMin ? v : ch->nMin;
     }
 
     if (m_nSamplesSinceTrigger != 0) {
@@ -233,37 +251,59 @@ void CSampleBuffer::SetStartTime(std::uint32_t time) {
 
 int CSampleBuffer::Save(platform::CArchiveWriter& ar) const {
     const std::uint32_t n = GetRetained();
-    ar.WriteSchema(2);
-    ar.WriteU32(m_nTriggerType);
-    ar.WriteU32(m_nSamplesSinceTrigger);
-    ar.WriteU32(m_nRecorderSetting);
-    ar.WriteU32(m_nFormId & 0x0FFFFFFF);
-    ar.WriteU32(static_cast<std::uint32_t>(m_Channels.size()));
-    ar.WriteU32(n);
-    ar.WriteU32(m_nBytesPerSample);
+    // The whole image is laid out first and handed over in one piece, so the
+    // archive grows once. The image memory is kept between saves: a recording
+    // is megabytes, and faulting in fresh pages costs more than the copy.
+    thread_local std::vector<std::uint8_t> image;
+    image.resize(32 + std::size_t{n} * SAMPLE_RECORD_BYTES + m_Channels.size() * 8 +
+                 std::size_t{n} * m_nBytesPerSample);
+    std::uint8_t* p = image.data();
+    auto put32 = [&p](std::uint32_t v) {
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+        p[2] = static_cast<std::uint8_t>(v >> 16);
+        p[3] = static_cast<std::uint8_t>(v >> 24);
+        p += 4;
+    };
+    auto put16 = [&p](std::uint16_t v) {
+        p[0] = static_cast<std::uint8_t>(v);
+        p[1] = static_cast<std::uint8_t>(v >> 8);
+        p += 2;
+    };
+    put32(2);  // schema
+    put32(m_nTriggerType);
+    put32(m_nSamplesSinceTrigger);
+    put32(m_nRecorderSetting);
+    put32(m_nFormId & 0x0FFFFFFF);
+    put32(static_cast<std::uint32_t>(m_Channels.size()));
+    put32(n);
+    put32(m_nBytesPerSample);
     const std::uint32_t first = OldestNumber();
     for (std::uint32_t i = 0; i < n; ++i) {
         const SAMPLE_INFO& rec = m_Samples[(first + i) % m_nCapacity];
-        ar.WriteU32(rec.nSample);
-        ar.WriteU32(rec.nTime);
-        ar.WriteU32(rec.nFlags);
-        ar.WriteU32(rec.nDtcCount);
-        ar.WriteU16(rec.wDtc[0]);
-        ar.WriteU16(rec.wDtc[1]);
-        ar.WriteU8(rec.bStatus[0]);
-        ar.WriteU8(rec.bStatus[1]);
+        put32(rec.nSample);
+        put32(rec.nTime);
+        put32(rec.nFlags);
+        put32(rec.nDtcCount);
+        put16(rec.wDtc[0]);
+        put16(rec.wDtc[1]);
+        *p++ = rec.bStatus[0];
+        *p++ = rec.bStatus[1];
     }
     const std::uint32_t firstSlot = n == 0 ? 0 : first % m_nCapacity;
     for (const SAMPLE_CHANNEL& ch : m_Channels) {
-        ar.WriteU32(ch.nItemId);
-        ar.WriteU32(ch.nSize);
+        put32(ch.nItemId);
+        put32(ch.nSize);
         const std::uint8_t* region = m_Data.data() + ch.nRegion;
         // Oldest first: the tail of the ring from the oldest slot, then its head.
-        const std::uint32_t tail = std::min(n, m_nCapacity - firstSlot);
-        ar.WriteBytes(region + static_cast<std::size_t>(firstSlot) * ch.nSize,
-                      static_cast<std::size_t>(tail) * ch.nSize);
-        ar.WriteBytes(region, static_cast<std::size_t>(n - tail) * ch.nSize);
+        const std::size_t tail = std::size_t{std::min(n, m_nCapacity - firstSlot)} * ch.nSize;
+        const std::size_t head = std::size_t{n} * ch.nSize - tail;
+        if (tail != 0) std::memcpy(p, region + std::size_t{firstSlot} * ch.nSize, tail);
+        p += tail;
+        if (head != 0) std::memcpy(p, region, head);
+        p += head;
     }
+    ar.WriteBytes(image.data(), image.size());
     return 1;
 }
 
