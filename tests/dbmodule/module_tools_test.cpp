@@ -1,5 +1,5 @@
-// krmxinfo, the module lister the demo runs: its listing of the built modules
-// and its answers to empty folders, odd names and broken files.
+// The module tools: krmxinfo, the lister the demo runs (its listing of the built modules
+// and its answers to empty folders, odd names and broken files), and krmxgen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,14 +18,14 @@ struct RunResult {
     std::string output;
 };
 
-// Runs the program through the shell; the shell writes the exit code after the output.
-RunResult RunKrmxinfo(const std::string& folder) {
+// Runs a tool of the build through the shell; the shell writes the exit code after the output.
+RunResult RunTool(const std::string& tool, const std::string& arguments) {
     const fs::path out =
         fs::temp_directory_path() /
         ("krmxinfo_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
          ".txt");
-    const std::string command = "'" + dbtest::EnvOr("QUENTA_BIN_DIR", ".") + "/krmxinfo' '" + folder +
-                                "' > '" + out.string() + "' 2>&1; echo \"exit=$?\" >> '" + out.string() + "'";
+    const std::string command = "'" + dbtest::EnvOr("QUENTA_BIN_DIR", ".") + "/" + tool + "' " + arguments +
+                                " > '" + out.string() + "' 2>&1; echo \"exit=$?\" >> '" + out.string() + "'";
     RunResult r;
     if (std::system(command.c_str()) == -1) {
         return r;
@@ -41,6 +41,10 @@ RunResult RunKrmxinfo(const std::string& folder) {
         r.output.erase(at);
     }
     return r;
+}
+
+RunResult RunKrmxinfo(const std::string& folder) {
+    return RunTool("krmxinfo", "'" + folder + "'");
 }
 
 class ScratchFolder : public ::testing::Test {
@@ -99,6 +103,35 @@ TEST_F(ScratchFolder, MatchesNamesWithoutCaseAndSurvivesABrokenFile) {
     EXPECT_NE(r.output.find("krmx0007.so (engine)"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("KRMX9999.so: not loaded"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("KRMX0001.txt"), std::string::npos);
+}
+
+// The table generator refuses a bad description with its line and leaves no source behind.
+TEST_F(ScratchFolder, KrmxgenRefusesABadDescriptionWithoutWritingASource) {
+    std::ofstream(dir_ / "KRMX0000.veh") << "module name=KRMX0000 system=engine serves=0-16\n"
+                                            "states id=0x220001\n  state kind=display text=IDL_SEV_ON\n";
+    const fs::path out = dir_ / "tables.cpp";
+    const RunResult r =
+        RunTool("krmxgen", "'" + (dir_ / "KRMX0000.veh").string() + "' '" + out.string() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("KRMX0000.veh:2: state list 0x220001 has no 'end' record"), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(ScratchFolder, KrmxgenWritesTheTablesOfAGoodDescription) {
+    std::ofstream(dir_ / "KRMX0000.veh") << "module name=KRMX0000 system=engine serves=0-15,17\n"
+                                            "ecu id=0x310001 ident=23710-00A0 link=0x320001\n"
+                                            "partno pattern=23710-00?? model=IDL_MODEL_X\n";
+    const fs::path out = dir_ / "tables.cpp";
+    const RunResult r =
+        RunTool("krmxgen", "'" + (dir_ / "KRMX0000.veh").string() + "' '" + out.string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("{true, kTable0, 1}"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("{false, kTable16, 1}"), std::string::npos) << "carried, not served";
+    EXPECT_NE(text.str().find("\"IDL_MODEL_X\""), std::string::npos);
 }
 
 }  // namespace
