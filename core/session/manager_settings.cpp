@@ -57,6 +57,26 @@ bool ParseInt(const char*& p, int& out) {
     return true;
 }
 
+// Writes only what differs from the store: every write replaces the whole
+// file on disk, and most saves change nothing.
+bool PutU32(platform::CSettingsStore& store, const char* name, std::uint32_t value) {
+    std::uint32_t old = 0;
+    if (store.GetU32(kSettingsKey, name, old) && old == value) return true;
+    return store.SetU32(kSettingsKey, name, value);
+}
+
+bool PutString(platform::CSettingsStore& store, const char* name, const std::string& value) {
+    std::string old;
+    if (store.GetString(kSettingsKey, name, old) && old == value) return true;
+    return store.SetString(kSettingsKey, name, value);
+}
+
+bool PutStringList(platform::CSettingsStore& store, const char* name, const std::vector<std::string>& value) {
+    std::vector<std::string> old;
+    if (store.GetStringList(kSettingsKey, name, old) && old == value) return true;
+    return store.SetStringList(kSettingsKey, name, value);
+}
+
 }  // namespace
 
 void ParseUnitText(const std::string& text, std::array<UNIT_SETTING, 4>& units) {
@@ -190,11 +210,8 @@ bool CManagerSettings::SaveSettings() {
         if (s.empty()) break;
         frames.push_back(s);
     }
-    return user_.SetString(kSettingsKey, "VendorPath", VendorPath) &&
-           user_.SetString(kSettingsKey, "DevicePath", DevicePath) &&
-           user_.SetU32(kSettingsKey, "ViewBarFlags", ViewBarFlags) &&
-           user_.SetString(kSettingsKey, "DocDir", DocDir) &&
-           user_.SetString(kSettingsKey, "Unit", FormatUnitText(Units)) &&
-           user_.SetU32(kSettingsKey, "SIUnit", SIUnit) &&
-           user_.SetStringList(kSettingsKey, "FrameNo", frames);
+    return PutString(user_, "VendorPath", VendorPath) && PutString(user_, "DevicePath", DevicePath) &&
+           PutU32(user_, "ViewBarFlags", ViewBarFlags) && PutString(user_, "DocDir", DocDir) &&
+           PutString(user_, "Unit", FormatUnitText(Units)) && PutU32(user_, "SIUnit", SIUnit) &&
+           PutStringList(user_, "FrameNo", frames);
 }

@@ -64,6 +64,7 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
         testhook::Report("settings not saved");
         return false;
     }
+    testhook::Report("settings");
     if (!wxWindow::Create(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                           wxBORDER_THEME | wxCLIP_CHILDREN | wxWANTS_CHARS))
         return false;
@@ -88,7 +89,9 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     TranslateMenu(frame);
 
     Catalog = std::make_unique<CatalogHolder>(wxGetApp().DatabaseDir);
+    testhook::Report("bars");
     Catalog->Catalog.BuildCatalog();
+    testhook::Report("catalogue");
 
     Thread =
         std::make_unique<CPassThruThread>([this](std::uint32_t reply, void* request, std::uint32_t result) {

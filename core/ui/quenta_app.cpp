@@ -62,6 +62,7 @@ CQuentaApp::CQuentaApp() = default;
 CQuentaApp::~CQuentaApp() = default;
 
 bool CQuentaApp::InitInstance() {
+    testhook::Report("start");
     if (testhook::Enabled()) {
         // A failed check must never wait for a click in a test run.
         wxSetAssertHandler(
@@ -95,6 +96,7 @@ bool CQuentaApp::InitInstance() {
     const LANGUAGE_INFO* row = ChooseLanguage(static_cast<std::uint16_t>(stored), systemLanguage);
     if (const LANGUAGE_INFO* sys = FindLanguageById(systemLanguage)) AnsiCodePage = sys->codePage;
 
+    testhook::Report("folders");
     LanguageChoice choice = LanguageFiles(row, folders);
     if (!row || !LoadDictionary(choice.DictionaryPath)) {
         choice = EnglishLanguage(folders);
@@ -103,12 +105,15 @@ bool CQuentaApp::InitInstance() {
             return false;
         }
     }
+    testhook::Report("dictionary");
     LanguageId = choice.LanguageId;
     HelpFile = choice.HelpFile;
     // Texts are UTF-8 whatever the language; only the messages follow it.
     std::setlocale(LC_ALL, "C");
     LoadFormDll();
-    user.SetU32("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId", LanguageId);
+    if (stored != LanguageId || user.GetType("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId") !=
+                                    platform::CSettingsStore::ValueType::kU32)
+        user.SetU32("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId", LanguageId);
 
     VersionText = CutVersionText(QUENTA_VERSION);
 

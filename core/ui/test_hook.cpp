@@ -4,6 +4,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,7 +26,16 @@ bool Enabled() {
 
 void Report(const std::string& text) {
     if (!Enabled()) return;
-    std::fprintf(stderr, "quenta: %s\n", text.c_str());
+    // QUENTA_TEST_HOOK=time adds the time since the first report.
+    static const bool timed = std::string(std::getenv("QUENTA_TEST_HOOK")) == "time";
+    static const auto start = std::chrono::steady_clock::now();
+    if (timed) {
+        const auto ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr, "quenta: %s (%.1f ms)\n", text.c_str(), ms);
+    } else {
+        std::fprintf(stderr, "quenta: %s\n", text.c_str());
+    }
     std::fflush(stderr);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "core/comm/pass_thru_library.h"
@@ -151,6 +152,23 @@ TEST_F(SettingsTest, SaveKeepsFrameNumbersAndUnits) {
     EXPECT_EQ(t.Units[2].Choice, 3u);
     EXPECT_EQ(t.Units[2].Category, 3u);
     EXPECT_EQ(t.SIUnit, 1u);
+}
+
+TEST_F(SettingsTest, SavingUnchangedSettingsLeavesTheFileAlone) {
+    Register("Maker", "Box");
+    CManagerSettings s(*user_, *machine_);
+    ASSERT_TRUE(s.LoadSettings(DefaultFont(), 1252));
+    ASSERT_TRUE(s.SaveSettings());
+    const fs::path file = user_->FilePath();
+    const auto before = fs::last_write_time(file);
+    const auto size = fs::file_size(file);
+    fs::last_write_time(file, before - std::chrono::seconds(10));
+    ASSERT_TRUE(s.SaveSettings());
+    EXPECT_EQ(fs::last_write_time(file), before - std::chrono::seconds(10));
+    s.DocDir = "/data";
+    ASSERT_TRUE(s.SaveSettings());
+    EXPECT_NE(fs::last_write_time(file), before - std::chrono::seconds(10));
+    EXPECT_GT(fs::file_size(file), size);
 }
 
 TEST_F(SettingsTest, UnwritableUserStoreFailsTheLoad) {

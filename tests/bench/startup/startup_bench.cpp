@@ -1,5 +1,6 @@
 // Time from starting the program to its frame being painted, with every
-// database module in the Database folder and a registered interface.
+// database module in the Database folder and a registered interface; beside
+// it the same for a bare toolkit frame, the floor on this machine.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,18 +32,8 @@ fs::path Prepare() {
     return root;
 }
 
-void BM_StartToFramePainted(benchmark::State& state) {
-    const fs::path root = Prepare();
-    std::size_t modules = 0;
-    for (const auto& e :
-         fs::directory_iterator(QUENTA_DATABASE_DIR, std::filesystem::directory_options::none))
-        modules += e.path().filename().string().starts_with("KRMX") ? 1 : 0;
-    state.counters["modules"] = static_cast<double>(modules);
-    const std::string cmd = "HOME='" + (root / "home").string() + "' XDG_CONFIG_HOME='" +
-                            (root / "config").string() + "' XDG_DATA_HOME='" + (root / "data").string() +
-                            "' QUENTA_MACHINE_ROOT='" + (root / "machine").string() +
-                            "' QUENTA_TEST_HOOK=1 QUENTA_TEST_ACTIONS='close' '" QUENTA_PROGRAM
-                            "' 2>&1 >/dev/null";
+// Runs `cmd` once per iteration; the time to its "frame painted" line.
+void TimeToPaint(benchmark::State& state, const std::string& cmd) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         FILE* p = ::popen(cmd.c_str(), "r");
@@ -66,6 +57,26 @@ void BM_StartToFramePainted(benchmark::State& state) {
         }
         state.SetIterationTime(seconds);
     }
+}
+
+void BM_BareToolkitFrame(benchmark::State& state) {
+    TimeToPaint(state, "'" QUENTA_BARE_FRAME "' 2>&1 >/dev/null");
+}
+BENCHMARK(BM_BareToolkitFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The first start writes the default settings; the others find them.
+void BM_StartToFramePainted(benchmark::State& state) {
+    const fs::path root = Prepare();
+    std::size_t modules = 0;
+    for (const auto& e : fs::directory_iterator(QUENTA_DATABASE_DIR))
+        modules += e.path().filename().string().starts_with("KRMX") ? 1 : 0;
+    state.counters["modules"] = static_cast<double>(modules);
+    const std::string cmd = "HOME='" + (root / "home").string() + "' XDG_CONFIG_HOME='" +
+                            (root / "config").string() + "' XDG_DATA_HOME='" + (root / "data").string() +
+                            "' QUENTA_MACHINE_ROOT='" + (root / "machine").string() +
+                            "' QUENTA_TEST_HOOK=1 QUENTA_TEST_ACTIONS='close' '" QUENTA_PROGRAM
+                            "' 2>&1 >/dev/null";
+    TimeToPaint(state, cmd);
     fs::remove_all(root);
 }
 BENCHMARK(BM_StartToFramePainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
