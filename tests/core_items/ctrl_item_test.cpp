@@ -274,6 +274,25 @@ TEST_F(CtrlItemTest, StateWordByKind) {
     }
 }
 
+TEST_F(CtrlItemTest, BitKindsTakeTheirOwnBitOnly) {
+    const std::vector<CStateEntry> onOff = {Entry(1, 1, 0, "OFF", 200), Entry(1, 1, 1, "ON", 800),
+                                            Entry(STATE_FLAG_END, 0, 0, "END", 0)};
+    for (std::uint32_t bit = 0; bit < 8; ++bit) {
+        CCtrlItem item = StateItem(1000 + bit, onOff);
+        for (std::uint32_t raw = 0; raw < 256; ++raw) {
+            ASSERT_TRUE(item.Convert(CONVERT_VALUE | CONVERT_TEXT, raw));
+            ASSERT_STREQ(item.m_szLastValue, (raw >> bit) & 1 ? "ON" : "OFF")
+                << "kind " << 1000 + bit << " raw " << raw;
+        }
+        std::uint32_t back = 0;
+        ASSERT_TRUE(item.ToRaw(800, &back));
+        EXPECT_EQ(back, 1u << bit);
+    }
+    CCtrlItem beyond = StateItem(1008, onOff);  // no such kind
+    EXPECT_FALSE(beyond.Convert(CONVERT_TEXT, 1));
+    EXPECT_STREQ(beyond.m_szLastValue, CCtrlItem::kNoValueText);
+}
+
 TEST_F(CtrlItemTest, DtcKindsInStateAndNumericItems) {
     CCtrlItem state = StateItem(100, {Entry(STATE_FLAG_END, 0, 0, "END", 0)});
     state.Convert(CONVERT_TEXT, 0);

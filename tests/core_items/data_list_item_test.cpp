@@ -51,6 +51,11 @@ TEST_F(DataListItemTest, SignedOneByteItemKeepsOffsetBinary) {
     EXPECT_DOUBLE_EQ(item.m_dLastValue, -128.0);
     item.Convert(CONVERT_VALUE, 0xFF);  // byte 0x7F
     EXPECT_DOUBLE_EQ(item.m_dLastValue, 127.0);
+    std::uint32_t raw = 0;
+    ASSERT_TRUE(item.ToRaw(-1.0, &raw));
+    EXPECT_EQ(raw, 0x7Fu);
+    ASSERT_TRUE(item.ToRaw(-128.0, &raw));
+    EXPECT_EQ(raw, 0x00u);
 }
 
 TEST_F(DataListItemTest, SignedTwoByteItemCoversTheWholeRange) {
