@@ -100,7 +100,12 @@ void BM_LoadAndReadAllModules(benchmark::State& state) {
     state.counters["records/iter"] =
         static_cast<double>(records) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
-BENCHMARK(BM_LoadAndReadAllModules)->Unit(benchmark::kMillisecond);
+// On a shared machine the load and unload times swing with the other work; the
+// minimum over the repetitions shows the cost without that noise.
+BENCHMARK(BM_LoadAndReadAllModules)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace
 
