@@ -1,0 +1,60 @@
+#include "screens/menu/ctrl_menu_model.h"
+
+const FUNCKEY_DEF CCtrlMenuModel::kFuncKeys[kFuncKeyCount] = {
+    {true, "IDL_RES_FUNCKEY_HELP"}, {false, "IDL_RES_FUNCKEY_F2"},  {false, "IDL_RES_FUNCKEY_F3"},
+    {false, "IDL_RES_FUNCKEY_F4"},  {false, "IDL_RES_FUNCKEY_F5"},  {false, "IDL_RES_FUNCKEY_F6"},
+    {false, "IDL_RES_FUNCKEY_F7"},  {false, "IDL_RES_FUNCKEY_F8"},  {false, "IDL_RES_FUNCKEY_F9"},
+    {false, "IDL_RES_FUNCKEY_F10"}, {false, "IDL_RES_FUNCKEY_F11"}, {true, "IDL_RES_FUNCKEY_EXIT"},
+};
+
+const DB_MENU_ITEM CCtrlMenuModel::kExtraItems[2] = {
+    {0, DB_MENU_ITEM_GAP, "IDL_MENUITEM_DATADUMP", 0, 0, 0, 0x90000},
+    {0, 0, "IDL_RES_MENUITEM_UNREG", 0, 0, 0, 0xA0000},
+};
+
+bool CCtrlMenuModel::Build(IMenuSource& source, std::uint32_t formId, const TextLookup& lookup) {
+    Record = source.GetMenuRecord(formId);
+    Title.clear();
+    Items.clear();
+    if (!Record) return false;
+    auto text = [&](const char* key) { return lookup ? lookup(key) : std::string(key); };
+
+    Title = Record->title ? text(Record->title) : std::string();
+    const std::uint32_t available = source.GetAvailableItems();
+    // The full form id: a menu opened over loaded data carries bit 31 and gets no extras.
+    const bool extras = (available & AVAIL_DATA_DUMP) && formId == kDiagnosisMenuId;
+    for (int i = 0; i < kMaxRecordItems; ++i) {
+        const DB_MENU_ITEM& item = Record->items[i];
+        if (!item.label || !*item.label) break;
+        if (!source.TestOption(item.optIndex, item.optMask)) continue;
+        if ((item.availFlags & DB_AVAIL_ITEMS_BIT0) && !(available & AVAIL_HIDDEN_ITEMS)) continue;
+        if (extras && item.action == 0)
+            for (const DB_MENU_ITEM& extra : kExtraItems)
+                Items.emplace_back(text(extra.label), extra.action, extra.displayFlags);
+        Items.emplace_back(text(item.label), item.action, item.displayFlags);
+    }
+    return true;
+}
+
+std::uint32_t CCtrlMenuModel::GetHelpContextId(std::uint32_t baseId) const {
+    return Record && Record->helpContextId ? Record->helpContextId : baseId;
+}
+
+std::vector<MENU_BUTTON> CCtrlMenuModel::MakeButtons() const {
+    std::vector<MENU_BUTTON> buttons;
+    buttons.reserve(Items.size());
+    for (const CCtrlMenuItem& item : Items) buttons.push_back({item.GetText().c_str(), item.GetFlags()});
+    return buttons;
+}
+
+int CCtrlMenuModel::ChooseItem(int index, const ChangeFormFn& changeForm) const {
+    if (index < 0 || index >= static_cast<int>(Items.size())) return 1;
+    const std::uint32_t formId = Items[static_cast<std::size_t>(index)].GetFormId();
+    return changeForm && changeForm(formId) ? 0 : 1;
+}
+
+CCtrlMenuModel::Activation CCtrlMenuModel::Activate(std::uint32_t formId, bool sessionActive,
+                                                    std::uint32_t lastError) {
+    if (sessionActive && lastError != 0) return Activation::kLeave;
+    return formId == kMainMenuId ? Activation::kMainMenu : Activation::kKeys;
+}

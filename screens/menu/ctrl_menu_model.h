@@ -1,0 +1,61 @@
+// The menu screen's decisions without a window: which buttons a menu record
+// gives, what activation does and what choosing a button opens.
+#ifndef QUENTA_SCREENS_MENU_CTRL_MENU_MODEL_H
+#define QUENTA_SCREENS_MENU_CTRL_MENU_MODEL_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controls/button_menu.h"
+#include "core/session/func_keys.h"
+#include "screens/menu/ctrl_menu_item.h"
+#include "screens/menu/menu_source.h"
+
+// AvailableItems bits the menu reads.
+constexpr std::uint32_t AVAIL_HIDDEN_ITEMS = 0x01;  // show items with availability flag 0x10000
+constexpr std::uint32_t AVAIL_DATA_DUMP = 0x20;     // add the data-dump buttons to the diagnosis menu
+
+class CCtrlMenuModel {
+public:
+    using TextLookup = std::function<std::string(const std::string& key)>;
+    using ChangeFormFn = std::function<bool(std::uint32_t formId)>;
+
+    enum class Activation {
+        kLeave,     // the session failed: leave the screen
+        kMainMenu,  // set the main window's title, then the keys
+        kKeys,      // set the keys
+    };
+
+    static constexpr std::uint32_t kMainMenuId = 1;
+    static constexpr std::uint32_t kDiagnosisMenuId = 0x8000;
+    static constexpr int kMaxRecordItems = 32;
+    // F1 help and F12 exit; the others disabled with their plain captions.
+    static const FUNCKEY_DEF kFuncKeys[kFuncKeyCount];
+    // Inserted above each leaving item of the diagnosis menu when enabled.
+    static const DB_MENU_ITEM kExtraItems[2];
+
+    // Reads the record of `formId` and builds the items; false when there is no record.
+    bool Build(IMenuSource& source, std::uint32_t formId, const TextLookup& lookup);
+
+    const DB_MENU* GetRecord() const { return Record; }
+    const std::string& GetTitle() const { return Title; }
+    // The record's help context id, or `baseId` when the record has 0.
+    std::uint32_t GetHelpContextId(std::uint32_t baseId) const;
+    const std::vector<CCtrlMenuItem>& GetItems() const { return Items; }
+    // The button menu's entries; the texts point into the items.
+    std::vector<MENU_BUTTON> MakeButtons() const;
+
+    // Opens the form of the chosen button: 1 for an index outside the items
+    // or a failed change, else 0.
+    int ChooseItem(int index, const ChangeFormFn& changeForm) const;
+
+    static Activation Activate(std::uint32_t formId, bool sessionActive, std::uint32_t lastError);
+
+private:
+    const DB_MENU* Record = nullptr;
+    std::string Title;
+    std::vector<CCtrlMenuItem> Items;
+};
+
+#endif

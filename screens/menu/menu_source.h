@@ -1,0 +1,24 @@
+// What the menu screen needs of the screen manager's session: the menu
+// records, the vehicle's option bits and the installation's AvailableItems.
+// The manager implements it as an additional base; the screen finds it on
+// its parent window.
+#ifndef QUENTA_SCREENS_MENU_MENU_SOURCE_H
+#define QUENTA_SCREENS_MENU_MENU_SOURCE_H
+
+#include <cstdint>
+
+#include "dbmodule/db_records.h"
+
+class IMenuSource {
+public:
+    virtual ~IMenuSource() = default;
+    // The menu record of a form id (1 the main menu, 2 the select-system menu,
+    // 0x8000 and above the database's menus); nullptr when there is none.
+    virtual const DB_MENU* GetMenuRecord(std::uint32_t menuId) = 0;
+    // True when the mask is 0 or the vehicle's option byte at the index has a masked bit set.
+    virtual bool TestOption(std::uint8_t index, std::uint8_t mask) = 0;
+    // The installation's AvailableItems bits.
+    virtual std::uint32_t GetAvailableItems() = 0;
+};
+
+#endif
