@@ -1,5 +1,7 @@
 #include "core/db/vehicle_db.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/dynamic_library.h"
@@ -27,8 +29,15 @@ std::unique_ptr<CDbModule> LoadSharedDbModule(const std::string& fullPath) {
     return std::make_unique<CSharedDbModule>(std::move(library), fn);
 }
 
+std::string AbsoluteFolder(const std::string& folder) {
+    // Modules are loaded by absolute path only, never through a search path.
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(folder, ec);
+    return ec ? folder : path.lexically_normal().string();
+}
+
 CVehicleDb::CVehicleDb(std::string folder, DbModuleLoader loader)
-    : m_strFolder(std::move(folder)), m_Loader(std::move(loader)) {}
+    : m_strFolder(AbsoluteFolder(folder)), m_Loader(std::move(loader)) {}
 
 CVehicleDb::~CVehicleDb() {
     UnloadModule();

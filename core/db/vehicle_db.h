@@ -27,6 +27,8 @@ public:
 // Null when it does not load or lacks GetDbTable.
 using DbModuleLoader = std::function<std::unique_ptr<CDbModule>(const std::string& fullPath)>;
 std::unique_ptr<CDbModule> LoadSharedDbModule(const std::string& fullPath);
+// The folder as an absolute path (as given when it cannot be made one).
+std::string AbsoluteFolder(const std::string& folder);
 
 class CVehicleDb {
 public:

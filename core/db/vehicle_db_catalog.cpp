@@ -38,7 +38,7 @@ bool IsDbModuleFileName(const std::string& name) {
 }
 
 CVehicleDbCatalog::CVehicleDbCatalog(std::string folder, DbModuleLoader loader)
-    : m_strFolder(std::move(folder)), m_Loader(std::move(loader)) {}
+    : m_strFolder(AbsoluteFolder(folder)), m_Loader(std::move(loader)) {}
 
 bool CVehicleDbCatalog::BuildCatalog() {
     m_Scanned.clear();

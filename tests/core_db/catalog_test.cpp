@@ -174,6 +174,22 @@ TEST_F(CatalogTest, EmptyFolderScansAgainOnEveryCreate) {
     EXPECT_TRUE(missing.GetEntries().empty());
 }
 
+TEST_F(CatalogTest, ARelativeFolderIsLoadedByAbsolutePath) {
+    StandardFolder();
+    std::vector<std::string> paths;
+    auto loader = Loader();
+    CVehicleDbCatalog catalog(std::filesystem::relative(folder_).string(), [&](const std::string& path) {
+        paths.push_back(path);
+        return loader(path);
+    });
+    catalog.BuildCatalog();
+    ASSERT_FALSE(paths.empty());
+    for (const std::string& path : paths) {
+        EXPECT_TRUE(std::filesystem::path(path).is_absolute()) << path;
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    }
+}
+
 TEST(CatalogNameTest, ModuleFileNames) {
     EXPECT_TRUE(IsDbModuleFileName("KRMX0000.so"));
     EXPECT_TRUE(IsDbModuleFileName("krmx5000.SO"));
