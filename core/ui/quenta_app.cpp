@@ -173,11 +173,9 @@ void CQuentaApp::WinHelp(std::uint32_t data, unsigned command) {
         Help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
         if (!Help->AddBook(wxString::FromUTF8(HelpFile))) return;  // a missing book is not reported
     }
-    if (command == HH_HELP_CONTEXT) {
-        Help->Display(static_cast<int>(data));
-    } else {
-        Help->DisplayContents();
-    }
+    const bool shown =
+        command == HH_HELP_CONTEXT ? Help->Display(static_cast<int>(data)) : Help->DisplayContents();
+    testhook::Report(shown ? "help shown" : "help page missing");
 }
 
 std::string CQuentaApp::LookupText(const std::string& key) const {

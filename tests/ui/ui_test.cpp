@@ -124,6 +124,15 @@ TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
     EXPECT_TRUE(fs::is_directory(root_ / "data" / "quenta" / "Param"));
 }
 
+TEST_F(UiTest, F1OpensTheHelpOfTheActiveScreen) {
+    RegisterFakeInterface();
+    const RunResult r = Run("wait:500;key:F1;wait:800;close");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("quenta: help 10000")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: help shown")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
+}
+
 TEST_F(UiTest, ClosingTheFrameEndsCleanlyAndKeepsThePlacement) {
     RegisterFakeInterface();
     RunResult r = Run("wait:300;close");
