@@ -155,8 +155,8 @@ protected:
     std::uint32_t m_kind = 0;
     std::unique_ptr<CMsgFilterTable> m_filters;
     std::unique_ptr<CPeriodicMsgTable> m_periodic;
-    std::uint8_t m_commandCounter = 0;
-    std::uint8_t m_lastBoxSequence = 255;
+    std::atomic<std::uint8_t> m_commandCounter{0};
+    std::atomic<std::uint8_t> m_lastBoxSequence{255};
     std::atomic<std::uint32_t> m_rxStatusMask{0x00FFFFFF};
     std::atomic<std::uint32_t> m_strayReplies{0};
 

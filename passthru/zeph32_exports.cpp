@@ -6,6 +6,7 @@
 #define J2534_DECLARE_FUNCTIONS
 #include "passthru/box_link_device.h"
 #include "passthru/error_texts.h"
+#include "passthru/setup_page.h"
 #include "passthru/zeph32_vendor.h"
 #include "platform/j2534.h"
 
@@ -212,4 +213,16 @@ ZEPH32_EXPORT long PassThruIoctl(unsigned long ChannelID, unsigned long IoctlID,
         return 0;
     }
     return Fail(device->Ioctl(static_cast<std::uint32_t>(ChannelID), id, pInput, pOutput));
+}
+
+ZEPH32_EXPORT long QuentaSetupDeviceFill(ZEPH32_SETUP_PAGE* page) {
+    return zeph::FillSetupPage(page);
+}
+
+ZEPH32_EXPORT long QuentaSetupDeviceSave(const ZEPH32_SETUP_PAGE* page) {
+    return zeph::SaveSetupPage(page);
+}
+
+ZEPH32_EXPORT long QuentaSetupDeviceLabels(const char* language, char* portLabel, char* baudLabel) {
+    return zeph::SetupPageLabels(language, portLabel, baudLabel);
 }

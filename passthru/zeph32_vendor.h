@@ -58,4 +58,38 @@
 #define ZEPH32_BOX32_MAX_SEND 507u
 #define ZEPH32_BOX32_MAX_REPLY 506u
 
+/* The device set-up page, drawn by the host: a port list and a baud-rate list read from and saved to
+ * the library's user settings. Texts are UTF-8. */
+#define ZEPH32_SETUP_MAX_PORTS 5
+#define ZEPH32_SETUP_MAX_BAUDS 4
+#define ZEPH32_SETUP_TEXT 80
+
+typedef struct {
+    unsigned long PortCount;                         /* entries of the port list */
+    char PortNames[ZEPH32_SETUP_MAX_PORTS][16];      /* "USB", "COM1" .. "COM4" in table order */
+    unsigned long PortIndex[ZEPH32_SETUP_MAX_PORTS]; /* port-table row of each entry; 0 is "USB" */
+    unsigned long BaudCount;
+    char BaudTexts[ZEPH32_SETUP_MAX_BAUDS][16]; /* "9600 bps" .. */
+    unsigned long BaudRates[ZEPH32_SETUP_MAX_BAUDS];
+    long SelectedPort; /* list entry of the stored port, or -1 */
+    long SelectedBaud; /* list entry of the stored rate, or -1 */
+    int BaudEnabled;   /* the baud list is enabled unless the port is "USB" */
+} ZEPH32_SETUP_PAGE;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* Fills the page from the settings (defaults written when the key is new); 0, or 4 for a null page. */
+typedef long (*PTSETUPFILL)(ZEPH32_SETUP_PAGE* page);
+/* Saves the entries SelectedPort and SelectedBaud of a filled page; 0 when written, ERR_FAILED (7)
+ * when either list has no selection or the settings cannot be written, 4 for a null page. A
+ * changed port entry enables the baud list exactly when its PortIndex is not 0. */
+typedef long (*PTSETUPSAVE)(const ZEPH32_SETUP_PAGE* page);
+/* The two label texts of the page for a language ("DEU", "ENU", "ESP", "FRA", "ITA", "JPN"), each
+ * into ZEPH32_SETUP_TEXT bytes; 0, 1 for an unknown language, 4 for a null argument. */
+typedef long (*PTSETUPLABELS)(const char* language, char* portLabel, char* baudLabel);
+#ifdef __cplusplus
+}
+#endif
+
 #endif /* QUENTA_PASSTHRU_ZEPH32_VENDOR_H */

@@ -74,6 +74,9 @@ TEST_F(ApiTest, ExportsTheTwelveFunctionsAndHidesTheRest) {
                              "PassThruGetLastError", "PassThruIoctl"}) {
         EXPECT_NE(dlsym(handle, name), nullptr) << name;
     }
+    for (const char* name : {"QuentaSetupDeviceFill", "QuentaSetupDeviceSave", "QuentaSetupDeviceLabels"}) {
+        EXPECT_NE(dlsym(handle, name), nullptr) << name;
+    }
     // Internal code stays private to the library.
     EXPECT_EQ(dlsym(handle, "_Z13NextChannelIdv"), nullptr);
     EXPECT_EQ(dlsym(handle, "_ZN14CBoxLinkDevice7ConnectEjjjjjPj"), nullptr);
