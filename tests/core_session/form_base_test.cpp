@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/session/func_keys.h"
+#include "core/session/lamp_state.h"
 #include "fake_forms.h"
 #include "platform/archive.h"
 
@@ -192,6 +193,22 @@ TEST(FuncKeyTest, EntriesKeepTheirValueUntilSetAgain) {
     EXPECT_FALSE(keys.SetFuncKey(-1, {true, "X"}));
     EXPECT_FALSE(keys.IsCommandEnabled(0x8010));
     EXPECT_FALSE(keys.IsCommandEnabled(0x8003));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LampStateTest, BlinksWhileActiveAndRestsWhenIdle) {
+    CLampState lamp;
+    EXPECT_EQ(lamp.LampImage, 2);
+    const std::pair<bool, int> steps[] = {{true, 0}, {true, 1},  {true, 0}, {false, 2},
+                                          {true, 0}, {false, 2}, {false, 2}};
+    for (const auto& [active, image] : steps) {
+        lamp.SetActive(active);
+        EXPECT_EQ(lamp.LampImage, image);
+        EXPECT_EQ(lamp.LampActive, active);
+    }
 }
 
 }  // namespace
