@@ -18,14 +18,23 @@ struct RunResult {
     std::string output;
 };
 
+// A shell word in single quotes (the paths of the tests hold no quote).
+std::string Quoted(const std::string& text) {
+    std::string q(1, '\'');
+    q.append(text);
+    q.push_back('\'');
+    return q;
+}
+
 // Runs a tool of the build through the shell; the shell writes the exit code after the output.
 RunResult RunTool(const std::string& tool, const std::string& arguments) {
     const fs::path out =
         fs::temp_directory_path() /
         ("krmxinfo_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
          ".txt");
-    const std::string command = "'" + dbtest::EnvOr("QUENTA_BIN_DIR", ".") + "/" + tool + "' " + arguments +
-                                " > '" + out.string() + "' 2>&1; echo \"exit=$?\" >> '" + out.string() + "'";
+    std::string command = Quoted(dbtest::EnvOr("QUENTA_BIN_DIR", ".") + "/" + tool);
+    command.append(" ").append(arguments).append(" > ").append(Quoted(out.string()));
+    command.append(" 2>&1; echo \"exit=$?\" >> ").append(Quoted(out.string()));
     RunResult r;
     if (std::system(command.c_str()) == -1) {
         return r;
@@ -44,7 +53,7 @@ RunResult RunTool(const std::string& tool, const std::string& arguments) {
 }
 
 RunResult RunKrmxinfo(const std::string& folder) {
-    return RunTool("krmxinfo", "'" + folder + "'");
+    return RunTool("krmxinfo", Quoted(folder));
 }
 
 class ScratchFolder : public ::testing::Test {
@@ -111,7 +120,7 @@ TEST_F(ScratchFolder, KrmxgenRefusesABadDescriptionWithoutWritingASource) {
                                             "states id=0x220001\n  state kind=display text=IDL_SEV_ON\n";
     const fs::path out = dir_ / "tables.cpp";
     const RunResult r =
-        RunTool("krmxgen", "'" + (dir_ / "KRMX0000.veh").string() + "' '" + out.string() + "'");
+        RunTool("krmxgen", Quoted((dir_ / "KRMX0000.veh").string()) + " " + Quoted(out.string()));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("KRMX0000.veh:2: state list 0x220001 has no 'end' record"), std::string::npos)
         << r.output;
@@ -124,7 +133,7 @@ TEST_F(ScratchFolder, KrmxgenWritesTheTablesOfAGoodDescription) {
                                             "partno pattern=23710-00?? model=IDL_MODEL_X\n";
     const fs::path out = dir_ / "tables.cpp";
     const RunResult r =
-        RunTool("krmxgen", "'" + (dir_ / "KRMX0000.veh").string() + "' '" + out.string() + "'");
+        RunTool("krmxgen", Quoted((dir_ / "KRMX0000.veh").string()) + " " + Quoted(out.string()));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::ifstream in(out);
     std::stringstream text;
