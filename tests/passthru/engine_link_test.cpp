@@ -327,4 +327,62 @@ TEST_F(EngineTest, ChannelIdsAreCountersNotDescriptors) {
     EXPECT_EQ(second, channel + 1);
 }
 
+TEST(EngineUsbTest, UnixSocketTransportWithUsbTimeOuts) {
+    CTestSettingsRoot root;
+    CScriptedBox box;
+    std::string path = root.Folder() + "/box.sock";
+    ASSERT_TRUE(box.StartSocket(path));
+    platform::CSettingsStore& store = platform::CSettingsStore::User();
+    ASSERT_TRUE(store.SetString(zeph::kSettingsKey, "UsbPath", path));
+    store.DeleteValue(zeph::kSettingsKey, "ComPort");  // with a USB box present, USB is the default
+    CBoxLinkDevice device;
+    std::uint32_t channel = 0;
+    ASSERT_EQ(device.Connect(1, ISO14230, 32, 32, 0, &channel), 0u);
+    EXPECT_EQ(device.GetPortKind(), CBoxLinkDevice::kPortUsb);
+    EXPECT_EQ(device.ReplyTimeout(), 100u);
+    std::string stored;
+    store.GetString(zeph::kSettingsKey, "ComPort", stored);
+    EXPECT_EQ(stored, "USB");
+    box.SetHandler([](CScriptedBox&, const CLinkFrame& f, int) { return f.Command == 0x07; });
+    unsigned long mv = 0;
+    std::uint64_t start = platform::MonotonicMs();
+    EXPECT_EQ(device.Ioctl(channel, READ_VBATT, nullptr, &mv),
+              static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
+    EXPECT_GE(platform::MonotonicMs() - start, 290u);  // three sendings, 100 ms each
+    EXPECT_EQ(box.Count(0x07), 3);
+    EXPECT_EQ(device.Disconnect(channel), 0u);
+    box.Stop();
+}
+
+TEST(EngineUsbTest, BoxSessionAddsAMinuteToTheReplyTimeOut) {
+    CTestSettingsRoot root;
+    CScriptedBox box;
+    std::string path = root.Folder() + "/box.sock";
+    ASSERT_TRUE(box.StartSocket(path));
+    platform::CSettingsStore& store = platform::CSettingsStore::User();
+    ASSERT_TRUE(store.SetString(zeph::kSettingsKey, "UsbPath", path));
+    ASSERT_TRUE(store.SetString(zeph::kSettingsKey, "ComPort", "USB"));
+    CBoxLinkDevice device;
+    std::uint32_t channel = 0;
+    ASSERT_EQ(device.Connect(2, 0, 32, 32, 0, &channel), 0u);
+    EXPECT_EQ(device.ReplyTimeout(), 60100u);
+    ASSERT_EQ(box.Count(0x20), 1);
+    EXPECT_EQ(box.Count(0x01), 0);
+}
+
+TEST(EngineUsbTest, FailedConnectReportsTheFirstError) {
+    CTestSettingsRoot root;
+    platform::CSettingsStore& store = platform::CSettingsStore::User();
+    ASSERT_TRUE(store.SetString(zeph::kSettingsKey, "ComPort", root.Folder() + "/none"));
+    CBoxLinkDevice device;
+    device.SetPortSearchCount(1);  // then USB, which has no path
+    std::uint32_t channel = 0;
+    EXPECT_EQ(device.Connect(1, ISO14230, 32, 32, 0, &channel), ERR_ORG_PORT_OPEN_FAILED);
+    EXPECT_FALSE(device.IsConnected());
+    EXPECT_EQ(device.Connect(3, ISO14230, 32, 32, 0, &channel),
+              static_cast<std::uint32_t>(ERR_INVALID_IOCTL_VALUE));
+    EXPECT_EQ(device.Connect(1, ISO14230, 32, 32, 0, nullptr),
+              static_cast<std::uint32_t>(ERR_NULL_PARAMETER));
+}
+
 }  // namespace

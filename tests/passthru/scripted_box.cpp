@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "passthru/box_commands.h"
+#include "platform/unix_socket.h"
 
 CScriptedBox::CScriptedBox() = default;
 
@@ -20,16 +21,30 @@ bool CScriptedBox::Start() {
     return true;
 }
 
+bool CScriptedBox::StartSocket(const std::string& path) {
+    m_listenFd = platform::UnixSocketListen(path);
+    if (m_listenFd < 0) return false;
+    m_path = path;
+    m_thread = std::thread(&CScriptedBox::Loop, this);
+    return true;
+}
+
+int CScriptedBox::LineFd() const {
+    return m_listenFd >= 0 ? m_peerFd.load() : m_pty.MasterFd();
+}
+
 void CScriptedBox::Stop() {
     m_stop.Set();
     if (m_thread.joinable()) m_thread.join();
     m_pty.Close();
+    if (m_peerFd >= 0) close(m_peerFd);
+    if (m_listenFd >= 0) close(m_listenFd);
+    m_peerFd = -1;
+    m_listenFd = -1;
 }
 
 void CScriptedBox::CloseLine() {
-    m_stop.Set();
-    if (m_thread.joinable()) m_thread.join();
-    m_pty.Close();
+    Stop();
 }
 
 void CScriptedBox::SetHandler(Handler handler) {
@@ -41,13 +56,13 @@ void CScriptedBox::SendBytes(const std::vector<std::uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(m_writeLock);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = write(m_pty.MasterFd(), bytes.data() + done, bytes.size() - done);
+        ssize_t n = write(LineFd(), bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             return;
         } else {
-            pollfd p{m_pty.MasterFd(), POLLOUT, 0};
+            pollfd p{LineFd(), POLLOUT, 0};
             poll(&p, 1, 10);
         }
     }
@@ -139,7 +154,12 @@ void CScriptedBox::Loop() {
     CLinkFrameParser parser(kLinkMaxData);
     std::uint8_t buffer[256];
     for (;;) {
-        pollfd fds[2] = {{m_pty.MasterFd(), POLLIN, 0}, {m_stop.Fd(), POLLIN, 0}};
+        if (m_listenFd >= 0 && m_peerFd < 0) {
+            if (m_stop.IsSet()) return;
+            m_peerFd = platform::UnixSocketAccept(m_listenFd, 50);
+            continue;
+        }
+        pollfd fds[2] = {{LineFd(), POLLIN, 0}, {m_stop.Fd(), POLLIN, 0}};
         int rc = poll(fds, 2, 100);
         if (m_stop.IsSet()) return;
         if (rc <= 0) continue;
@@ -147,7 +167,7 @@ void CScriptedBox::Loop() {
             if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) platform::SleepMs(5);  // nobody on the line yet
             continue;
         }
-        ssize_t n = read(m_pty.MasterFd(), buffer, sizeof buffer);
+        ssize_t n = read(LineFd(), buffer, sizeof buffer);
         if (n <= 0) {
             platform::SleepMs(5);
             continue;

@@ -28,6 +28,8 @@ public:
     ~CScriptedBox();
 
     bool Start();
+    // Serves a Unix-domain stream socket at path instead of a pseudo-terminal.
+    bool StartSocket(const std::string& path);
     void Stop();
     // Hangs up the line: the library sees its port closed.
     void CloseLine();
@@ -53,9 +55,12 @@ public:
 
 private:
     void Loop();
+    int LineFd() const;
 
     platform::CPseudoTerminal m_pty;
     std::string m_path;
+    int m_listenFd = -1;
+    std::atomic<int> m_peerFd{-1};
     std::thread m_thread;
     platform::CEvent m_stop;
     mutable std::mutex m_lock;
