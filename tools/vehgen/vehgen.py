@@ -9,6 +9,8 @@ module are the delivered shapes; the values are invented demonstration data.
 import os
 import sys
 
+sys.dont_write_bytecode = True
+
 from catalog import (ABS, CONTROL_DESCS, CONTROLS, DTC_PARTS, ENGINE, EPI_AT, EV, EV_CELL_TEMP, EV_CELL_VOLT,
                      FAULTS, FS, STATE_ITEM_TEXTS, STATE_LISTS, STATE_TEXTS, TRANSMISSION, UNIT_TEXTS)
 
@@ -306,10 +308,12 @@ class Module:
             line += " format=%s%s min=%d max=%d gmin=%d gmax=%d%s" % (
                 fmt, (" unit=" + unit) if unit else "", rmin, rmax, gmin, gmax, tests)
             self.w(line)
-            self.items.append((iid, "num", (lid, at, length, signed, rmin, rmax, name)))
+            self.items.append((iid, "num", (lid, at, length, signed, rmin, rmax, name, ucat, scale)))
             # simulated value
             span = rmax - rmin
             lo, hi = rmin + span // 8, rmax - span // 4
+            if self.is_abs and ucat == 1:
+                lo, hi = 0, int(8 / scale)  # the ABS is bled standing: speeds stay below 10 km/h
             wave = ["sine", "ramp", "triangle", "square", "steps", "const"][k % 6]
             step = max(1, (hi - lo) // 8)
             self.sim(lid, "value at=%d len=%d wave=%s min=%d max=%d period=%d%s" % (
@@ -420,13 +424,19 @@ class Module:
         if nd or nt:
             self.w("# preconditions of the controls")
         for j in range(nd):
-            iid, _, (lid, at, length, signed, rmin, rmax, name) = num_items[j % len(num_items)]
-            upper = rmin + (rmax - rmin) // 2
+            iid, _, (lid, at, length, signed, rmin, rmax, name, ucat, scale) = num_items[j % len(num_items)]
+            negate = j % 3 == 2
+            span = rmax - rmin
+            # The simulated values stay within [min + span/8, max - span/4]: a plain condition
+            # covers that range and a negated one names the range above it, so the demo passes both.
+            lower, upper = (rmax - span // 8, rmax) if negate else (rmin, rmax - span // 8)
+            if self.is_abs and ucat == 1:
+                lower, upper = 0, int(10 / scale)
             mask = (1 << (8 * length)) - 1
             msg = text("IDL_ACMSG_%s_%s" % (self.p, name), "Condition not met: check the value of item %s." %
                        name.replace("_", " ").lower()) if j % 2 == 0 else ""
             self.w("datacond id=%s flags=%d req=readlid:%s%s at=%d len=%d mask=%s lower=%d upper=%d" % (
-                h(0x240001 + j), j % 3 == 2, h(lid), (" msg=" + msg) if msg else "", at, length, h(mask), rmin, upper))
+                h(0x240001 + j), negate, h(lid), (" msg=" + msg) if msg else "", at, length, h(mask), lower, upper))
             self.dconds.append(0x240001 + j)
         self.tconds = []
         g = (0x00, 0x40, 0x00) if self.is_abs else (0x00, 0x00, 0x00)  # DTC preconditions never ask all groups
