@@ -140,8 +140,10 @@ bool CButtonMenuPanel::Create(wxWindow* parent, const wxFont& font) {
         Buttons[static_cast<std::size_t>(i)]->SetSize(r.left, r.top, r.Width(), r.Height());
     }
 
-    SetClientSize(layout.client.cx, layout.client.cy);
-    const wxSize frame = GetSize() - GetClientSize();
+    // The frame comes from the style: the toolkit may not report it until the
+    // window is shown, so the window size is set from it directly.
+    const wxSize frame = GetWindowBorderSize();
+    SetSize(layout.client.cx + frame.x, layout.client.cy + frame.y);
     const wxSize area = parent->GetClientSize();
     const CTRL_SIZE at = CButtonMenuModel::CentreIn({area.x, area.y}, layout.client);
     Move(at.cx - frame.x / 2, at.cy - frame.y / 2);
