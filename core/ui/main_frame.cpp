@@ -258,7 +258,3 @@ void CMainFrame::OnCharHook(wxKeyEvent& event) {
     }
     event.Skip();
 }
-
-void CMainFrame::OnMenuHighlight(wxMenuEvent& event) {
-    event.Skip();
-}

@@ -40,7 +40,6 @@ private:
     void OnMouseWheel(wxMouseEvent& event);
     void OnExit(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
-    void OnMenuHighlight(wxMenuEvent& event);
 
     CCtrlManager* Manager = nullptr;
     bool managerClosed_ = false;

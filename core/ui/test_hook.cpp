@@ -24,8 +24,14 @@ bool Enabled() {
     return enabled;
 }
 
+std::vector<std::string>& Reported() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 void Report(const std::string& text) {
     if (!Enabled()) return;
+    Reported().push_back(text);
     // QUENTA_TEST_HOOK=time adds the time since the first report.
     static const bool timed = std::string(std::getenv("QUENTA_TEST_HOOK")) == "time";
     static const auto start = std::chrono::steady_clock::now();
@@ -71,6 +77,25 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         frame->Close();
     } else if (action.starts_with("wait:")) {
         delay = std::atoi(action.c_str() + 5);
+    } else if (action.starts_with("await:")) {
+        // Waits (up to 30 s) until something was reported that starts with the text.
+        const std::string text = action.substr(6);
+        bool seen = false;
+        for (const std::string& line : Reported()) seen = seen || line.starts_with(text);
+        static int polls = 0;
+        if (!seen && ++polls < 600) {
+            wxWeakRef<wxWindow> weak(frame);
+            auto timer = new wxTimer();
+            timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
+                timer->Stop();
+                if (weak) Next(weak.get(), actions, index);
+                wxTheApp->CallAfter([timer] { delete timer; });
+            });
+            timer->StartOnce(50);
+            return;
+        }
+        polls = 0;
+        if (!seen) Report("await timed out: " + text);
     } else if (action.starts_with("shot:")) {
         SaveShot(frame, action.substr(5));
     } else if (action == "options") {

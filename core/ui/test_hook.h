@@ -2,7 +2,9 @@
 // production) every function here does nothing and message boxes are real.
 //   QUENTA_TEST_HOOK=1         report events on stderr, answer message boxes
 //   QUENTA_TEST_ACTIONS=a;b... actions after the frame is shown: "key:F12",
-//                              "close", "wait:<ms>", "shot:<png path>", "options"
+//                              "close", "wait:<ms>", "await:<reported text>",
+//                              "shot:<png path>", "options", "dialog-ok",
+//                              "dialog-cancel", "report-keys"
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H
 #define QUENTA_CORE_UI_TEST_HOOK_H
 

@@ -90,7 +90,7 @@ TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
     RegisterFakeInterface();
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_frame.png";
     fs::remove(shot);
-    const RunResult r = Run("wait:600;report-keys;shot:" + shot + ";key:F12");
+    const RunResult r = Run("await:main menu opened;wait:100;report-keys;shot:" + shot + ";key:F12");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
     EXPECT_TRUE(r.Has("quenta: interface open result 0")) << r.output;
@@ -126,7 +126,7 @@ TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
 
 TEST_F(UiTest, F1OpensTheHelpOfTheActiveScreen) {
     RegisterFakeInterface();
-    const RunResult r = Run("wait:500;key:F1;wait:800;close");
+    const RunResult r = Run("await:main menu opened;key:F1;await:help shown;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: help 10000")) << r.output;
     EXPECT_TRUE(r.Has("quenta: help shown")) << r.output;
@@ -135,7 +135,7 @@ TEST_F(UiTest, F1OpensTheHelpOfTheActiveScreen) {
 
 TEST_F(UiTest, ClosingTheFrameEndsCleanlyAndKeepsThePlacement) {
     RegisterFakeInterface();
-    RunResult r = Run("wait:300;close");
+    RunResult r = Run("await:main menu opened;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: menu asked to close")) << r.output;
     EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
@@ -217,7 +217,7 @@ TEST_F(UiTest, BrokenEnglishDictionaryShowsItsMessageAndEnds) {
 
 TEST_F(UiTest, OptionsAcceptTheRegisteredInterface) {
     RegisterFakeInterface();
-    const RunResult r = Run("wait:300;options;wait:300;dialog-ok;wait:200;close");
+    const RunResult r = Run("await:main menu opened;options;wait:300;dialog-ok;wait:200;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.output;
     EXPECT_FALSE(r.Has("message box")) << r.output;
@@ -233,7 +233,8 @@ TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
     ASSERT_TRUE(User().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
     ASSERT_TRUE(User().SetString(kSettingsKey, "DevicePath",
                                  "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
-    const RunResult r = Run("wait:300;options;wait:300;dialog-ok;wait:200;dialog-cancel;wait:200;close");
+    const RunResult r =
+        Run("await:interface open result;options;wait:300;dialog-ok;wait:200;dialog-cancel;wait:200;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
     EXPECT_FALSE(r.Has("main menu opened")) << r.output;
