@@ -1,0 +1,419 @@
+#include "screens/datalist/data_list_logic.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/comm/request_builder.h"
+#include "core/items/item_text.h"
+
+const TIME_RANGE_DEF kDataListTimeRanges[kTimeRangeCount] = {
+    {5000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC1", "IDL_RES_TIMERANGE_DIVFORM_SEC1"},
+    {10000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC0", "IDL_RES_TIMERANGE_DIVFORM_SEC0"},
+    {25000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC1", "IDL_RES_TIMERANGE_DIVFORM_SEC1"},
+    {50000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC0", "IDL_RES_TIMERANGE_DIVFORM_SEC0"},
+    {100000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC0", "IDL_RES_TIMERANGE_DIVFORM_SEC0"},
+    {300000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC0", "IDL_RES_TIMERANGE_DIVFORM_SEC0"},
+    {600000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC0", "IDL_RES_TIMERANGE_DIVFORM_SEC0"},
+};
+
+const DATALIST_COLUMN kDataListTableColumns[kDataListColumnCount] = {
+    {"IDL_RES_DL_COMUMN_ITEM", 0, -40, 1},
+    {"IDL_RES_DL_COMUMN_VALUE", 2, -16, 2},
+    {"IDL_RES_DL_COMUMN_UNIT", 0, -10, 4},
+};
+
+const DATALIST_COLUMN kDataListGraphColumns[kDataListColumnCount] = {
+    {"IDL_RES_DL_COMUMN_ITEM", 0, -24, 1},
+    {"IDL_RES_DL_COMUMN_RANGE", 2, -16, 2},
+    {"IDL_RES_DL_COMUMN_GRAPH", 0, -100, 2},
+};
+
+namespace {
+
+bool SameBlock(const DB_REQUEST& a, const DB_REQUEST& b) {
+    return std::memcmp(&a, &b, sizeof(DB_REQUEST)) == 0;
+}
+
+std::uint32_t ReadBig(const std::uint8_t* p, std::uint32_t n) {
+    std::uint32_t v = 0;
+    for (std::uint32_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool ValidLength(const CCtrlDataListItem& item) {
+    return item.m_nLength >= 1 && item.m_nLength <= 4;
+}
+
+}  // namespace
+
+std::uint32_t TriggerValue(const std::uint8_t* bytes, std::uint32_t length, bool isSigned) {
+    if (length < 1 || length > 4) return 0;
+    std::uint32_t v = ReadBig(bytes, length);
+    // Flipping the top bit is sign extension followed by adding 2^(8n-1), kept in n bytes.
+    if (isSigned) v ^= 1u << (8 * length - 1);
+    return v;
+}
+
+bool TriggerConditionMet(const CTriggerRecord& trigger, std::uint32_t valueClass, bool swapped,
+                         std::uint32_t previous, std::uint32_t value) {
+    const std::uint32_t lvl = trigger.m_nLevel;
+    if (valueClass == VALUE_CLASS_STATE) {
+        if (trigger.m_nSlope == 0) return value == lvl;
+        if (trigger.m_nSlope == 1) return value != lvl;
+        return false;
+    }
+    std::uint32_t slope = trigger.m_nSlope;
+    if (swapped && slope < 2) slope ^= 1;
+    const bool up = previous < lvl && value >= lvl;
+    const bool down = previous > lvl && value <= lvl;
+    if (slope == TRIGGER_SLOPE_RISING) return up;
+    if (slope == TRIGGER_SLOPE_FALLING) return down;
+    if (slope == TRIGGER_SLOPE_EITHER) return up || down;
+    return false;
+}
+
+bool TriggerReleases(const CTriggerRecord& trigger, std::uint32_t valueClass, bool swapped,
+                     std::uint32_t value) {
+    if (valueClass == VALUE_CLASS_STATE) return true;
+    std::uint32_t slope = trigger.m_nSlope;
+    if (slope >= 2) return false;
+    if (swapped) slope ^= 1;
+    return slope == TRIGGER_SLOPE_RISING ? value < trigger.m_nLevel : value > trigger.m_nLevel;
+}
+
+CDataListLogic::CDataListLogic(IDataListHost& host, std::uint32_t formId)
+    : m_nTimeRange(kDataListTimeRanges[0].nSamplesPerScreen), m_Host(host), m_nFormId(formId) {
+    for (int i = 0; i < kDataListColumnCount; ++i) {
+        m_TableWidths[i] = kDataListTableColumns[i].nWidth;
+        m_GraphWidths[i] = kDataListGraphColumns[i].nWidth;
+    }
+    m_nKeyTableSet = (formId & 0x80000000u) ? 1 : 0;
+    for (int i = 0; i < 3; ++i) {
+        m_Cursors[i].Attach(&m_Buffers[i]);
+        m_Cursors[i].m_crColour = kDefaultGraphColours[i];
+    }
+    m_Buffers[0].m_nFormId = formId & 0x0FFFFFFF;
+}
+
+void CDataListLogic::Attach(const DB_FUNC_DATALIST* record, std::vector<CCtrlDataListItem>* items,
+                            std::vector<CCtrlDtcRecord>* dtcRecords, std::uint32_t availableItems) {
+    m_pRecord = record;
+    m_pItems = items;
+    m_pDtcRecords = dtcRecords;
+    m_ShownItems.clear();
+    m_RangeEdit.assign(items ? items->size() : 0, VALUE_FORMAT{});
+    if (items == nullptr) return;
+
+    if (record != nullptr && (record->flags & DATALIST_FLAG_DTC_FROM_ITEMS)) {
+        m_nDtcCountPos = -1;
+        m_DtcCodePos[0] = m_DtcCodePos[1] = -1;
+        int codes = 0;
+        for (const CCtrlDataListItem& item : *items) {
+            if (m_nDtcCountPos < 0 && (item.m_nFlags & ITEM_FLAG_DTC_COUNT)) {
+                m_nDtcCountPos = static_cast<int>(item.m_nByteOffset);
+            }
+            if (codes < 2 && (item.m_nConvKind == 100 || item.m_nConvKind == 101)) {
+                if (codes == 0) m_nDtcCodeLength = static_cast<int>(item.m_nLength);
+                m_DtcCodePos[codes++] = static_cast<int>(item.m_nByteOffset);
+            }
+        }
+    }
+
+    const std::uint32_t form = m_nFormId & 0x0FFFFFFF;
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        CCtrlDataListItem& item = (*items)[i];
+        item.m_Trigger.m_nEnabled = 0;
+        item.m_nGraphFlags &= ~GRAPH_FLAG_TRIGGER;
+        const bool first = !(item.m_nFlags & ITEM_FLAG_NEEDS_AVAILABLE0) || (availableItems & 1);
+        bool second = !(item.m_nFlags & ITEM_FLAG_NEEDS_AVAILABLE1) || (availableItems & 2);
+        for (std::uint32_t id : item.m_ActiveTestIds) {
+            if (second || id == 0) break;
+            if (id == form) second = true;
+        }
+        if (first && second) m_ShownItems.push_back(static_cast<int>(i));
+    }
+    if (dtcRecords != nullptr) {
+        for (CCtrlDtcRecord& dtc : *dtcRecords) dtc.m_Trigger.m_nEnabled = 0;
+    }
+}
+
+void CDataListLogic::SelectTimeRangeIndex() {
+    m_nTimeRangeIndex = 0;
+    for (int i = 0; i < kTimeRangeCount; ++i) {
+        if (kDataListTimeRanges[i].nSamplesPerScreen == m_nTimeRange) {
+            m_nTimeRangeIndex = i;
+            break;
+        }
+    }
+    m_nTimeRange = kDataListTimeRanges[m_nTimeRangeIndex].nSamplesPerScreen;
+}
+
+bool CDataListLogic::BuildRequests(const DB_REQUEST* extra, int extraCount) {
+    m_Requests.clear();
+    m_Responses.clear();
+    static const std::vector<CCtrlDataListItem> kNoItems;
+    m_Buffers[0].Init(m_pItems ? *m_pItems : kNoItems, DL_SAMPLE_CAPACITY);
+    m_Buffers[0].m_nTriggerType = m_nTriggerType;
+    m_Buffers[0].m_nRecorderSetting = m_nTriggerPosition;
+
+    std::vector<const DB_REQUEST*> blocks;
+    if (m_pItems != nullptr) {
+        for (const CCtrlDataListItem& item : *m_pItems) {
+            bool seen = false;
+            for (const DB_REQUEST* b : blocks) {
+                if (SameBlock(*b, item.m_Request)) {
+                    seen = true;
+                    break;
+                }
+            }
+            if (!seen) blocks.push_back(&item.m_Request);
+        }
+    }
+    const std::size_t itemBlocks = blocks.size();
+    m_nItemRequestCount = static_cast<int>(itemBlocks);
+    m_nDtcRequestIndex = -1;
+    const bool wantDtc = m_nTriggerType == TRIGGER_TYPE_DTC ||
+                         (m_nTriggerType == TRIGGER_TYPE_ANY_DTC && m_nDtcCountPos == -1);
+    if (wantDtc && m_pRecord != nullptr) {
+        m_nDtcRequestIndex = m_nItemRequestCount;
+        ++m_nItemRequestCount;
+    }
+    std::vector<const DB_REQUEST*> extras;
+    for (int e = 0; extra != nullptr && e < extraCount; ++e) {
+        bool seen = false;
+        for (const DB_REQUEST* b : blocks) seen = seen || SameBlock(*b, extra[e]);
+        if (!seen) {
+            blocks.push_back(&extra[e]);
+            extras.push_back(&extra[e]);
+        }
+    }
+    m_nRequestCount = m_nItemRequestCount + static_cast<int>(extras.size());
+    m_Requests.assign(static_cast<std::size_t>(m_nRequestCount), PASSTHRU_MSG{});
+    m_Responses.assign(static_cast<std::size_t>(m_nRequestCount), PASSTHRU_MSG{});
+
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < itemBlocks; ++i) m_Host.BuildRequest(&m_Requests[n++], *blocks[i]);
+    if (m_nDtcRequestIndex >= 0) m_Host.BuildRequest(&m_Requests[n++], m_pRecord->dtcRequest);
+    for (const DB_REQUEST* b : extras) m_Host.BuildRequest(&m_Requests[n++], *b);
+    return true;
+}
+
+void CDataListLogic::SendCycle() {
+    m_Transaction.RetryLimit = 3;
+    m_Transaction.MsgCount = static_cast<std::uint32_t>(m_nRequestCount);
+    m_Transaction.WriteTimeout = 1000;
+    m_Transaction.ReadTimeout = 1000;
+    m_Transaction.Reserved = 2;
+    m_Transaction.Requests = m_Requests.empty() ? nullptr : m_Requests.data();
+    m_Transaction.Responses = m_Responses.empty() ? nullptr : m_Responses.data();
+    m_bRestartPending = false;
+    m_Host.PostTransaction(&m_Transaction);
+}
+
+void CDataListLogic::ReportCommError(std::uint32_t code) {
+    if (!m_Host.IsModal()) {
+        m_Host.SetLastError(code);
+        m_Host.ShowError(code);
+        m_Host.LeaveScreen();
+        return;
+    }
+    if (m_Host.GetLastError() == 0) m_Host.SetLastError(code);
+    m_Host.DeferError();
+}
+
+bool CDataListLogic::ShouldAskSaveOnLeave(std::uint32_t formId) const {
+    return formId == 0 && m_Host.GetLastError() != 0 && m_Buffers[0].GetTotal() > 0;
+}
+
+void CDataListLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status) {
+    if (m_Host.CheckPendingClose()) return;
+    if (GetState() != DL_STATE_LIVE) return;
+    // The buffer was reset while this reply was on its way: its values belong
+    // to the old run and must not become the new run's first sample.
+    if (status == 0 && m_bRestartPending) {
+        StartSampling();
+        return;
+    }
+    const std::uint32_t code = status != 0 ? status : DecodeResponses();
+    if (code != 0) {
+        ReportCommError(code);
+        return;
+    }
+    const SAMPLE_INFO* newest = m_Buffers[0].GetSample(SAMPLE_NEWEST);
+    const std::uint32_t flags = newest ? newest->nFlags : 0;
+    const std::int32_t number = newest ? static_cast<std::int32_t>(newest->nSample) : SAMPLE_NONE;
+    if (!(flags & SAMPLE_FLAG_POST_COUNT)) SendCycle();
+    m_Host.GraphRefresh(number);
+    m_Host.UpdateDtcPanes(number);
+    if (flags & SAMPLE_FLAG_POST_COUNT) {
+        SetMode(DL_STATE_HOLD, DL_MODE_STATE);
+        m_Host.GraphMoveCursor(2, 4, m_nTriggerPosition);
+    }
+}
+
+const PASSTHRU_MSG* CDataListLogic::FindItemResponse(std::uint8_t lid, unsigned* header,
+                                                     unsigned* length) const {
+    for (int r = 0; r < m_nItemRequestCount && r < static_cast<int>(m_Responses.size()); ++r) {
+        if (r == m_nDtcRequestIndex) continue;
+        const PASSTHRU_MSG& msg = m_Responses[static_cast<std::size_t>(r)];
+        unsigned h = 0;
+        unsigned l = 0;
+        if (!ParseHeader(&msg, &h, &l) || l < 2) continue;
+        if (msg.Data[h + 1] == lid) {
+            *header = h;
+            *length = l;
+            return &msg;
+        }
+    }
+    return nullptr;
+}
+
+std::uint32_t CDataListLogic::DecodeResponses() {
+    bool fired = m_bManualTrigger;
+    std::uint32_t count = 0;
+
+    if (m_nDtcRequestIndex >= 0 && m_nDtcRequestIndex < static_cast<int>(m_Responses.size())) {
+        const PASSTHRU_MSG& msg = m_Responses[static_cast<std::size_t>(m_nDtcRequestIndex)];
+        unsigned h = 0;
+        unsigned l = 0;
+        if (ParseHeader(&msg, &h, &l) && msg.DataSize >= h + 2) {
+            const std::uint8_t* d = msg.Data + h;
+            count = d[1];
+            if (m_nPostTriggerCounter == 0 && !fired && m_pDtcRecords != nullptr) {
+                // The completed multi-frame answer is longer than its first header says.
+                const unsigned long n = msg.DataSize - h;
+                for (unsigned long k = 2; k + 2 < n && !fired; k += 3) {
+                    const auto code = static_cast<std::uint16_t>((d[k] << 8) | d[k + 1]);
+                    if (code == 0) continue;
+                    for (const CCtrlDtcRecord& rec : *m_pDtcRecords) {
+                        if (rec.m_Trigger.m_nEnabled && rec.m_Trigger.Matches(code, d[k + 2])) {
+                            fired = true;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    const std::uint8_t* first = nullptr;
+    unsigned firstLength = 0;
+    if (!m_Responses.empty()) {
+        unsigned h = 0;
+        if (ParseHeader(&m_Responses[0], &h, &firstLength)) first = m_Responses[0].Data + h;
+    }
+    // A position counts only when the answer holds the byte.
+    auto inFirst = [&](int pos, int bytes) {
+        return first != nullptr && pos >= 0 && static_cast<unsigned>(pos) + 2 + bytes <= firstLength;
+    };
+    if (inFirst(m_nDtcCountPos, 1)) count = first[m_nDtcCountPos + 2];
+
+    if (m_nTriggerType == TRIGGER_TYPE_ANY_DTC && m_nPostTriggerCounter == 0 && !fired) {
+        if (m_Buffers[0].GetTotal() == 0) {
+            m_nFirstDtcCount = static_cast<std::uint8_t>(count);
+        } else if (count != m_nFirstDtcCount) {
+            fired = true;
+        }
+    }
+
+    std::vector<CCtrlDataListItem>& items = m_pItems ? *m_pItems : m_NoItems;
+    // Every value is checked before any is taken, so a short answer leaves no half-new reading.
+    m_ItemSources.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const CCtrlDataListItem& item = items[i];
+        m_ItemSources[i] = nullptr;
+        if (!ValidLength(item)) continue;
+        unsigned h = 0;
+        unsigned l = 0;
+        const PASSTHRU_MSG* msg = FindItemResponse(item.m_Request.params[0], &h, &l);
+        if (msg == nullptr) return DL_ERR_MISSING_VALUE;
+        if (std::uint64_t{item.m_nByteOffset} + 2 + item.m_nLength > l) return DL_ERR_MISSING_VALUE;
+        m_ItemSources[i] = msg->Data + h + 2 + item.m_nByteOffset;
+    }
+
+    const bool firstSample = m_Buffers[0].GetTotal() == 0;
+    int andItems = 0;
+    int andTriggered = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        CCtrlDataListItem& item = items[i];
+        if (m_ItemSources[i] == nullptr) continue;
+        std::memcpy(item.m_RawBytes, m_ItemSources[i], item.m_nLength);
+        if (!item.m_Trigger.m_nEnabled || m_nForcedTriggerSample != 0) continue;
+
+        std::uint32_t value =
+            TriggerValue(item.m_RawBytes, item.m_nLength, (item.m_nFlags & ITEM_FLAG_SIGNED) != 0);
+        if (item.m_nValueClass == VALUE_CLASS_STATE) {
+            // A reading that matches no state leaves the trigger as it stood.
+            if (!item.Convert(CONVERT_VALUE, value) || !std::isfinite(item.m_dLastValue)) continue;
+            value = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(item.m_dLastValue)));
+        }
+        const CTriggerRecord& trg = item.m_Trigger;
+        const bool isAnd = trg.m_nCombination == TRIGGER_COMBINE_AND;
+        if (firstSample) {
+            item.m_nTriggerFired = 0;
+        } else if (!item.m_nTriggerFired || isAnd) {
+            const bool swapped = item.m_nValueClass != VALUE_CLASS_STATE && item.m_nRawMax < item.m_nRawMin;
+            if (TriggerConditionMet(trg, item.m_nValueClass, swapped, item.m_nLastRaw, value)) {
+                item.m_nTriggerFired = 1;
+            } else if (isAnd && TriggerReleases(trg, item.m_nValueClass, swapped, value)) {
+                item.m_nTriggerFired = 0;
+            }
+        }
+        item.m_nLastRaw = value;
+        if (isAnd) {
+            ++andItems;
+            if (item.m_nTriggerFired) ++andTriggered;
+        } else if (item.m_nTriggerFired) {
+            fired = true;
+        }
+    }
+    const bool andFires = andItems > 0 && andTriggered == andItems;
+
+    SAMPLE_INFO info;
+    if (m_nPostTriggerCounter != 0) {
+        ++m_nPostTriggerCounter;
+    } else if (fired || andFires) {
+        m_nPostTriggerCounter = 1;
+        info.nFlags |= SAMPLE_FLAG_TRIGGER;
+    }
+    if (m_nPostTriggerCounter != 0 && m_nPostTriggerCounter >= m_nPostTriggerCount) {
+        info.nFlags |= SAMPLE_FLAG_POST_COUNT;
+    }
+    info.nDtcCount = m_nDtcCountPos >= 0 ? count : 0;
+    const int statusBytes = m_nDtcCodeLength >= 3 ? 3 : 2;
+    for (int c = 0; c < 2; ++c) {
+        const int p = m_DtcCodePos[c];
+        if (!inFirst(p, statusBytes)) continue;
+        info.wDtc[c] = static_cast<std::uint16_t>((first[p + 2] << 8) | first[p + 3]);
+        info.bStatus[c] = m_nDtcCodeLength >= 3 ? first[p + 4] : 0;
+    }
+    m_Buffers[0].Append(items, info);
+    return 0;
+}
+
+void CDataListLogic::StartSampling() {
+    m_nPostTriggerCounter = 0;
+    m_nForcedTriggerSample = 0;
+    m_bManualTrigger = false;
+    m_Cursors[0].SetTimeOffset(0);
+    m_Buffers[0].Reset();
+    if (m_Host.IsWaitingReply()) {
+        m_bRestartPending = true;
+        return;
+    }
+    BuildRequests(nullptr, 0);
+    m_Buffers[0].SetName(ItemText("IDL_FILENAME_SAMPLING_DATA"));
+    SendCycle();
+}
+
+CCtrlDataListItem* CDataListLogic::FindItem(std::uint32_t id) {
+    if (m_pItems == nullptr) return nullptr;
+    for (CCtrlDataListItem& item : *m_pItems) {
+        if (item.m_nItemId == id) return &item;
+    }
+    return nullptr;
+}
+
+const CCtrlDataListItem* CDataListLogic::FindItem(std::uint32_t id) const {
+    return const_cast<CDataListLogic*>(this)->FindItem(id);
+}

@@ -1,0 +1,299 @@
+// The decisions of the data-list screen without a window: the request plan,
+// the polling loop, decoding of the answers into raw values, the triggers and
+// the post-trigger count, the three data sets, the mode word with its
+// function keys, the answers the screen gives its graph control, and the
+// screen's settings payload. The window class wires it to wxWidgets.
+#ifndef QUENTA_SCREENS_DATALIST_DATA_LIST_LOGIC_H
+#define QUENTA_SCREENS_DATALIST_DATA_LIST_LOGIC_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/comm/pass_thru_requests.h"
+#include "core/items/ctrl_data_list_item.h"
+#include "core/items/sample_buffer.h"
+#include "core/session/func_keys.h"
+#include "dbmodule/db_records.h"
+
+namespace platform {
+class CArchiveReader;
+class CArchiveWriter;
+}  // namespace platform
+
+// Mode word.
+constexpr std::uint32_t DL_MODE_PANES = 0x0000000F;
+constexpr std::uint32_t DL_MODE_VIEW = 0x000000F0;
+constexpr std::uint32_t DL_VIEW_TABLE = 0x00;
+constexpr std::uint32_t DL_VIEW_GRAPH = 0x10;
+constexpr std::uint32_t DL_MODE_STATE = 0x0000F000;
+constexpr std::uint32_t DL_STATE_LIVE = 0x0000;
+constexpr std::uint32_t DL_STATE_HOLD = 0x1000;
+constexpr std::uint32_t DL_STATE_RANGE = 0x2000;
+constexpr std::uint32_t DL_MODE_START = 0x80000000;
+
+// Trigger types.
+constexpr std::uint32_t TRIGGER_TYPE_NONE = 0;
+constexpr std::uint32_t TRIGGER_TYPE_ANY_DTC = 1;
+constexpr std::uint32_t TRIGGER_TYPE_DTC = 2;
+constexpr std::uint32_t TRIGGER_TYPE_DATA = 3;
+constexpr std::uint32_t TRIGGER_TYPE_MANUAL = 4;
+
+// Item flags read by the screen.
+constexpr std::uint32_t ITEM_FLAG_NEEDS_AVAILABLE0 = 0x10000;
+constexpr std::uint32_t ITEM_FLAG_NEEDS_AVAILABLE1 = 0x20000;
+constexpr std::uint32_t ITEM_FLAG_DTC_COUNT = 0x100000;
+// Graph flags that show an item whatever its selection level.
+constexpr std::uint32_t GRAPH_FLAG_MARK1 = 0x200;
+constexpr std::uint32_t GRAPH_FLAG_MARK2 = 0x400;
+constexpr std::uint32_t GRAPH_FLAG_LEVEL_MASK = 0xF;
+
+// Data-list record flags bit 0: the DTC summary positions come from the items.
+constexpr std::uint32_t DATALIST_FLAG_DTC_FROM_ITEMS = 0x1;
+
+// An item whose local identifier is missing from the answers, or whose value
+// the answer does not hold in full (message 4116).
+constexpr std::uint32_t DL_ERR_MISSING_VALUE = 0x80100007;
+
+constexpr std::uint32_t DL_SAMPLE_CAPACITY = 30000;
+constexpr std::uint32_t DL_DEFAULT_TRIGGER_POSITION = 5;
+constexpr std::uint32_t DL_MAX_TRIGGER_POSITION = 10;
+constexpr std::uint32_t DL_DEFAULT_POST_TRIGGER_COUNT = 200;
+constexpr std::uint32_t DL_SETTINGS_SCHEMA = 3;
+
+struct TIME_RANGE_DEF {
+    std::uint32_t nSamplesPerScreen;
+    std::uint32_t nDivisor;
+    const char* pszTitleKey;
+    const char* pszDivisionKey;
+};
+constexpr int kTimeRangeCount = 7;
+extern const TIME_RANGE_DEF kDataListTimeRanges[kTimeRangeCount];
+
+struct DATALIST_COLUMN {
+    const char* pszKey;
+    int nAlign;  // 0 left, 2 right
+    int nWidth;  // negative: average character widths
+    std::uint32_t nContent;
+};
+constexpr int kDataListColumnCount = 3;
+extern const DATALIST_COLUMN kDataListTableColumns[kDataListColumnCount];
+extern const DATALIST_COLUMN kDataListGraphColumns[kDataListColumnCount];
+
+// The two function-key tables; [row set][key].
+extern const FUNCKEY_DEF kDataListKeysA[2][kFuncKeyCount];
+extern const FUNCKEY_DEF kDataListKeysB[2][kFuncKeyCount];
+
+constexpr std::uint32_t kDefaultGraphColours[3] = {0x0000FF, 0x008000, 0x800080};
+
+// What the decisions need from the screen window, the manager and the control.
+class IDataListHost {
+public:
+    virtual ~IDataListHost() = default;
+
+    // Requests (the session's addresses and header form).
+    virtual void BuildRequest(PASSTHRU_MSG* msg, const DB_REQUEST& block) = 0;
+    virtual void PostTransaction(PT_TRANSACTION* transaction) = 0;
+    virtual bool IsWaitingReply() const = 0;
+    // True when a pending close was completed instead; the reply is not used.
+    virtual bool CheckPendingClose() = 0;
+
+    // Errors and leaving.
+    virtual bool IsModal() const = 0;
+    virtual std::uint32_t GetLastError() const = 0;
+    virtual void SetLastError(std::uint32_t code) = 0;
+    virtual void ShowError(std::uint32_t code) = 0;
+    virtual void DeferError() = 0;
+    virtual void LeaveScreen() = 0;
+
+    virtual void SetFuncKey(int index, const FUNCKEY_DEF& def) = 0;
+
+    // The graph control.
+    virtual void GraphRefresh(std::int32_t sample) = 0;
+    virtual void GraphMoveCursor(int how, int unit, std::uint32_t position) = 0;
+    virtual void GraphSetMode(std::uint32_t mode) = 0;
+    // op 0 queries the current level, 1 one level back, 2 one level deeper.
+    virtual std::uint32_t GraphSelectLevel(int op) = 0;
+    virtual void GraphSetItemFormat(std::uint32_t itemId, const VALUE_FORMAT& format) = 0;
+    virtual void GraphSetTimeRange(int index, std::uint32_t firstVisible) = 0;
+
+    // Panes and bars of the review side.
+    virtual void UpdateDtcPanes(std::int32_t sample) = 0;
+    virtual void UpdateCompareBar() = 0;
+    virtual void DeleteComparisonData() = 0;
+};
+
+// One function key's state after the update rules: enabled, and the caption
+// key (nullptr leaves the caption the table gave).
+struct FUNCKEY_UPDATE {
+    bool enabled;
+    const char* key;
+};
+
+class CDataListLogic {
+public:
+    CDataListLogic(IDataListHost& host, std::uint32_t formId);
+    virtual ~CDataListLogic() = default;
+    CDataListLogic(const CDataListLogic&) = delete;
+    CDataListLogic& operator=(const CDataListLogic&) = delete;
+
+    // Creation: the record and the manager's arrays (both outlive the screen).
+    // Takes the DTC summary positions, switches every trigger off and chooses
+    // the items the control shows (their indices in GetShownItems).
+    void Attach(const DB_FUNC_DATALIST* record, std::vector<CCtrlDataListItem>* items,
+                std::vector<CCtrlDtcRecord>* dtcRecords, std::uint32_t availableItems);
+    // The row of the time-range table whose width equals the time range (0 when none does).
+    void SelectTimeRangeIndex();
+
+    // The request list for the items, the DTC read when the trigger needs
+    // it and the extra blocks not already present.
+    virtual bool BuildRequests(const DB_REQUEST* extra, int extraCount);
+    virtual void SetMode(std::uint32_t bits, std::uint32_t mask);
+
+    void SendCycle();
+    // The polling loop's reply.
+    void OnTransactionDone(PT_TRANSACTION* request, std::uint32_t status);
+    // One response set into one sample; 0 or a result code (nothing appended).
+    std::uint32_t DecodeResponses();
+    void StartSampling();
+    // A communication error: shown and the screen left, or deferred while modal.
+    void ReportCommError(std::uint32_t code);
+    // Leaving after an error asks whether to save the samples.
+    bool ShouldAskSaveOnLeave(std::uint32_t formId) const;
+
+    // Function keys.
+    void ApplyKeyTable(std::uint32_t mode);
+    FUNCKEY_UPDATE GetKeyUpdate(int index) const;
+    void OnFuncKeyF2();
+    void OnFuncKeyF3();
+    void OnFuncKeyF6();
+    void OnFuncKeyF7();
+    void OnFuncKeyF11();
+    void OnFuncKeyF12();
+    void RangeSetupOk();
+    void RangeSetupCancel();
+
+    // Selection levels and panes.
+    bool IsItemShown(int index) const;
+    bool UpdatePaneCount();
+    void ResetSelectionLevels();
+    // Candidate and marked items of the control's current selection level (F6).
+    void CountSelection(std::uint32_t level, int* candidates, int* marked) const;
+
+    // Answers to the graph control.
+    static int GetDataSetCount() { return 3; }
+    CSampleCursor* GetCurrentDataSet() { return &m_Cursors[m_nCurrentSet]; }
+    CSampleCursor* GetDataSet(int index);
+    int GetCurrentDataSetIndex() const { return m_nScrollMode; }
+    int GetSampleInfo(std::int32_t sample, SAMPLE_INFO* info);
+    int GetSampleValue(std::int32_t sample, std::uint32_t channel, std::uint32_t* raw) const;
+    // The item with that id converted for raw (nullptr for an unknown id).
+    CCtrlDataListItem* ConvertItem(std::uint32_t id, std::uint32_t mask, std::uint32_t raw);
+    int ValueToRaw(std::uint32_t id, double value, std::uint32_t* raw) const;
+    int OnItemFlags(std::uint32_t id, std::uint32_t flags);
+    int SwapItems(std::uint32_t id1, std::uint32_t id2);
+    int OnItemRange(std::uint32_t id, std::uint32_t low, std::uint32_t high);
+    int OnTimeRange(int index);
+    int OnColumnWidth(int column, int width);
+    int OnCursorMoved(std::uint32_t first, std::uint32_t last, std::int32_t cursor);
+
+    // Screen settings payload (after the base record).
+    void SaveSettings(platform::CArchiveWriter& ar) const;
+    // Throws platform::ArchiveError on a short file; scale rescales one stored width.
+    void LoadSettings(platform::CArchiveReader& ar, std::uint32_t schema,
+                      const std::function<void(int&)>& scale);
+
+    CCtrlDataListItem* FindItem(std::uint32_t id);
+    const CCtrlDataListItem* FindItem(std::uint32_t id) const;
+    const std::vector<int>& GetShownItems() const { return m_ShownItems; }
+    std::uint32_t GetState() const { return m_nMode & DL_MODE_STATE; }
+    bool IsGraphView() const { return (m_nMode & DL_MODE_VIEW) == DL_VIEW_GRAPH; }
+    bool IsFileData() const { return m_nKeyTableSet == 1; }
+    bool IsWaitingForTrigger() const {
+        return m_nTriggerType != TRIGGER_TYPE_NONE && m_nPostTriggerCounter == 0;
+    }
+    std::uint32_t GetFormId() const { return m_nFormId; }
+
+    // Request plan.
+    std::vector<PASSTHRU_MSG> m_Requests;
+    std::vector<PASSTHRU_MSG> m_Responses;
+    PT_TRANSACTION m_Transaction;
+    int m_nRequestCount = 0;
+    int m_nItemRequestCount = 0;
+    int m_nDtcRequestIndex = -1;
+
+    const DB_FUNC_DATALIST* m_pRecord = nullptr;
+    std::vector<CCtrlDataListItem>* m_pItems = nullptr;
+    std::vector<CCtrlDtcRecord>* m_pDtcRecords = nullptr;
+
+    // DTC summary positions in the first response's values.
+    int m_nDtcCountPos = 0;
+    int m_DtcCodePos[2] = {1, 4};
+    int m_nDtcCodeLength = 3;
+
+    std::uint32_t m_nMode = 0;
+    std::uint32_t m_nSavedMode = 0;
+    std::vector<VALUE_FORMAT> m_RangeEdit;
+    int m_nTimeRangeIndex = 0;
+    int m_nEditTimeRangeIndex = 0;
+    std::uint32_t m_nSavedFirstVisible = 0;
+
+    std::uint32_t m_nTriggerType = TRIGGER_TYPE_NONE;
+    std::uint32_t m_nPostTriggerCounter = 0;
+    std::uint32_t m_nForcedTriggerSample = 0;
+    bool m_bManualTrigger = false;
+    std::uint8_t m_nFirstDtcCount = 0;
+    bool m_bRestartPending = false;
+
+    std::uint32_t m_nFirstVisible = 0;
+    std::uint32_t m_nLastVisible = 0;
+    int m_nKeyTableSet = 0;
+    std::uint32_t m_nLoadedTriggerPos = 0;
+
+    CSampleHeader m_Headers[3];
+    CSampleBuffer m_Buffers[3];
+    CSampleCursor m_Cursors[3];
+    int m_nCurrentSet = 0;
+    int m_nScrollMode = 0;
+    std::uint32_t m_nTimeShiftLow = 0;
+    std::uint32_t m_nTimeShiftHigh = 0;
+
+    int m_TableWidths[kDataListColumnCount];
+    int m_GraphWidths[kDataListColumnCount];
+    std::uint32_t m_nTimeRange;
+    std::uint32_t m_nTriggerPosition = DL_DEFAULT_TRIGGER_POSITION;
+    std::uint32_t m_nPostTriggerCount = DL_DEFAULT_POST_TRIGGER_COUNT;
+
+protected:
+    IDataListHost& m_Host;
+
+private:
+    // The response holding an item's local identifier, with its header and
+    // data lengths; nullptr when no item response has it.
+    static bool ShownAtLevel(const CCtrlDataListItem& item, std::uint32_t level);
+    void ApplyRangeEdits();
+    // The mode word before range set-up, sampling again when it was live.
+    void RestoreSavedMode();
+    const PASSTHRU_MSG* FindItemResponse(std::uint8_t lid, unsigned* header, unsigned* length) const;
+
+    std::uint32_t m_nFormId;
+    std::vector<int> m_ShownItems;
+    std::vector<const std::uint8_t*> m_ItemSources;
+    std::vector<CCtrlDataListItem> m_NoItems;
+};
+
+// An item's raw bytes as the trigger compares them: big-endian, signed items
+// in offset binary.
+std::uint32_t TriggerValue(const std::uint8_t* bytes, std::uint32_t length, bool isSigned);
+
+// Whether one reading meets an item's trigger condition (the previous value
+// and the value in the same form as the level).
+bool TriggerConditionMet(const CTriggerRecord& trigger, std::uint32_t valueClass, bool swapped,
+                         std::uint32_t previous, std::uint32_t value);
+// Whether a failed AND condition lets go of a triggered item: the value lies
+// on the start side of the level.
+bool TriggerReleases(const CTriggerRecord& trigger, std::uint32_t valueClass, bool swapped,
+                     std::uint32_t value);
+
+#endif
