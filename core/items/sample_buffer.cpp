@@ -102,6 +102,9 @@ int CSampleBuffer::Append(std::vector<CCtrlDataListItem>& items, const SAMPLE_IN
         }
         const std::uint32_t size = ch->nSize;
         std::uint8_t* const last = data + ch->nRegion + static_cast<std::size_t>(s) * size + size - 1;
+        // 64 regions are more streams than the hardware follows, so fetch
+        // ahead (an address past the end is only a hint, never read).
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(last) + 256), 1);
         // The four raw bytes read at once; the value is the first `size` of them.
         const std::uint32_t shift = 32 - 8 * size;
         std::uint8_t* const raw = item.m_RawBytes;
