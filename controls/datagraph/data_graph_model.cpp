@@ -1,0 +1,314 @@
+#include "controls/datagraph/data_graph_model.h"
+
+#include <algorithm>
+
+#include "core/items/sample_buffer.h"
+
+IDataGraphHost CDataGraphModel::NullHost;
+
+CDataGraphModel::CDataGraphModel() {
+    RowHeightPx = std::max(TextHeight, 16) + 4;
+}
+
+void CDataGraphModel::SetMetrics(std::int32_t charWidth, std::int32_t textHeight) {
+    AvgCharWidth = std::max(charWidth, 1);
+    TextHeight = std::max(textHeight, 1);
+    if (!IsGraphView()) RowHeightPx = std::max(TextHeight, 16) + 4;
+}
+
+void CDataGraphModel::SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll) {
+    CxVScroll = std::max(cxVScroll, 0);
+    CyHScroll = std::max(cyHScroll, 0);
+}
+
+std::uint32_t CDataGraphModel::Init(int tableColumnCount, const COLUMN_DEF* tableColumns,
+                                    const COLUMN_DEF* graphColumns, int rangeCount,
+                                    const TIME_RANGE_DEF* ranges) {
+    TableColumns.clear();
+    for (int i = 0; tableColumns != nullptr && i < tableColumnCount; ++i)
+        TableColumns.emplace_back(tableColumns[i]);
+    GraphColumns.clear();
+    if (graphColumns != nullptr)
+        for (int i = 0; i < 3; ++i) GraphColumns.emplace_back(graphColumns[i]);
+    TimeRanges.clear();
+    for (int i = 0; ranges != nullptr && i < rangeCount; ++i) TimeRanges.emplace_back(ranges[i]);
+    GraphColumnsCurrent = false;
+    RangeIdx = 0;
+    RebuildHeader();
+    return 0;
+}
+
+std::uint32_t CDataGraphModel::SetSink(std::uint32_t reserved, IDataGraphSink* sink) {
+    if (reserved != 0) return REGDB_E_IIDNOTREG;
+    SinkPtr = sink;
+    if (SinkPtr != nullptr) DataSets = SinkPtr->GetDataSetCount();
+    return 0;
+}
+
+void CDataGraphModel::ReportFlags(const CGraphItem& item) const {
+    if (SinkPtr != nullptr) SinkPtr->OnItemFlags(item.Id, item.Flags);
+}
+
+std::uint32_t CDataGraphModel::SetItems(std::uint32_t level, int count, const GRAPH_ITEM_DEF* items) {
+    GraphItems.clear();
+    for (int i = 0; items != nullptr && i < count; ++i) GraphItems.emplace_back(items[i]);
+    CurrentLevel = std::min(level, GRAPH_MAX_LEVEL);
+    // The level of a marked item is L + 1; at L = 15 that is still 15, never bit 4.
+    const std::uint32_t marked = std::min(CurrentLevel + 1, GRAPH_MAX_LEVEL);
+    for (CGraphItem& item : GraphItems) {
+        if (item.Level() > marked) {
+            item.SetLevel(marked);
+            ReportFlags(item);
+        }
+    }
+    Layout();
+    return 0;
+}
+
+const CTimeRange* CDataGraphModel::CurrentRange() const {
+    if (RangeIdx < 0 || static_cast<std::size_t>(RangeIdx) >= TimeRanges.size()) return nullptr;
+    return &TimeRanges[static_cast<std::size_t>(RangeIdx)];
+}
+
+void CDataGraphModel::NotifyCursor(int sample) const {
+    if (SinkPtr != nullptr) SinkPtr->OnCursorMoved(First, Last, sample);
+}
+
+void CDataGraphModel::FollowTime(std::uint32_t t, bool allowBack) {
+    const CTimeRange* range = CurrentRange();
+    if (range == nullptr) return;
+    const std::uint32_t span = range->SamplesPerScreen;
+    if (allowBack && t < First) {
+        First = t;
+        Last = t + span - 1;
+    } else if (Last < t) {
+        Last = t;
+        First = t - span + 1;
+    }
+}
+
+std::uint32_t CDataGraphModel::Refresh(int sample) {
+    if (sample == -1) {
+        Host->Invalidate();
+        return 0;
+    }
+    if (SinkPtr == nullptr) return 1;
+    SAMPLE_INFO info{};
+    if (const int rc = SinkPtr->GetSampleInfo(sample, &info); rc != 0) return static_cast<std::uint32_t>(rc);
+    if (State() != DGM_RANGE) {
+        const CTimeRange* range = CurrentRange();
+        if (range == nullptr) return 1;
+        if (sample == 0) {
+            First = info.nTime;
+            Last = First + range->SamplesPerScreen - 1;
+        } else {
+            FollowTime(info.nTime, false);
+        }
+        NotifyCursor(sample);
+    }
+    Host->Invalidate();
+    return 0;
+}
+
+bool CDataGraphModel::IsShown(std::size_t item) const {
+    const CGraphItem& it = GraphItems[item];
+    return (it.Flags & GRAPH_FLAG_SHOWN) != 0 || it.Level() >= CurrentLevel;
+}
+
+int CDataGraphModel::ShownCount() const {
+    int n = 0;
+    for (std::size_t i = 0; i < GraphItems.size(); ++i) n += IsShown(i) ? 1 : 0;
+    return n;
+}
+
+int CDataGraphModel::ItemToRow(int item) const {
+    if (ShownCount() == 0 || item < 0) return -1;
+    const int count = static_cast<int>(GraphItems.size());
+    item = std::min(item, count - 1);
+    int probe = item;
+    while (probe >= 0 && !IsShown(static_cast<std::size_t>(probe))) --probe;
+    if (probe < 0) {
+        probe = item;
+        while (probe < count && !IsShown(static_cast<std::size_t>(probe))) ++probe;
+    }
+    int row = 0;
+    for (int i = 0; i < probe; ++i) row += IsShown(static_cast<std::size_t>(i)) ? 1 : 0;
+    return row;
+}
+
+int CDataGraphModel::RowToItem(int row) const {
+    int last = -1;
+    int seen = 0;
+    for (std::size_t i = 0; i < GraphItems.size(); ++i) {
+        if (!IsShown(i)) continue;
+        if (row <= seen) return static_cast<int>(i);
+        last = static_cast<int>(i);
+        ++seen;
+    }
+    return last;
+}
+
+std::int64_t CDataGraphModel::RowsHeight(int firstItem, int lastItem) const {
+    const int count = static_cast<int>(GraphItems.size());
+    firstItem = std::clamp(firstItem, 0, count);
+    lastItem = std::clamp(lastItem, 0, count);
+    std::int64_t sum = 0;
+    for (int i = firstItem; i < lastItem; ++i) sum += IsShown(static_cast<std::size_t>(i)) ? RowHeightPx : 0;
+    return sum;
+}
+
+std::uint32_t CDataGraphModel::SelectLevel(int direction, int* level) {
+    const int firstItem = RowToItem(FirstVisibleRow);
+    const int cursorItem = RowToItem(CursorRowNum);
+    bool changed = false;
+    if (direction == LEVEL_DEEPER && CurrentLevel <= 2) {
+        int a = 0;
+        int b = 0;
+        for (const CGraphItem& item : GraphItems) {
+            a += (item.IsFixed() || item.Level() > CurrentLevel) ? 1 : 0;
+            b += (item.IsFixed() || item.Level() >= CurrentLevel) ? 1 : 0;
+        }
+        if (a >= 1 && a < b) {
+            for (CGraphItem& item : GraphItems) {
+                if (!item.IsFixed() && item.Level() <= CurrentLevel) continue;
+                item.SetLevel(std::int64_t{item.Level()} + 1);
+                ReportFlags(item);
+            }
+            ++CurrentLevel;
+            changed = true;
+        }
+    } else if (direction == LEVEL_BACK && CurrentLevel > 0) {
+        for (CGraphItem& item : GraphItems) {
+            if (item.Level() < CurrentLevel) continue;
+            item.SetLevel(std::int64_t{item.Level()} - 1);
+            ReportFlags(item);
+        }
+        --CurrentLevel;
+        changed = true;
+    }
+    if (changed) {
+        FirstVisibleRow = std::max(ItemToRow(firstItem), 0);
+        CursorRowNum = std::max(ItemToRow(cursorItem), 0);
+        Layout(true);
+    }
+    if (level != nullptr) *level = static_cast<int>(CurrentLevel);
+    return 0;
+}
+
+int CDataGraphModel::FindItem(std::uint32_t itemId) const {
+    for (std::size_t i = 0; i < GraphItems.size(); ++i)
+        if (GraphItems[i].Id == itemId) return static_cast<int>(i);
+    return -1;
+}
+
+std::uint32_t CDataGraphModel::SetItemFlags(std::uint32_t itemId, std::uint32_t flags) {
+    const int i = FindItem(itemId);
+    if (i < 0) return 1;
+    GraphItems[static_cast<std::size_t>(i)].Flags = flags;
+    return 0;
+}
+
+std::uint32_t CDataGraphModel::SetItemTrigger(std::uint32_t itemId, const GRAPH_TRIGGER_DEF& trigger) {
+    const int i = FindItem(itemId);
+    if (i < 0) return 1;
+    GraphItems[static_cast<std::size_t>(i)].Trigger = trigger;
+    return 0;
+}
+
+std::uint32_t CDataGraphModel::SetItemFormat(std::uint32_t itemId, const VALUE_FORMAT& format) {
+    const int i = FindItem(itemId);
+    if (i < 0) return 1;
+    CValueFormat& f = GraphItems[static_cast<std::size_t>(i)].Format;
+    f.Lowest = format.nLowestRaw;
+    f.Highest = format.nHighestRaw;
+    f.Bottom = format.nBottomRaw;
+    f.Top = format.nTopRaw;
+    return 0;
+}
+
+std::uint32_t CDataGraphModel::SetTimeRange(int rangeIndex, std::uint32_t firstTime) {
+    if (rangeIndex < 0 || static_cast<std::size_t>(rangeIndex) >= TimeRanges.size()) return 1;
+    RangeIdx = rangeIndex;
+    First = firstTime;
+    Last = First + TimeRanges[static_cast<std::size_t>(rangeIndex)].SamplesPerScreen - 1;
+    NotifyCursor(-1);
+    return 0;
+}
+
+std::uint32_t CDataGraphModel::SetMode(std::uint32_t mode) {
+    const bool graph = (mode & DGM_VIEW_MASK) == DGM_GRAPH;
+    const int panes = static_cast<int>(mode & DGM_PANE_MASK);
+    if (graph && (CurrentRange() == nullptr || GraphColumns.empty() || panes < 1 || panes > 4)) return 1;
+    const bool viewChanged = (mode & DGM_VIEW_MASK) != (ModeWord & DGM_VIEW_MASK);
+    if (graph) {
+        Panes = panes;
+        VisiblePanes = panes;
+        GraphColumnsCurrent = true;
+        AxisHeight = TextHeight + 12;
+    } else {
+        RowHeightPx = std::max(TextHeight, 16) + 4;
+        GraphColumnsCurrent = false;
+        AxisHeight = 0;
+    }
+    RebuildHeader();
+    if ((mode & DGM_STATE_MASK) == DGM_RANGE)
+        for (DG_EDIT& edit : Edits) edit.itemId = 0;
+    if ((mode & DGM_STATE_MASK) == DGM_LIVE && (mode & DGM_RESTART) != 0) {
+        if (const CTimeRange* range = CurrentRange()) {
+            First = 0;
+            Last = range->SamplesPerScreen - 1;
+        }
+    }
+    NotifyCursor(-1);
+    ModeWord = mode & ~DGM_RESTART;
+    Layout(viewChanged);
+    if (State() == DGM_RANGE && WindowExists) Host->FocusChild(DG_ID_TIMERANGE, false);
+    return 0;
+}
+
+std::uint32_t CDataGraphModel::MoveCursor(int kind, int how, int amount) {
+    if (kind == CURSOR_KIND_STEP) {
+        if (how != CURSOR_HOW_RELATIVE && how != CURSOR_HOW_ABSOLUTE) return 1;
+        CSampleCursor* current = SinkPtr ? SinkPtr->GetCurrentDataSet() : nullptr;
+        if (current == nullptr) return 1;
+        CSampleCursor copy = *current;
+        std::int64_t target = amount;
+        if (how == CURSOR_HOW_RELATIVE) {
+            const std::int32_t at = copy.GetIndex();
+            if (at == SAMPLE_NEWEST)
+                target = SAMPLE_NEWEST;
+            else if (at < 0 || std::int64_t{at} + amount < 0)
+                target = SAMPLE_OLDEST;
+            else
+                target = std::int64_t{at} + amount;
+        }
+        const bool placed = target <= 0x7FFFFFFF && copy.SetIndex(static_cast<std::int32_t>(target)) == 0;
+        if (!placed) copy.SetIndex(amount < 0 ? SAMPLE_OLDEST : SAMPLE_NEWEST);
+        FollowTime(copy.GetTime(), true);
+        NotifyCursor(copy.GetIndex());
+        Layout();
+        return 0;
+    }
+    if (kind == CURSOR_KIND_TRIGGER) {
+        if (how != CURSOR_HOW_SHOW_TRIGGER) return 1;
+        if (SinkPtr == nullptr || SinkPtr->GetCurrentDataSet() == nullptr) return 1;
+        const CTimeRange* range = CurrentRange();
+        SAMPLE_INFO info{};
+        if (range == nullptr || SinkPtr->GetSampleInfo(SAMPLE_MARKED, &info) != 0) return 0;
+        const std::int64_t span = std::int64_t{range->SamplesPerScreen} * amount;
+        const std::int64_t lead = span / 10;
+        First = info.nTime > lead ? static_cast<std::uint32_t>(info.nTime - lead) : 0;
+        Last = First + range->SamplesPerScreen - 1;
+        NotifyCursor(static_cast<int>(info.nSample));
+        Layout();
+        return 0;
+    }
+    return 1;
+}
+
+std::uint32_t CDataGraphModel::GetWidth(int* width) const {
+    std::int64_t sum = 0;
+    for (std::int32_t w : HeaderItemWidths) sum += w;
+    if (width != nullptr) *width = static_cast<int>(std::min<std::int64_t>(sum, 0x7FFFFFFF));
+    return 0;
+}

@@ -1,0 +1,281 @@
+// The data list and graph control without its window: items, selection
+// levels, the time window, modes, layout, scrolling, input and range editing.
+// The window forwards its interface and its events here and places its child
+// windows as the model says.
+#ifndef QUENTA_CONTROLS_DATAGRAPH_DATA_GRAPH_MODEL_H
+#define QUENTA_CONTROLS_DATAGRAPH_DATA_GRAPH_MODEL_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controls/datagraph/data_graph.h"
+#include "controls/datagraph/graph_item.h"
+
+class IGraphCanvas;
+class CSampleCursor;
+
+// Child window ids.
+constexpr int DG_ID_VSCROLL = 0;
+constexpr int DG_ID_HSCROLL = 1;
+constexpr int DG_ID_HEADER = 2;
+constexpr int DG_ID_TIMERANGE = 3;
+constexpr int DG_ID_EDIT_FIRST = 50;  // 50 + 2k top, 51 + 2k bottom of visible pane k
+constexpr int DG_ID_SPIN_FIRST = 100;
+constexpr int DG_RANGE_EDITS = 8;
+
+// Commands the control handles.
+constexpr std::uint32_t DG_CMD_MOVE_UP = 32789;
+constexpr std::uint32_t DG_CMD_MOVE_DOWN = 32790;
+constexpr std::uint32_t DG_CMD_MINMAX = 1162;
+constexpr std::uint32_t DG_BAR_ID_A = 150;
+constexpr std::uint32_t DG_BAR_ID_B = 170;
+constexpr std::uint32_t DG_CURSOR_BAR_ID = 1046;
+constexpr std::uint32_t DG_NOTIFY_LINE_LEFT = 258;
+constexpr std::uint32_t DG_NOTIFY_LINE_RIGHT = 259;
+constexpr std::uint32_t DG_NOTIFY_PAGE_LEFT = 260;
+constexpr std::uint32_t DG_NOTIFY_PAGE_RIGHT = 261;
+
+// Scroll bar requests.
+enum ScrollCode : int {
+    SB_LINEUP = 0,
+    SB_LINEDOWN = 1,
+    SB_PAGEUP = 2,
+    SB_PAGEDOWN = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_BOTTOM = 7,
+};
+
+constexpr int DG_ICON_COLUMN = 24;
+constexpr std::uint32_t DG_NO_TRIGGER_Y = 0x7FFFFFFF;
+
+// What the window does for the model. Defaults do nothing, for tests.
+class IDataGraphHost {
+public:
+    virtual ~IDataGraphHost() = default;
+    // Repaint the body.
+    virtual void Invalidate() {}
+    // The layout changed: move the header, the bars, the edits and the box.
+    virtual void ChildrenChanged() {}
+    // Focus to a child (3, 50-57; its text selected when asked) or, for 0, the control.
+    virtual void FocusChild(int, bool) {}
+    // ID_NEXT_PANE (true) or ID_PREV_PANE to the parent frame.
+    virtual void RoutePaneCommand(bool) {}
+    // A notification code as a command of id 1046 through the main window.
+    virtual void RouteCursorBarCommand(std::uint32_t) {}
+    virtual void ShowContextMenu(int, int, bool, bool) {}
+    // The control or one of its children has the focus.
+    virtual bool HasFocus() { return false; }
+};
+
+struct DG_CHILD {
+    bool visible = false;
+    CTRL_RECT rect{};
+};
+
+struct DG_EDIT : DG_CHILD {
+    std::uint32_t itemId = 0;
+    std::string text;
+    bool modified = false;
+};
+
+struct DG_SPIN : DG_CHILD {
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+};
+
+struct DG_SCROLL : DG_CHILD {
+    std::int32_t range = 0;  // last position, content size - 1
+    std::int32_t page = 0;
+    std::int32_t pos = 0;
+};
+
+struct DG_COMBO : DG_CHILD {
+    int selection = -1;
+};
+
+class CDataGraphModel {
+public:
+    CDataGraphModel();
+    virtual ~CDataGraphModel() = default;
+    CDataGraphModel(const CDataGraphModel&) = delete;
+    CDataGraphModel& operator=(const CDataGraphModel&) = delete;
+
+    void SetHost(IDataGraphHost* host) { Host = host ? host : &NullHost; }
+    // The control font's average character width and text height.
+    void SetMetrics(std::int32_t charWidth, std::int32_t textHeight);
+    // Width of a vertical bar and height of a horizontal one.
+    void SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll);
+    void SetControlId(unsigned id) { ControlId = id; }
+    void SetClosing() { Closing = true; }
+    bool IsClosing() const { return Closing; }
+
+    // The interface operations (see IDataGraph).
+    std::uint32_t Init(int tableColumnCount, const COLUMN_DEF* tableColumns, const COLUMN_DEF* graphColumns,
+                       int rangeCount, const TIME_RANGE_DEF* ranges);
+    std::uint32_t SetSink(std::uint32_t reserved, IDataGraphSink* sink);
+    std::uint32_t SetItems(std::uint32_t level, int count, const GRAPH_ITEM_DEF* items);
+    std::uint32_t Refresh(int sample);
+    std::uint32_t SelectLevel(int direction, int* level);
+    std::uint32_t SetItemFlags(std::uint32_t itemId, std::uint32_t flags);
+    std::uint32_t SetItemTrigger(std::uint32_t itemId, const GRAPH_TRIGGER_DEF& trigger);
+    std::uint32_t SetItemFormat(std::uint32_t itemId, const VALUE_FORMAT& format);
+    std::uint32_t SetTimeRange(int rangeIndex, std::uint32_t firstTime);
+    std::uint32_t SetMode(std::uint32_t mode);
+    std::uint32_t MoveCursor(int kind, int how, int amount);
+    std::uint32_t GetWidth(int* width) const;
+    std::uint32_t Measure(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages);
+    std::uint32_t DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages);
+
+    // Window life: the window exists from here on; the client area's size.
+    void WindowCreated(std::int32_t cx, std::int32_t cy);
+    void Resize(std::int32_t cx, std::int32_t cy);
+    void Layout(bool viewChanged = false);
+    // Paints the whole client area (body, corner) into the canvas.
+    void Paint(IGraphCanvas& canvas);
+
+    // Rows: shown items only.
+    bool IsShown(std::size_t item) const;
+    int ShownCount() const;
+    int ItemToRow(int item) const;
+    int RowToItem(int row) const;
+    std::int64_t RowsHeight(int firstItem, int lastItem) const;
+    void KeepCursorInSight(bool bottomAligned);
+
+    // Input.
+    void OnLButtonDown(std::int32_t x, std::int32_t y);
+    void OnRButtonUp(std::int32_t x, std::int32_t y);
+    // Commands 32789 / 32790 / 1162 and the bars' notifications; true when handled.
+    bool OnCommand(std::uint32_t id, std::uint32_t code);
+    bool IsMinMaxEnabled() const { return IsGraphView(); }
+    bool IsMinMaxChecked() const { return ShowMinMax; }
+    // focusedChild: 3, 50-57 or 0; true when the key was used.
+    bool OnKeyDown(unsigned vk, bool shift, bool ctrl, int focusedChild);
+    void OnVScroll(int code, std::int32_t thumb);
+    void OnHScroll(int code, std::int32_t thumb);
+    void OnHeaderEndTrack(int column, std::int32_t width);
+    void OnTimeRangeSelected(int index);
+    // Focus changes of the control; `shift` held, `fromTimeRange` when it came from the box.
+    void OnSetFocus(bool shift, bool fromTimeRange);
+    void OnKillFocus();
+    // Range editing: the user typed into edit id; committing; a spin click.
+    void OnEditChanged(int editId, const std::string& text);
+    void CommitEdit(int editId);
+    void OnSpin(int spinId, int delta);
+    // Marks or unmarks an item; true when its level changed.
+    bool ToggleMark(int item);
+    // Swaps the item with the nearest shown one before (up) or after it.
+    bool MoveItem(int item, bool up);
+
+    // State for the window and the drawing.
+    IDataGraphSink* Sink() const { return SinkPtr; }
+    std::uint32_t Mode() const { return ModeWord; }
+    bool IsGraphView() const { return (ModeWord & DGM_VIEW_MASK) == DGM_GRAPH; }
+    std::uint32_t State() const { return ModeWord & DGM_STATE_MASK; }
+    int PaneCount() const { return Panes; }
+    int VisiblePaneCount() const { return VisiblePanes; }
+    std::uint32_t Level() const { return CurrentLevel; }
+    std::uint32_t FirstTime() const { return First; }
+    std::uint32_t LastTime() const { return Last; }
+    int RangeIndex() const { return RangeIdx; }
+    const CTimeRange* CurrentRange() const;
+    const std::vector<CTimeRange>& Ranges() const { return TimeRanges; }
+    const std::vector<CGraphItem>& Items() const { return GraphItems; }
+    int DataSetCount() const { return DataSets; }
+    int FirstRow() const { return FirstVisibleRow; }
+    int CursorRow() const { return CursorRowNum; }
+    void SetCursorRow(int row) { CursorRowNum = row; }
+    std::int32_t RowHeight() const { return RowHeightPx; }
+    std::int32_t TimeAxisHeight() const { return AxisHeight; }
+    std::int32_t HeaderHeight() const { return TextHeight + 4; }
+    std::int32_t MinPaneHeight() const;
+    std::int32_t CharWidth() const { return AvgCharWidth; }
+    std::int32_t TextHeightPx() const { return TextHeight; }
+    const std::vector<CGraphColumn>& CurrentColumns() const;
+    const std::vector<std::int32_t>& HeaderWidths() const { return HeaderItemWidths; }
+    std::int32_t MinColumnWidth(int column) const;
+    std::int32_t ColumnExtra(int column) const;
+    bool HasGraphColumns() const { return !GraphColumns.empty(); }
+    bool ShowsMinMax() const { return ShowMinMax; }
+    bool HasFocus() const { return Host->HasFocus(); }
+    CTRL_SIZE ClientSize() const { return {ClientCx, ClientCy}; }
+    // Client area less the header, the bars and the time axis' place.
+    CTRL_RECT BodyRect() const;
+    const DG_SCROLL& VScroll() const { return VBar; }
+    const DG_SCROLL& HScroll() const { return HBar; }
+    const DG_CHILD& HeaderChild() const { return Header; }
+    const DG_EDIT& Edit(int n) const { return Edits[static_cast<std::size_t>(n)]; }
+    const DG_SPIN& Spin(int n) const { return Spins[static_cast<std::size_t>(n)]; }
+    const DG_COMBO& TimeRangeBox() const { return Combo; }
+    // Index of the item with the id, -1 when none.
+    int FindItem(std::uint32_t itemId) const;
+    // The value text of a raw (mask 2), empty when the sink gives none.
+    std::string ValueText(std::uint32_t itemId, std::uint32_t raw) const;
+    // The first row drawn below the header, and how many rows are drawn.
+    int DrawnRowCount() const;
+
+private:
+    void RebuildHeader();
+    void ReportFlags(const CGraphItem& item) const;
+    void FollowTime(std::uint32_t t, bool allowBack);
+    void NotifyCursor(int sample) const;
+    void PlaceRangeChildren();
+    void ClampHScroll();
+    bool ScrollH(int code, std::int32_t thumb);
+    void ScrollV(int code, std::int32_t thumb);
+    int RowAt(std::int32_t x, std::int32_t y, bool* iconArea) const;
+    int NearestShown(int item, bool before) const;
+    bool TabRing(int focusedChild, bool backwards);
+    bool ShiftComparison(bool right, bool ctrl);
+    void CommitAll();
+    void ApplyBound(int editIndex, std::int64_t value, int step);
+    std::int64_t AvailableHeight() const;
+    std::int64_t RowsAreaHeight() const;
+
+    static IDataGraphHost NullHost;
+    IDataGraphHost* Host = &NullHost;
+    IDataGraphSink* SinkPtr = nullptr;
+    unsigned ControlId = 0;
+    bool Closing = false;
+    bool WindowExists = false;
+
+    std::int32_t AvgCharWidth = 7;
+    std::int32_t TextHeight = 16;
+    std::int32_t CxVScroll = 16;
+    std::int32_t CyHScroll = 16;
+    std::int32_t ClientCx = 0;
+    std::int32_t ClientCy = 0;
+
+    std::vector<CGraphColumn> TableColumns;
+    std::vector<CGraphColumn> GraphColumns;
+    bool GraphColumnsCurrent = false;
+    std::vector<std::int32_t> HeaderItemWidths;
+    std::vector<CGraphItem> GraphItems;
+    std::vector<CTimeRange> TimeRanges;
+    int RangeIdx = 0;
+    std::uint32_t ModeWord = 0;
+    int Panes = 1;
+    int VisiblePanes = 1;
+    std::uint32_t CurrentLevel = 0;
+    std::uint32_t First = 0;
+    std::uint32_t Last = 0;
+    int DataSets = 0;
+    int FirstVisibleRow = 0;
+    int CursorRowNum = 0;
+    std::int32_t RowHeightPx = 20;
+    std::int32_t AxisHeight = 0;
+    bool ShowMinMax = false;
+    int ContextItem = -1;
+
+    DG_CHILD Header;
+    DG_SCROLL VBar;
+    DG_SCROLL HBar;
+    DG_COMBO Combo;
+    std::array<DG_EDIT, DG_RANGE_EDITS> Edits;
+    std::array<DG_SPIN, DG_RANGE_EDITS> Spins;
+};
+
+#endif

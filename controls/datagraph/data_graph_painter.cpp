@@ -1,0 +1,587 @@
+#include "controls/datagraph/data_graph_painter.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/items/sample_buffer.h"
+
+namespace {
+const CTRL_COLOR kGrey = CTRL_COLOR::Rgb(0x808080);
+const CTRL_COLOR kGreen = CTRL_COLOR::Rgb(0x008000);
+const CTRL_COLOR kBlue = CTRL_COLOR::Rgb(0xFF0000);
+const CTRL_COLOR kWindow = CTRL_COLOR::Sys(COLOR_WINDOW);
+const CTRL_COLOR kWindowText = CTRL_COLOR::Sys(COLOR_WINDOWTEXT);
+constexpr std::uint16_t kDashPattern = 0xCCCC;
+// Far enough outside any plot to be clipped, near enough to stay in 32 bits.
+constexpr std::int64_t kCoordLimit = 1 << 24;
+
+std::int32_t ClampCoord(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -kCoordLimit, kCoordLimit));
+}
+
+CTRL_RECT Intersect(const CTRL_RECT& a, const CTRL_RECT& b) {
+    CTRL_RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top) return {};
+    return r;
+}
+
+bool Empty(const CTRL_RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The texts of one item at one raw value, copied out of the sink's answer.
+struct ItemTexts {
+    bool ok = false;
+    std::string value;
+    std::string unit;
+    std::array<std::string, 32> states;
+};
+
+ItemTexts AskTexts(IDataGraphSink* sink, std::uint32_t id, std::uint32_t raw) {
+    ItemTexts t;
+    ITEM_INFO info{};
+    if (sink == nullptr || sink->GetItemInfo(id, ITEM_INFO_ALL, raw, &info) != 0) return t;
+    t.ok = true;
+    if (info.valueText) t.value = info.valueText;
+    if (info.unitText) t.unit = info.unitText;
+    for (std::size_t i = 0; i < t.states.size(); ++i)
+        if (info.stateTexts[i]) t.states[i] = info.stateTexts[i];
+    return t;
+}
+
+int IconOf(const CGraphItem& item, std::uint32_t level) {
+    if (item.Flags & GRAPH_FLAG_TRIGGER) return 2;
+    if (item.Flags & GRAPH_FLAG_CHECKED) return 3;
+    return item.Level() > level ? 1 : 0;
+}
+}  // namespace
+
+std::vector<std::pair<int, int>> PaginateRows(int rows, std::int64_t rowHeight, std::int64_t fixedHeight,
+                                              std::int64_t firstPageHeight, std::int64_t otherPageHeight) {
+    std::vector<std::pair<int, int>> pages;
+    int row = 0;
+    while (row < rows) {
+        const std::int64_t height = pages.empty() ? firstPageHeight : otherPageHeight;
+        std::int64_t used = fixedHeight + rowHeight;
+        int end = row + 1;
+        while (end < rows && used + rowHeight < height) {
+            used += rowHeight;
+            ++end;
+        }
+        pages.emplace_back(row, end);
+        row = end;
+    }
+    return pages;
+}
+
+CDataGraphPainter::CDataGraphPainter(CDataGraphModel& model, IGraphCanvas& canvas, const DG_METRICS& metrics,
+                                     bool printing)
+    : Model(model), Canvas(canvas), Metrics(metrics), Printing(printing) {}
+
+void CDataGraphPainter::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    Canvas.MoveTo(x0, y0);
+    Canvas.LineTo(x1, y1);
+}
+
+void CDataGraphPainter::DrawDashedHLine(std::int32_t from, std::int32_t to, std::int32_t y,
+                                        CTRL_COLOR color) {
+    Canvas.DrawPatternLine(false, from, to, y, kDashPattern, color, kWindow);
+}
+
+void CDataGraphPainter::DrawDashedVLine(std::int32_t from, std::int32_t to, std::int32_t x,
+                                        CTRL_COLOR color) {
+    Canvas.DrawPatternLine(true, from, to, x, kDashPattern, color, kWindow);
+}
+
+std::int32_t CDataGraphPainter::ValueY(const CTRL_RECT& plot, const CValueFormat& format,
+                                       std::int64_t value) {
+    const std::int64_t top = format.Top;
+    const std::int64_t bottom = format.Bottom;
+    const std::int64_t h = plot.Height();
+    // An empty scale has no slope: its values sit in the middle.
+    if (top == bottom) return ClampCoord(plot.top + (h - 1) / 2);
+    return ClampCoord(plot.top + MulDiv64(top - value, h - 1, top - bottom));
+}
+
+std::int32_t CDataGraphPainter::TimeX(const CTRL_RECT& plot, std::int64_t time) const {
+    const std::int64_t first = Model.FirstTime();
+    const std::int64_t last = Model.LastTime();
+    return ClampCoord(plot.left + MulDiv64(time - first, std::int64_t{plot.Width()} - 1, last - first));
+}
+
+void CDataGraphPainter::PaintWindow() {
+    if (Model.Items().empty()) return;
+    const CTRL_RECT body = Model.BodyRect();
+    Canvas.PushClip(body);
+    Canvas.FillRect(body, kWindow);
+    const int first = Model.FirstRow();
+    const int end = first + Model.DrawnRowCount();
+    const std::int32_t left = body.left - Model.HScroll().pos;
+    const std::int32_t bottom = DrawRows(first, end, left, body.top);
+    if (Model.IsGraphView()) {
+        std::int64_t width = 0;
+        for (std::int32_t w : Model.HeaderWidths()) width += w;
+        DrawTimeAxis({left, bottom, ClampCoord(left + width), bottom + Metrics.axisHeight});
+    }
+    Canvas.PopClip();
+    if (Model.VScroll().visible && Model.HScroll().visible) {
+        const CTRL_SIZE size = Model.ClientSize();
+        Canvas.FillRect({Model.VScroll().rect.left, Model.HScroll().rect.top, size.cx, size.cy},
+                        CTRL_COLOR::Sys(COLOR_BTNFACE));
+    }
+}
+
+std::int32_t CDataGraphPainter::DrawRows(int firstRow, int endRow, std::int32_t left, std::int32_t top) {
+    std::int64_t width = 0;
+    for (std::int32_t w : Model.HeaderWidths()) width += w;
+    const CTRL_RECT clip = Canvas.GetClipBox();
+    std::int32_t y = top;
+    for (int row = firstRow; row < endRow; ++row) {
+        const CTRL_RECT rect{left, y, ClampCoord(left + width), y + Metrics.rowHeight};
+        y += Metrics.rowHeight;
+        if (Empty(Intersect(rect, clip))) continue;
+        const int item = Model.RowToItem(row);
+        if (item < 0) break;
+        const bool cursor = !Printing && row == Model.CursorRow();
+        if (Model.IsGraphView())
+            DrawGraphRow(item, cursor && Model.State() != DGM_RANGE, rect, row == firstRow);
+        else
+            DrawTableRow(item, cursor, rect);
+    }
+    return y;
+}
+
+void CDataGraphPainter::DrawTableHeader(std::int32_t left, std::int32_t top) {
+    const std::vector<CGraphColumn>& columns = Model.CurrentColumns();
+    const std::vector<std::int32_t>& widths = Model.HeaderWidths();
+    const std::int32_t height = Metrics.textHeight + 4;
+    std::int32_t x = left;
+    for (std::size_t i = 0; i < columns.size() && i < widths.size(); ++i) {
+        const CTRL_RECT cell{x, top, x + widths[i], top + height};
+        Canvas.FillRect(cell, CTRL_COLOR::Sys(COLOR_BTNFACE));
+        Canvas.DrawEdge(cell, BDR_RAISEDINNER, BF_RECT);
+        Canvas.SetTextColor(CTRL_COLOR::Sys(COLOR_BTNTEXT));
+        Canvas.DrawText(columns[i].GetTitle(), {cell.left + 6, cell.top + 2, cell.right - 6, cell.bottom - 2},
+                        columns[i].GetTextFormat() | DT_END_ELLIPSIS | DT_NOPREFIX);
+        x += widths[i];
+    }
+}
+
+void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT& row) {
+    const CGraphItem& item = Model.Items()[static_cast<std::size_t>(itemIndex)];
+    IDataGraphSink* sink = Model.Sink();
+    const bool focus = Model.HasFocus();
+    const CTRL_COLOR bg = CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHT : DG_COLOR_MENU) : COLOR_WINDOW);
+    const CTRL_COLOR fg =
+        CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHTTEXT : DG_COLOR_MENUTEXT) : COLOR_WINDOWTEXT);
+    Canvas.FillRect(row, bg);
+    const std::vector<std::int32_t>& widths = Model.HeaderWidths();
+    const bool icon = (item.Flags & GRAPH_FLAG_NOICON) == 0;
+    const std::int32_t w0 = widths.empty() ? 0 : widths[0];
+    if (icon) {
+        Canvas.FillRect({row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom}, kWindow);
+        Canvas.DrawIcon(IconOf(item, Model.Level()), row.left + 4, row.top + (row.Height() - 16) / 2, cursor);
+        if (w0 < DG_ICON_COLUMN)
+            Canvas.FillRect({row.left + w0, row.top, row.left + DG_ICON_COLUMN, row.bottom}, bg);
+    }
+    std::uint32_t raw = 0;
+    CSampleCursor* set = sink ? sink->GetCurrentDataSet() : nullptr;
+    bool have = false;
+    if (set != nullptr)
+        have = set->GetValue(item.Id, &raw) == 0;
+    else if (sink != nullptr)
+        have = sink->GetSampleValue(-1, item.Id, &raw) == 0;
+    ItemTexts texts;
+    if (have) texts = AskTexts(sink, item.Id, raw);
+    const std::vector<CGraphColumn>& columns = Model.CurrentColumns();
+    const std::int32_t iconRight = row.left + (icon ? DG_ICON_COLUMN : 0);
+    Canvas.SetTextColor(fg);
+    Canvas.SetPen(kGrey, 1, PenStyle::kSolid);
+    std::int32_t x = row.left;
+    for (std::size_t i = 0; i < columns.size() && i < widths.size(); ++i) {
+        const std::int32_t right = x + widths[i];
+        const CTRL_RECT cell = i == 0 ? CTRL_RECT{iconRight + 4, row.top + 2, right - 4, row.bottom - 2}
+                                      : CTRL_RECT{x + 6, row.top + 2, right - 6, row.bottom - 2};
+        const std::uint32_t content = columns[i].GetContent();
+        std::string text;
+        if (content & COLUMN_CONTENT_NAME)
+            text = item.Name;
+        else if (!texts.ok)
+            text.clear();
+        else if (content & COLUMN_CONTENT_VALUE)
+            text = texts.value;
+        else if (content & COLUMN_CONTENT_UNIT)
+            text = texts.unit;
+        else if (content & COLUMN_CONTENT_STATE)
+            text = texts.states[(content >> 8) & 0x1F];
+        if (!text.empty())
+            Canvas.DrawText(text, cell, columns[i].GetTextFormat() | DT_VCENTER | DT_END_ELLIPSIS);
+        Line(right - 1, row.top, right - 1, row.bottom);
+        x = right;
+    }
+    if (Printing) Line(row.left, row.top, row.left, row.bottom);
+    const CTRL_RECT clip = Canvas.GetClipBox();
+    Line(std::max(row.left, clip.left), row.bottom - 1, std::min(row.right, clip.right), row.bottom - 1);
+}
+
+void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT& row, bool firstOnPage) {
+    const CGraphItem& item = Model.Items()[static_cast<std::size_t>(itemIndex)];
+    IDataGraphSink* sink = Model.Sink();
+    const bool focus = Model.HasFocus();
+    const CTRL_COLOR bg = CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHT : DG_COLOR_MENU) : COLOR_WINDOW);
+    const CTRL_COLOR fg =
+        CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHTTEXT : DG_COLOR_MENUTEXT) : COLOR_WINDOWTEXT);
+    const std::vector<std::int32_t>& widths = Model.HeaderWidths();
+    const std::int32_t w0 = widths.size() > 0 ? widths[0] : 0;
+    const std::int32_t w1 = widths.size() > 1 ? widths[1] : 0;
+    const std::int32_t w2 = widths.size() > 2 ? widths[2] : 0;
+    const std::int32_t th = Metrics.textHeight;
+    Canvas.FillRect(row, kWindow);
+    const bool icon = (item.Flags & GRAPH_FLAG_NOICON) == 0;
+    if (icon) {
+        Canvas.FillRect({row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom}, kWindow);
+        Canvas.DrawIcon(IconOf(item, Model.Level()), row.left + 4, row.top + 2, cursor);
+    }
+    GraphLabels labels;
+    std::int32_t triggerY = static_cast<std::int32_t>(DG_NO_TRIGGER_Y);
+    DrawGraphPane({row.left + w0 + w1 + 4, row.top + 4, row.left + w0 + w1 + w2 - 6, row.bottom - 4}, item,
+                  labels, &triggerY);
+
+    // Name, cut to whole lines above the value lines.
+    const std::int32_t iconRight = row.left + (icon ? DG_ICON_COLUMN : 0);
+    const std::uint32_t nameFormat = DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
+    CTRL_RECT name = Canvas.CalcText(item.Name, {iconRight + 4, row.top + 6, row.left + w0 - 4, row.bottom},
+                                     DT_CALCRECT | nameFormat);
+    const std::int32_t limit = row.bottom - th - 8;
+    if (name.bottom > limit) name.bottom = name.top + std::max((limit - name.top) / std::max(th, 1), 0) * th;
+    Canvas.FillRect({iconRight, name.top - 2, row.left + w0, name.bottom + 2}, bg);
+    Canvas.SetTextColor(fg);
+    if (name.bottom > name.top) Canvas.DrawText(item.Name, name, nameFormat);
+
+    // Values, one line per data set.
+    CSampleCursor* current = sink ? sink->GetCurrentDataSet() : nullptr;
+    std::vector<CSampleCursor*> sets;
+    bool comparison = false;
+    for (int i = 0; sink != nullptr && i < Model.DataSetCount(); ++i) {
+        CSampleCursor* set = sink->GetDataSet(i);
+        const CSampleBuffer* buffer = set ? set->GetBuffer() : nullptr;
+        if (buffer == nullptr || buffer->GetTotal() == 0) continue;
+        sets.push_back(set);
+        if (set != current) comparison = true;
+    }
+    if (!comparison) sets.assign(1, current);
+    std::int32_t y = name.bottom;
+    const std::uint32_t lineFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+    for (CSampleCursor* set : sets) {
+        std::uint32_t raw = 0;
+        bool have = false;
+        if (set != nullptr)
+            have = set->GetValue(item.Id, &raw) == 0;
+        else if (sink != nullptr)
+            have = sink->GetSampleValue(-1, item.Id, &raw) == 0;
+        std::string text = "***";
+        if (have) {
+            const ItemTexts t = AskTexts(sink, item.Id, raw);
+            if (t.ok) text = t.value + " " + t.unit;
+        }
+        Canvas.SetTextColor(comparison && set ? CTRL_COLOR::Rgb(set->m_crColour) : kWindowText);
+        CTRL_RECT line =
+            Canvas.CalcText(text, {iconRight + 4, y, row.left + w0 - 4, y + th}, DT_CALCRECT | lineFormat);
+        const std::int32_t h = std::max(line.Height(), th);
+        line = {iconRight + 4, y, row.left + w0 - 4, y + h};
+        if (line.bottom > limit) line = {line.left, row.bottom - 6 - h, line.right, row.bottom - 6};
+        Canvas.DrawText(text, line, lineFormat);
+        y = line.bottom;
+    }
+
+    Canvas.SetTextColor(kWindowText);
+    for (const GRAPH_LABEL& label : labels) {
+        if (label.y < 0) continue;
+        Canvas.DrawText(label.text, {row.left + w0 + 6, label.y, row.left + w0 + w1 - 6, label.y + th},
+                        DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    Canvas.SetPen(kGrey, 1, PenStyle::kSolid);
+    if (Printing) {
+        if (firstOnPage) Line(row.left, row.top, row.right, row.top);
+        Line(row.left, row.top, row.left, row.bottom);
+        Line(row.right - 1, row.top, row.right - 1, row.bottom);
+    }
+    Line(row.left, row.bottom - 1, row.right, row.bottom - 1);
+}
+
+void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& item, GraphLabels& labels,
+                                      std::int32_t* triggerY) {
+    for (GRAPH_LABEL& label : labels) label = {};
+    *triggerY = static_cast<std::int32_t>(DG_NO_TRIGGER_Y);
+    const CValueFormat& f = item.Format;
+    const std::int32_t th = Metrics.textHeight;
+    const bool window = Model.LastTime() > Model.FirstTime();
+    IDataGraphSink* sink = Model.Sink();
+    if (window) {
+        if (item.IsState()) {
+            const std::size_t n = std::min(f.Texts.size(), labels.size());
+            bool overlap = false;
+            std::int32_t previous = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                std::int32_t y = ValueY(plot, f, f.Texts[i].Raw) - th / 2;
+                y = std::max(std::min(y, plot.bottom - th), plot.top);
+                if (i > 0 && y + th - th / 2 >= previous) overlap = true;
+                previous = y;
+                labels[i] = {y, f.Texts[i].Text};
+            }
+            if (overlap)
+                for (std::size_t i = 1; i + 1 < n; ++i) labels[i] = {};
+        } else {
+            labels[0] = {plot.top, Model.ValueText(item.Id, f.Top)};
+            labels[1] = {plot.bottom - th, Model.ValueText(item.Id, f.Bottom)};
+        }
+    }
+    const std::uint32_t level = item.Trigger.level;
+    const bool trigger = (item.Flags & GRAPH_FLAG_TRIGGER) != 0 && f.Bottom <= level && level <= f.Top;
+    if (trigger && window) *triggerY = ValueY(plot, f, level);
+
+    const CTRL_RECT visible = Intersect(plot, Canvas.GetClipBox());
+    if (Empty(visible)) return;
+    Canvas.FillRect(plot, kWindow);
+    if (!window) return;
+    Canvas.PushClip(plot);
+    const std::int64_t w = plot.Width();
+    const std::int64_t h = plot.Height();
+    if (item.IsState()) {
+        for (const CValueText& text : f.Texts)
+            DrawDashedHLine(plot.left, plot.right, ValueY(plot, f, text.Raw), kGrey);
+    } else {
+        for (int k = 1; k <= 4; ++k)
+            DrawDashedHLine(plot.left, plot.right, static_cast<std::int32_t>(plot.top + k * h / 5), kGrey);
+    }
+    const CTimeRange* range = Model.CurrentRange();
+    const std::int64_t span = range ? range->SamplesPerScreen : 0;
+    const std::int64_t window_ = std::int64_t{Model.LastTime()} - Model.FirstTime();
+    for (std::uint32_t k = 1; k <= 9; ++k) {
+        const std::int64_t x =
+            plot.left + MulDiv64(static_cast<std::uint32_t>(span * k / 10), w - 1, window_);
+        DrawDashedVLine(plot.top, plot.bottom, ClampCoord(x), kGrey);
+    }
+    Canvas.FrameRect(plot, kGrey);
+    if (trigger) DrawDashedHLine(plot.left, plot.right, *triggerY, kGreen);
+
+    CSampleCursor* current = sink ? sink->GetCurrentDataSet() : nullptr;
+    if (Model.ShowsMinMax() && !item.IsState() && current != nullptr && current->GetBuffer() != nullptr) {
+        const CSampleBuffer* buffer = current->GetBuffer();
+        if (buffer->GetTotal() > 0 && buffer->FindChannel(item.Id) != nullptr) {
+            Canvas.SetBkColor(kWindow);
+            Canvas.SetPen(CTRL_COLOR::Rgb(current->m_crColour), 1, PenStyle::kDash);
+            for (std::uint32_t raw : {buffer->GetChannelMin(item.Id), buffer->GetChannelMax(item.Id)}) {
+                const std::int32_t y = ValueY(plot, f, raw);
+                Line(plot.left, y, plot.right, y);
+            }
+        }
+    }
+
+    if (sink != nullptr) {
+        std::vector<CSampleCursor*> sets;
+        if (Model.DataSetCount() > 1)
+            for (int i = 0; i < Model.DataSetCount(); ++i)
+                if (CSampleCursor* set = sink->GetDataSet(i); set != nullptr && set != current)
+                    sets.push_back(set);
+        if (current != nullptr) sets.push_back(current);
+        const bool wide = sink->GetCurrentDataSetIndex() == 1;
+        for (CSampleCursor* set : sets) DrawTrace(plot, item, set, set == current && wide ? 2 : 1);
+    }
+
+    if ((Model.State() == DGM_HOLD || Model.State() == DGM_RANGE) && current != nullptr) {
+        Canvas.SetPen(kBlue, 1, PenStyle::kSolid);
+        const std::int32_t x = TimeX(plot, current->GetTime());
+        Line(x, plot.top, x, plot.bottom);
+    }
+    Canvas.PopClip();
+}
+
+void CDataGraphPainter::DrawTrace(const CTRL_RECT& plot, const CGraphItem& item, CSampleCursor* set,
+                                  int penWidth) {
+    const CSampleBuffer* buffer = set->GetBuffer();
+    if (buffer == nullptr || buffer->GetTotal() == 0 || buffer->FindChannel(item.Id) == nullptr) return;
+    CSampleCursor copy = *set;
+    copy.SetTime(Model.FirstTime(), Model.FirstTime());
+    std::int32_t n = copy.GetIndex();
+    if (n == SAMPLE_NEWEST) return;
+    if (n < 0) {
+        // Before the data: the trace starts at the oldest sample still kept.
+        const SAMPLE_INFO* oldest = buffer->GetSample(SAMPLE_OLDEST);
+        if (oldest == nullptr) return;
+        n = static_cast<std::int32_t>(oldest->nSample);
+    }
+    const std::int64_t offset = set->GetTimeOffset();
+    const std::int64_t last = Model.LastTime();
+    IDataGraphSink* sink = Model.Sink();
+    std::unordered_map<std::uint32_t, std::int64_t> stateValues;
+    auto valueOf = [&](std::uint32_t raw) -> std::int64_t {
+        if (!item.IsState()) return raw;
+        if (auto it = stateValues.find(raw); it != stateValues.end()) return it->second;
+        ITEM_INFO info{};
+        std::int64_t v = 0;
+        if (sink->GetItemInfo(item.Id, ITEM_INFO_VALUE, raw, &info) == 0)
+            v = static_cast<std::int64_t>(std::clamp(info.value, -4.0e18, 4.0e18));
+        stateValues.emplace(raw, v);
+        return v;
+    };
+
+    Canvas.SetPen(CTRL_COLOR::Rgb(set->m_crColour), penWidth, PenStyle::kSolid);
+    // Points that fall into one pixel column are drawn as that column's
+    // first, lowest, highest and last y: the same pixels as every point.
+    bool started = false;
+    bool column = false;
+    std::int32_t cx = 0, cFirst = 0, cMin = 0, cMax = 0, cLast = 0;
+    auto flush = [&] {
+        if (!column) return;
+        if (!started) {
+            Canvas.MoveTo(cx, cFirst);
+            started = true;
+        } else {
+            Canvas.LineTo(cx, cFirst);
+        }
+        if (cMin != cMax) {
+            Canvas.LineTo(cx, cFirst == cMin ? cMax : cMin);
+            Canvas.LineTo(cx, cFirst == cMin ? cMin : cMax);
+            if (cLast != cFirst) Canvas.LineTo(cx, cLast);
+        }
+        column = false;
+    };
+    for (;;) {
+        const SAMPLE_INFO* rec = buffer->GetSample(n);
+        if (rec == nullptr) break;
+        std::uint32_t raw = 0;
+        if (buffer->GetValue(n, item.Id, &raw) != 0) break;
+        const std::int64_t time = std::int64_t{rec->nTime} + offset;
+        const std::int32_t x = TimeX(plot, time);
+        const std::int32_t y = ValueY(plot, item.Format, valueOf(raw));
+        if (rec->nFlags & SAMPLE_FLAG_TRIGGER) DrawDashedVLine(plot.top, plot.bottom, x, kGreen);
+        if (column && x != cx) flush();
+        if (!column) {
+            column = true;
+            cx = x;
+            cFirst = cMin = cMax = cLast = y;
+        } else {
+            cMin = std::min(cMin, y);
+            cMax = std::max(cMax, y);
+            cLast = y;
+        }
+        if (time > last || n == 0x7FFFFFFF) break;
+        ++n;
+    }
+    flush();
+}
+
+void CDataGraphPainter::DrawTimeAxis(const CTRL_RECT& axis) {
+    if (Empty(Intersect(axis, Canvas.GetClipBox()))) return;
+    Canvas.FillRect(axis, kWindow);
+    const CTimeRange* range = Model.CurrentRange();
+    if (range == nullptr) return;
+    const std::vector<std::int32_t>& widths = Model.HeaderWidths();
+    const std::int32_t w0 = widths.size() > 0 ? widths[0] : 0;
+    const std::int32_t w1 = widths.size() > 1 ? widths[1] : 0;
+    const std::int32_t w2 = widths.size() > 2 ? widths[2] : 0;
+    const std::int32_t plotLeft = axis.left + w0 + w1 + 4;
+    const std::int32_t plotRight = axis.left + w0 + w1 + w2 - 6;
+    const std::int64_t plotWidth = std::int64_t{plotRight} - plotLeft;
+    const std::uint32_t format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+    Canvas.SetTextColor(kWindowText);
+    Canvas.DrawText(range->Title(), {axis.left + 4, axis.top, plotLeft - 4, axis.bottom}, DT_LEFT | format);
+
+    std::array<std::string, 11> texts;
+    std::array<std::int32_t, 11> xs{};
+    bool overlap = false;
+    std::int64_t previousRight = 0;
+    for (int k = 0; k <= 10; ++k) {
+        texts[k] = range->Division(k);
+        xs[k] = static_cast<std::int32_t>(plotLeft + plotWidth * k / 10);
+        const std::int32_t width = Canvas.GetTextExtent(texts[k]).cx;
+        std::int64_t begin = xs[k] - width / 2;
+        std::int64_t end = xs[k] + width / 2;
+        if (k == 0) {
+            begin = plotLeft;
+            end = std::int64_t{plotLeft} + width;
+        } else if (k == 10) {
+            begin = std::int64_t{plotRight} - width;
+            end = plotRight;
+        }
+        if (k > 0 && begin < previousRight) overlap = true;
+        previousRight = end;
+    }
+    Canvas.DrawText(texts[0], {plotLeft, axis.top, plotLeft + w1, axis.bottom}, DT_LEFT | format);
+    Canvas.DrawText(texts[10], {plotRight - w1, axis.top, plotRight, axis.bottom}, DT_RIGHT | format);
+    if (overlap) return;
+    for (int k = 1; k <= 9; ++k)
+        Canvas.DrawText(texts[k], {xs[k] - w1 / 2, axis.top, xs[k] + w1 / 2, axis.bottom},
+                        DT_CENTER | format);
+}
+
+void CDataGraphModel::Paint(IGraphCanvas& canvas) {
+    DG_METRICS metrics{TextHeight, RowHeightPx, AxisHeight};
+    CDataGraphPainter painter(*this, canvas, metrics, false);
+    painter.PaintWindow();
+}
+
+namespace {
+const char kMeasureText[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+struct PrintPlan {
+    DG_METRICS metrics;
+    std::int32_t headerHeight = 0;
+    std::vector<std::pair<int, int>> pages;
+};
+
+PrintPlan PlanPages(const CDataGraphModel& model, IGraphCanvas& dc, const CTRL_RECT* pages) {
+    PrintPlan plan;
+    const std::int32_t th = std::max(dc.GetTextExtent(kMeasureText).cy, 1);
+    const bool graph = model.IsGraphView();
+    plan.metrics.textHeight = th;
+    plan.metrics.axisHeight = graph ? th + 12 : 0;
+    plan.headerHeight = graph ? 0 : th + 4;
+    if (graph) {
+        // As many panes on a page as on the screen, each at least the minimum.
+        const std::int64_t room = std::int64_t{pages[0].Height()} - plan.metrics.axisHeight;
+        const std::int64_t minimum = std::max(2 * th + 16, 100);
+        plan.metrics.rowHeight = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(room / std::max(model.PaneCount(), 1), minimum, 1 << 24));
+    } else {
+        plan.metrics.rowHeight = std::max(th, 16) + 4;
+    }
+    const int rows = model.ShownCount();
+    plan.pages = PaginateRows(rows, plan.metrics.rowHeight, plan.headerHeight + plan.metrics.axisHeight,
+                              pages[0].Height(), pages[1].Height());
+    if (plan.pages.empty() && !graph) plan.pages.emplace_back(0, 0);
+    return plan;
+}
+}  // namespace
+
+std::uint32_t CDataGraphModel::Measure(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) {
+    if (dc == nullptr || state == nullptr || pages == nullptr) return 1;
+    state->lastPage = static_cast<std::uint32_t>(PlanPages(*this, *dc, pages).pages.size());
+    return 0;
+}
+
+std::uint32_t CDataGraphModel::DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) {
+    if (dc == nullptr || state == nullptr || pages == nullptr) return 1;
+    const PrintPlan plan = PlanPages(*this, *dc, pages);
+    state->continuePrinting = 0;
+    if (state->currentPage < 1 || state->currentPage > plan.pages.size()) return 0;
+    const auto [firstRow, endRow] = plan.pages[state->currentPage - 1];
+    const CTRL_RECT& page = pages[state->currentPage == 1 ? 0 : 1];
+    CDataGraphPainter painter(*this, *dc, plan.metrics, true);
+    std::int32_t top = page.top;
+    if (!IsGraphView()) {
+        painter.DrawTableHeader(page.left, top);
+        top += plan.headerHeight;
+    }
+    const std::int32_t bottom = painter.DrawRows(firstRow, endRow, page.left, top);
+    if (IsGraphView()) {
+        std::int64_t width = 0;
+        for (std::int32_t w : HeaderItemWidths) width += w;
+        painter.DrawTimeAxis({page.left, bottom, static_cast<std::int32_t>(page.left + width),
+                              bottom + plan.metrics.axisHeight});
+    }
+    state->continuePrinting = endRow < ShownCount() ? 1 : 0;
+    return 0;
+}

@@ -1,0 +1,62 @@
+#include "controls/datagraph/graph_item.h"
+
+#include <algorithm>
+
+#include "core/text/text_format.h"
+
+CValueFormat::CValueFormat(const VALUE_FORMAT& def)
+    : Lowest(def.nLowestRaw), Highest(def.nHighestRaw), Bottom(def.nBottomRaw), Top(def.nTopRaw) {
+    for (const GRAPH_STATE_PAIR& pair : def.pairs) {
+        if (pair.pszText == nullptr) continue;
+        CValueText text;
+        text.Raw = static_cast<std::uint32_t>(pair.nLevel);
+        text.Text = pair.pszText;
+        Texts.push_back(text);
+    }
+}
+
+CGraphItem::CGraphItem(const GRAPH_ITEM_DEF& def)
+    : Tag(def.nTag),
+      Id(def.nId),
+      Flags(def.nFlags),
+      ValueClass(def.nValueClass),
+      Name(def.pszName ? def.pszName : ""),
+      Format(def.format) {}
+
+void CGraphItem::SetLevel(std::int64_t level) {
+    const auto clamped = static_cast<std::uint32_t>(std::clamp<std::int64_t>(level, 0, GRAPH_MAX_LEVEL));
+    Flags = (Flags & ~GRAPH_LEVEL_MASK) | clamped;
+}
+
+CTimeRange::CTimeRange(const TIME_RANGE_DEF& def)
+    : SamplesPerScreen(def.samplesPerScreen),
+      Divisor(def.divisor),
+      TitleFormat(def.titleFormat ? def.titleFormat : ""),
+      DivisionFormat(def.divisionFormat ? def.divisionFormat : "") {}
+
+namespace {
+// A divisor of 0 would give infinities; the window is then shown in raw units.
+double Scaled(double value, std::uint32_t divisor) {
+    return divisor == 0 ? value : value / divisor;
+}
+}  // namespace
+
+std::string CTimeRange::Title() const {
+    return FormatText(TitleFormat, "%.1f", {Scaled(SamplesPerScreen * 0.1, Divisor)});
+}
+
+std::string CTimeRange::Division(int k) const {
+    return FormatText(DivisionFormat, "%.1f", {Scaled(double(SamplesPerScreen) * k * 0.1, Divisor)});
+}
+
+__extension__ typedef __int128 Int128;
+
+std::int64_t MulDiv64(std::int64_t a, std::int64_t b, std::int64_t c) {
+    if (c == 0) return 0;
+    const Int128 p = static_cast<Int128>(a) * b;
+    const bool negative = (p < 0) != (c < 0);
+    const Int128 pa = p < 0 ? -p : p;
+    const Int128 ca = c < 0 ? -static_cast<Int128>(c) : c;
+    const Int128 q = (pa + ca / 2) / ca;
+    return static_cast<std::int64_t>(negative ? -q : q);
+}
