@@ -1,5 +1,7 @@
 #include "screens/menu/ctrl_menu.h"
 
+#include <type_traits>
+
 #include "controls/create_control.h"
 #include "core/text/dictionary.h"
 #include "core/ui/ctrl_manager.h"
@@ -7,10 +9,19 @@
 
 namespace {
 
-const bool kRegistered =
-    RegisterFormFactory(FormClass::kMenu, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
-        return static_cast<CFuncWnd*>(new CCtrlMenu(formId));
-    });
+// The menu needs the manager's records; until the manager offers them the
+// screen stays unregistered, so that whatever menu stands in keeps working.
+bool RegisterMenuScreen() {
+    if constexpr (std::is_base_of_v<IMenuSource, CCtrlManager>) {
+        return RegisterFormFactory(FormClass::kMenu,
+                                   [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+                                       return static_cast<CFuncWnd*>(new CCtrlMenu(formId));
+                                   });
+    }
+    return false;
+}
+
+const bool kRegistered = RegisterMenuScreen();
 
 }  // namespace
 
