@@ -6,7 +6,7 @@
 #include "core/comm/request_builder.h"
 #include "core/items/item_text.h"
 
-const TIME_RANGE_DEF kDataListTimeRanges[kTimeRangeCount] = {
+const DATALIST_TIME_RANGE kDataListTimeRanges[kTimeRangeCount] = {
     {5000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC1", "IDL_RES_TIMERANGE_DIVFORM_SEC1"},
     {10000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC0", "IDL_RES_TIMERANGE_DIVFORM_SEC0"},
     {25000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC1", "IDL_RES_TIMERANGE_DIVFORM_SEC1"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/data_graph_sink.h"
 #include "core/comm/pass_thru_requests.h"
 #include "core/items/ctrl_data_list_item.h"
 #include "core/items/sample_buffer.h"
@@ -62,14 +63,15 @@ constexpr std::uint32_t DL_MAX_TRIGGER_POSITION = 10;
 constexpr std::uint32_t DL_DEFAULT_POST_TRIGGER_COUNT = 200;
 constexpr std::uint32_t DL_SETTINGS_SCHEMA = 3;
 
-struct TIME_RANGE_DEF {
+// One row of the time-range table; the keys are looked up before the control gets the rows.
+struct DATALIST_TIME_RANGE {
     std::uint32_t nSamplesPerScreen;
     std::uint32_t nDivisor;
     const char* pszTitleKey;
     const char* pszDivisionKey;
 };
 constexpr int kTimeRangeCount = 7;
-extern const TIME_RANGE_DEF kDataListTimeRanges[kTimeRangeCount];
+extern const DATALIST_TIME_RANGE kDataListTimeRanges[kTimeRangeCount];
 
 struct DATALIST_COLUMN {
     const char* pszKey;
@@ -162,6 +164,10 @@ public:
     // Leaving after an error asks whether to save the samples.
     bool ShouldAskSaveOnLeave(std::uint32_t formId) const;
 
+    // Activation: file data holds (cursor on its trigger); live data samples
+    // again when it was live, else only reapplies the mode.
+    void OnActivate();
+
     // Function keys.
     void ApplyKeyTable(std::uint32_t mode);
     FUNCKEY_UPDATE GetKeyUpdate(int index) const;
@@ -188,8 +194,8 @@ public:
     int GetCurrentDataSetIndex() const { return m_nScrollMode; }
     int GetSampleInfo(std::int32_t sample, SAMPLE_INFO* info);
     int GetSampleValue(std::int32_t sample, std::uint32_t channel, std::uint32_t* raw) const;
-    // The item with that id converted for raw (nullptr for an unknown id).
-    CCtrlDataListItem* ConvertItem(std::uint32_t id, std::uint32_t mask, std::uint32_t raw);
+    // The item converts raw; the texts stay the item's. 1 for an unknown id.
+    int GetItemInfo(std::uint32_t id, std::uint32_t mask, std::uint32_t raw, ITEM_INFO* info);
     int ValueToRaw(std::uint32_t id, double value, std::uint32_t* raw) const;
     int OnItemFlags(std::uint32_t id, std::uint32_t flags);
     int SwapItems(std::uint32_t id1, std::uint32_t id2);

@@ -152,6 +152,17 @@ FUNCKEY_UPDATE CDataListLogic::GetKeyUpdate(int index) const {
     }
 }
 
+void CDataListLogic::OnActivate() {
+    if (IsFileData()) {
+        SetMode(DL_STATE_HOLD, DL_MODE_STATE);
+        if (m_nTriggerType != TRIGGER_TYPE_NONE && m_nPostTriggerCounter != 0) {
+            m_Host.GraphMoveCursor(2, 4, m_nLoadedTriggerPos);
+        }
+        return;
+    }
+    SetMode(GetState() == DL_STATE_LIVE ? DL_MODE_START : 0, 0);
+}
+
 void CDataListLogic::OnFuncKeyF2() {
     if (IsFileData()) return;
     switch (GetState()) {
@@ -307,10 +318,21 @@ int CDataListLogic::GetSampleValue(std::int32_t sample, std::uint32_t channel, s
     return m_Buffers[m_nCurrentSet].GetValue(sample, channel, raw);
 }
 
-CCtrlDataListItem* CDataListLogic::ConvertItem(std::uint32_t id, std::uint32_t mask, std::uint32_t raw) {
+int CDataListLogic::GetItemInfo(std::uint32_t id, std::uint32_t mask, std::uint32_t raw, ITEM_INFO* info) {
     CCtrlDataListItem* item = FindItem(id);
-    if (item != nullptr) item->Convert(mask, raw);
-    return item;
+    if (item == nullptr || info == nullptr) return 1;
+    std::uint32_t convert = 0;
+    if (mask & ITEM_INFO_VALUE) convert |= CONVERT_VALUE;
+    if (mask & ITEM_INFO_VALUE_TEXT) convert |= CONVERT_TEXT;
+    if (mask & ITEM_INFO_UNIT_TEXT) convert |= CONVERT_UNIT;
+    item->Convert(convert, raw);
+    if (mask & ITEM_INFO_VALUE) info->value = item->m_dLastValue;
+    if (mask & ITEM_INFO_VALUE_TEXT) info->valueText = item->m_szLastValue;
+    if (mask & ITEM_INFO_UNIT_TEXT) info->unitText = item->m_szLastUnit;
+    if (mask & ITEM_INFO_STATE_TEXTS) {
+        for (int i = 0; i < 32; ++i) info->stateTexts[i] = item->m_GraphRange.pairs[i].pszText;
+    }
+    return 0;
 }
 
 int CDataListLogic::ValueToRaw(std::uint32_t id, double value, std::uint32_t* raw) const {

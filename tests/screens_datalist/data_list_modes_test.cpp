@@ -2,6 +2,7 @@
 // selection levels and panes, and the answers to the graph control.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "tests/screens_datalist/data_list_test_support.h"
@@ -390,9 +391,15 @@ TEST(Sink, ItemsColumnsAndSwaps) {
     rig.items[0].m_nConvKind = 0;
     rig.items[0].m_dScale = 2.0;
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
-    EXPECT_EQ(rig.logic.ConvertItem(9, CONVERT_VALUE, 1), nullptr);
+    ITEM_INFO info;
+    EXPECT_EQ(rig.logic.GetItemInfo(9, ITEM_INFO_ALL, 1, &info), 1);
     std::uint32_t raw = 0;
     EXPECT_EQ(rig.logic.ValueToRaw(9, 1.0, &raw), 1);
+    ASSERT_EQ(rig.logic.GetItemInfo(1, ITEM_INFO_VALUE | ITEM_INFO_VALUE_TEXT, 21, &info), 0);
+    EXPECT_EQ(info.valueText, rig.items[0].m_szLastValue);
+    EXPECT_EQ(info.unitText, nullptr);  // not asked for
+    ASSERT_EQ(rig.logic.ValueToRaw(1, info.value, &raw), 0);
+    EXPECT_EQ(raw, 21u);
 
     EXPECT_EQ(rig.logic.SwapItems(1, 9), 1);
     EXPECT_EQ(rig.logic.SwapItems(1, 2), 0);
@@ -407,6 +414,61 @@ TEST(Sink, ItemsColumnsAndSwaps) {
     EXPECT_EQ(rig.logic.OnColumnWidth(3, 1), 1);
     EXPECT_EQ(rig.logic.OnColumnWidth(-1, 1), 1);
     EXPECT_EQ(rig.logic.GetCurrentDataSetIndex(), 0);
+}
+
+TEST(Sink, StateTextsAreTheItemsDisplayStates) {
+    DataListRig rig;
+    rig.items = {MakeItem(1, 1, 0, 1)};
+    CCtrlDataListItem& item = rig.items[0];
+    item.m_nValueClass = VALUE_CLASS_STATE;
+    item.m_nBitMask = 0xFF;
+    for (std::uint32_t v : {1u, 2u}) {
+        CStateEntry e;
+        e.m_nFlags = STATE_FLAG_DISPLAY;
+        e.m_nMask = 0xFF;
+        e.m_nValue = v;
+        e.m_nLevel = static_cast<std::int32_t>(v);
+        std::snprintf(e.m_szText, sizeof e.m_szText, "S%u", v);
+        item.m_States.m_Entries.push_back(e);
+    }
+    CCtrlDataListItem copy = item;  // points its display states at its own texts
+    rig.items[0] = copy;
+    rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
+    ITEM_INFO info;
+    ASSERT_EQ(rig.logic.GetItemInfo(1, ITEM_INFO_ALL, 2, &info), 0);
+    EXPECT_EQ(info.value, 2.0);
+    ASSERT_NE(info.stateTexts[1], nullptr);
+    EXPECT_STREQ(info.stateTexts[0], "S1");
+    EXPECT_STREQ(info.stateTexts[1], "S2");
+    EXPECT_EQ(info.stateTexts[2], nullptr);
+}
+
+TEST(Activation, LiveSamplesFileDataHolds) {
+    DataListRig live;
+    live.items = {MakeItem(1, 1, 0, 1)};
+    live.logic.Attach(&live.record, &live.items, &live.dtcs, 3);
+    live.logic.OnActivate();
+    EXPECT_EQ(live.host.posts, 1);
+    live.Cycle({{1, {1}}});
+    live.logic.OnFuncKeyF2();
+    live.logic.OnActivate();  // back on top while holding: no restart
+    EXPECT_EQ(live.logic.GetState(), DL_STATE_HOLD);
+    EXPECT_EQ(live.host.posts, 2);
+
+    DataListRig file(0x80020001);
+    file.items = {MakeItem(1, 1, 0, 1)};
+    file.logic.Attach(&file.record, &file.items, &file.dtcs, 3);
+    file.logic.m_nTriggerType = TRIGGER_TYPE_DATA;
+    file.logic.m_nPostTriggerCounter = 12;
+    file.logic.m_nLoadedTriggerPos = 8;
+    file.logic.OnActivate();
+    EXPECT_EQ(file.logic.GetState(), DL_STATE_HOLD);
+    EXPECT_EQ(file.host.posts, 0);
+    ASSERT_EQ(file.host.moves.size(), 1u);
+    EXPECT_EQ(file.host.moves[0].position, 8u);
+    ExpectKeys(file.host, kDataListKeysA[1]);
+    file.logic.OnFuncKeyF2();  // disabled for file data
+    EXPECT_EQ(file.host.posts, 0);
 }
 
 }  // namespace
