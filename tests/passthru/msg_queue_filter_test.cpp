@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "passthru/box_link_device.h"
 #include "passthru/msg_filter.h"
 #include "passthru/msg_queue.h"
 #include "passthru/periodic_msg.h"
@@ -164,6 +165,17 @@ TEST(PeriodicMsgTable, StartChecks) {
     EXPECT_EQ(none.Stop(1), static_cast<std::uint32_t>(ERR_INVALID_MSG_ID));
     EXPECT_EQ(none.GetMessage(0, &m), static_cast<std::uint32_t>(ERR_INVALID_MSG_ID));
     EXPECT_EQ(none.GetMessage(2, &m), static_cast<std::uint32_t>(ERR_INVALID_MSG_ID));
+}
+
+TEST(Request, PostToAStoppedDeviceCompletesAtOnce) {
+    CBoxLinkDevice device;  // never opened: no command thread
+    auto request = std::make_shared<CGetConfigRequest>();
+    ASSERT_TRUE(request->CreateEvents());
+    EXPECT_EQ(device.Post(PTM_GET_CONFIG, request), static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
+    EXPECT_EQ(request->Wait(0), static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
+    // A request without events (a queued write) is simply let go.
+    EXPECT_EQ(device.Post(PTM_TRANSMIT, std::make_shared<CTransmitRequest>()),
+              static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
 }
 
 }  // namespace
