@@ -3,6 +3,7 @@
 #ifndef QUENTA_PASSTHRU_BOX_LINK_DEVICE_H
 #define QUENTA_PASSTHRU_BOX_LINK_DEVICE_H
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -55,8 +56,8 @@ private:
     std::string m_portName;
     std::string m_usbPath;
     std::uint32_t m_baud = 57600;
-    std::uint32_t m_replyTimeout = 177;
-    std::uint32_t m_writeStall = 100;
+    std::atomic<std::uint32_t> m_replyTimeout{177};
+    std::atomic<std::uint32_t> m_writeStall{100};
     std::uint32_t m_readChunk = 64;
     std::uint32_t m_searchCount = 0;
     CLock m_writeLock;

@@ -58,6 +58,7 @@ bool CSerialPort::Open(const std::string& path) {
     }
     fd_ = fd;
     errorCount_ = 0;
+    countsKept_ = true;
     TakeLineErrors();
     return true;
 }
@@ -120,9 +121,12 @@ bool CSerialPort::PurgeOutput() {
 }
 
 bool CSerialPort::TakeLineErrors() {
-    if (fd_ < 0 || !terminal_) return false;
+    if (fd_ < 0 || !terminal_ || !countsKept_) return false;
     serial_icounter_struct counts{};
-    if (ioctl(fd_, TIOCGICOUNT, &counts) != 0) return false;  // a pseudo-terminal keeps no counts
+    if (ioctl(fd_, TIOCGICOUNT, &counts) != 0) {
+        countsKept_ = false;  // a pseudo-terminal keeps no counts
+        return false;
+    }
     std::uint32_t total = static_cast<std::uint32_t>(counts.frame) +
                           static_cast<std::uint32_t>(counts.overrun) +
                           static_cast<std::uint32_t>(counts.parity) + static_cast<std::uint32_t>(counts.brk) +

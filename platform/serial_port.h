@@ -50,6 +50,7 @@ private:
     int fd_ = -1;
     bool terminal_ = false;
     std::uint32_t errorCount_ = 0;
+    bool countsKept_ = true;  // false once the driver said it keeps no error counts
 };
 
 }  // namespace platform
