@@ -56,8 +56,8 @@ BAR_COMMAND TranslateBarKey(std::uint32_t barId, BarKey key, bool ctrl, bool shi
         case BarKey::kRight:
             return {barId, ctrl ? NOTIFY_PAGE_ON : NOTIFY_STEP_ON};
         case BarKey::kTab:
-            if (shift && focusFirst) return {ID_PREV_PANE, 0};
-            if (!shift && focusLast) return {ID_NEXT_PANE, 0};
+            if (shift && focusFirst) return {BAR_CMD_PREV_PANE, 0};
+            if (!shift && focusLast) return {BAR_CMD_NEXT_PANE, 0};
             return {0, 0};
         default:
             return {0, 0};

@@ -38,8 +38,8 @@ constexpr std::uint32_t NOTIFY_STEP_ON = 259;
 constexpr std::uint32_t NOTIFY_PAGE_BACK = 260;
 constexpr std::uint32_t NOTIFY_PAGE_ON = 261;
 constexpr std::uint32_t NOTIFY_POSITION = 262;
-constexpr std::uint32_t ID_NEXT_PANE = 57680;
-constexpr std::uint32_t ID_PREV_PANE = 57681;
+constexpr std::uint32_t BAR_CMD_NEXT_PANE = 57680;
+constexpr std::uint32_t BAR_CMD_PREV_PANE = 57681;
 
 // Compare bar controls.
 constexpr std::uint32_t IDC_TRIGGER_TYPE = 1050;

@@ -225,6 +225,18 @@ bool CDataListLogic::ShouldAskSaveOnLeave(std::uint32_t formId) const {
     return formId == 0 && m_Host.GetLastError() != 0 && m_Buffers[0].GetTotal() > 0;
 }
 
+void CDataListLogic::HoldForSave() {
+    if (GetState() == DL_STATE_LIVE) SetMode(DL_STATE_HOLD, DL_MODE_STATE);
+}
+
+void CDataListLogic::LoadGraphColours(const ProfileInt& profile) {
+    if (!profile) return;
+    for (int n = 1; n <= 3; ++n) {
+        m_Cursors[n - 1].m_crColour =
+            profile("Settings", "GraphColor" + std::to_string(n), kDefaultGraphColours[n - 1]);
+    }
+}
+
 void CDataListLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status) {
     if (m_Host.CheckPendingClose()) return;
     if (GetState() != DL_STATE_LIVE) return;

@@ -163,6 +163,12 @@ public:
     void ReportCommError(std::uint32_t code);
     // Leaving after an error asks whether to save the samples.
     bool ShouldAskSaveOnLeave(std::uint32_t formId) const;
+    // The answer was yes: a live run holds before it is saved.
+    void HoldForSave();
+    // The cursor colours from the profile integers "GraphColor1" to "GraphColor3" of section "Settings".
+    using ProfileInt = std::function<std::uint32_t(const std::string& section, const std::string& name,
+                                                   std::uint32_t fallback)>;
+    void LoadGraphColours(const ProfileInt& profile);
 
     // Activation: file data holds (cursor on its trigger); live data samples
     // again when it was live, else only reapplies the mode.

@@ -302,6 +302,36 @@ TEST(LeaveAfterError, AsksToSaveOnlyWithAnErrorAndSamples) {
     EXPECT_FALSE(rig.logic.ShouldAskSaveOnLeave(0x20002));
 }
 
+TEST(LeaveAfterError, YesHoldsALiveRun) {
+    DataListRig rig;
+    rig.items = {MakeItem(1, 1, 0, 1)};
+    rig.Start();
+    rig.Cycle({{1, {1}}});
+    rig.logic.HoldForSave();
+    EXPECT_EQ(rig.logic.GetState(), DL_STATE_HOLD);
+    rig.logic.SetMode(DL_STATE_RANGE, DL_MODE_STATE);
+    rig.logic.HoldForSave();
+    EXPECT_EQ(rig.logic.GetState(), DL_STATE_RANGE);
+}
+
+TEST(GraphColours, ProfileValuesWithTheirDefaults) {
+    DataListRig rig;
+    EXPECT_EQ(rig.logic.m_Cursors[0].m_crColour, 0x0000FFu);
+    EXPECT_EQ(rig.logic.m_Cursors[1].m_crColour, 0x008000u);
+    EXPECT_EQ(rig.logic.m_Cursors[2].m_crColour, 0x800080u);
+    std::vector<std::string> asked;
+    rig.logic.LoadGraphColours(
+        [&](const std::string& section, const std::string& name, std::uint32_t fallback) {
+            asked.push_back(section + "/" + name);
+            return name == "GraphColor2" ? 0x123456u : fallback;
+        });
+    EXPECT_EQ(asked, (std::vector<std::string>{"Settings/GraphColor1", "Settings/GraphColor2",
+                                               "Settings/GraphColor3"}));
+    EXPECT_EQ(rig.logic.m_Cursors[0].m_crColour, 0x0000FFu);
+    EXPECT_EQ(rig.logic.m_Cursors[1].m_crColour, 0x123456u);
+    EXPECT_EQ(rig.logic.m_Cursors[2].m_crColour, 0x800080u);
+}
+
 std::vector<std::uint8_t> Settings(std::initializer_list<std::uint32_t> words) {
     platform::CArchiveWriter w;
     for (std::uint32_t v : words) w.WriteU32(v);
