@@ -149,6 +149,11 @@ bool CManagerSettings::FindDefaultDevice() {
 }
 
 bool CManagerSettings::LoadSettings(const VIEW_FONT& defaultFont, std::uint32_t ansiCodePage) {
+    return LoadSettings([&defaultFont] { return defaultFont; }, ansiCodePage);
+}
+
+bool CManagerSettings::LoadSettings(const std::function<VIEW_FONT()>& defaultFont,
+                                    std::uint32_t ansiCodePage) {
     if (!user_.KeyExists(kSettingsKey) && !user_.CreateKey(kSettingsKey)) return false;
 
     std::string vendor, device;
@@ -160,26 +165,31 @@ bool CManagerSettings::LoadSettings(const VIEW_FONT& defaultFont, std::uint32_t 
         return false;
     }
 
-    ViewFont = defaultFont;
-    ViewFont.CharSet = CharSetOfCodePage(ansiCodePage);
     std::string face;
-    if (user_.GetString(kSettingsKey, "ViewFont FaceName", face)) {
+    std::uint32_t height = 0, weight = 0;
+    const bool hasFace = user_.GetString(kSettingsKey, "ViewFont FaceName", face);
+    const bool hasHeight = user_.GetU32(kSettingsKey, "ViewFont Height", height);
+    const bool hasWeight = user_.GetU32(kSettingsKey, "ViewFont Weight", weight);
+    // Asking the system for its font is slow, so only a missing value does it.
+    if (!hasFace || !hasHeight || !hasWeight) ViewFont = defaultFont();
+    ViewFont.CharSet = CharSetOfCodePage(ansiCodePage);
+    if (hasFace) {
         ViewFont.FaceName = face.substr(0, 31);
     } else {
         user_.SetString(kSettingsKey, "ViewFont FaceName", ViewFont.FaceName);
     }
-    std::uint32_t v = 0;
-    if (user_.GetU32(kSettingsKey, "ViewFont Height", v)) {
-        ViewFont.Height = static_cast<std::int32_t>(v);
+    if (hasHeight) {
+        ViewFont.Height = static_cast<std::int32_t>(height);
     } else {
         user_.SetU32(kSettingsKey, "ViewFont Height", static_cast<std::uint32_t>(ViewFont.Height));
     }
-    if (user_.GetU32(kSettingsKey, "ViewFont Weight", v)) {
-        ViewFont.Weight = static_cast<std::int32_t>(v);
+    if (hasWeight) {
+        ViewFont.Weight = static_cast<std::int32_t>(weight);
     } else {
         user_.SetU32(kSettingsKey, "ViewFont Weight", static_cast<std::uint32_t>(ViewFont.Weight));
     }
 
+    std::uint32_t v = 0;
     if (user_.GetU32(kSettingsKey, "ViewBarFlags", v)) ViewBarFlags = v;
     std::string text;
     if (user_.GetString(kSettingsKey, "DocDir", text)) DocDir = text;

@@ -59,6 +59,8 @@ public:
     // values are written back. False when a key cannot be opened or no
     // interface is stored and none is registered.
     bool LoadSettings(const VIEW_FONT& defaultFont, std::uint32_t ansiCodePage);
+    // As above; the default font is asked for only when a font value is missing.
+    bool LoadSettings(const std::function<VIEW_FONT()>& defaultFont, std::uint32_t ansiCodePage);
     bool SaveSettings();
     bool FindDefaultDevice();
 

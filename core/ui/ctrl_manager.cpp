@@ -56,10 +56,11 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     SettingsData = std::make_unique<CManagerSettings>(platform::CSettingsStore::User(),
                                                       platform::CSettingsStore::Machine());
     // No registered interface: no window and a silent end.
-    if (!SettingsData->LoadSettings(DefaultGuiFont(), wxGetApp().AnsiCodePage)) {
+    if (!SettingsData->LoadSettings(DefaultGuiFont, wxGetApp().AnsiCodePage)) {
         testhook::Report("settings not loaded");
         return false;
     }
+    testhook::Report("settings loaded");
     if (!SettingsData->SaveSettings()) {
         testhook::Report("settings not saved");
         return false;
@@ -119,11 +120,12 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
 
 wxFont CCtrlManager::GetScreenFont() const {
     const VIEW_FONT& v = SettingsData->ViewFont;
-    wxFont f = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    if (!v.FaceName.empty()) f.SetFaceName(wxString::FromUTF8(v.FaceName));
-    if (v.Height != 0) f.SetPixelSize(wxSize(0, v.Height < 0 ? -v.Height : v.Height));
+    const int pixels = v.Height < 0 ? -v.Height : v.Height;
+    if (v.FaceName.empty() || pixels == 0 || pixels > 500)
+        return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    wxFont f(wxFontInfo(wxSize(0, pixels)).FaceName(wxString::FromUTF8(v.FaceName)));
     if (v.Weight >= 1 && v.Weight <= 1000) f.SetNumericWeight(v.Weight);
-    return f;
+    return f.IsOk() ? f : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
 }
 
 void CCtrlManager::MeasureCell() {

@@ -102,6 +102,7 @@ bool CMainFrame::CreateFrame() {
     }
     if (!wxFrame::Create(nullptr, wxID_ANY, wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")), pos, size))
         return false;
+    testhook::Report("frame window");
     if (pos == wxDefaultPosition) Centre();
     const wxRect r = GetRect();
     NormalRect[0] = r.GetLeft();
@@ -143,6 +144,7 @@ bool CMainFrame::CreateFrame() {
     entries[n++].Set(wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO);
     SetAcceleratorTable(wxAcceleratorTable(n, entries));
 
+    testhook::Report("menu");
     Manager = new CCtrlManager();
     if (!Manager->CreateManager(this)) {
         // The half-made window goes with the frame.

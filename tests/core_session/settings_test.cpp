@@ -154,6 +154,26 @@ TEST_F(SettingsTest, SaveKeepsFrameNumbersAndUnits) {
     EXPECT_EQ(t.SIUnit, 1u);
 }
 
+TEST_F(SettingsTest, SystemFontIsAskedForOnlyWhenAValueIsMissing) {
+    Register("Maker", "Box");
+    int asked = 0;
+    auto font = [&] {
+        ++asked;
+        return DefaultFont();
+    };
+    CManagerSettings s(*user_, *machine_);
+    ASSERT_TRUE(s.LoadSettings(font, 1252));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(s.LoadSettings(font, 1252));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(user_->DeleteValue(kSettingsKey, "ViewFont Weight"));
+    ASSERT_TRUE(user_->SetString(kSettingsKey, "ViewFont FaceName", "Serif"));
+    ASSERT_TRUE(s.LoadSettings(font, 1252));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(s.ViewFont.FaceName, "Serif");
+    EXPECT_EQ(s.ViewFont.Weight, 400);
+}
+
 TEST_F(SettingsTest, SavingUnchangedSettingsLeavesTheFileAlone) {
     Register("Maker", "Box");
     CManagerSettings s(*user_, *machine_);
