@@ -89,6 +89,25 @@ void BM_LoadFullBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFullBuffer)->Unit(benchmark::kMillisecond);
 
+// The same with a new buffer each time, so its memory is allocated afresh.
+void BM_LoadIntoNewBuffer(benchmark::State& state) {
+    std::vector<CCtrlDataListItem> items = MakeItems();
+    CSampleBuffer source;
+    source.Init(items, SAMPLE_CAPACITY);
+    Fill(source, items, SAMPLE_CAPACITY);
+    platform::CArchiveWriter w;
+    source.Save(w);
+    const std::vector<std::uint8_t> bytes = w.Take();
+    for (auto _ : state) {
+        CSampleBuffer loaded;
+        platform::CArchiveReader r(bytes);
+        loaded.Load(r, "bench.pds");
+        benchmark::DoNotOptimize(loaded.GetTotal());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_LoadIntoNewBuffer)->Unit(benchmark::kMillisecond);
+
 // The largest module file of the build's Database folder and one of its identifications.
 struct LargestModule {
     std::string file;
