@@ -1,0 +1,94 @@
+#include "screens/datalist/review/review_print.h"
+
+#include <cstring>
+
+const std::uint32_t kInitialCustomColours[16] = {
+    0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+    0xC0C0C0, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080,
+};
+
+const char* const kGraphColourValues[3] = {"GraphColor1", "GraphColor2", "GraphColor3"};
+
+std::string FormatPrintDate(const std::tm& when) {
+    static const char* const days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                       "Thursday", "Friday", "Saturday"};
+    static const char* const months[] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
+    const int wday = when.tm_wday >= 0 && when.tm_wday < 7 ? when.tm_wday : 0;
+    const int mon = when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0;
+    return std::string(days[wday]) + ", " + months[mon] + " " + std::to_string(when.tm_mday) + ", " +
+           std::to_string(when.tm_year + 1900);
+}
+
+std::string FormatPrintTime(const std::tm& when, const std::string& format) {
+    // Only the time fields: the format comes from a dictionary file.
+    bool safe = !format.empty() && format.size() < 64;
+    for (std::size_t i = 0; safe && i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (++i >= format.size() || !std::strchr("HIMSpT%", format[i])) safe = false;
+    }
+    const std::string& use = safe ? format : std::string("%H:%M:%S");
+    char text[128];
+    const std::size_t n = std::strftime(text, sizeof text, use.c_str(), &when);
+    return std::string(text, n);
+}
+
+namespace {
+
+void AddSetBlock(std::vector<PRINT_HEADER_LINE>& lines, CDataListReview& review, CDataListLogic& logic,
+                 int set, bool oneSet, std::uint32_t colour, const BarLookup& lookup,
+                 const DtcTextLookup& dtcText) {
+    const CSampleHeader& header = logic.m_Headers[set];
+    lines.push_back({lookup("IDL_FILENAME"), review.SetName(set), colour});
+    const char* pno = reinterpret_cast<const char*>(header.m_Ident2);
+    lines.push_back({lookup("IDL_RES_PRINT_PNO"), std::string(pno, strnlen(pno, 16)), colour});
+    lines.push_back({lookup("IDL_RES_PRINT_FRAMENO"),
+                     header.m_strFrameNumber.empty() ? " " : header.m_strFrameNumber, colour});
+    if (oneSet) lines.push_back({"", "", colour});
+    if (logic.m_nDtcCountPos < 0) return;
+    const SAMPLE_INFO* sample = logic.m_Cursors[set].GetSample();
+    // The count text of the DTC bar, under the printed label instead of the bar's.
+    const BarLookup countOnly = [&lookup](const char* key) {
+        return std::strcmp(key, "IDL_RES_DL_NUMOFDTC") == 0 ? std::string() : lookup(key);
+    };
+    const std::string count =
+        DtcCountText(countOnly, true, sample != nullptr, sample ? sample->nDtcCount : 0);
+    lines.push_back({lookup("IDL_RES_PRINT_NUMOFDTC") + count, "", colour});
+    for (int k = 0; k < 2; ++k) {
+        if (sample == nullptr || sample->wDtc[k] == 0) continue;
+        const char* key = DtcPrintCategoryKey(sample->bStatus[k]);
+        if (key == nullptr) continue;
+        const DTC_TEXT t = dtcText ? dtcText(sample->wDtc[k], sample->bStatus[k]) : DTC_TEXT{};
+        lines.push_back({lookup(key), t.code + t.suffix + " " + t.description, colour});
+    }
+}
+
+}  // namespace
+
+std::vector<PRINT_HEADER_LINE> BuildPrintHeaderLines(CDataListReview& review, CDataListLogic& logic,
+                                                     bool firstPage, const std::string& title,
+                                                     const std::tm& now, const std::string& systemName,
+                                                     const BarLookup& lookup, const DtcTextLookup& dtcText) {
+    std::vector<PRINT_HEADER_LINE> lines;
+    if (!firstPage) return lines;
+    lines.push_back({title, ""});
+    lines.push_back({lookup("IDL_RES_PRINT_DATE"), FormatPrintDate(now)});
+    lines.push_back(
+        {lookup("IDL_RES_PRINT_TIME"), FormatPrintTime(now, lookup("IDL_RES_FORMAT_LOCALE_TIME"))});
+    lines.push_back({lookup("IDL_RES_PRINT_SYSTEM"), systemName});
+
+    int present = 0;
+    for (int set = 0; set < 3; ++set) present += review.IsSetPresent(set) ? 1 : 0;
+    if (logic.IsGraphView() && present >= 2) {
+        for (int set = 0; set < 3; ++set) {
+            if (!review.IsSetPresent(set)) continue;
+            const std::uint32_t colour = logic.m_Cursors[set].m_crColour;
+            lines.push_back({"", "", colour});
+            AddSetBlock(lines, review, logic, set, false, colour, lookup, dtcText);
+        }
+    } else {
+        AddSetBlock(lines, review, logic, logic.m_nCurrentSet, true, 0xFFFFFFFF, lookup, dtcText);
+    }
+    return lines;
+}

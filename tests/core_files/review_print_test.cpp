@@ -1,0 +1,109 @@
+// The data-list screen's printed header lines.
+#include "screens/datalist/review/review_print.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "review_test_support.h"
+
+namespace {
+
+std::tm FixedTime() {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 11;
+    t.tm_mday = 17;
+    t.tm_wday = 4;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    return t;
+}
+
+DTC_TEXT Dtc(std::uint16_t code, std::uint8_t) {
+    return {"P" + std::to_string(code), "-L", "misfire"};
+}
+
+class PrintHeaderTest : public ::testing::Test {
+protected:
+    PrintHeaderTest() : logic(host, 0x20001), review(logic, host, TestLookup) {
+        logic.m_nMode = DL_STATE_HOLD;
+        std::vector<TestSample> samples = EvenSamples(3, 100);
+        samples[0].dtcCount = 1;
+        samples[0].dtc[0] = 300;
+        samples[0].status[0] = 0x20;
+        LoadRecording(logic.m_Buffers[0], RecordingArchive({0x100001}, samples), "/data/live.pds");
+        LoadRecording(logic.m_Buffers[1], RecordingArchive({0x100001}, EvenSamples(3, 100)), "/data/cmp.pds");
+        std::memcpy(logic.m_Headers[0].m_Ident2, "PNO-ZERO-SIXTEEN", 16);  // exactly 16, no terminator
+        logic.m_Headers[0].m_strFrameNumber = "JF1";
+        std::memcpy(logic.m_Headers[1].m_Ident2, "PNO-ONE", 7);
+        logic.m_Cursors[0].SetIndex(0);
+        logic.m_Cursors[1].SetIndex(0);
+    }
+    std::vector<PRINT_HEADER_LINE> Lines(bool first = true) {
+        return BuildPrintHeaderLines(review, logic, first, "Data list", FixedTime(), "Engine", TestLookup,
+                                     Dtc);
+    }
+
+    RecordingHost host;
+    CDataListLogic logic;
+    CDataListReview review;
+};
+
+const std::uint32_t kDefault = 0xFFFFFFFF;
+
+TEST_F(PrintHeaderTest, TableViewListsOnlyTheCurrentSet) {
+    logic.m_nDtcCountPos = -1;
+    const std::vector<PRINT_HEADER_LINE> expected = {
+        {"Data list", "", kDefault},
+        {"<IDL_RES_PRINT_DATE>", "Thursday, December 17, 2026", kDefault},
+        {"<IDL_RES_PRINT_TIME>", "09:05:07", kDefault},
+        {"<IDL_RES_PRINT_SYSTEM>", "Engine", kDefault},
+        {"<IDL_FILENAME>", "live.pds", kDefault},
+        {"<IDL_RES_PRINT_PNO>", "PNO-ZERO-SIXTEEN", kDefault},
+        {"<IDL_RES_PRINT_FRAMENO>", "JF1", kDefault},
+        {"", "", kDefault},
+    };
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_TRUE(Lines(false).empty());
+}
+
+TEST_F(PrintHeaderTest, GraphViewWithTwoSetsListsBothInTheirColours) {
+    logic.m_nMode |= DL_VIEW_GRAPH;
+    logic.m_nDtcCountPos = 0;
+    const std::uint32_t c0 = logic.m_Cursors[0].m_crColour;
+    const std::uint32_t c1 = logic.m_Cursors[1].m_crColour;
+    const std::vector<PRINT_HEADER_LINE> lines = Lines();
+    const std::vector<PRINT_HEADER_LINE> sets(lines.begin() + 4, lines.end());
+    const std::vector<PRINT_HEADER_LINE> expected = {
+        {"", "", c0},
+        {"<IDL_FILENAME>", "live.pds", c0},
+        {"<IDL_RES_PRINT_PNO>", "PNO-ZERO-SIXTEEN", c0},
+        {"<IDL_RES_PRINT_FRAMENO>", "JF1", c0},
+        {"<IDL_RES_PRINT_NUMOFDTC>(1)", "", c0},
+        {"<IDL_RES_PRINT_PAST_DTC>", "P300-L misfire", c0},
+        {"", "", c1},
+        {"<IDL_FILENAME>", "cmp.pds", c1},
+        {"<IDL_RES_PRINT_PNO>", "PNO-ONE", c1},
+        {"<IDL_RES_PRINT_FRAMENO>", " ", c1},
+        {"<IDL_RES_PRINT_NUMOFDTC><IDL_RES_DTC_NUM_ZERO>", "", c1},
+    };
+    EXPECT_EQ(sets, expected);
+}
+
+TEST(PrintHeaderTime, DictionaryFormatsLimitedToTimeFields) {
+    const std::tm t = FixedTime();
+    EXPECT_EQ(FormatPrintTime(t, "%I:%M %p"), "09:05 AM");
+    EXPECT_EQ(FormatPrintTime(t, "%H.%M.%S"), "09.05.07");
+    for (const char* bad : {"%s", "%n", "%Y %H", "", "%"})
+        EXPECT_EQ(FormatPrintTime(t, bad), "09:05:07") << bad;
+}
+
+TEST(ReviewColours, InitialCustomColoursAndProfileNames) {
+    EXPECT_EQ(kInitialCustomColours[1], 0x0000FFu);
+    EXPECT_EQ(kInitialCustomColours[15], 0x808080u);
+    EXPECT_STREQ(kGraphColourValues[2], "GraphColor3");
+}
+
+}  // namespace
