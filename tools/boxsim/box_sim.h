@@ -103,7 +103,7 @@ private:
     CFaultPlan m_faults;
     CFrameLog& m_log;
     IBoxLine& m_line;
-    CLinkFrameParser m_parser;
+    CLinkFrameParser m_parser{kLinkMaxData};
     uint32_t m_badFrames = 0;
 
     bool m_closed = false;
