@@ -1,0 +1,162 @@
+#include "controls/datagraph/wx_graph_canvas.h"
+
+#include <wx/brush.h>
+
+#include <algorithm>
+
+#include "controls/control_column.h"
+#include "controls/dc_canvas.h"
+
+CWxGraphCanvas::CWxGraphCanvas(wxDC& dc) : Dc(dc), Base(std::make_unique<CDcCanvas>(dc)) {
+    wxCoord x = 0, y = 0, w = 0, h = 0;
+    Dc.GetClippingBox(&x, &y, &w, &h);
+    if (w <= 0 || h <= 0) {
+        const wxSize size = Dc.GetSize();
+        x = 0;
+        y = 0;
+        w = size.x;
+        h = size.y;
+    }
+    Clips.push_back({x, y, x + w, y + h});
+}
+
+CWxGraphCanvas::~CWxGraphCanvas() = default;
+
+void CWxGraphCanvas::FillRect(const CTRL_RECT& rect, CTRL_COLOR color) {
+    Base->FillRect(rect, color);
+}
+
+void CWxGraphCanvas::FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) {
+    Base->FrameRect(rect, color);
+}
+
+void CWxGraphCanvas::DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_t sides) {
+    Base->DrawEdge(rect, edge, sides);
+}
+
+void CWxGraphCanvas::SetTextColor(CTRL_COLOR color) {
+    Base->SetTextColor(color);
+}
+
+void CWxGraphCanvas::SetBkColor(CTRL_COLOR color) {
+    Base->SetBkColor(color);
+    Dc.SetTextBackground(CDcCanvas::ToColour(color));
+}
+
+void CWxGraphCanvas::DrawText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
+    Base->DrawText(text, rect, format);
+}
+
+void CWxGraphCanvas::DrawStateText(const std::string& text, std::int32_t x, std::int32_t y, bool disabled) {
+    Base->DrawStateText(text, x, y, disabled);
+}
+
+CTRL_SIZE CWxGraphCanvas::GetTextExtent(const std::string& text) {
+    return Base->GetTextExtent(text);
+}
+
+void CWxGraphCanvas::SetPen(CTRL_COLOR color, int width, PenStyle style) {
+    Dc.SetPen(wxPen(CDcCanvas::ToColour(color), std::max(width, 1),
+                    style == PenStyle::kDash ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID));
+}
+
+void CWxGraphCanvas::MoveTo(std::int32_t x, std::int32_t y) {
+    Pos = wxPoint(x, y);
+}
+
+void CWxGraphCanvas::LineTo(std::int32_t x, std::int32_t y) {
+    Dc.DrawLine(Pos, wxPoint(x, y));
+    Pos = wxPoint(x, y);
+}
+
+void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int32_t to, std::int32_t fixed,
+                                     std::uint16_t pattern, CTRL_COLOR fg, CTRL_COLOR bg) {
+    const wxPen saved = Dc.GetPen();
+    auto line = [&](std::int32_t a, std::int32_t b) {
+        if (vertical)
+            Dc.DrawLine(fixed, a, fixed, b);
+        else
+            Dc.DrawLine(a, fixed, b, fixed);
+    };
+    Dc.SetPen(wxPen(CDcCanvas::ToColour(bg), 1, wxPENSTYLE_SOLID));
+    line(std::min(from, to), std::max(from, to));
+    Dc.SetPen(wxPen(CDcCanvas::ToColour(fg), 1, wxPENSTYLE_SOLID));
+    for (const PATTERN_RUN& run : PatternRuns(from, to, pattern)) line(run.begin, run.end);
+    Dc.SetPen(saved);
+}
+
+void CWxGraphCanvas::ApplyClip() {
+    Dc.DestroyClippingRegion();
+    if (Clips.size() > 1) {
+        const CTRL_RECT& r = Clips.back();
+        Dc.SetClippingRegion(r.left, r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
+    }
+}
+
+void CWxGraphCanvas::PushClip(const CTRL_RECT& rect) {
+    const CTRL_RECT& c = Clips.back();
+    CTRL_RECT r{std::max(c.left, rect.left), std::max(c.top, rect.top), std::min(c.right, rect.right),
+                std::min(c.bottom, rect.bottom)};
+    r.right = std::max(r.right, r.left);
+    r.bottom = std::max(r.bottom, r.top);
+    Clips.push_back(r);
+    ApplyClip();
+}
+
+void CWxGraphCanvas::PopClip() {
+    if (Clips.size() > 1) Clips.pop_back();
+    ApplyClip();
+}
+
+CTRL_RECT CWxGraphCanvas::GetClipBox() {
+    return Clips.back();
+}
+
+void CWxGraphCanvas::DrawIcon(int index, std::int32_t x, std::int32_t y, bool blended) {
+    // The four icons: empty box, checked box, a "T" box and a red check box.
+    const wxPen saved = Dc.GetPen();
+    const wxBrush savedBrush = Dc.GetBrush();
+    const wxColour frame = blended ? wxColour(0, 0, 128) : wxColour(64, 64, 64);
+    Dc.SetPen(wxPen(frame, 1));
+    Dc.SetBrush(*wxWHITE_BRUSH);
+    Dc.DrawRectangle(x + 2, y + 2, 12, 12);
+    if (index == 1 || index == 3) {
+        Dc.SetPen(wxPen(index == 3 ? wxColour(220, 0, 0) : wxColour(0, 0, 0), 2));
+        Dc.DrawLine(x + 4, y + 8, x + 7, y + 11);
+        Dc.DrawLine(x + 7, y + 11, x + 12, y + 4);
+    } else if (index == 2) {
+        Dc.SetPen(wxPen(wxColour(0, 0, 0), 2));
+        Dc.DrawLine(x + 5, y + 5, x + 11, y + 5);
+        Dc.DrawLine(x + 8, y + 5, x + 8, y + 12);
+    }
+    Dc.SetPen(saved);
+    Dc.SetBrush(savedBrush);
+}
+
+CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
+    const wxString all = wxString::FromUTF8(text);
+    const wxCoord lineHeight = Dc.GetCharHeight();
+    CTRL_RECT r = rect;
+    if ((format & DT_WORDBREAK) == 0 || (format & DT_SINGLELINE) != 0) {
+        const wxSize size = Dc.GetTextExtent(all);
+        r.right = std::min(rect.left + size.x, rect.right);
+        r.bottom = rect.top + lineHeight;
+        return r;
+    }
+    // Greedy wrapping at spaces, as the text is drawn.
+    const int width = std::max(rect.Width(), 1);
+    int lines = 0;
+    wxString line;
+    for (const wxString& word : wxSplit(all, ' ')) {
+        const wxString candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && Dc.GetTextExtent(candidate).x > width) {
+            ++lines;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    ++lines;
+    r.bottom = rect.top + lines * lineHeight;
+    return r;
+}
