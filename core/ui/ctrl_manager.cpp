@@ -217,6 +217,7 @@ bool CCtrlManager::SelectSystem(std::uint32_t, std::uint32_t&) {
 }
 
 void CCtrlManager::PostFormClosed(CFormBase* form) {
+    testhook::Report("screen closed " + std::to_string(form->GetFormId()));
     const std::uint64_t serial = form->GetFormSerial();
     CallAfter([this, serial] { Forms.OnFormClosed(serial); });
 }
