@@ -255,11 +255,9 @@ void CSampleBuffer::SetStartTime(std::uint32_t time) {
 int CSampleBuffer::Save(platform::CArchiveWriter& ar) const {
     const std::uint32_t n = GetRetained();
     // The whole image is laid out first and handed over in one piece, so the
-    // archive grows once. The image memory is kept between saves: a recording
-    // is megabytes, and faulting in fresh pages costs more than the copy.
-    thread_local std::vector<std::uint8_t> image;
-    image.resize(32 + std::size_t{n} * SAMPLE_RECORD_BYTES + m_Channels.size() * 8 +
-                 std::size_t{n} * m_nBytesPerSample);
+    // archive grows once.
+    std::vector<std::uint8_t> image(32 + std::size_t{n} * SAMPLE_RECORD_BYTES + m_Channels.size() * 8 +
+                                    std::size_t{n} * m_nBytesPerSample);
     std::uint8_t* p = image.data();
     auto put32 = [&p](std::uint32_t v) {
         p[0] = static_cast<std::uint8_t>(v);
