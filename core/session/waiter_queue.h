@@ -13,6 +13,10 @@ public:
     // Removes the oldest entry; false when there is none (the reply is
     // dropped). `form` is nullptr when its screen was destroyed meanwhile.
     bool TakeHead(CFormBase*& form);
+    // Takes back the newest entry, for a request the thread refused.
+    void DropNewest() {
+        if (!waiters_.empty()) waiters_.pop_back();
+    }
     bool IsWaiting(const CFormBase* form) const;
     // A destroyed screen keeps its places (its replies still come) but gets
     // none of them.

@@ -234,11 +234,8 @@ int CCtrlManager::ShowErrorBox(std::uint32_t code, unsigned type) {
 void CCtrlManager::Post(std::uint32_t message, void* request, CFormBase* form) {
     if (!Thread) return;
     Waiters.Push(form);
-    if (!Thread->Post(message, request)) {
-        // Refused: no reply will come, so the screen does not wait for one.
-        CFormBase* dropped = nullptr;
-        Waiters.TakeHead(dropped);
-    }
+    // Refused: no reply will come, so the screen does not wait for one.
+    if (!Thread->Post(message, request)) Waiters.DropNewest();
 }
 
 void CCtrlManager::PostConnect(PT_CONNECT* request, CFormBase* form) {

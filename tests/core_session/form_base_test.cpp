@@ -177,6 +177,14 @@ TEST(WaiterQueueTest, RepliesGoToWaitersInPostingOrderAndDestroyedOnesGetNone) {
     ASSERT_TRUE(q.TakeHead(f));
     EXPECT_EQ(f, &a);
     EXPECT_FALSE(q.TakeHead(f));
+
+    // A refused request takes back its own place, not the oldest one.
+    q.Push(&a);
+    q.Push(&b);
+    q.DropNewest();
+    EXPECT_FALSE(q.IsWaiting(&b));
+    ASSERT_TRUE(q.TakeHead(f));
+    EXPECT_EQ(f, &a);
 }
 
 TEST(FuncKeyTest, EntriesKeepTheirValueUntilSetAgain) {
