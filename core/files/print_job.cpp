@@ -1,0 +1,45 @@
+#include "core/files/print_job.h"
+
+PrintJobResult RunPrintJob(IPrintJobTarget& target, PRINT_JOB_INFO& info, const std::string& docName,
+                           int* failedPage) {
+    if (!target.StartDoc(docName)) return PrintJobResult::kStartFailed;
+    target.BeginPrinting(info);
+
+    int first = info.minPage;
+    int last = info.maxPage;
+    if (info.userRange) {
+        const bool outside = info.fromPage > info.toPage || info.fromPage < info.minPage ||
+                             info.fromPage > info.maxPage || info.toPage < info.minPage ||
+                             info.toPage > info.maxPage;
+        if (outside) {
+            target.EndPrinting(info);
+            target.EndDoc();
+            return PrintJobResult::kNothingToPrint;
+        }
+        first = info.fromPage;
+        last = info.toPage;
+    }
+
+    for (int page = first; page <= last; ++page) {
+        // A page the device refused is not passed over: the printout would
+        // silently miss it, so the job stops and says which page failed.
+        if (!target.StartPage()) {
+            if (failedPage) *failedPage = page;
+            target.EndPrinting(info);
+            target.AbortDoc();
+            return PrintJobResult::kPageFailed;
+        }
+        info.currentPage = page;
+        target.PrintPage(info);
+        if (!target.EndPage()) {
+            if (failedPage) *failedPage = page;
+            target.EndPrinting(info);
+            target.AbortDoc();
+            return PrintJobResult::kPageFailed;
+        }
+        if (!info.continuePrinting) break;
+    }
+    target.EndPrinting(info);
+    target.EndDoc();
+    return PrintJobResult::kPrinted;
+}
