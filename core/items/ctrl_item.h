@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/items/unit_setting.h"
+
 class CDbTableCache;
 
 // One state of an item's state table.
@@ -36,13 +38,6 @@ public:
 
     std::uint32_t m_nListId = 0;
     std::vector<CStateEntry> m_Entries;
-};
-
-// One row of the manager's unit settings table.
-struct UNIT_SETTING {
-    std::uint32_t nCategory;  // 1 speed, 2 temperature, 3 pressure, 4 mass flow
-    std::uint32_t nChoice;    // index of the unit within the category, 0 = SI
-    std::uint32_t bSI;        // non-zero: the SI unit whatever the choice
 };
 
 constexpr std::uint32_t UNIT_CATEGORY_COUNT = 4;

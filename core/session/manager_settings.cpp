@@ -88,7 +88,7 @@ void ParseUnitText(const std::string& text, std::array<UNIT_SETTING, 4>& units) 
         }
         int v = 0;
         if (!ParseInt(p, v)) return;
-        units[i].Choice = static_cast<std::uint32_t>(v);
+        units[i].nChoice = static_cast<std::uint32_t>(v);
     }
 }
 
@@ -96,7 +96,7 @@ std::string FormatUnitText(const std::array<UNIT_SETTING, 4>& units) {
     std::string s;
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (i > 0) s += ',';
-        s += std::to_string(static_cast<int>(units[i].Choice));
+        s += std::to_string(static_cast<int>(units[i].nChoice));
     }
     return s;
 }
@@ -195,7 +195,7 @@ bool CManagerSettings::LoadSettings(const std::function<VIEW_FONT()>& defaultFon
     if (user_.GetString(kSettingsKey, "DocDir", text)) DocDir = text;
     if (user_.GetString(kSettingsKey, "Unit", text)) ParseUnitText(text, Units);
     if (user_.GetU32(kSettingsKey, "SIUnit", v)) SIUnit = v != 0 ? 1 : 0;
-    for (UNIT_SETTING& u : Units) u.SIFlag = SIUnit;
+    for (UNIT_SETTING& u : Units) u.bSI = SIUnit;
 
     FrameNo.clear();
     std::vector<std::string> list;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/items/unit_setting.h"
+
 namespace platform {
 class CSettingsStore;
 }
@@ -21,13 +23,6 @@ inline constexpr const char* kInstallKey = "SOFTWARE\\KTW\\Quenta";
 // ViewBarFlags bits.
 constexpr std::uint32_t kBarFuncKeys = 1u << 0;
 constexpr std::uint32_t kBarStatus = 1u << 16;
-
-// One row of the unit settings table.
-struct UNIT_SETTING {
-    std::uint32_t Category;  // 1 speed, 2 temperature, 3 pressure, 4 mass flow
-    std::uint32_t Choice;
-    std::uint32_t SIFlag;
-};
 
 // The screen font description.
 struct VIEW_FONT {

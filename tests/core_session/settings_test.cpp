@@ -128,7 +128,7 @@ TEST_F(SettingsTest, StoredValuesAreRead) {
     EXPECT_EQ(s.ViewFont.CharSet, 204);
     EXPECT_EQ(s.ViewBarFlags, 0x10001u);
     EXPECT_EQ(s.SIUnit, 1u);
-    for (const UNIT_SETTING& u : s.Units) EXPECT_EQ(u.SIFlag, 1u);
+    for (const UNIT_SETTING& u : s.Units) EXPECT_EQ(u.bSI, 1u);
     EXPECT_EQ(s.DocDir, "/home/x/Data");
     EXPECT_EQ(s.FrameNo, std::vector<std::string>{"JT1"});
     EXPECT_EQ(s.AvailableItems, 0x31u);
@@ -143,14 +143,14 @@ TEST_F(SettingsTest, SaveKeepsFrameNumbersAndUnits) {
     CManagerSettings s(*user_, *machine_);
     ASSERT_TRUE(s.LoadSettings(DefaultFont(), 1252));
     s.FrameNo = {"A1", "B2"};
-    s.Units[2].Choice = 3;
+    s.Units[2].nChoice = 3;
     s.SIUnit = 1;
     ASSERT_TRUE(s.SaveSettings());
     CManagerSettings t(*user_, *machine_);
     ASSERT_TRUE(t.LoadSettings(DefaultFont(), 1252));
     EXPECT_EQ(t.FrameNo, (std::vector<std::string>{"A1", "B2"}));
-    EXPECT_EQ(t.Units[2].Choice, 3u);
-    EXPECT_EQ(t.Units[2].Category, 3u);
+    EXPECT_EQ(t.Units[2].nChoice, 3u);
+    EXPECT_EQ(t.Units[2].nCategory, 3u);
     EXPECT_EQ(t.SIUnit, 1u);
 }
 
@@ -224,7 +224,7 @@ TEST(UnitTextTest, ParsesLikeTheCLibrary) {
     for (const Case& c : cases) {
         std::array<UNIT_SETTING, 4> units{{{1, 9, 0}, {2, 9, 0}, {3, 9, 0}, {4, 9, 0}}};
         ParseUnitText(c.text, units);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(units[i].Choice, c.expected[i]) << c.text << " field " << i;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(units[i].nChoice, c.expected[i]) << c.text << " field " << i;
     }
     std::array<UNIT_SETTING, 4> units{{{1, 1, 0}, {2, 0, 0}, {3, 3, 0}, {4, 1, 0}}};
     EXPECT_EQ(FormatUnitText(units), "1,0,3,1");
