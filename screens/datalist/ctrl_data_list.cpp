@@ -1,0 +1,373 @@
+#include "screens/datalist/ctrl_data_list.h"
+
+#include <type_traits>
+
+#include "controls/create_control.h"
+#include "core/items/item_text.h"
+#include "core/text/text_format.h"
+#include "core/ui/command_ids.h"
+#include "core/ui/ctrl_manager.h"
+#include "core/ui/form_factory.h"
+#include "platform/archive.h"
+#include "screens/datalist/data_list_source.h"
+
+namespace {
+
+constexpr unsigned kMbYesNoQuestion = 4 | 0x20;
+constexpr int kIdYes = 6;
+
+// The screen needs the manager's data-list records; until the manager offers
+// them the screen stays unregistered.
+bool RegisterDataListScreen() {
+    if constexpr (std::is_base_of_v<IDataListSource, CCtrlManager>) {
+        return RegisterFormFactory(FormClass::kDataList,
+                                   [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader* data) {
+                                       return static_cast<CFuncWnd*>(new CCtrlDataList(formId, data));
+                                   });
+    }
+    return false;
+}
+
+const bool kRegistered = RegisterDataListScreen();
+
+int WindowId(std::uint32_t command) {
+    return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
+}
+
+}  // namespace
+
+class CCtrlDataList::Host : public IDataListHost {
+public:
+    explicit Host(CCtrlDataList& screen) : w(screen) {}
+
+    void BuildRequest(PASSTHRU_MSG* msg, const DB_REQUEST& block) override {
+        const REQUEST_SESSION session = w.m_pSource ? w.m_pSource->GetRequestSession() : REQUEST_SESSION{};
+        ::BuildRequest(msg, block.code, block.params, 0, 0, 0, session);
+    }
+    void PostTransaction(PT_TRANSACTION* transaction) override { w.CFuncWnd::PostTransaction(transaction); }
+    bool IsWaitingReply() const override { return w.CFormBase::IsWaitingReply(); }
+    bool CheckPendingClose() override { return w.CFormBase::CheckPendingClose(); }
+    bool IsModal() const override { return w.CFormBase::IsModal(); }
+    std::uint32_t GetLastError() const override { return w.Manager ? w.Manager->GetLastError() : 0; }
+    void SetLastError(std::uint32_t code) override {
+        if (w.Manager) w.Manager->SetLastError(code);
+    }
+    void ShowError(std::uint32_t code) override { w.CFormBase::ShowError(code, 0); }
+    void DeferError() override { w.ErrorDeferred = true; }
+    void LeaveScreen() override { w.ChangeForm(0, 0); }
+    void SetFuncKey(int index, const FUNCKEY_DEF& def) override {
+        if (w.GetManager()) w.GetManager()->SetFuncKey(index, &def);
+    }
+    void GraphRefresh(std::int32_t sample) override {
+        if (w.m_pGraph) w.m_pGraph->Refresh(sample);
+    }
+    void GraphMoveCursor(int how, int unit, std::uint32_t position) override {
+        if (w.m_pGraph) w.m_pGraph->MoveCursor(how, unit, static_cast<int>(position));
+    }
+    void GraphSetMode(std::uint32_t mode) override {
+        if (w.m_pGraph) w.m_pGraph->SetMode(mode);
+    }
+    std::uint32_t GraphSelectLevel(int op) override {
+        int level = 0;
+        if (w.m_pGraph) w.m_pGraph->SelectLevel(op, &level);
+        return level < 0 ? 0u : static_cast<std::uint32_t>(level);
+    }
+    void GraphSetItemFormat(std::uint32_t itemId, const VALUE_FORMAT& format) override {
+        if (w.m_pGraph) w.m_pGraph->SetItemFormat(itemId, format);
+    }
+    void GraphSetTimeRange(int index, std::uint32_t firstVisible) override {
+        if (w.m_pGraph) w.m_pGraph->SetTimeRange(index, firstVisible);
+    }
+    void UpdateDtcPanes(std::int32_t sample) override { w.FillDtcPanes(sample); }
+    void UpdateCompareBar() override {
+        if (w.m_pCompareBar) w.m_pCompareBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
+    void DeleteComparisonData() override {
+        if (w.m_pReview) w.m_pReview->DeleteAllComparisonSets();
+    }
+
+private:
+    CCtrlDataList& w;
+};
+
+CCtrlDataList::CCtrlDataList(std::uint32_t formId, platform::CArchiveReader* data)
+    : CFuncWnd(kTypeDataList, formId),
+      m_pHost(std::make_unique<Host>(*this)),
+      m_Logic(*m_pHost, formId),
+      m_pData(data) {
+    m_pReview =
+        std::make_unique<CDataListReview>(m_Logic, *m_pHost, [](const char* key) { return ItemText(key); });
+}
+
+CCtrlDataList::~CCtrlDataList() {
+    m_bDestroying = true;
+    m_pGraphWnd = nullptr;
+    if (m_pGraph) {
+        m_pGraph->Release();
+        m_pGraph = nullptr;
+    }
+}
+
+bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
+    (void)kRegistered;
+    if (!CFuncWnd::Create(rect, parent, id)) return false;
+    m_pSource = dynamic_cast<IDataListSource*>(parent);
+    if (m_pSource == nullptr) return false;
+    // The bars stand inside the screen's window: the frame lays out only its manager.
+    m_pGraphBar = new CGraphBar(this);
+    m_pCompareBar = new CCompareBar(this);
+    m_pDtcBar = new CDtcCountBar(this);
+    if (!CreateControls()) return false;
+    if (m_Logic.m_pRecord != nullptr && m_Logic.m_pRecord->title != nullptr) {
+        SetLabel(wxString::FromUTF8(ItemText(m_Logic.m_pRecord->title)));
+    }
+    ShowBars();
+    Bind(wxEVT_SIZE, &CCtrlDataList::OnSize, this);
+    Bind(wxEVT_SET_FOCUS, &CCtrlDataList::OnSetFocus, this);
+    Bind(wxEVT_KEY_DOWN, &CCtrlDataList::OnKeyDown, this);
+    Bind(wxEVT_MENU, &CCtrlDataList::OnFuncKey, this, ID_FUNCKEY_F1_CMD, ID_FUNCKEY_F12_CMD);
+    Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateFuncKey, this, ID_FUNCKEY_F1_CMD, ID_FUNCKEY_F12_CMD);
+    for (std::uint32_t cmd : {ID_VIEW_DTC_COUNT_BAR, ID_VIEW_COMPARE_BAR, ID_VIEW_GRAPH_BAR}) {
+        Bind(wxEVT_MENU, &CCtrlDataList::OnViewBar, this, WindowId(cmd));
+        Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateViewBar, this, WindowId(cmd));
+    }
+    LayoutChildren();
+    return true;
+}
+
+bool CCtrlDataList::CreateControls() {
+    if (CreateControlAs<IDataGraph>(kControlDataGraph, &m_pGraph) != 0 || m_pGraph == nullptr) return false;
+    // The control keeps pointers to these texts: nothing is added after this.
+    m_Texts.clear();
+    m_Texts.reserve(2 * kDataListColumnCount + 2 * kTimeRangeCount);
+    auto text = [this](const char* key) {
+        m_Texts.push_back(CutUtf8(ItemText(key), 64));
+        return m_Texts.back().c_str();
+    };
+    m_TableColumns.clear();
+    m_GraphColumns.clear();
+    for (int i = 0; i < kDataListColumnCount; ++i) {
+        const DATALIST_COLUMN& t = kDataListTableColumns[i];
+        m_TableColumns.push_back(
+            {text(t.pszKey), static_cast<std::uint32_t>(t.nAlign), m_Logic.m_TableWidths[i], t.nContent});
+        const DATALIST_COLUMN& g = kDataListGraphColumns[i];
+        m_GraphColumns.push_back(
+            {text(g.pszKey), static_cast<std::uint32_t>(g.nAlign), m_Logic.m_GraphWidths[i], g.nContent});
+    }
+    m_TimeRanges.clear();
+    for (const DATALIST_TIME_RANGE& r : kDataListTimeRanges) {
+        const char* title = text(r.pszTitleKey);
+        m_TimeRanges.push_back({r.nSamplesPerScreen, r.nDivisor, title, text(r.pszDivisionKey)});
+    }
+    m_Logic.SelectTimeRangeIndex();
+    m_pGraph->Init(GetManager()->GetViewFont(), 0xFFFFFFFF, kDataListColumnCount, m_TableColumns.data(),
+                   m_GraphColumns.data(), kTimeRangeCount, m_TimeRanges.data());
+    m_pGraph->SetSink(0, this);
+    const wxSize client = GetClientSize();
+    m_pGraph->Create(WS_CHILD | WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &m_pGraphWnd);
+    if (m_pGraphWnd == nullptr) return false;
+
+    const DB_FUNC_DATALIST* record = m_pSource->GetDataListFunc(FormId);
+    HelpContextId =
+        record != nullptr && record->helpContextId != 0 ? record->helpContextId : kDefaultHelpContext;
+    std::vector<CCtrlDataListItem>* items = m_pSource->GetDataListItems();
+    if (m_pData != nullptr) {
+        try {
+            m_Logic.m_pItems = items;
+            if (!m_pReview->LoadData(*m_pData, std::string(), m_pSource->GetSessionHeader())) return false;
+        } catch (const platform::ArchiveError&) {
+            return false;
+        }
+    }
+    m_Logic.Attach(record, items, m_pSource->GetDtcRecords(), GetManager()->Settings().AvailableItems);
+    m_Rows.clear();
+    for (int index : m_Logic.GetShownItems()) {
+        GRAPH_ITEM_DEF row{};
+        (*items)[static_cast<std::size_t>(index)].GetGraphItem(&row);
+        m_Rows.push_back(row);
+    }
+    m_pGraph->SetItems(0, static_cast<int>(m_Rows.size()), m_Rows.data());
+    m_pGraph->SetTimeRange(m_Logic.m_nTimeRangeIndex, 0);
+    return true;
+}
+
+bool CCtrlDataList::Destroy() {
+    m_bDestroying = true;
+    m_Logic.ResetSelectionLevels();
+    if (m_pGraphWnd) {
+        wxWindow* control = m_pGraphWnd;
+        m_pGraphWnd = nullptr;
+        control->Destroy();
+    }
+    return CFuncWnd::Destroy();
+}
+
+void CCtrlDataList::ShowBars() {
+    const std::uint32_t flags = GetManager()->Settings().ViewBarFlags;
+    m_pGraphBar->Show((flags & VIEWBAR_GRAPH) != 0);
+    m_pCompareBar->Show((flags & VIEWBAR_COMPARE) != 0);
+    m_pDtcBar->Show((flags & VIEWBAR_DTC_COUNT) != 0);
+}
+
+void CCtrlDataList::LayoutChildren() {
+    const wxSize client = GetClientSize();
+    int top = 0;
+    int bottom = client.y;
+    for (wxWindow* bar : {static_cast<wxWindow*>(m_pGraphBar), static_cast<wxWindow*>(m_pCompareBar)}) {
+        if (bar == nullptr || !bar->IsShown()) continue;
+        const int h = bar->GetMinSize().y;
+        bar->SetSize(0, top, client.x, h);
+        top += h;
+    }
+    if (m_pDtcBar != nullptr && m_pDtcBar->IsShown()) {
+        const int h = m_pDtcBar->GetMinSize().y;
+        bottom = std::max(top, bottom - h);
+        m_pDtcBar->SetSize(0, bottom, client.x, h);
+    }
+    if (m_pGraphWnd != nullptr) m_pGraphWnd->SetSize(0, top, client.x, std::max(bottom - top, 0));
+}
+
+void CCtrlDataList::OnActivateForm(int reason) {
+    CFuncWnd::OnActivateForm(reason);
+    if (IsClosePosted()) return;
+    if (reason == kActivateReactivated) {
+        ShowBars();
+        m_pGraphBar->Show();
+    }
+    LayoutChildren();
+    m_Logic.OnActivate();
+    if (m_pGraphWnd) m_pGraphWnd->SetFocus();
+}
+
+bool CCtrlDataList::ChangeForm(std::uint32_t formId, std::uint32_t popFlags) {
+    if (m_Logic.ShouldAskSaveOnLeave(formId) &&
+        ShowMessage(ItemText("IDL_RES_ASK_SAVE_ONERROR"), kMbYesNoQuestion) == kIdYes) {
+        m_Logic.HoldForSave();
+        if (m_pSource) m_pSource->SaveDataFile(this);
+    }
+    return CFuncWnd::ChangeForm(formId, popFlags);
+}
+
+void CCtrlDataList::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) {
+    m_Logic.OnTransactionDone(request, result);
+}
+
+void CCtrlDataList::OnUnitsChanged() {
+    if (m_pGraphWnd) m_pGraphWnd->Refresh();
+}
+
+void CCtrlDataList::UpdateStatus() {
+    if (m_pCompareBar) m_pCompareBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+}
+
+void CCtrlDataList::FillDtcPanes(std::int32_t sample) {
+    if (m_pDtcBar == nullptr || m_pReview == nullptr) return;
+    auto describe = [this](std::uint16_t code, std::uint8_t) {
+        DTC_TEXT t;
+        char text[32];
+        FormatDtcValue(100, code, text);
+        t.code = text;
+        if (m_Logic.m_pDtcRecords != nullptr) {
+            for (const CCtrlDtcRecord& r : *m_Logic.m_pDtcRecords) {
+                if (r.m_wDtcCode == code) {
+                    t.description = r.m_szText;
+                    break;
+                }
+            }
+        }
+        return t;
+    };
+    const DTC_PANES panes =
+        sample == SAMPLE_NONE
+            ? m_pReview->DtcPanes(describe)
+            : m_pReview->DtcPanesFor(m_Logic.m_Buffers[m_Logic.m_nCurrentSet].GetSample(sample), describe);
+    auto set = [this](std::uint32_t id, const std::string& value) {
+        if (wxStaticText* s = m_pDtcBar->GetStatic(id)) s->SetLabel(wxString::FromUTF8(value));
+    };
+    set(1010, panes.count);
+    set(1011, panes.category[0]);
+    set(1012, panes.category[1]);
+    set(1006, panes.code[0]);
+    set(1007, panes.code[1]);
+    set(1008, panes.description[0]);
+    set(1009, panes.description[1]);
+    m_pDtcBar->SetBkColor(m_pReview->DtcBarColour());
+}
+
+void CCtrlDataList::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    LayoutChildren();
+}
+
+void CCtrlDataList::OnSetFocus(wxFocusEvent& event) {
+    if (m_bDestroying || m_pGraphWnd == nullptr) {
+        event.Skip();
+        return;
+    }
+    m_pGraphWnd->SetFocus();
+}
+
+void CCtrlDataList::OnKeyDown(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_TAB) {
+        wxWindow* frame = GetManager() ? GetManager()->GetParent() : nullptr;
+        if (frame != nullptr) {
+            wxCommandEvent pane(wxEVT_MENU, event.ShiftDown() ? ID_PREV_PANE : ID_NEXT_PANE);
+            pane.SetEventObject(this);
+            frame->GetEventHandler()->ProcessEvent(pane);
+        }
+        return;
+    }
+    if (wxWindow* parent = GetParent()) {
+        wxKeyEvent copy(event);
+        parent->GetEventHandler()->ProcessEvent(copy);
+    }
+}
+
+void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
+    const int index = event.GetId() - ID_FUNCKEY_F1_CMD;
+    if (!m_Logic.GetKeyUpdate(index).enabled) return;
+    switch (index) {
+        case 1:
+            m_Logic.OnFuncKeyF2();
+            break;
+        case 2:
+            m_Logic.OnFuncKeyF3();
+            break;
+        case 5:
+            m_Logic.OnFuncKeyF6();
+            break;
+        case 6:
+            m_Logic.OnFuncKeyF7();
+            break;
+        case 10:
+            m_Logic.OnFuncKeyF11();
+            break;
+        case 11:
+            m_Logic.OnFuncKeyF12();
+            break;
+        default:
+            event.Skip();  // help, units and the review keys belong to others
+            break;
+    }
+}
+
+void CCtrlDataList::OnUpdateFuncKey(wxUpdateUIEvent& event) {
+    const FUNCKEY_UPDATE u = m_Logic.GetKeyUpdate(event.GetId() - ID_FUNCKEY_F1_CMD);
+    event.Enable(u.enabled);
+    if (u.key != nullptr) event.SetText(wxString::FromUTF8(ItemText(u.key)));
+}
+
+void CCtrlDataList::OnViewBar(wxCommandEvent& event) {
+    const std::uint32_t bit = ViewBarBit(static_cast<std::uint32_t>(event.GetId()) | 0x8000u);
+    std::uint32_t& flags = GetManager()->Settings().ViewBarFlags;
+    flags ^= bit;
+    if (bit == VIEWBAR_DTC_COUNT) m_pDtcBar->Show((flags & bit) != 0);
+    if (bit == VIEWBAR_COMPARE) m_pCompareBar->Show((flags & bit) != 0);
+    if (bit == VIEWBAR_GRAPH) m_pGraphBar->Show((flags & bit) != 0);
+    LayoutChildren();
+}
+
+void CCtrlDataList::OnUpdateViewBar(wxUpdateUIEvent& event) {
+    const std::uint32_t bit = ViewBarBit(static_cast<std::uint32_t>(event.GetId()) | 0x8000u);
+    event.Check((GetManager()->Settings().ViewBarFlags & bit) != 0);
+}

@@ -1,0 +1,102 @@
+// The data-list screen (screen type 3): live values of the current ECU as a
+// table or graph panes, recorded sample by sample, with triggers. The
+// decisions live in CDataListLogic and CDataListReview; this class wires them
+// to the graph control, the bars, the manager and the function keys.
+#ifndef QUENTA_SCREENS_DATALIST_CTRL_DATA_LIST_H
+#define QUENTA_SCREENS_DATALIST_CTRL_DATA_LIST_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/datagraph/data_graph.h"
+#include "core/ui/func_wnd.h"
+#include "screens/datalist/data_list_bar_windows.h"
+#include "screens/datalist/data_list_logic.h"
+#include "screens/datalist/review/review_logic.h"
+
+class IDataListSource;
+
+class CCtrlDataList : public CFuncWnd, public IDataGraphSink {
+public:
+    explicit CCtrlDataList(std::uint32_t formId, platform::CArchiveReader* data = nullptr);
+    ~CCtrlDataList() override;
+
+    // False (no window kept) when the manager offers no data-list records,
+    // the control or a bar cannot be made, or a data file cannot be read.
+    bool Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id = wxID_ANY) override;
+    bool Destroy() override;
+    void OnActivateForm(int reason) override;
+    bool ChangeForm(std::uint32_t formId, std::uint32_t popFlags) override;
+    void OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) override;
+    void OnUnitsChanged() override;
+
+    CDataListLogic& Logic() { return m_Logic; }
+
+    // IDataGraphSink
+    int OnChildFocus(unsigned) override { return 0; }
+    int GetDataSetCount() override { return CDataListLogic::GetDataSetCount(); }
+    CSampleCursor* GetCurrentDataSet() override { return m_Logic.GetCurrentDataSet(); }
+    CSampleCursor* GetDataSet(int index) override { return m_Logic.GetDataSet(index); }
+    int GetCurrentDataSetIndex() override { return m_Logic.GetCurrentDataSetIndex(); }
+    void UpdateStatus() override;
+    int GetSampleInfo(int sample, SAMPLE_INFO* info) override { return m_Logic.GetSampleInfo(sample, info); }
+    int GetSampleValue(int sample, std::uint32_t itemId, std::uint32_t* raw) override {
+        return m_Logic.GetSampleValue(sample, itemId, raw);
+    }
+    int GetItemInfo(std::uint32_t itemId, std::uint32_t mask, std::uint32_t raw, ITEM_INFO* info) override {
+        return m_Logic.GetItemInfo(itemId, mask, raw, info);
+    }
+    int ValueToRaw(std::uint32_t itemId, double value, std::uint32_t* raw) override {
+        return m_Logic.ValueToRaw(itemId, value, raw);
+    }
+    void OnItemFlags(std::uint32_t itemId, std::uint32_t flags) override {
+        m_Logic.OnItemFlags(itemId, flags);
+    }
+    int SwapItems(std::uint32_t itemId1, std::uint32_t itemId2) override {
+        return m_Logic.SwapItems(itemId1, itemId2);
+    }
+    void OnItemRange(std::uint32_t itemId, std::uint32_t bottomRaw, std::uint32_t topRaw) override {
+        m_Logic.OnItemRange(itemId, bottomRaw, topRaw);
+    }
+    void OnTimeRange(int rangeIndex) override { m_Logic.OnTimeRange(rangeIndex); }
+    void OnColumnWidth(int column, int width) override { m_Logic.OnColumnWidth(column, width); }
+    void OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTime, int sample) override {
+        m_Logic.OnCursorMoved(firstTime, lastTime, sample);
+    }
+
+private:
+    class Host;
+    friend class Host;
+
+    bool CreateControls();
+    void LayoutChildren();
+    void ShowBars();
+    void FillDtcPanes(std::int32_t sample);
+    void OnSize(wxSizeEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnFuncKey(wxCommandEvent& event);
+    void OnUpdateFuncKey(wxUpdateUIEvent& event);
+    void OnViewBar(wxCommandEvent& event);
+    void OnUpdateViewBar(wxUpdateUIEvent& event);
+
+    std::unique_ptr<Host> m_pHost;
+    CDataListLogic m_Logic;
+    std::unique_ptr<CDataListReview> m_pReview;
+    platform::CArchiveReader* m_pData;
+    IDataListSource* m_pSource = nullptr;
+    IDataGraph* m_pGraph = nullptr;
+    wxWindow* m_pGraphWnd = nullptr;
+    CGraphBar* m_pGraphBar = nullptr;
+    CCompareBar* m_pCompareBar = nullptr;
+    CDtcCountBar* m_pDtcBar = nullptr;
+    std::vector<GRAPH_ITEM_DEF> m_Rows;
+    std::vector<std::string> m_Texts;  // looked-up column titles and time-range formats
+    std::vector<COLUMN_DEF> m_TableColumns;
+    std::vector<COLUMN_DEF> m_GraphColumns;
+    std::vector<TIME_RANGE_DEF> m_TimeRanges;
+    bool m_bDestroying = false;
+};
+
+#endif
