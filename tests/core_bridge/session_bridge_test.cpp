@@ -1,0 +1,331 @@
+// Reply routing, session state, menus, DTC texts, options, units and the
+// lifetime of the database behind the records.
+#include "core/session/session_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/db/diag_system_table.h"
+#include "core/db/vehicle_db_catalog.h"
+#include "core/session/form_base.h"
+
+namespace {
+
+struct Posted {
+    std::uint32_t Message;
+    void* Request;
+};
+
+class RecordingForm : public CFormBase {
+public:
+    explicit RecordingForm(const char* name) : CFormBase(2, 0x10012), Name(name) {}
+    void ShowForm(bool) override {}
+    void EnableForm(bool) override {}
+    void FocusForm() override {}
+    bool IsTransparent() const override { return false; }
+    void OnConnectDone(PT_CONNECT* r, std::uint32_t code) override { Log.push_back({"connect", r, code}); }
+    void OnDisconnectDone(std::uint32_t code) override { Log.push_back({"disconnect", nullptr, code}); }
+    void OnTransactionDone(PT_TRANSACTION* r, std::uint32_t code) override {
+        Log.push_back({"transaction", r, code});
+    }
+    struct Call {
+        std::string What;
+        void* Request;
+        std::uint32_t Code;
+    };
+    std::string Name;
+    std::vector<Call> Log;
+};
+
+std::string Lookup(const std::string& key) {
+    return "<" + key + ">";
+}
+
+class BridgeTest : public ::testing::Test {
+protected:
+    std::vector<Posted> posts;
+    bool refuse = false;
+    CSessionBridge bridge{[this](std::uint32_t m, void* r) {
+                              if (refuse) return false;
+                              posts.push_back({m, r});
+                              return true;
+                          },
+                          Lookup};
+};
+
+TEST_F(BridgeTest, InterleavedPostsOfTwoScreensAreAnsweredInPostingOrder) {
+    RecordingForm a("a"), b("b");
+    PT_TRANSACTION ta1, tb1, ta2, tb2;
+    bridge.PostTransaction(&ta1, &a);
+    bridge.PostTransaction(&tb1, &b);
+    bridge.PostTransaction(&ta2, &a);
+    bridge.PostTransaction(&tb2, &b);
+    ASSERT_EQ(posts.size(), 4u);
+    EXPECT_EQ(posts[0].Message, WM_PT_TRANSACT);
+    EXPECT_TRUE(bridge.IsWaiting(&a));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(bridge.Dispatch(WM_PT_TRANSACT_DONE, posts[i].Request, i));
+    ASSERT_EQ(a.Log.size(), 2u);
+    ASSERT_EQ(b.Log.size(), 2u);
+    EXPECT_EQ(a.Log[0].Request, &ta1);
+    EXPECT_EQ(a.Log[0].Code, 0u);
+    EXPECT_EQ(a.Log[1].Request, &ta2);
+    EXPECT_EQ(b.Log[0].Request, &tb1);
+    EXPECT_EQ(b.Log[1].Request, &tb2);
+    EXPECT_FALSE(bridge.IsWaiting(&a));
+    EXPECT_EQ(bridge.WaiterCount(), 0u);
+}
+
+TEST_F(BridgeTest, RepliesWithoutTheirWaiterAreDropped) {
+    RecordingForm a("a");
+    PT_TRANSACTION mine, stranger;
+    // Nobody waits at all.
+    EXPECT_FALSE(bridge.Dispatch(WM_PT_TRANSACT_DONE, &mine, 0));
+    // A reply for a request nobody posted does not reach the screen that waits for another.
+    bridge.PostTransaction(&mine, &a);
+    EXPECT_FALSE(bridge.Dispatch(WM_PT_TRANSACT_DONE, &stranger, 0));
+    EXPECT_FALSE(bridge.Dispatch(WM_PT_FASTINIT_DONE, &mine, 0));
+    EXPECT_TRUE(a.Log.empty());
+    EXPECT_TRUE(bridge.IsWaiting(&a));
+    EXPECT_TRUE(bridge.Dispatch(WM_PT_TRANSACT_DONE, &mine, 0));
+    EXPECT_EQ(a.Log.size(), 1u);
+}
+
+TEST_F(BridgeTest, ALateReplyOfADestroyedScreenIsDroppedAndLeavesNoEntry) {
+    auto gone = std::make_unique<RecordingForm>("gone");
+    RecordingForm next("next");
+    PT_TRANSACTION t1, t2;
+    bridge.PostTransaction(&t1, gone.get());
+    bridge.PostTransaction(&t2, &next);
+    bridge.Forget(gone.get());
+    gone.reset();
+    EXPECT_TRUE(bridge.Dispatch(WM_PT_TRANSACT_DONE, &t1, 0));  // taken, nobody called
+    EXPECT_TRUE(next.Log.empty());
+    EXPECT_TRUE(bridge.Dispatch(WM_PT_TRANSACT_DONE, &t2, 7));
+    ASSERT_EQ(next.Log.size(), 1u);
+    EXPECT_EQ(next.Log[0].Code, 7u);
+    EXPECT_EQ(bridge.WaiterCount(), 0u);
+}
+
+TEST_F(BridgeTest, ARefusedPostLeavesTheScreenNotWaiting) {
+    RecordingForm a("a");
+    PT_TRANSACTION t;
+    refuse = true;
+    bridge.PostTransaction(&t, &a);
+    EXPECT_FALSE(bridge.IsWaiting(&a));
+}
+
+TEST_F(BridgeTest, ConnectionStateFollowsTheRepliesWithOrWithoutWaiter) {
+    RecordingForm a("a");
+    PT_CONNECT c{4, 0};
+    bridge.PostConnect(&c, &a);
+    EXPECT_EQ(bridge.GetProtocolId(), 0u);
+    bridge.Dispatch(WM_PT_CONNECT_DONE, &c, 0);
+    EXPECT_TRUE(bridge.IsConnected());
+    EXPECT_EQ(bridge.GetProtocolId(), 4u);
+    // A failed disconnect still leaves the channel marked as not connected, without a waiter too.
+    bridge.Dispatch(WM_PT_DISCONNECT_DONE, nullptr, 0x10);
+    EXPECT_FALSE(bridge.IsConnected());
+    EXPECT_EQ(bridge.GetProtocolId(), 0u);
+    PT_CONNECT failing{4, 0};
+    bridge.PostConnect(&failing, &a);
+    bridge.Dispatch(WM_PT_CONNECT_DONE, &failing, 8);
+    EXPECT_FALSE(bridge.IsConnected());
+    ASSERT_EQ(a.Log.size(), 2u);
+    EXPECT_EQ(a.Log[1].Code, 8u);
+}
+
+TEST_F(BridgeTest, AnInitialisationClearsTheAddressesAndHeaderFlags) {
+    RecordingForm a("a");
+    PT_FASTINIT f;
+    PT_FIVEBAUD five;
+    for (int kind = 0; kind < 2; ++kind) {
+        bridge.TesterAddress = 0xF1;
+        bridge.EcuAddress = 0x12;
+        bridge.HeaderFlags = 0x8FE9;
+        if (kind == 0)
+            bridge.PostFastInit(&f, &a);
+        else
+            bridge.PostFiveBaudInit(&five, &a);
+        const REQUEST_SESSION s = bridge.GetRequestSession();
+        EXPECT_EQ(s.TesterAddress, 0);
+        EXPECT_EQ(s.EcuAddress, 0);
+        EXPECT_EQ(s.HeaderFlags, 0);
+    }
+}
+
+TEST_F(BridgeTest, BuiltInMenus) {
+    const DB_MENU* main = bridge.GetMenuRecord(1);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->helpContextId, 10025u);
+    EXPECT_STREQ(main->title, "IDL_RES_MENUTITLE_MAIN_MENU");
+    const std::uint32_t actions[] = {0xF0003, 0xF0000, 0xF0001, 0xF0002, 0};
+    const std::uint32_t flags[] = {0, 1, 0, 0, 1};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(main->items[i].action, actions[i]);
+        EXPECT_EQ(main->items[i].displayFlags, flags[i]);
+        EXPECT_EQ(main->items[i].availFlags, 0u);
+    }
+    EXPECT_STREQ(main->items[4].label, "IDL_RES_MENUITEM_QUIT");
+    EXPECT_EQ(main->items[5].label, nullptr);
+    EXPECT_EQ(bridge.GetMenuRecord(0x10000001), main);  // high bits ignored
+
+    EXPECT_EQ(bridge.GetMenuRecord(2), nullptr);  // not built yet
+    EXPECT_EQ(bridge.GetMenuRecord(0x7FFF), nullptr);
+    EXPECT_EQ(bridge.GetMenuRecord(0x8000), nullptr);  // no database
+
+    bridge.BuildSystemMenu([](std::uint32_t id) { return id == SYSTEM_ID_ENGINE || id == SYSTEM_ID_ABS; });
+    const DB_MENU* sys = bridge.GetMenuRecord(2);
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(sys->id, 2u);
+    EXPECT_EQ(sys->helpContextId, 10002u);
+    EXPECT_STREQ(sys->title, "IDL_RES_MENUTYTLE_SELSYS");
+    EXPECT_EQ(sys->items[0].action, SYSTEM_ID_ENGINE);
+    EXPECT_EQ(sys->items[0].displayFlags, 2u);
+    EXPECT_EQ(sys->items[1].action, SYSTEM_ID_ABS);
+    EXPECT_EQ(sys->items[2].action, 0u);
+    EXPECT_EQ(sys->items[2].displayFlags, 1u);
+    EXPECT_STREQ(sys->items[2].label, "IDL_RES_MENUITEM_QUIT");
+    EXPECT_EQ(sys->items[3].label, nullptr);
+
+    EXPECT_TRUE(bridge.EnableSystemMenuItem(SYSTEM_ID_ABS));
+    EXPECT_EQ(sys->items[1].displayFlags, 0u);
+    EXPECT_EQ(sys->items[0].displayFlags, 2u);
+    EXPECT_FALSE(bridge.EnableSystemMenuItem(SYSTEM_ID_EPS));
+}
+
+TEST_F(BridgeTest, DtcTexts) {
+    CCtrlDtcRecord def;
+    def.m_wDtcCode = 0x0105;
+    def.m_nStatusMask = 0x01;
+    def.m_nStatusValue = 0x01;
+    std::strcpy(def.m_szText, "MAP sensor high");
+    bridge.DtcDefs.push_back(def);
+    struct Case {
+        std::uint16_t code;
+        std::uint8_t status;
+        const char* text;
+        const char* suffix;
+        const char* description;
+    } cases[] = {
+        {0x0105, 0x01, "P0105", "-H", "MAP sensor high"},
+        {0x0105, 0x02, "P0105", "-L", "<IDL_RES_DTC_UNDEFINED>"},  // status mask does not match
+        {0xC123, 0x0C, "U0123", "", "<IDL_RES_DTC_UNDEFINED>"},
+        {0x4ABC, 0x03, "C0ABC", "-H", "<IDL_RES_DTC_UNDEFINED>"},
+        {0x8001, 0x00, "B0001", "", "<IDL_RES_DTC_UNDEFINED>"},
+    };
+    for (const Case& c : cases) {
+        const DTC_TEXT t = bridge.GetDtcText(c.code, c.status);
+        EXPECT_EQ(t.Code, c.text);
+        EXPECT_EQ(t.Suffix, c.suffix);
+        EXPECT_EQ(t.Description, c.description);
+    }
+}
+
+TEST_F(BridgeTest, OptionsAndUnits) {
+    EXPECT_TRUE(bridge.TestOption(0xE0, 0));  // mask 0: always
+    EXPECT_FALSE(bridge.TestOption(0xE0, 0x04));
+    bridge.OptionBytes[0xE0] = 0x06;
+    EXPECT_TRUE(bridge.TestOption(0xE0, 0x04));
+    EXPECT_FALSE(bridge.TestOption(0xE0, 0x01));
+
+    EXPECT_EQ(bridge.GetSIKeyText(), "<IDL_RES_FUNCKEY_SI>");
+    bridge.ToggleSIUnit();
+    EXPECT_EQ(bridge.SIUnit, 1u);
+    for (const auto& row : bridge.Units) EXPECT_EQ(row.bSI, 1u);
+    EXPECT_EQ(bridge.GetSIKeyText(), "<IDL_RES_FUNCKEY_NONSI>");
+    bridge.ToggleSIUnit();
+    for (const auto& row : bridge.Units) EXPECT_EQ(row.bSI, 0u);
+    EXPECT_EQ(bridge.Units[2].nCategory, 3u);
+}
+
+std::array<std::uint8_t, 16> Ident(const char* text) {
+    std::array<std::uint8_t, 16> id{};
+    std::memcpy(id.data(), text, std::strlen(text));
+    return id;
+}
+
+// The delivered modules, with a count of the modules loaded at the moment.
+class BridgeDbTest : public BridgeTest {
+protected:
+    static inline int live = 0;
+    struct CountedModule : CDbModule {
+        explicit CountedModule(std::unique_ptr<CDbModule> m) : inner(std::move(m)) { ++live; }
+        ~CountedModule() override { --live; }
+        PFN_GetDbTable GetDbTable() const override { return inner->GetDbTable(); }
+        std::unique_ptr<CDbModule> inner;
+    };
+    void SetUp() override {
+        const char* bin = std::getenv("QUENTA_BIN_DIR");
+        ASSERT_NE(bin, nullptr);
+        catalog =
+            std::make_unique<CVehicleDbCatalog>(std::string(bin) + "/Database", [](const std::string& p) {
+                auto m = LoadSharedDbModule(p);
+                return m ? std::unique_ptr<CDbModule>(new CountedModule(std::move(m))) : nullptr;
+            });
+        catalog->BuildCatalog();
+        ASSERT_TRUE(catalog->HasSystem(SYSTEM_ID_ENGINE));
+        bridge.SystemId = SYSTEM_ID_ENGINE;
+    }
+    std::unique_ptr<CVehicleDbCatalog> catalog;
+};
+
+TEST_F(BridgeDbTest, LoadSelectAndReadTheIdentifiedEcusRecords) {
+    const auto id1 = Ident("23710-00A0");
+    const auto id2 = Ident("23710-00P00");
+    const DB_ECU* ecu = nullptr;
+    ASSERT_TRUE(bridge.LoadDatabase(*catalog, id1.data(), id2.data(), &ecu));
+    ASSERT_NE(ecu, nullptr);
+    EXPECT_EQ(ecu->ecuLinkId, 0x320001u);
+    std::uint8_t a[16], b[16];
+    bridge.GetEcuIdents(a, b);
+    EXPECT_EQ(0, std::memcmp(a, id1.data(), 16));
+    EXPECT_EQ(0, std::memcmp(b, id2.data(), 16));
+
+    EXPECT_FALSE(bridge.SelectSystem(0x310001));  // not a link id
+    EXPECT_FALSE(bridge.SelectSystem(0x32FFFF));  // no such link
+    EXPECT_TRUE(bridge.DataItems.empty());
+    ASSERT_TRUE(bridge.SelectSystem(0x320001));
+    ASSERT_NE(bridge.GetEcuLink(), nullptr);
+    EXPECT_FALSE(bridge.DataItems.empty());
+    const DB_MENU* menu = bridge.GetMenuRecord(bridge.GetEcuLink()->firstFormId);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->items[0].label, nullptr);
+    std::string name;
+    EXPECT_TRUE(bridge.GetSystemName(name));
+    EXPECT_FALSE(name.empty());
+
+    // An unknown identification leaves no database behind.
+    const auto unknown = Ident("00000-00XX");
+    EXPECT_FALSE(bridge.LoadDatabase(*catalog, unknown.data(), id2.data(), &ecu));
+    EXPECT_EQ(ecu, nullptr);
+    EXPECT_FALSE(bridge.HasDatabase());
+    EXPECT_EQ(bridge.GetMenuRecord(0x8000), nullptr);
+    EXPECT_EQ(bridge.GetEcuLink(), nullptr);
+    EXPECT_TRUE(bridge.DataItems.empty());
+    EXPECT_EQ(live, 0);
+}
+
+TEST_F(BridgeDbTest, AModuleStaysLoadedWhileAScreenCreatedUnderItExists) {
+    const auto id1 = Ident("23710-00A0");
+    const auto id2 = Ident("23710-00P00");
+    ASSERT_TRUE(bridge.LoadDatabase(*catalog, id1.data(), id2.data(), nullptr));
+    ASSERT_TRUE(bridge.SelectSystem(0x320001));
+    const DB_MENU* menu = bridge.GetMenuRecord(0x8000);
+    ASSERT_NE(menu, nullptr);
+    bridge.Pin(42);  // a menu screen showing that record
+    const auto other = Ident("23710-00A1");
+    ASSERT_TRUE(bridge.LoadDatabase(*catalog, other.data(), id2.data(), nullptr));
+    EXPECT_EQ(live, 2);
+    EXPECT_EQ(bridge.LoadedDatabaseCount(), 2u);
+    EXPECT_NE(menu->title, nullptr);  // still readable (ASan would object otherwise)
+    EXPECT_GT(std::strlen(menu->title), 0u);
+    bridge.Unpin(42);
+    EXPECT_EQ(live, 1);
+    EXPECT_EQ(bridge.LoadedDatabaseCount(), 1u);
+}
+
+}  // namespace
