@@ -248,6 +248,25 @@ bool CCtrlDataList::ChangeForm(std::uint32_t formId, std::uint32_t popFlags) {
     return CFuncWnd::ChangeForm(formId, popFlags);
 }
 
+void CCtrlDataList::WriteSettingsFile(platform::CArchiveWriter& ar) {
+    WriteSettings(ar);
+    m_Logic.SaveSettings(ar);
+}
+
+void CCtrlDataList::ReadSettingsFile(platform::CArchiveReader& ar) {
+    ReadSettings(ar);
+    m_Logic.LoadSettings(ar, GetSchema(), [this](int& width) { ScaleColumnWidth(width); });
+}
+
+void CCtrlDataList::SaveData(platform::CArchiveWriter& ar) {
+    m_pReview->SaveData(ar);
+}
+
+bool CCtrlDataList::LoadCompareData(platform::CArchiveReader& ar, int set, const CSampleHeader& header) {
+    const CSampleHeader session = m_pSource ? m_pSource->GetSessionHeader() : CSampleHeader{};
+    return m_pReview->LoadCompareData(ar, set, header, std::string(), session.m_Ident1);
+}
+
 void CCtrlDataList::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) {
     m_Logic.OnTransactionDone(request, result);
 }

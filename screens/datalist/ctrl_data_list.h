@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "controls/datagraph/data_graph.h"
+#include "core/files/file_session.h"
+#include "core/files/settings_files.h"
 #include "core/ui/func_wnd.h"
 #include "screens/datalist/data_list_bar_windows.h"
 #include "screens/datalist/data_list_logic.h"
@@ -17,7 +19,7 @@
 
 class IDataListSource;
 
-class CCtrlDataList : public CFuncWnd, public IDataGraphSink {
+class CCtrlDataList : public CFuncWnd, public IDataGraphSink, public IFormSettings, public IDataFileScreen {
 public:
     explicit CCtrlDataList(std::uint32_t formId, platform::CArchiveReader* data = nullptr);
     ~CCtrlDataList() override;
@@ -32,6 +34,16 @@ public:
     void OnUnitsChanged() override;
 
     CDataListLogic& Logic() { return m_Logic; }
+
+    // IFormSettings: the base record, then the column widths, time range and trigger set-up.
+    std::uint32_t GetSettingsId() const override { return CFuncWnd::GetSettingsId(); }
+    void WriteSettingsFile(platform::CArchiveWriter& ar) override;
+    void ReadSettingsFile(platform::CArchiveReader& ar) override;
+
+    // IDataFileScreen
+    std::uint32_t GetFormId() const override { return CFuncWnd::GetFormId(); }
+    void SaveData(platform::CArchiveWriter& ar) override;
+    bool LoadCompareData(platform::CArchiveReader& ar, int set, const CSampleHeader& header) override;
 
     // IDataGraphSink
     int OnChildFocus(unsigned) override { return 0; }
