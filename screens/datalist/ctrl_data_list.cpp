@@ -131,6 +131,13 @@ bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID 
         Bind(wxEVT_MENU, &CCtrlDataList::OnViewBar, this, WindowId(cmd));
         Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateViewBar, this, WindowId(cmd));
     }
+    for (std::uint32_t cmd :
+         {ID_CURSOR_SCROLLBAR, ID_COMPARE_BAR_KEYS, ID_GRAPH_BAR_KEYS, IDC_CURSOR_SCROLL, IDC_GRAPH_SCROLL,
+          ID_SELECT_DATA_SET0, ID_SELECT_DATA_SET0 + 1, ID_SELECT_DATA_SET0 + 2, ID_REMOVE_COMPARE0 + 1,
+          ID_REMOVE_COMPARE0 + 2, ID_REMOVE_ALL_COMPARE}) {
+        Bind(wxEVT_MENU, &CCtrlDataList::OnBarCommand, this, WindowId(cmd));
+    }
+    Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateContextMenu, this, WindowId(ID_CONTEXT_MENU_PROBE));
     LayoutChildren();
     return true;
 }
@@ -384,6 +391,36 @@ void CCtrlDataList::OnViewBar(wxCommandEvent& event) {
     if (bit == VIEWBAR_COMPARE) m_pCompareBar->Show((flags & bit) != 0);
     if (bit == VIEWBAR_GRAPH) m_pGraphBar->Show((flags & bit) != 0);
     LayoutChildren();
+}
+
+void CCtrlDataList::OnBarCommand(wxCommandEvent& event) {
+    const int id = event.GetId();
+    if (id == WindowId(ID_CURSOR_SCROLLBAR)) {
+        m_pReview->OnCursorScroll(static_cast<std::uint32_t>(event.GetInt()),
+                                  static_cast<std::int32_t>(event.GetExtraLong()));
+    } else if (id == WindowId(ID_COMPARE_BAR_KEYS) || id == WindowId(ID_GRAPH_BAR_KEYS)) {
+        // Not handled here: on to the graph control, without climbing back to this screen.
+        if (m_pGraphWnd != nullptr) {
+            wxCommandEvent copy(event);
+            m_pGraphWnd->ProcessWindowEventLocally(copy);
+        }
+    } else if (id == WindowId(IDC_CURSOR_SCROLL) || id == WindowId(IDC_GRAPH_SCROLL)) {
+        m_Logic.m_nScrollMode = id == WindowId(IDC_GRAPH_SCROLL) ? 1 : 0;
+        UpdateStatus();
+    } else if (id >= WindowId(ID_SELECT_DATA_SET0) && id <= WindowId(ID_SELECT_DATA_SET0 + 2)) {
+        m_pReview->SelectDataSet(id - WindowId(ID_SELECT_DATA_SET0));
+    } else if (id == WindowId(ID_REMOVE_ALL_COMPARE)) {
+        m_pReview->DeleteAllComparisonSets();
+    } else if (id >= WindowId(ID_REMOVE_COMPARE0) && id <= WindowId(ID_REMOVE_COMPARE0 + 2)) {
+        m_pReview->DeleteComparisonSet(id - WindowId(ID_REMOVE_COMPARE0));
+    } else {
+        event.Skip();
+    }
+}
+
+void CCtrlDataList::OnUpdateContextMenu(wxUpdateUIEvent& event) {
+    // The graph bar's menu is offered only while the screen holds its data.
+    event.Enable(m_Logic.GetState() == DL_STATE_HOLD);
 }
 
 void CCtrlDataList::OnUpdateViewBar(wxUpdateUIEvent& event) {

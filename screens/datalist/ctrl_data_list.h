@@ -91,6 +91,8 @@ private:
     void OnFuncKey(wxCommandEvent& event);
     void OnUpdateFuncKey(wxUpdateUIEvent& event);
     void OnViewBar(wxCommandEvent& event);
+    void OnBarCommand(wxCommandEvent& event);
+    void OnUpdateContextMenu(wxUpdateUIEvent& event);
     void OnUpdateViewBar(wxUpdateUIEvent& event);
 
     std::unique_ptr<Host> m_pHost;
