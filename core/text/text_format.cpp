@@ -121,8 +121,8 @@ std::optional<std::string> Render(const std::vector<Piece>& pieces, std::initial
             continue;
         }
         const Conversion& c = *p.conv;
-        std::string spec = "%" + c.flags + c.width;
-        if (c.hasPrecision) spec += "." + c.precision;
+        std::string conversion = "%" + c.flags + c.width;
+        if (c.hasPrecision) conversion += "." + c.precision;
         int n = 0;
         char buf[512];
         if (c.letter == 's') {
@@ -146,18 +146,18 @@ std::optional<std::string> Render(const std::vector<Piece>& pieces, std::initial
             if (arg->kind() == FormatArg::Kind::kString || arg->kind() == FormatArg::Kind::kDouble)
                 return std::nullopt;
             if (c.letter == 'c') {
-                spec += 'c';
-                n = std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<int>(arg->AsUnsigned() & 0xFF));
+                conversion += 'c';
+                n = std::snprintf(buf, sizeof buf, conversion.c_str(), static_cast<int>(arg->AsUnsigned() & 0xFF));
             } else if (c.letter == 'd') {
-                spec += "lld";
-                n = std::snprintf(buf, sizeof buf, spec.c_str(), arg->AsSigned());
+                conversion += "lld";
+                n = std::snprintf(buf, sizeof buf, conversion.c_str(), arg->AsSigned());
             } else {
-                spec += "ll";
-                spec += c.letter;
+                conversion += "ll";
+                conversion += c.letter;
                 unsigned long long v = arg->AsUnsigned();
                 // Keep the caller's width: a 32-bit value printed with %X stays 8 digits.
                 if (c.length.empty() && arg->kind() == FormatArg::Kind::kSigned) v &= 0xFFFFFFFFull;
-                n = std::snprintf(buf, sizeof buf, spec.c_str(), v);
+                n = std::snprintf(buf, sizeof buf, conversion.c_str(), v);
             }
         } else {
             if (arg->kind() == FormatArg::Kind::kString) return std::nullopt;
@@ -165,8 +165,8 @@ std::optional<std::string> Render(const std::vector<Piece>& pieces, std::initial
                              : arg->kind() == FormatArg::Kind::kSigned
                                  ? static_cast<double>(arg->AsSigned())
                                  : static_cast<double>(arg->AsUnsigned());
-            spec += c.letter;
-            n = std::snprintf(buf, sizeof buf, spec.c_str(), v);
+            conversion += c.letter;
+            n = std::snprintf(buf, sizeof buf, conversion.c_str(), v);
         }
         if (n < 0) return std::nullopt;
         out.append(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));

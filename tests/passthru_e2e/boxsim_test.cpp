@@ -358,7 +358,7 @@ TEST_F(BoxSimTest, VendorCommandsAnswerInTheirRecordLayouts) {
 
 TEST_F(BoxSimTest, BoxFaultsActOnTheNumberedFrame) {
     struct Case {
-        const char* spec;
+        const char* ruleText;
         size_t framesSeen;  // frames the PC parses for connect + check link
         uint32_t badFrames;
         bool closed;
@@ -368,10 +368,10 @@ TEST_F(BoxSimTest, BoxFaultsActOnTheNumberedFrame) {
         {"silent,box,1", 0, 0, false}, {"close,box,1", 1, 0, true},    {"drop,box,1,cmd=82", 1, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.ruleText);
         FaultRule rule;
         std::string error;
-        ASSERT_TRUE(boxsim::ParseFaultRule(c.spec, rule, error)) << error;
+        ASSERT_TRUE(boxsim::ParseFaultRule(c.ruleText, rule, error)) << error;
         line = FakeLine();
         Make({rule});
         Send(Connect());

@@ -14,7 +14,7 @@ const char* BoxUsage() {
            "  --kline-timing on|off keep K-line timing: 10400 baud bytes, P2, P3 (default off)\n"
            "  --log FILE            write every frame with a timestamp to FILE\n"
            "  --resend-ms N         resend an unacknowledged vehicle message after N ms (default 200)\n"
-           "  --fault SPEC          ACTION,DIR,N[,cmd=XX][,count=K][,ms=M] (repeatable)\n"
+           "  --fault RULE          ACTION,DIR,N[,cmd=XX][,count=K][,ms=M] (repeatable)\n"
            "                        ACTION drop|corrupt|delay|dup|silent|close, DIR pc|box,\n"
            "                        N the n-th frame in that direction (of command XX when given)\n";
 }
