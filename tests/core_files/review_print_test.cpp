@@ -100,9 +100,8 @@ TEST(PrintHeaderTime, DictionaryFormatsLimitedToTimeFields) {
         EXPECT_EQ(FormatPrintTime(t, bad), "09:05:07") << bad;
 }
 
-TEST(ReviewColours, InitialCustomColoursAndProfileNames) {
-    EXPECT_EQ(kInitialCustomColours[1], 0x0000FFu);
-    EXPECT_EQ(kInitialCustomColours[15], 0x808080u);
+TEST(ReviewColours, ProfileNames) {
+    EXPECT_STREQ(kGraphColourValues[0], "GraphColor1");
     EXPECT_STREQ(kGraphColourValues[2], "GraphColor3");
 }
 

@@ -2,11 +2,6 @@
 
 #include <cstring>
 
-const std::uint32_t kInitialCustomColours[16] = {
-    0x000000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
-    0xC0C0C0, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080,
-};
-
 const char* const kGraphColourValues[3] = {"GraphColor1", "GraphColor2", "GraphColor3"};
 
 std::string FormatPrintDate(const std::tm& when) {

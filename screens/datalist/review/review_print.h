@@ -1,5 +1,4 @@
-// The data-list screen's printed header lines and the colour dialog's
-// shared custom colours.
+// The data-list screen's printed header lines and its colour profile names.
 #ifndef QUENTA_SCREENS_DATALIST_REVIEW_REVIEW_PRINT_H
 #define QUENTA_SCREENS_DATALIST_REVIEW_REVIEW_PRINT_H
 
@@ -18,8 +17,6 @@ struct PRINT_HEADER_LINE {
     bool operator==(const PRINT_HEADER_LINE&) const = default;
 };
 
-// The 16 custom colours the colour dialog starts with (COLORREF values).
-extern const std::uint32_t kInitialCustomColours[16];
 // Profile values of the set colours in section "Settings".
 extern const char* const kGraphColourValues[3];
 

@@ -1,0 +1,29 @@
+#include "core/ui/ctrl_load.h"
+
+#include "core/ui/ctrl_manager.h"
+
+CCtrlLoad::CCtrlLoad(std::uint32_t formId, CDataFileManager& files)
+    : CFuncWnd(kTypeLoad, formId), m_Files(files) {
+    Transparent = true;
+}
+
+bool CCtrlLoad::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
+    ManagerWindow = parent;
+    if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(),
+                          wxTRANSPARENT_WINDOW | wxBORDER_NONE, "LOADCTRL"))
+        return false;
+    SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
+    return true;
+}
+
+void CCtrlLoad::OnActivateForm(int reason) {
+    CFormBase::OnActivateForm(reason);
+    if (CCtrlLoadLogic::ShouldLeaveOnActivate(reason)) ChangeForm(0, 0);
+}
+
+bool CCtrlLoad::RequestClose() {
+    ClosePending = true;
+    m_Logic.Close(m_Files);
+    CloseForm();
+    return true;
+}

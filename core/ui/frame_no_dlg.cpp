@@ -1,0 +1,42 @@
+#include "core/ui/frame_no_dlg.h"
+
+#include "core/text/dictionary.h"
+
+namespace {
+
+wxString Text(const char* key) {
+    return wxString::FromUTF8(LookupText(key));
+}
+
+}  // namespace
+
+CFrameNoDlg::CFrameNoDlg(wxWindow* parent, const FRAME_NUMBER_CHOICES& choices, const std::string& text)
+    : wxDialog(parent, wxID_ANY, Text("IDL_RES_FRAMENO_TITLE")) {
+    wxArrayString entries;
+    for (const std::string& e : choices.entries) entries.Add(wxString::FromUTF8(e));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(this, IDC_FRAMENO_LABEL, Text("IDL_RES_VEH_FRAMENO")), 0, wxALL, 8);
+    Combo = new wxComboBox(this, IDC_FRAMENO_COMBO, wxString::FromUTF8(text), wxDefaultPosition,
+                           wxSize(260, -1), entries, wxCB_DROPDOWN);
+    if (choices.selected >= 0) Combo->SetSelection(choices.selected);
+    sizer->Add(Combo, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
+    auto* buttons = new wxStdDialogButtonSizer();
+    auto* ok = new wxButton(this, wxID_OK, Text("IDL_RES_OK"));
+    ok->SetDefault();
+    buttons->AddButton(ok);
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, Text("IDL_RES_CANCEL")));
+    buttons->Realize();
+    sizer->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+    SetSizerAndFit(sizer);
+}
+
+std::string CFrameNoDlg::GetFrameNumber() const {
+    return Combo->GetValue().utf8_string();
+}
+
+bool RunFrameNoDialog(wxWindow* parent, const FRAME_NUMBER_CHOICES& choices, std::string& text) {
+    CFrameNoDlg dialog(parent, choices, text);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    text = dialog.GetFrameNumber();
+    return true;
+}

@@ -1,0 +1,278 @@
+#include "core/ui/print_form.h"
+
+#include <wx/generic/prntdlgg.h>
+#include <wx/printdlg.h>
+
+#include "core/session/form_base.h"
+#include "core/text/dictionary.h"
+#include "core/ui/func_wnd.h"
+
+namespace {
+
+std::function<bool()>& PrinterProbe() {
+    // Printing goes through PostScript, to a print queue or to a file, so a
+    // way to print always exists unless a test says otherwise.
+    static std::function<bool()> probe = [] { return true; };
+    return probe;
+}
+
+wxString Text(const char* key) {
+    return wxString::FromUTF8(LookupText(key));
+}
+
+// The preview toolbar: its button texts come from the dictionary.
+class CPreviewControlBarEx : public wxPreviewControlBar {
+public:
+    CPreviewControlBarEx(wxPrintPreviewBase* preview, long buttons, wxWindow* parent)
+        : wxPreviewControlBar(preview, buttons, parent) {}
+
+    void CreateButtons() override {
+        wxPreviewControlBar::CreateButtons();
+        const struct {
+            int id;
+            const char* key;
+        } texts[] = {
+            {wxID_PREVIEW_PRINT, "IDL_RES_PREVIEW_PRINT"},
+            {wxID_PREVIEW_NEXT, "IDL_RES_PREVIEW_NEXT"},
+            {wxID_PREVIEW_PREVIOUS, "IDL_RES_PREVIEW_PREV"},
+            {wxID_PREVIEW_ZOOM_IN, "IDL_RES_PREVIEW_ZOOMIN"},
+            {wxID_PREVIEW_ZOOM_OUT, "IDL_RES_PREVIEW_ZOOMOUT"},
+            {wxID_PREVIEW_CLOSE, "IDL_RES_PREVIEW_CLOSE"},
+        };
+        for (const auto& t : texts) {
+            wxWindow* button = FindWindow(t.id);
+            const wxString text = Text(t.key);
+            if (button == nullptr || text.empty()) continue;
+            if (t.id == wxID_PREVIEW_CLOSE) button->SetLabel(text);
+            button->SetToolTip(text);
+        }
+    }
+};
+
+class CPreviewFrameEx : public wxPreviewFrame {
+public:
+    CPreviewFrameEx(wxPrintPreviewBase* preview, wxFrame* parent, const wxString& title,
+                    CPrintCommands* commands)
+        : wxPreviewFrame(preview, parent, title), m_pCommands(commands) {
+        Bind(wxEVT_CLOSE_WINDOW, &CPreviewFrameEx::OnClose, this);
+    }
+    void Detach() { m_pCommands = nullptr; }
+
+protected:
+    void CreateControlBar() override {
+        m_controlBar = new CPreviewControlBarEx(m_printPreview, wxPREVIEW_DEFAULT, this);
+        m_controlBar->CreateButtons();
+    }
+
+private:
+    void OnClose(wxCloseEvent& event) {
+        if (m_pCommands) m_pCommands->OnPreviewClosed();
+        m_pCommands = nullptr;
+        event.Skip();  // the preview frame's own handler ends the preview and destroys it
+    }
+
+    CPrintCommands* m_pCommands;
+};
+
+class CDcPrintTarget : public IPrintJobTarget {
+public:
+    CDcPrintTarget(CFuncWnd* screen, wxDC& dc, CScreenPrintout& printout)
+        : m_pScreen(screen), m_Dc(dc), m_Printout(printout) {}
+
+    bool StartDoc(const std::string& name) override {
+        m_Printout.SetUp(m_Dc);
+        m_Printout.SetDC(&m_Dc);
+        return m_Dc.StartDoc(wxString::FromUTF8(name));
+    }
+    void BeginPrinting(PRINT_JOB_INFO&) override { m_pScreen->OnBeginPrinting(m_Dc, &m_Printout); }
+    bool StartPage() override {
+        m_Dc.StartPage();
+        return m_Dc.IsOk();
+    }
+    void PrintPage(PRINT_JOB_INFO&) override { m_pScreen->OnPrint(m_Dc, &m_Printout); }
+    bool EndPage() override {
+        m_Dc.EndPage();
+        return m_Dc.IsOk();
+    }
+    void EndPrinting(PRINT_JOB_INFO&) override { m_pScreen->OnEndPrinting(m_Dc, &m_Printout); }
+    void EndDoc() override { m_Dc.EndDoc(); }
+    // The device has no abort: the document is closed as it stands.
+    void AbortDoc() override { m_Dc.EndDoc(); }
+
+private:
+    CFuncWnd* m_pScreen;
+    wxDC& m_Dc;
+    CScreenPrintout& m_Printout;
+};
+
+PRINT_DIALOG_RESULT RunDefaultPrintDialog(wxWindow* parent) {
+    PRINT_DIALOG_RESULT result;
+    wxPrintDialogData data;
+    data.SetMinPage(1);
+    data.SetMaxPage(0xFFFF);
+    data.SetFromPage(1);
+    data.SetToPage(1);
+    data.EnableSelection(false);
+    data.EnablePrintToFile(false);
+    wxGenericPrintDialog dialog(parent, &data);
+    if (dialog.ShowModal() != wxID_OK) return result;
+    const wxPrintDialogData& chosen = dialog.GetPrintDialogData();
+    result.dc.reset(dialog.GetPrintDC());
+    result.ok = result.dc != nullptr;
+    result.userRange = !chosen.GetAllPages();
+    result.fromPage = chosen.GetFromPage();
+    result.toPage = chosen.GetToPage();
+    return result;
+}
+
+}  // namespace
+
+CScreenPrintout::CScreenPrintout(CFuncWnd* screen, const wxString& title, bool preview)
+    : wxPrintout(title), m_pScreen(screen) {
+    m_Info.preview = preview;
+}
+
+void CScreenPrintout::OnBeginPrinting() {
+    if (wxDC* dc = GetDC()) {
+        m_pScreen->OnBeginPrinting(*dc, this);
+        m_bBegun = true;
+    }
+}
+
+void CScreenPrintout::OnEndPrinting() {
+    if (wxDC* dc = GetDC()) m_pScreen->OnEndPrinting(*dc, this);
+}
+
+void CScreenPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
+    if (!m_bBegun) {
+        // The page count is known only once the screen has laid out a page.
+        wxBitmap bitmap(1, 1);
+        wxMemoryDC dc(bitmap);
+        m_pScreen->OnBeginPrinting(dc, this);
+        m_pScreen->OnEndPrinting(dc, this);
+        m_bBegun = true;
+    }
+    *minPage = m_Info.minPage;
+    *maxPage = m_Info.maxPage;
+    *pageFrom = m_Info.minPage;
+    *pageTo = m_Info.maxPage;
+}
+
+bool CScreenPrintout::HasPage(int page) {
+    return page >= m_Info.minPage && page <= m_Info.maxPage;
+}
+
+bool CScreenPrintout::OnPrintPage(int page) {
+    wxDC* dc = GetDC();
+    if (dc == nullptr) return false;
+    m_Info.currentPage = page;
+    m_pScreen->OnPrint(*dc, this);
+    return true;
+}
+
+bool HasPrinter() {
+    return PrinterProbe() && PrinterProbe()();
+}
+
+void SetPrinterProbe(std::function<bool()> probe) {
+    PrinterProbe() = std::move(probe);
+}
+
+PrintJobResult PrintScreenOnDc(CFuncWnd* screen, wxDC& dc, CScreenPrintout& printout,
+                               const std::string& docName, int* failedPage) {
+    CDcPrintTarget target(screen, dc, printout);
+    return RunPrintJob(target, printout.Info(), docName, failedPage);
+}
+
+CPrintCommands::CPrintCommands(IFormServices& services, wxFrame* mainFrame)
+    : m_Services(services), m_pMainFrame(mainFrame) {}
+
+CPrintCommands::~CPrintCommands() {
+    if (m_pPreview) {
+        static_cast<CPreviewFrameEx*>(m_pPreview)->Detach();
+        m_pPreview->Destroy();
+    }
+}
+
+bool CPrintCommands::PrintForm(CFuncWnd* screen) {
+    if (screen == nullptr || !HasPrinter()) return false;
+    const std::string docName = LookupText("IDL_RES_MAINFRAME");
+    for (;;) {
+        m_Services.BeginModal();
+        PRINT_DIALOG_RESULT dialog = m_Runner ? m_Runner(m_pMainFrame) : RunDefaultPrintDialog(m_pMainFrame);
+        if (!m_Services.EndModal() || !dialog.ok || !dialog.dc) return false;
+        const bool bitmaps = m_BitmapCheck ? m_BitmapCheck(*dialog.dc) : dialog.dc->CanDrawBitmap();
+        if (!bitmaps) {
+            m_Services.BeginModal();
+            m_Services.ShowErrorBox(ERR_PRINTER_NO_BITMAP, wxOK);
+            m_Services.EndModal();
+            continue;
+        }
+        CScreenPrintout printout(screen, wxString::FromUTF8(docName), false);
+        PRINT_JOB_INFO& info = printout.Info();
+        info.userRange = dialog.userRange;
+        info.fromPage = dialog.fromPage;
+        info.toPage = dialog.toPage;
+        int failed = 0;
+        const PrintJobResult result = PrintScreenOnDc(screen, *dialog.dc, printout, docName, &failed);
+        if (result == PrintJobResult::kStartFailed || result == PrintJobResult::kPageFailed) {
+            const std::string text =
+                result == PrintJobResult::kStartFailed
+                    ? "The document could not be started on the printer."
+                    : "Printing stopped: page " + std::to_string(failed) + " could not be printed.";
+            m_Services.BeginModal();
+            if (m_Report) {
+                m_Report(text);
+            } else {
+                wxMessageBox(wxString::FromUTF8(text), Text("IDL_RES_MAINFRAME"), wxOK | wxICON_EXCLAMATION,
+                             m_pMainFrame);
+            }
+            m_Services.EndModal();
+            return false;
+        }
+        return result == PrintJobResult::kPrinted;
+    }
+}
+
+bool CPrintCommands::PrintPreviewForm(CFuncWnd* screen) {
+    if (screen == nullptr || !HasPrinter()) return false;
+    if (m_pPreview) {
+        m_pPreview->Raise();
+        m_pPreview->SetFocus();
+        return true;
+    }
+    const wxString title = Text("IDL_RES_MAINFRAME");
+    m_Services.BeginModal();
+    auto* preview = new wxPrintPreview(new CScreenPrintout(screen, title, true),
+                                       new CScreenPrintout(screen, title, false));
+    if (!preview->IsOk()) {
+        // Nothing has been hidden yet; only the modal depth goes back.
+        delete preview;
+        m_Services.EndModal();
+        if (m_Report) {
+            m_Report("Command failed.");
+        } else {
+            wxMessageBox("Command failed.", title, wxOK | wxICON_EXCLAMATION, m_pMainFrame);
+        }
+        return false;
+    }
+    auto* frame =
+        new CPreviewFrameEx(preview, m_pMainFrame, m_pMainFrame ? m_pMainFrame->GetTitle() : title, this);
+    frame->Initialize();
+    m_pPreview = frame;
+    wxTheApp->SetTopWindow(frame);
+    frame->Maximize();
+    frame->Show();
+    if (m_pMainFrame) m_pMainFrame->Hide();
+    return true;
+}
+
+void CPrintCommands::OnPreviewClosed() {
+    if (m_pPreview == nullptr) return;
+    m_pPreview = nullptr;
+    if (m_pMainFrame) {
+        m_pMainFrame->Show();
+        wxTheApp->SetTopWindow(m_pMainFrame);
+    }
+    m_Services.EndModal();
+}

@@ -1,0 +1,334 @@
+// Window pieces of the data files and printing, under Xvfb: the file
+// dialog's panel and preview, the frame-number dialog, printing into a
+// bitmap at an invented page geometry, the preview frame in place of the
+// main window.
+#include <gtest/gtest.h>
+#include <wx/wx.h>
+
+#include "core/session/form_base.h"
+#include "core/ui/colour_dialog.h"
+#include "core/ui/ctrl_file_dialog.h"
+#include "core/ui/frame_no_dlg.h"
+#include "core/ui/func_wnd.h"
+#include "core/ui/print_form.h"
+#include "core/ui/quenta_app.h"
+#include "files_test_support.h"
+
+namespace {
+
+// A screen that prints a two-page document: header lines, a black body
+// rectangle and the page footer.
+class PrintingScreen : public CFuncWnd {
+public:
+    PrintingScreen() : CFuncWnd(kTypeDataList, 0x20001) {}
+    bool CanPrint() override { return true; }
+    void OnBeginPrinting(wxDC& dc, wxPrintout* printout) override {
+        ComputePrintLayout(dc, printout);
+        if (auto* p = dynamic_cast<CScreenPrintout*>(printout)) p->SetMaxPage(2);
+        ++begun;
+    }
+    void OnPrint(wxDC& dc, wxPrintout* printout) override {
+        const int page = static_cast<CScreenPrintout*>(printout)->Info().currentPage;
+        PreparePrintDC(dc);
+        dc.SetFont(*wxNORMAL_FONT);
+        dc.SetTextForeground(*wxBLACK);
+        DrawPrintHeader(dc, page);
+        const PrintRect& body = page == 1 ? GetPrintLayout().FirstPageBody : GetPrintLayout().OtherPageBody;
+        dc.SetBrush(*wxBLACK_BRUSH);
+        dc.SetPen(*wxBLACK_PEN);
+        dc.DrawRectangle(body.left, body.top, body.right - body.left, body.bottom - body.top);
+        DrawPrintFooter(dc, page);
+        pages.push_back(page);
+    }
+    void OnEndPrinting(wxDC&, wxPrintout*) override { ++ended; }
+    void GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines) override {
+        if (!firstPage) return;
+        lines.emplace_back("MMMMMMMM", nullptr);
+        lines.emplace_back("Date", "WWWWWWWW");
+    }
+    int begun = 0;
+    int ended = 0;
+    std::vector<int> pages;
+};
+
+class FakeServices : public IFormServices {
+public:
+    bool IsWaiting(const CFormBase*) const override { return false; }
+    void PostFormClosed(CFormBase*) override {}
+    bool SaveFormSettings(CFormBase*) override { return true; }
+    bool ChangeForm(std::uint32_t, std::uint32_t) override { return true; }
+    void BeginModal() override { ++depth; }
+    bool EndModal() override {
+        --depth;
+        return true;
+    }
+    bool IsModal() const override { return depth > 0; }
+    bool IsSessionActive() const override { return true; }
+    std::uint32_t GetLastError() const override { return 0; }
+    void SetLastError(std::uint32_t) override {}
+    int ShowErrorBox(std::uint32_t code, unsigned) override {
+        errors.push_back(code);
+        return wxOK;
+    }
+    int depth = 0;
+    std::vector<std::uint32_t> errors;
+};
+
+bool IsDark(const wxImage& image, int x, int y) {
+    return image.GetRed(x, y) < 128 && image.GetGreen(x, y) < 128 && image.GetBlue(x, y) < 128;
+}
+
+bool AnyDark(const wxImage& image, int x0, int y0, int x1, int y1) {
+    for (int y = std::max(0, y0); y < std::min(image.GetHeight(), y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(image.GetWidth(), x1); ++x)
+            if (IsDark(image, x, y)) return true;
+    return false;
+}
+
+TEST(PrintRendering, HeaderBodyAndFooterWhereTheLayoutSays) {
+    PrintingScreen screen;
+    // An invented page: 850 x 1100 device pixels.
+    wxBitmap bitmap(850, 1100, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    CScreenPrintout printout(&screen, "Quenta", false);
+    printout.Info().userRange = true;
+    printout.Info().fromPage = 1;
+    printout.Info().toPage = 1;
+    ASSERT_EQ(PrintScreenOnDc(&screen, dc, printout, "Quenta"), PrintJobResult::kPrinted);
+    dc.SelectObject(wxNullBitmap);
+    EXPECT_EQ(screen.pages, (std::vector<int>{1}));
+    EXPECT_EQ(screen.begun, 1);
+    EXPECT_EQ(screen.ended, 1);
+
+    const PrintLayout& l = screen.GetPrintLayout();
+    ASSERT_GT(l.PageWidth, 0);
+    const double sx = static_cast<double>(l.DeviceWidth) / l.PageWidth;
+    const double sy = static_cast<double>(l.DeviceHeight) / l.PageHeight;
+    auto dx = [&](int x) { return l.OriginX + static_cast<int>(x * sx); };
+    auto dy = [&](int y) { return l.OriginY + static_cast<int>(y * sy); };
+    const PrintRect& body = l.FirstPageBody;
+    ASSERT_LT(body.top, body.bottom);
+    const wxImage image = bitmap.ConvertToImage();
+    // Body: filled.
+    EXPECT_TRUE(IsDark(image, dx((body.left + body.right) / 2), dy((body.top + body.bottom) / 2)));
+    // Header: text above the body, inside the margins.
+    EXPECT_TRUE(AnyDark(image, dx(0), dy(0), dx(l.PageWidth), dy(body.top) - 1));
+    // Footer: the page number below the body.
+    EXPECT_TRUE(AnyDark(image, dx(0), dy(body.bottom) + 1, dx(l.PageWidth), dy(l.PageHeight) + 1));
+    // Outside the page's printable area nothing is drawn.
+    EXPECT_FALSE(AnyDark(image, 0, 0, 850, l.OriginY - 1));
+    EXPECT_FALSE(AnyDark(image, 0, 0, l.OriginX - 1, 1100));
+}
+
+TEST(PrintCommands, CancelledDialogLeavesTheModalDepth) {
+    FakeServices services;
+    CPrintCommands commands(services, nullptr);
+    PrintingScreen screen;
+    int runs = 0;
+    commands.SetDialogRunner([&](wxWindow*) {
+        ++runs;
+        return PRINT_DIALOG_RESULT{};
+    });
+    EXPECT_FALSE(commands.PrintForm(&screen));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(services.depth, 0);
+    EXPECT_TRUE(screen.pages.empty());
+}
+
+TEST(PrintCommands, PrinterWithoutBitmapsShows4208AndAsksAgain) {
+    FakeServices services;
+    CPrintCommands commands(services, nullptr);
+    PrintingScreen screen;
+    wxBitmap bitmap(400, 500, 24);
+    int runs = 0;
+    commands.SetDialogRunner([&](wxWindow*) {
+        ++runs;
+        PRINT_DIALOG_RESULT r;
+        r.ok = true;
+        r.dc = std::make_unique<wxMemoryDC>(bitmap);
+        return r;
+    });
+    commands.SetBitmapCheck([&](wxDC&) { return runs > 1; });
+    EXPECT_TRUE(commands.PrintForm(&screen));
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(services.errors, (std::vector<std::uint32_t>{ERR_PRINTER_NO_BITMAP}));
+    EXPECT_EQ(screen.pages, (std::vector<int>{1, 2}));
+    EXPECT_EQ(services.depth, 0);
+}
+
+TEST(PrintCommands, NoPrinterDoesNothing) {
+    FakeServices services;
+    CPrintCommands commands(services, nullptr);
+    PrintingScreen screen;
+    bool ran = false;
+    commands.SetDialogRunner([&](wxWindow*) {
+        ran = true;
+        return PRINT_DIALOG_RESULT{};
+    });
+    SetPrinterProbe([] { return false; });
+    EXPECT_FALSE(commands.PrintForm(&screen));
+    EXPECT_FALSE(commands.PrintPreviewForm(&screen));
+    SetPrinterProbe([] { return true; });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(services.depth, 0);
+}
+
+TEST(PrintPreview, TakesTheMainWindowsPlaceAndGivesItBack) {
+    FakeServices services;
+    auto* main = new wxFrame(nullptr, wxID_ANY, "Quenta main");
+    main->Show();
+    wxTheApp->SetTopWindow(main);
+    PrintingScreen screen;
+    {
+        CPrintCommands commands(services, main);
+        ASSERT_TRUE(commands.PrintPreviewForm(&screen));
+        wxFrame* preview = commands.GetPreviewFrame();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_TRUE(commands.IsPreviewActive());
+        EXPECT_FALSE(main->IsShown());
+        EXPECT_EQ(wxTheApp->GetTopWindow(), preview);
+        EXPECT_EQ(preview->GetTitle(), "Quenta main");
+        EXPECT_EQ(services.depth, 1);
+
+        // A second preview command only brings the open one forward.
+        EXPECT_TRUE(commands.PrintPreviewForm(&screen));
+        EXPECT_EQ(commands.GetPreviewFrame(), preview);
+        EXPECT_EQ(services.depth, 1);
+
+        preview->Close(true);
+        EXPECT_FALSE(commands.IsPreviewActive());
+        EXPECT_TRUE(main->IsShown());
+        EXPECT_EQ(wxTheApp->GetTopWindow(), main);
+        EXPECT_EQ(services.depth, 0);
+    }
+    main->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+TEST(PrintPreview, PrintoutAsksTheScreenForItsPageCount) {
+    PrintingScreen screen;
+    CScreenPrintout printout(&screen, "Quenta", true);
+    printout.SetPPIScreen(96, 96);
+    printout.SetPPIPrinter(300, 300);
+    printout.SetPageSizePixels(2480, 3508);
+    printout.SetPaperRectPixels(wxRect(-50, -50, 2580, 3608));
+    int minPage = 0, maxPage = 0, from = 0, to = 0;
+    printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+    EXPECT_EQ(minPage, 1);
+    EXPECT_EQ(maxPage, 2);
+    EXPECT_EQ(from, 1);
+    EXPECT_EQ(to, 2);
+    EXPECT_TRUE(printout.HasPage(2));
+    EXPECT_FALSE(printout.HasPage(3));
+    EXPECT_EQ(screen.begun, 1);
+    EXPECT_EQ(screen.ended, 1);
+
+    wxBitmap bitmap(300, 400, 24);
+    wxMemoryDC dc(bitmap);
+    printout.SetDC(&dc);
+    EXPECT_TRUE(printout.OnPrintPage(2));
+    EXPECT_EQ(screen.pages, (std::vector<int>{2}));
+}
+
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override { frame = new wxFrame(nullptr, wxID_ANY, "panel"); }
+    void TearDown() override { frame->Destroy(); }
+    wxFrame* frame = nullptr;
+};
+
+TEST_F(PanelTest, SaveModeOffersTheRememberedNumbersAndAnEditableComment) {
+    FILE_DIALOG_TEXTS preset;
+    preset.systemName = "Engine";
+    preset.partNumber = "22611AB123";
+    preset.frameNumber = "B2";
+    auto* panel = new CFileDialogPanel(frame, true, preset, {"A1", "", "B2", "C3"});
+    ASSERT_NE(panel->GetFrameCombo(), nullptr);
+    EXPECT_EQ(panel->GetFrameEdit(), nullptr);
+    EXPECT_EQ(panel->GetFrameCombo()->GetCount(), 3u);
+    EXPECT_EQ(panel->GetFrameCombo()->GetSelection(), 1);
+    EXPECT_TRUE(panel->GetCommentCtrl()->IsEditable());
+    panel->GetCommentCtrl()->SetValue("line 1\nline 2");
+    panel->GetFrameCombo()->SetValue("NEW9");
+    const FILE_DIALOG_TEXTS t = panel->GetTexts();
+    EXPECT_EQ(t.systemName, "Engine");
+    EXPECT_EQ(t.partNumber, "22611AB123");
+    EXPECT_EQ(t.frameNumber, "NEW9");
+    EXPECT_EQ(t.comment, "line 1\nline 2");
+}
+
+TEST_F(PanelTest, OpenModePreviewsTheSelectedFile) {
+    FakeFileSession session;
+    CDataFileManager files(session);
+    const std::string dir = MakeTempDir("preview");
+    WriteBytes(dir + "/v1.pds", DataFileFixture("header_v1.hex"));
+    WriteBytes(dir + "/v2.pds", DataFileFixture("header_v2.hex"));
+    WriteBytes(dir + "/note.txt", {'n', 'o'});
+
+    auto* panel = new CFileDialogPanel(frame, false, FILE_DIALOG_TEXTS{}, {});
+    EXPECT_EQ(panel->GetFrameCombo(), nullptr);
+    EXPECT_FALSE(panel->GetCommentCtrl()->IsEditable());
+    CCtrlFileDialog dialog(frame, &files, nullptr, true, "pds", "", 0,
+                           DataFileWildcard("Data (*.pds)|*.pds||"));
+
+    dialog.PreviewPath(*panel, dir + "/v2.pds");
+    FILE_DIALOG_TEXTS t = panel->GetTexts();
+    EXPECT_EQ(t.systemName, "System 10012");
+    EXPECT_EQ(t.partNumber, "22611AB123");
+    EXPECT_EQ(t.frameNumber, "JF1GD");
+    EXPECT_EQ(t.comment, "road test");
+
+    dialog.PreviewPath(*panel, dir + "/v1.pds");
+    t = panel->GetTexts();
+    EXPECT_EQ(t.partNumber, "22611AB123");
+    EXPECT_EQ(t.frameNumber, "");
+
+    dialog.PreviewPath(*panel, dir + "/note.txt");
+    t = panel->GetTexts();
+    EXPECT_EQ(t.systemName, "");
+    EXPECT_EQ(t.partNumber, "");
+    EXPECT_EQ(t.frameNumber, "");
+    EXPECT_EQ(t.comment, "");
+}
+
+TEST(DataFileWildcard, FilterFromTheDictionary) {
+    EXPECT_EQ(DataFileWildcard("Data files (*.pds)|*.pds||"), "Data files (*.pds)|*.pds");
+    EXPECT_EQ(DataFileWildcard("||"), "*.pds|*.pds");
+}
+
+TEST_F(PanelTest, FrameNumberDialogListsAndSelects) {
+    const FRAME_NUMBER_CHOICES choices = FrameNumberChoices({"X1", "", "Y2"}, "Y2");
+    auto* dialog = new CFrameNoDlg(frame, choices, "Y2");
+    EXPECT_EQ(dialog->GetCombo()->GetCount(), 2u);
+    EXPECT_EQ(dialog->GetCombo()->GetSelection(), 1);
+    dialog->GetCombo()->SetValue("TYPED");
+    EXPECT_EQ(dialog->GetFrameNumber(), "TYPED");
+    dialog->Destroy();
+}
+
+TEST(ColourDialog, ColourRefConversionAndInitialTable) {
+    EXPECT_EQ(RefFromColour(ColourFromRef(0x00804020)), 0x00804020u);
+    EXPECT_EQ(ColourFromRef(0x0000FF).Red(), 255);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(GetCustomColour(i), kInitialCustomColours[i]) << i;
+    EXPECT_EQ(kInitialCustomColours[9], 0x000080u);
+}
+
+}  // namespace
+
+// The program's application class, created but not started: the window
+// pieces reach it only through wxGetApp.
+wxIMPLEMENT_APP_NO_MAIN(CQuentaApp);
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
