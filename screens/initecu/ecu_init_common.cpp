@@ -1,0 +1,111 @@
+#include <cstring>
+
+#include "core/comm/request_builder.h"
+#include "core/session/form_base.h"
+#include "core/session/session_bridge.h"
+#include "screens/initecu/init_ecu_logic.h"
+
+namespace {
+
+constexpr std::uint8_t kPositiveStartCommunication = 0xC1;
+constexpr std::uint8_t kPositiveIdentification = 0x5A;
+constexpr std::uint16_t kInitHeaderFlags = 0x8FE9;
+
+void ClearMessage(PASSTHRU_MSG& msg) {
+    std::memset(&msg, 0, sizeof msg);
+}
+
+}  // namespace
+
+bool CEcuInitCommon::KeyBytesFromFastInit(const PASSTHRU_MSG& response, std::uint16_t& keyBytes) {
+    unsigned h = 0;
+    unsigned n = 0;
+    if (!ParseHeader(&response, &h, &n) || n < 3 || response.Data[h] != kPositiveStartCommunication)
+        return false;
+    keyBytes = static_cast<std::uint16_t>(response.Data[h + 2] << 8 | response.Data[h + 1]);
+    return true;
+}
+
+bool CEcuInitCommon::IdentFromResponse(const PASSTHRU_MSG& response, std::uint8_t ident[16]) {
+    std::memset(ident, 0, 16);
+    unsigned h = 0;
+    unsigned n = 0;
+    if (!ParseHeader(&response, &h, &n) || n < 2 || response.Data[h] != kPositiveIdentification) return false;
+    const unsigned count = n - 2 < 16 ? n - 2 : 16;
+    std::memcpy(ident, response.Data + h + 2, count);
+    return true;
+}
+
+void CEcuInitCommon::PostConnect() {
+    Connect = PT_CONNECT{ISO14230, 0};
+    Services.Bridge().PostConnect(&Connect, &Form);
+}
+
+bool CEcuInitCommon::PostSetConfig(const DIAG_SYSTEM& row) {
+    unsigned n = 0;
+    while (n < 32 && row.config[n].nParameter != 0) {
+        Config[n].Parameter = row.config[n].nParameter;
+        Config[n].Value = row.config[n].nValue;
+        ++n;
+    }
+    if (n == 0) return false;
+    ConfigList.NumOfParams = n;
+    ConfigList.ConfigPtr = Config;
+    Services.Bridge().PostSetConfig(&ConfigList, &Form);
+    return true;
+}
+
+void CEcuInitCommon::PostFastInit(const DIAG_INIT_ENTRY& entry) {
+    CSessionBridge& bridge = Services.Bridge();
+    ClearMessage(Requests[0]);
+    ClearMessage(Responses[0]);
+    BuildRequest(&Requests[0], REQ_START_COMMUNICATION, nullptr, entry.nTesterAddress, entry.nEcuAddress,
+                 kInitHeaderFlags, bridge.GetRequestSession());
+    Requests[0].ProtocolID = ISO14230;
+    FastInit = PT_FASTINIT{&Requests[0], &Responses[0]};
+    bridge.PostFastInit(&FastInit, &Form);
+}
+
+void CEcuInitCommon::PostFiveBaud(const DIAG_INIT_ENTRY& entry) {
+    FiveBaud = PT_FIVEBAUD{entry.nEcuAddress, 0, 0};
+    Services.Bridge().PostFiveBaudInit(&FiveBaud, &Form);
+}
+
+void CEcuInitCommon::StartSession(const DIAG_SYSTEM& row, const DIAG_INIT_ENTRY& entry,
+                                  std::uint16_t keyBytes) {
+    Services.SetSessionActive(true);
+    CSessionBridge& bridge = Services.Bridge();
+    bridge.SystemId = row.nSystemId;
+    bridge.TesterAddress = entry.nTesterAddress;
+    bridge.EcuAddress = entry.nEcuAddress;
+    bridge.HeaderFlags = keyBytes;
+    PostIdentify(row);
+}
+
+void CEcuInitCommon::PostIdentify(const DIAG_SYSTEM& row) {
+    CSessionBridge& bridge = Services.Bridge();
+    const REQUEST_SESSION session = bridge.GetRequestSession();
+    for (PASSTHRU_MSG& m : Requests) ClearMessage(m);
+    for (PASSTHRU_MSG& m : Responses) ClearMessage(m);
+    BuildRequest(&Requests[0], row.ident1.code, row.ident1.params, 0, 0, 0, session);
+    BuildRequest(&Requests[1], row.ident2.code, row.ident2.params, 0, 0, 0, session);
+    Requests[0].ProtocolID = Requests[1].ProtocolID = ISO14230;
+    Transaction = PT_TRANSACTION{3, 2, 1000, 1000, 2, Requests, Responses};
+    bridge.PostTransaction(&Transaction, &Form);
+}
+
+void CEcuInitCommon::PostStopCommunication() {
+    CSessionBridge& bridge = Services.Bridge();
+    ClearMessage(Requests[0]);
+    ClearMessage(Responses[0]);
+    BuildRequest(&Requests[0], REQ_STOP_COMMUNICATION, nullptr, 0, 0, 0, bridge.GetRequestSession());
+    Requests[0].ProtocolID = ISO14230;
+    Transaction = PT_TRANSACTION{3, 1, 1000, 1000, 1, Requests, Responses};
+    bridge.PostTransaction(&Transaction, &Form);
+}
+
+bool CEcuInitCommon::TakeIdents() {
+    const bool first = IdentFromResponse(Responses[0], Ident1);
+    const bool second = IdentFromResponse(Responses[1], Ident2);
+    return first && second;
+}

@@ -1,0 +1,131 @@
+#include "screens/initecu/init_ecu_logic.h"
+
+#include "core/comm/result_code.h"
+#include "core/session/form_base.h"
+#include "core/session/session_bridge.h"
+
+namespace {
+
+constexpr unsigned kRetryTickMs = 1000;
+constexpr int kRetryTicks = 8;
+
+}  // namespace
+
+bool CInitEcuLogic::Open(std::uint32_t formId) {
+    Row = FindDiagSystem(formId);
+    if (!Row) return false;
+    EntryIndex = 0;
+    Pass = 0;
+    TimerRunning = false;
+    Ticks = 0;
+    if (Services.Bridge().IsConnected())
+        Attempt();
+    else
+        PostConnect();
+    return true;
+}
+
+void CInitEcuLogic::Fail(std::uint32_t status) {
+    Form.ShowError(status, 0);
+    Form.ChangeForm(0, 0);
+}
+
+void CInitEcuLogic::OnConnectDone(std::uint32_t result) {
+    if (Form.CheckPendingClose()) return;
+    if (result != 0) return Fail(result);
+    if (!PostSetConfig(*Row)) OnSetConfigDone(0);
+}
+
+void CInitEcuLogic::OnSetConfigDone(std::uint32_t result) {
+    if (Form.CheckPendingClose()) return;
+    if (result != 0) return Fail(result);
+    EntryIndex = 0;
+    Attempt();
+}
+
+void CInitEcuLogic::Attempt() {
+    Services.Bridge().LastError = 0;
+    const DIAG_INIT_ENTRY& entry = Row->init[EntryIndex];
+    if (entry.nKind == DIAG_INIT_FAST)
+        PostFastInit(entry);
+    else if (entry.nKind == DIAG_INIT_FIVE_BAUD)
+        PostFiveBaud(entry);
+}
+
+void CInitEcuLogic::OnFastInitDone(std::uint32_t result) {
+    if (Form.CheckPendingClose()) return;
+    std::uint16_t keyBytes = 0;
+    if (result == 0 && !KeyBytesFromFastInit(Responses[0], keyBytes)) result = ERR_APP_UNEXPECTED_RESPONSE;
+    if (result != 0) return NextAttempt(result);
+    Identify(keyBytes);
+}
+
+void CInitEcuLogic::OnFiveBaudInitDone(std::uint32_t result) {
+    if (Form.CheckPendingClose()) return;
+    if (result != 0) return NextAttempt(result);
+    Identify(static_cast<std::uint16_t>(FiveBaud.KeyByte2 << 8 | FiveBaud.KeyByte1));
+}
+
+void CInitEcuLogic::Identify(std::uint16_t keyBytes) {
+    StartSession(*Row, Row->init[EntryIndex], keyBytes);
+}
+
+void CInitEcuLogic::OnTransactionDone(std::uint32_t result) {
+    if (Form.CheckPendingClose()) return;
+    if (result == 0 && !TakeIdents()) result = ERR_APP_UNEXPECTED_RESPONSE;
+    if (result != 0) {
+        Services.Bridge().LastError = result;
+        return NextAttempt(result);
+    }
+    Services.CloseDialog();
+    if (Services.OpenEcu(Ident1, Ident2)) Services.AskFrameNumber();
+}
+
+void CInitEcuLogic::OnDisconnectDone(std::uint32_t) {
+    Form.CheckPendingClose();
+}
+
+void CInitEcuLogic::NextAttempt(std::uint32_t status) {
+    ++EntryIndex;
+    if (EntryIndex >= 32 || Row->init[EntryIndex].nKind == DIAG_INIT_END) {
+        if (++Pass > 1) return Fail(status);
+        EntryIndex = 0;
+    }
+    Ticks = 0;
+    TimerRunning = true;
+    Services.StartTimer(kRetryTickMs);
+}
+
+void CInitEcuLogic::OnTimer() {
+    if (!TimerRunning) return;
+    if (++Ticks < kRetryTicks) return;
+    TimerRunning = false;
+    Services.KillTimer();
+    Attempt();
+}
+
+bool CInitEcuLogic::RequestClose() {
+    if (TimerRunning) {
+        TimerRunning = false;
+        Services.KillTimer();
+    }
+    if (Form.IsWaitingReply()) return false;
+    CSessionBridge& bridge = Services.Bridge();
+    if (bridge.SessionActive) {
+        if (!Stopping && bridge.LastError == 0) {
+            Stopping = true;
+            PostStopCommunication();
+            return false;
+        }
+        Services.SetSessionActive(false);
+        bridge.LastError = 0;
+    }
+    if (bridge.IsConnected()) {
+        bridge.PostDisconnect(&Form);
+        return false;
+    }
+    Services.SaveSystemSettings();
+    bridge.ClearEcuLink();
+    Form.CloseForm();
+    return true;
+}

@@ -1,0 +1,170 @@
+// The decisions of the two screens that wake and identify ECUs, without a
+// window: the ECU initialisation of one system and the start-diagnosis walk
+// over every system with a database module. The screen windows forward their
+// replies, timer ticks and close requests here.
+#ifndef QUENTA_SCREENS_INITECU_INIT_ECU_LOGIC_H
+#define QUENTA_SCREENS_INITECU_INIT_ECU_LOGIC_H
+
+#include <cstdint>
+
+#include "core/comm/pass_thru_requests.h"
+#include "core/db/diag_system_table.h"
+#include "platform/j2534.h"
+
+class CFormBase;
+class CSessionBridge;
+
+// What the two screens need besides their requests.
+class IInitEcuServices {
+public:
+    virtual ~IInitEcuServices() = default;
+    virtual CSessionBridge& Bridge() = 0;
+    // The session flag together with the lamp.
+    virtual void SetSessionActive(bool active) = 0;
+    // Window timer 1 (restarted when running) and its end.
+    virtual void StartTimer(unsigned ms) = 0;
+    virtual void KillTimer() = 0;
+    virtual std::uint64_t NowMs() = 0;
+    // Enables the main window and destroys the progress dialog.
+    virtual void CloseDialog() = 0;
+    virtual void SetProgressRange(int total) = 0;
+    virtual void SetProgress(int position) = 0;
+    virtual bool OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) = 0;
+    virtual void AskFrameNumber() = 0;
+    virtual bool HasSystem(std::uint32_t systemId) = 0;
+    // Opens the database of an identification; whether it has an ECU record.
+    virtual bool LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) = 0;
+    virtual void BuildSystemMenu() = 0;
+    virtual bool EnableSystemMenuItem(std::uint32_t systemId) = 0;
+    virtual std::uint32_t GetAvailableItems() = 0;
+    virtual void SaveSystemSettings() = 0;
+};
+
+// Request records and buffers of one screen; at most one request is
+// outstanding at a time, so they are never in use twice.
+class CEcuInitCommon {
+public:
+    CEcuInitCommon(CFormBase& form, IInitEcuServices& services) : Form(form), Services(services) {}
+    virtual ~CEcuInitCommon() = default;
+    CEcuInitCommon(const CEcuInitCommon&) = delete;
+    CEcuInitCommon& operator=(const CEcuInitCommon&) = delete;
+
+    const std::uint8_t* GetIdent1() const { return Ident1; }
+    const std::uint8_t* GetIdent2() const { return Ident2; }
+
+    // The answer of a fast initialisation: its key bytes when it is a
+    // well-formed positive answer (0xC1 and two key bytes).
+    static bool KeyBytesFromFastInit(const PASSTHRU_MSG& response, std::uint16_t& keyBytes);
+    // An identification from a positive answer (0x5A, the option, at most
+    // 16 bytes); false, and 16 zero bytes, for anything else.
+    static bool IdentFromResponse(const PASSTHRU_MSG& response, std::uint8_t ident[16]);
+
+protected:
+    void PostConnect();
+    // The row's parameters up to the first with id 0; false when there are none.
+    bool PostSetConfig(const DIAG_SYSTEM& row);
+    void PostFastInit(const DIAG_INIT_ENTRY& entry);
+    void PostFiveBaud(const DIAG_INIT_ENTRY& entry);
+    // Session set from the entry and key bytes, then both identifications.
+    void StartSession(const DIAG_SYSTEM& row, const DIAG_INIT_ENTRY& entry, std::uint16_t keyBytes);
+    void PostIdentify(const DIAG_SYSTEM& row);
+    void PostStopCommunication();
+    // Both identifications of a completed transaction; false when either
+    // answer is unusable.
+    bool TakeIdents();
+
+    CFormBase& Form;
+    IInitEcuServices& Services;
+    PT_CONNECT Connect{};
+    PT_FASTINIT FastInit{};
+    PT_FIVEBAUD FiveBaud{};
+    PT_TRANSACTION Transaction{};
+    SCONFIG Config[32]{};
+    SCONFIG_LIST ConfigList{};
+    PASSTHRU_MSG Requests[2]{};
+    PASSTHRU_MSG Responses[2]{};
+    std::uint8_t Ident1[16]{};
+    std::uint8_t Ident2[16]{};
+};
+
+// The initialisation of one system (form id = system id).
+class CInitEcuLogic : public CEcuInitCommon {
+public:
+    CInitEcuLogic(CFormBase& form, IInitEcuServices& services) : CEcuInitCommon(form, services) {}
+    // False when the form id names no system: the screen is not created.
+    bool Open(std::uint32_t formId);
+    void OnConnectDone(std::uint32_t result);
+    void OnSetConfigDone(std::uint32_t result);
+    void OnFastInitDone(std::uint32_t result);
+    void OnFiveBaudInitDone(std::uint32_t result);
+    void OnTransactionDone(std::uint32_t result);
+    void OnDisconnectDone(std::uint32_t result);
+    void OnTimer();
+    // The close protocol after the base marked the close as pending; true
+    // when the screen reported itself closed.
+    bool RequestClose();
+
+    const DIAG_SYSTEM* GetRow() const { return Row; }
+    int GetEntryIndex() const { return EntryIndex; }
+    int GetPass() const { return Pass; }
+    bool IsTimerRunning() const { return TimerRunning; }
+
+private:
+    void Attempt();
+    void NextAttempt(std::uint32_t status);
+    void Identify(std::uint16_t keyBytes);
+    void Fail(std::uint32_t status);
+
+    const DIAG_SYSTEM* Row = nullptr;
+    int EntryIndex = 0;
+    int Pass = 0;
+    bool TimerRunning = false;
+    int Ticks = 0;
+    bool Stopping = false;
+};
+
+// The walk over every system with a module.
+class CStartDiagLogic : public CEcuInitCommon {
+public:
+    static constexpr unsigned kFastInitPauseMs = 5000;
+    static constexpr unsigned kFiveBaudPauseMs = 500;
+
+    CStartDiagLogic(CFormBase& form, IInitEcuServices& services) : CEcuInitCommon(form, services) {}
+    void Open();
+    void OnConnectDone(std::uint32_t result);
+    void OnSetConfigDone(std::uint32_t result);
+    void OnDisconnectDone(std::uint32_t result);
+    void OnFastInitDone(std::uint32_t result);
+    void OnFiveBaudInitDone(std::uint32_t result);
+    void OnTransactionDone(std::uint32_t result);
+    void OnTimer();
+    bool RequestClose();
+
+    const DIAG_SYSTEM* GetRow() const { return Row; }
+    bool IsFound() const { return Found; }
+    int GetTried() const { return Tried; }
+    int GetTotal() const { return Total; }
+
+private:
+    enum State { kNone = 0, kIdentifying = 1, kStopping = 2 };
+    void Step();
+    void NextEntry(bool found);
+    void StopCommunication();
+    void Fail(std::uint32_t status);
+    const DIAG_SYSTEM* NextRowWithModule(std::uint32_t from, std::uint32_t& index);
+    const DIAG_INIT_ENTRY& Entry() const { return Row->init[EntryIndex]; }
+
+    const DIAG_SYSTEM* Row = nullptr;
+    std::uint32_t RowIndex = 0;
+    int EntryIndex = 0;
+    bool TimerRunning = false;
+    int Total = 0;
+    int Tried = 0;
+    std::int64_t LastEnd = 0;
+    State Pending = kNone;
+    bool Found = false;
+    bool DisconnectBeforeFastInit = false;
+    bool DisconnectAfterStop = false;
+};
+
+#endif
