@@ -426,6 +426,45 @@ TEST_F(ReviewTest, SaveOfATriggeredRunKeepsItsTriggerType) {
     EXPECT_EQ(back.m_nTriggerType, TRIGGER_TYPE_DATA);
 }
 
+TEST_F(ReviewTest, ChosenColourIsKeptAndWrittenToTheProfile) {
+    std::vector<std::string> written;
+    const auto profile = [&](const std::string& section, const std::string& name, std::uint32_t value) {
+        written.push_back(section + "/" + name + "=" + std::to_string(value));
+        return true;
+    };
+    const int refreshes = host.refreshes;
+    review.SetSetColour(2, 0x123456, profile);
+    review.SetSetColour(3, 0x1, profile);
+    EXPECT_EQ(logic.m_Cursors[2].m_crColour, 0x123456u);
+    EXPECT_EQ(written, (std::vector<std::string>{"Settings/GraphColor3=1193046"}));
+    EXPECT_EQ(host.refreshes, refreshes + 1);
+}
+
+TEST_F(ReviewTest, DataSetComboAndColourCaptions) {
+    Live();
+    Load(0, 3, 100, "/d/live.pds");
+    Load(2, 3, 100, "C:\\old\\cmp.pds");
+    EXPECT_TRUE(review.DataSetEntries().empty());
+    Hold();
+    using Entry = CDataListReview::DATA_SET_ENTRY;
+    EXPECT_EQ(review.DataSetEntries(), (std::vector<Entry>{{"live.pds", 32800}, {"cmp.pds", 32802}}));
+    logic.m_Cursors[2].m_crColour = 0x00FF00;
+    ASSERT_TRUE(review.SelectDataSet(2));
+    EXPECT_EQ(review.ColourButtonCaption(2), "0000FF00|00000001|cmp.pds");
+    EXPECT_EQ(review.ColourButtonCaption(0).substr(8), "|00000000|live.pds");
+}
+
+TEST_F(ReviewTest, PrintHoldsALiveRunFirst) {
+    Live();
+    EXPECT_FALSE(review.PreparePrint());
+    Load(0, 3, 100);
+    EXPECT_TRUE(review.CanPrint());
+    EXPECT_TRUE(review.PreparePrint());
+    EXPECT_EQ(logic.GetState(), DL_STATE_HOLD);
+    logic.m_nMode = (logic.m_nMode & ~DL_MODE_STATE) | DL_STATE_RANGE;
+    EXPECT_FALSE(review.CanPrint());
+}
+
 TEST_F(ReviewTest, TriggerInfoButton) {
     Hold();
     for (std::uint32_t type : {0u, 1u, 4u}) {

@@ -367,11 +367,33 @@ bool CDataListReview::IsTriggerInfoEnabled() const {
            (m_Logic.m_nTriggerType == TRIGGER_TYPE_DTC || m_Logic.m_nTriggerType == TRIGGER_TYPE_DATA);
 }
 
-void CDataListReview::SetSetColour(int set, std::uint32_t colour) {
+void CDataListReview::SetSetColour(int set, std::uint32_t colour, const ProfileWrite& profile) {
     if (set < 0 || set > 2) return;
     m_Logic.m_Cursors[set].m_crColour = colour;
+    if (profile) profile("Settings", "GraphColor" + std::to_string(set + 1), colour);
     m_Host.UpdateDtcPanes(-1);
     m_Host.GraphRefresh(-1);
+}
+
+std::vector<CDataListReview::DATA_SET_ENTRY> CDataListReview::DataSetEntries() const {
+    std::vector<DATA_SET_ENTRY> entries;
+    if (m_Logic.GetState() == DL_STATE_LIVE) return entries;
+    for (int set = 0; set < 3; ++set)
+        if (IsSetPresent(set))
+            entries.push_back({SetName(set), ID_SELECT_DATA_SET0 + static_cast<std::uint32_t>(set)});
+    return entries;
+}
+
+std::string CDataListReview::ColourButtonCaption(int set) const {
+    if (set < 0 || set > 2) return {};
+    return FormatColourCaption(m_Logic.m_Cursors[set].m_crColour,
+                               m_Logic.m_nCurrentSet == set ? COLOUR_FLAG_CURRENT : 0, SetName(set));
+}
+
+bool CDataListReview::PreparePrint() {
+    if (m_Logic.m_Buffers[0].GetRetained() == 0) return false;
+    if (m_Logic.GetState() == DL_STATE_LIVE) m_Logic.SetMode(DL_STATE_HOLD, DL_MODE_STATE);
+    return true;
 }
 
 bool CDataListReview::PrepareSave() {

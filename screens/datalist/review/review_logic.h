@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "screens/datalist/data_list_bars.h"
 #include "screens/datalist/data_list_logic.h"
@@ -93,7 +94,28 @@ public:
     void DeleteComparisonSet(int set);
     void DeleteAllComparisonSets();
     bool IsTriggerInfoEnabled() const;
-    void SetSetColour(int set, std::uint32_t colour);
+    // The colour dialog's choice: the set's colour, written back to the
+    // profile value "GraphColor1" to "GraphColor3" of section "Settings".
+    using ProfileWrite =
+        std::function<bool(const std::string& section, const std::string& name, std::uint32_t value)>;
+    void SetSetColour(int set, std::uint32_t colour, const ProfileWrite& profile);
+
+    // One entry of the data-set combo box (1129): the set's name and the
+    // command that selects it.
+    struct DATA_SET_ENTRY {
+        std::string text;
+        std::uint32_t command;
+        bool operator==(const DATA_SET_ENTRY&) const = default;
+    };
+    // The present sets in set order; none while live.
+    std::vector<DATA_SET_ENTRY> DataSetEntries() const;
+    // Caption of colour button 1159 + set: colour, current-set flag, name.
+    std::string ColourButtonCaption(int set) const;
+
+    // Printing is offered outside range set-up.
+    bool CanPrint() const { return m_Logic.GetState() != DL_STATE_RANGE; }
+    // F8 and the print commands: a live run holds first. False when buffer 0 is empty.
+    bool PreparePrint();
 
     // F9: prepares the save (a waiting run takes its newest sample as the
     // trigger and goes to hold). False when buffer 0 is empty.
