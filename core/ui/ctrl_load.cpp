@@ -17,8 +17,11 @@ bool CCtrlLoad::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) 
 }
 
 void CCtrlLoad::OnActivateForm(int reason) {
+    if (CCtrlLoadLogic::ShouldLeaveOnActivate(reason)) {
+        ChangeForm(0, 0);
+        return;
+    }
     CFormBase::OnActivateForm(reason);
-    if (CCtrlLoadLogic::ShouldLeaveOnActivate(reason)) ChangeForm(0, 0);
 }
 
 bool CCtrlLoad::RequestClose() {
