@@ -10,7 +10,8 @@
 #include "controls/button_menu.h"
 #include "controls/canvas.h"
 
-class CDcCanvas : public ICanvas {
+// Virtual base: the graph canvas adds its own calls on top of this one.
+class CDcCanvas : public virtual ICanvas {
 public:
     explicit CDcCanvas(wxDC& dc);
 
@@ -25,10 +26,12 @@ public:
 
     static wxColour ToColour(CTRL_COLOR color);
 
+protected:
+    wxDC& Dc;
+
 private:
     void Line(int x1, int y1, int x2, int y2, CTRL_COLOR color);
 
-    wxDC& Dc;
     wxColour TextColour;
 };
 

@@ -33,34 +33,45 @@ std::string CRecordingCanvas::Describe(CTRL_COLOR color) {
 }
 
 void CRecordingCanvas::FillRect(const CTRL_RECT& rect, CTRL_COLOR color) {
-    Log.push_back("FillRect " + Describe(rect) + " " + Describe(color));
+    Record("FillRect " + Describe(rect) + " " + Describe(color));
 }
 
 void CRecordingCanvas::FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) {
-    Log.push_back("FrameRect " + Describe(rect) + " " + Describe(color));
+    Record("FrameRect " + Describe(rect) + " " + Describe(color));
 }
 
 void CRecordingCanvas::DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_t sides) {
-    Log.push_back("DrawEdge " + Describe(rect) + " " + Hex(edge) + " " + Hex(sides));
+    Record("DrawEdge " + Describe(rect) + " " + Hex(edge) + " " + Hex(sides));
 }
 
 void CRecordingCanvas::SetTextColor(CTRL_COLOR color) {
-    Log.push_back("SetTextColor " + Describe(color));
+    Record("SetTextColor " + Describe(color));
 }
 
 void CRecordingCanvas::SetBkColor(CTRL_COLOR color) {
-    Log.push_back("SetBkColor " + Describe(color));
+    Record("SetBkColor " + Describe(color));
 }
 
 void CRecordingCanvas::DrawText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
-    Log.push_back("DrawText '" + text + "' " + Describe(rect) + " " + Hex(format));
+    Record("DrawText '" + text + "' " + Describe(rect) + " " + Hex(format));
 }
 
 void CRecordingCanvas::DrawStateText(const std::string& text, std::int32_t x, std::int32_t y, bool disabled) {
-    Log.push_back("DrawStateText '" + text + "' " + std::to_string(x) + "," + std::to_string(y) +
-                  (disabled ? " disabled" : ""));
+    Record("DrawStateText '" + text + "' " + std::to_string(x) + "," + std::to_string(y) +
+           (disabled ? " disabled" : ""));
+}
+
+std::int64_t CRecordingCanvas::TextWidth(const std::string& text) const {
+    return static_cast<std::int64_t>(CharWidth) * CodePoints(text);
 }
 
 CTRL_SIZE CRecordingCanvas::GetTextExtent(const std::string& text) {
-    return {CharWidth * CodePoints(text), LineHeight};
+    return {static_cast<std::int32_t>(TextWidth(text)), LineHeight};
+}
+
+std::vector<std::string> CRecordingCanvas::CallsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& call : Log)
+        if (call.rfind(prefix, 0) == 0) out.push_back(call);
+    return out;
 }

@@ -3,12 +3,15 @@
 #ifndef QUENTA_CONTROLS_RECORDING_CANVAS_H
 #define QUENTA_CONTROLS_RECORDING_CANVAS_H
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/canvas.h"
 
-class CRecordingCanvas : public ICanvas {
+// Virtual base: the graph canvas adds its own calls on top of this one.
+class CRecordingCanvas : public virtual ICanvas {
 public:
     CRecordingCanvas(std::int32_t charWidth = 8, std::int32_t lineHeight = 16)
         : CharWidth(charWidth), LineHeight(lineHeight) {}
@@ -25,13 +28,21 @@ public:
     // The calls so far, e.g. "FillRect 0,0,10,10 sys15" or "DrawText 'A' 0,0,9,9 0x825".
     const std::vector<std::string>& Calls() const { return Log; }
     void Clear() { Log.clear(); }
+    // The calls that begin with `prefix`.
+    std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 
     static std::string Describe(const CTRL_RECT& rect);
     static std::string Describe(CTRL_COLOR color);
 
-private:
+protected:
+    void Record(std::string call) { Log.push_back(std::move(call)); }
+    // CharWidth per character (code point, not byte).
+    std::int64_t TextWidth(const std::string& text) const;
+
     std::int32_t CharWidth;
     std::int32_t LineHeight;
+
+private:
     std::vector<std::string> Log;
 };
 

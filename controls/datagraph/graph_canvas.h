@@ -14,7 +14,7 @@ constexpr SysColor DG_COLOR_MENUTEXT = static_cast<SysColor>(7);
 
 enum class PenStyle { kSolid, kDash };
 
-class IGraphCanvas : public ICanvas {
+class IGraphCanvas : public virtual ICanvas {
 public:
     virtual void SetPen(CTRL_COLOR color, int width, PenStyle style) = 0;
     virtual void MoveTo(std::int32_t x, std::int32_t y) = 0;

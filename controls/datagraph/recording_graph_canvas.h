@@ -1,5 +1,5 @@
-// A graph canvas that keeps every call as one line of text, for tests.
-// Text is CharWidth per character and LineHeight per line.
+// A graph canvas that keeps every call as one line of text, for tests. The
+// shared calls are recorded as the controls' recording canvas records them.
 #ifndef QUENTA_CONTROLS_DATAGRAPH_RECORDING_GRAPH_CANVAS_H
 #define QUENTA_CONTROLS_DATAGRAPH_RECORDING_GRAPH_CANVAS_H
 
@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "controls/datagraph/graph_canvas.h"
+#include "controls/recording_canvas.h"
 
-class CRecordingGraphCanvas : public IGraphCanvas {
+class CRecordingGraphCanvas : public CRecordingCanvas, public IGraphCanvas {
 public:
     explicit CRecordingGraphCanvas(CTRL_RECT clip, std::int32_t charWidth = 8, std::int32_t lineHeight = 16);
 
-    void FillRect(const CTRL_RECT& rect, CTRL_COLOR color) override;
-    void FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) override;
-    void DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_t sides) override;
-    void SetTextColor(CTRL_COLOR color) override;
-    void SetBkColor(CTRL_COLOR color) override;
-    void DrawText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) override;
-    void DrawStateText(const std::string& text, std::int32_t x, std::int32_t y, bool disabled) override;
-    CTRL_SIZE GetTextExtent(const std::string& text) override;
+    // e.g. "LineTo 10,20", "Pen #0000FF w2 solid", "HPattern 0..99 @50 0xcccc #808080 sys5".
     void SetPen(CTRL_COLOR color, int width, PenStyle style) override;
     void MoveTo(std::int32_t x, std::int32_t y) override;
     void LineTo(std::int32_t x, std::int32_t y) override;
@@ -31,20 +25,8 @@ public:
     void DrawIcon(int index, std::int32_t x, std::int32_t y, bool blended) override;
     CTRL_RECT CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) override;
 
-    // e.g. "LineTo 10,20", "Pen rgb0000ff w2 solid", "HPattern 0..99 @50 0xcccc rgb808080 sys5".
-    const std::vector<std::string>& Calls() const { return Log; }
-    void Clear() { Log.clear(); }
-    // The calls that begin with `prefix`.
-    std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
-
-    static std::string Describe(const CTRL_RECT& rect);
-    static std::string Describe(CTRL_COLOR color);
-
 private:
-    std::int32_t CharWidth;
-    std::int32_t LineHeight;
     std::vector<CTRL_RECT> Clips;
-    std::vector<std::string> Log;
 };
 
 #endif

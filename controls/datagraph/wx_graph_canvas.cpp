@@ -1,13 +1,13 @@
 #include "controls/datagraph/wx_graph_canvas.h"
 
 #include <wx/brush.h>
+#include <wx/pen.h>
 
 #include <algorithm>
 
 #include "controls/control_column.h"
-#include "controls/dc_canvas.h"
 
-CWxGraphCanvas::CWxGraphCanvas(wxDC& dc) : Dc(dc), Base(std::make_unique<CDcCanvas>(dc)) {
+CWxGraphCanvas::CWxGraphCanvas(wxDC& dc) : CDcCanvas(dc) {
     wxCoord x = 0, y = 0, w = 0, h = 0;
     Dc.GetClippingBox(&x, &y, &w, &h);
     if (w <= 0 || h <= 0) {
@@ -20,43 +20,8 @@ CWxGraphCanvas::CWxGraphCanvas(wxDC& dc) : Dc(dc), Base(std::make_unique<CDcCanv
     Clips.push_back({x, y, x + w, y + h});
 }
 
-CWxGraphCanvas::~CWxGraphCanvas() = default;
-
-void CWxGraphCanvas::FillRect(const CTRL_RECT& rect, CTRL_COLOR color) {
-    Base->FillRect(rect, color);
-}
-
-void CWxGraphCanvas::FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) {
-    Base->FrameRect(rect, color);
-}
-
-void CWxGraphCanvas::DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_t sides) {
-    Base->DrawEdge(rect, edge, sides);
-}
-
-void CWxGraphCanvas::SetTextColor(CTRL_COLOR color) {
-    Base->SetTextColor(color);
-}
-
-void CWxGraphCanvas::SetBkColor(CTRL_COLOR color) {
-    Base->SetBkColor(color);
-    Dc.SetTextBackground(CDcCanvas::ToColour(color));
-}
-
-void CWxGraphCanvas::DrawText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
-    Base->DrawText(text, rect, format);
-}
-
-void CWxGraphCanvas::DrawStateText(const std::string& text, std::int32_t x, std::int32_t y, bool disabled) {
-    Base->DrawStateText(text, x, y, disabled);
-}
-
-CTRL_SIZE CWxGraphCanvas::GetTextExtent(const std::string& text) {
-    return Base->GetTextExtent(text);
-}
-
 void CWxGraphCanvas::SetPen(CTRL_COLOR color, int width, PenStyle style) {
-    Dc.SetPen(wxPen(CDcCanvas::ToColour(color), std::max(width, 1),
+    Dc.SetPen(wxPen(ToColour(color), std::max(width, 1),
                     style == PenStyle::kDash ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID));
 }
 
@@ -78,9 +43,9 @@ void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int3
         else
             Dc.DrawLine(a, fixed, b, fixed);
     };
-    Dc.SetPen(wxPen(CDcCanvas::ToColour(bg), 1, wxPENSTYLE_SOLID));
+    Dc.SetPen(wxPen(ToColour(bg), 1, wxPENSTYLE_SOLID));
     line(std::min(from, to), std::max(from, to));
-    Dc.SetPen(wxPen(CDcCanvas::ToColour(fg), 1, wxPENSTYLE_SOLID));
+    Dc.SetPen(wxPen(ToColour(fg), 1, wxPENSTYLE_SOLID));
     for (const PATTERN_RUN& run : PatternRuns(from, to, pattern)) line(run.begin, run.end);
     Dc.SetPen(saved);
 }

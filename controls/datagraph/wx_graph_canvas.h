@@ -4,30 +4,16 @@
 #define QUENTA_CONTROLS_DATAGRAPH_WX_GRAPH_CANVAS_H
 
 #include <wx/dc.h>
-#include <wx/pen.h>
 
-#include <memory>
 #include <vector>
 
 #include "controls/datagraph/graph_canvas.h"
+#include "controls/dc_canvas.h"
 
-class CDcCanvas;
-
-class CWxGraphCanvas : public IGraphCanvas {
+class CWxGraphCanvas : public CDcCanvas, public IGraphCanvas {
 public:
     explicit CWxGraphCanvas(wxDC& dc);
-    ~CWxGraphCanvas() override;
-    CWxGraphCanvas(const CWxGraphCanvas&) = delete;
-    CWxGraphCanvas& operator=(const CWxGraphCanvas&) = delete;
 
-    void FillRect(const CTRL_RECT& rect, CTRL_COLOR color) override;
-    void FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) override;
-    void DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_t sides) override;
-    void SetTextColor(CTRL_COLOR color) override;
-    void SetBkColor(CTRL_COLOR color) override;
-    void DrawText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) override;
-    void DrawStateText(const std::string& text, std::int32_t x, std::int32_t y, bool disabled) override;
-    CTRL_SIZE GetTextExtent(const std::string& text) override;
     void SetPen(CTRL_COLOR color, int width, PenStyle style) override;
     void MoveTo(std::int32_t x, std::int32_t y) override;
     void LineTo(std::int32_t x, std::int32_t y) override;
@@ -42,8 +28,6 @@ public:
 private:
     void ApplyClip();
 
-    wxDC& Dc;
-    std::unique_ptr<CDcCanvas> Base;
     std::vector<CTRL_RECT> Clips;
     wxPoint Pos;
 };

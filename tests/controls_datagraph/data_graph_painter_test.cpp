@@ -97,7 +97,7 @@ TEST_F(GraphPane, TracePointsFollowTimeAndValue) {
     SetItem(NumericItem(1, "A", 0, 0, 100, 0, 100));
     for (std::uint32_t t = 0; t <= 40; t += 10) live_.Append(t, t * 2);
     const Strings calls = Only(Draw({0, 0, 101, 101}), {"MoveTo", "LineTo", "Pen"});
-    EXPECT_EQ(calls, (Strings{"Pen rgb0000ff w1 solid", "MoveTo 0,100", "LineTo 10,80", "LineTo 20,60",
+    EXPECT_EQ(calls, (Strings{"Pen #0000FF w1 solid", "MoveTo 0,100", "LineTo 10,80", "LineTo 20,60",
                               "LineTo 30,40", "LineTo 40,20"}));
 }
 
@@ -108,10 +108,10 @@ TEST_F(GraphPane, GridFrameAndNoTriggerWithoutTheFlag) {
     EXPECT_EQ(trigger, static_cast<std::int32_t>(DG_NO_TRIGGER_Y));
     const Strings h = Only(calls, {"HPattern"});
     ASSERT_EQ(h.size(), 4u);
-    EXPECT_EQ(h[0], "HPattern 0..101 @20 0xcccc rgb808080 sys5");
+    EXPECT_EQ(h[0], "HPattern 0..101 @20 0xcccc #808080 sys5");
     EXPECT_EQ(Only(calls, {"VPattern"}).size(), 9u);
-    EXPECT_EQ(Only(calls, {"VPattern"})[4], "VPattern 0..101 @50 0xcccc rgb808080 sys5");
-    EXPECT_EQ(Only(calls, {"FrameRect"}), (Strings{"FrameRect 0,0,101,101 rgb808080"}));
+    EXPECT_EQ(Only(calls, {"VPattern"})[4], "VPattern 0..101 @50 0xcccc #808080 sys5");
+    EXPECT_EQ(Only(calls, {"FrameRect"}), (Strings{"FrameRect 0,0,101,101 #808080"}));
 }
 
 TEST_F(GraphPane, ManySamplesDrawAtMostFourPointsPerPixelColumn) {
@@ -140,8 +140,8 @@ TEST_F(GraphPane, ComparisonTracesFollowTheirTimeOffsetAndTheCurrentSetIsLastAnd
     sink_.CurrentIndexAnswer = 1;
     model_.SetSink(0, &sink_);
     const Strings calls = Only(Draw({0, 0, 101, 101}), {"MoveTo", "LineTo", "Pen"});
-    EXPECT_EQ(calls, (Strings{"Pen rgb0000ff w1 solid", "MoveTo 0,100", "LineTo 10,100", "LineTo 20,100",
-                              "Pen rgb00ff00 w2 solid", "MoveTo 50,0", "LineTo 60,0", "LineTo 70,0"}));
+    EXPECT_EQ(calls, (Strings{"Pen #0000FF w1 solid", "MoveTo 0,100", "LineTo 10,100", "LineTo 20,100",
+                              "Pen #00FF00 w2 solid", "MoveTo 50,0", "LineTo 60,0", "LineTo 70,0"}));
 }
 
 TEST_F(GraphPane, TracesStartBeforeTheWindowAndStopAfterIt) {
@@ -175,14 +175,14 @@ TEST_F(GraphPane, TriggerMarksLevelLineAndCursorLine) {
     std::int32_t trigger = 0;
     const Strings calls = Draw({0, 0, 101, 101}, nullptr, &trigger);
     EXPECT_EQ(trigger, 75);
-    EXPECT_EQ(Only(calls, {"HPattern 0..101 @75"}), (Strings{"HPattern 0..101 @75 0xcccc rgb008000 sys5"}));
-    EXPECT_EQ(Only(calls, {"VPattern 0..101 @30 0xcccc rgb008000"}),
-              (Strings{"VPattern 0..101 @30 0xcccc rgb008000 sys5"}));
-    EXPECT_EQ(Only(calls, {"VPattern 0..101 @0 0xcccc rgb008000", "VPattern 0..101 @60 0xcccc rgb008000"}),
+    EXPECT_EQ(Only(calls, {"HPattern 0..101 @75"}), (Strings{"HPattern 0..101 @75 0xcccc #008000 sys5"}));
+    EXPECT_EQ(Only(calls, {"VPattern 0..101 @30 0xcccc #008000"}),
+              (Strings{"VPattern 0..101 @30 0xcccc #008000 sys5"}));
+    EXPECT_EQ(Only(calls, {"VPattern 0..101 @0 0xcccc #008000", "VPattern 0..101 @60 0xcccc #008000"}),
               Strings{})
         << "only the marked sample";
     const Strings tail(calls.end() - 4, calls.end());
-    EXPECT_EQ(tail, (Strings{"Pen rgbff0000 w1 solid", "MoveTo 60,0", "LineTo 60,101", "PopClip"}));
+    EXPECT_EQ(tail, (Strings{"Pen #FF0000 w1 solid", "MoveTo 60,0", "LineTo 60,101", "PopClip"}));
 }
 
 TEST_F(GraphPane, MinAndMaxLinesInTheCurrentSetsColour) {
@@ -192,7 +192,7 @@ TEST_F(GraphPane, MinAndMaxLinesInTheCurrentSetsColour) {
     model_.SetMode(DGM_GRAPH | 1);
     model_.OnCommand(DG_CMD_MINMAX, 0);
     const Strings calls = Draw({0, 0, 101, 101});
-    const auto pen = std::find(calls.begin(), calls.end(), "Pen rgb0000ff w1 dash");
+    const auto pen = std::find(calls.begin(), calls.end(), "Pen #0000FF w1 dash");
     ASSERT_NE(pen, calls.end());
     EXPECT_EQ(Strings(pen + 1, pen + 5),
               (Strings{"MoveTo 0,80", "LineTo 101,80", "MoveTo 0,20", "LineTo 101,20"}));
@@ -326,7 +326,7 @@ TEST(GraphPaint, ValueLinesShowTheValueOrStars) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "***"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "5.0"), texts.end()) << "the time axis is drawn";
     const Strings& calls = canvas.Calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "TextColor sys14"), calls.end()) << "highlighted name";
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SetTextColor sys14"), calls.end()) << "highlighted name";
 }
 
 TEST(Pagination, PagesTakeRowsThatStayBelowTheirHeight) {
