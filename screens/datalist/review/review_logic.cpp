@@ -209,8 +209,8 @@ DTC_PANES CDataListReview::DtcPanesFor(const SAMPLE_INFO* sample, const DtcTextL
         if (key == nullptr) continue;
         const DTC_TEXT t = dtcText ? dtcText(sample->wDtc[k], sample->bStatus[k]) : DTC_TEXT{};
         p.category[k] = m_Lookup(key);
-        p.code[k] = t.code + t.suffix;
-        p.description[k] = t.description;
+        p.code[k] = t.Code + t.Suffix;
+        p.description[k] = t.Description;
     }
     return p;
 }

@@ -11,15 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/session/session_bridge.h"
 #include "screens/datalist/data_list_bars.h"
 #include "screens/datalist/data_list_logic.h"
 
-// The code text, suffix and description of a DTC (the manager's DTC text).
-struct DTC_TEXT {
-    std::string code;
-    std::string suffix;
-    std::string description;
-};
+// The manager's DTC text: code, suffix and description.
 using DtcTextLookup = std::function<DTC_TEXT(std::uint16_t code, std::uint8_t status)>;
 
 // The texts of the DTC count bar for one sample.

@@ -55,7 +55,7 @@ void AddSetBlock(std::vector<PRINT_HEADER_LINE>& lines, CDataListReview& review,
         const char* key = DtcPrintCategoryKey(sample->bStatus[k]);
         if (key == nullptr) continue;
         const DTC_TEXT t = dtcText ? dtcText(sample->wDtc[k], sample->bStatus[k]) : DTC_TEXT{};
-        lines.push_back({lookup(key), t.code + t.suffix + " " + t.description, colour});
+        lines.push_back({lookup(key), t.Code + t.Suffix + " " + t.Description, colour});
     }
 }
 
