@@ -7,14 +7,6 @@ namespace {
 
 constexpr const char* kDefaultCondMessage = "IDL_RES_ERRMSG_4206";
 
-template <typename Rec>
-const Rec* FindFirstExact(const Rec* table, std::uint32_t count, std::uint32_t id) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (table[i].id == id) return &table[i];
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 bool CCtrlCond::GetRequest(DB_REQUEST* request) const {
@@ -27,22 +19,33 @@ void CCtrlCond::SetMessage(const char* key) {
     m_strMessage = ItemText(key != nullptr ? key : kDefaultCondMessage);
 }
 
-void CCtrlCondDtc::Init(std::uint32_t condId, const CDbTableCache& cache) {
+template <typename Rec>
+const Rec* CCtrlCond::TakeRecord(const Rec* table, std::uint32_t count, std::uint32_t id,
+                                 const CDbTableCache& cache) {
     m_bValid = false;
-    const DB_DTC_CONDITION* table = nullptr;
-    const DB_DTC_CONDITION* rec = FindFirstExact(table, cache.GetDtcConditions(&table), condId);
-    if (rec == nullptr || !cache.TestOption(rec->optIndex, rec->optMask)) return;
+    const Rec* rec = nullptr;
+    for (std::uint32_t i = 0; i < count && rec == nullptr; ++i)
+        if (table[i].id == id) rec = &table[i];
+    if (rec == nullptr || !cache.TestOption(rec->optIndex, rec->optMask)) return nullptr;
     m_nCondId = rec->id;
     m_nCondFlags = rec->flags;
     m_nOptIndex = rec->optIndex;
     m_nOptMask = rec->optMask;
     m_Request = rec->request;
+    SetMessage(rec->message);
+    m_bValid = true;
+    return rec;
+}
+
+void CCtrlCondDtc::Init(std::uint32_t condId, const CDbTableCache& cache) {
+    const DB_DTC_CONDITION* table = nullptr;
+    const std::uint32_t count = cache.GetDtcConditions(&table);
+    const DB_DTC_CONDITION* rec = TakeRecord(table, count, condId, cache);
+    if (rec == nullptr) return;
     m_wCodeMask = rec->codeMask;
     m_wCodeValue = rec->codeValue;
     m_nStatusMask = rec->statusMask;
     m_nStatusValue = rec->statusValue;
-    SetMessage(rec->message);
-    m_bValid = true;
 }
 
 bool CCtrlCondDtc::Evaluate(const std::uint8_t* r, std::size_t n) const {
@@ -62,22 +65,15 @@ bool CCtrlCondDtc::Evaluate(const std::uint8_t* r, std::size_t n) const {
 }
 
 void CCtrlCondData::Init(std::uint32_t condId, const CDbTableCache& cache) {
-    m_bValid = false;
     const DB_DATA_CONDITION* table = nullptr;
-    const DB_DATA_CONDITION* rec = FindFirstExact(table, cache.GetDataConditions(&table), condId);
-    if (rec == nullptr || !cache.TestOption(rec->optIndex, rec->optMask)) return;
-    m_nCondId = rec->id;
-    m_nCondFlags = rec->flags;
-    m_nOptIndex = rec->optIndex;
-    m_nOptMask = rec->optMask;
-    m_Request = rec->request;
+    const std::uint32_t count = cache.GetDataConditions(&table);
+    const DB_DATA_CONDITION* rec = TakeRecord(table, count, condId, cache);
+    if (rec == nullptr) return;
     m_nByteOffset = rec->byteOffset;
     m_nLength = rec->length;
     m_nMask = rec->mask;
     m_nLower = rec->lower;
     m_nUpper = rec->upper;
-    SetMessage(rec->message);
-    m_bValid = true;
 }
 
 bool CCtrlCondData::Evaluate(const std::uint8_t* r, std::size_t n) const {

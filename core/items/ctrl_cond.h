@@ -41,6 +41,12 @@ protected:
     CCtrlCond(const CCtrlCond&) = default;
     CCtrlCond& operator=(const CCtrlCond&) = default;
     void SetMessage(const char* key);
+    // Finds the record of `id` and takes the fields every condition record
+    // begins with; null, and the condition left invalid, when it is missing
+    // or its option bit does not apply.
+    template <typename Rec>
+    const Rec* TakeRecord(const Rec* table, std::uint32_t count, std::uint32_t id,
+                          const CDbTableCache& cache);
 };
 
 class CCtrlCondDtc : public CCtrlCond {

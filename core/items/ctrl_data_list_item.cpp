@@ -33,6 +33,30 @@ struct SignBias {
     }
 };
 
+// What both item records carry: flags, position, conversion, name and
+// format texts, and the state list, from which the value class follows.
+template <typename Item, typename Rec>
+void TakeItemRecord(Item& item, const Rec& rec, const CDbTableCache& cache) {
+    const SignBias sign(rec.flags, rec.length);
+    item.m_nFlags = rec.flags;
+    item.m_nUnitCategory = rec.unitCategory;
+    item.m_nByteOffset = rec.byteOffset;
+    item.m_nLength = rec.length;
+    item.m_nConvKind = rec.convKind;
+    item.m_nBitShift = rec.bitShift;
+    item.m_nBitMask = rec.bitMask;
+    item.m_dScale = rec.scale;
+    item.m_dOffset = sign.OffsetFor(rec.offset, rec.scale);
+    CopyText(item.m_szName, ItemText(rec.name));
+    CopyText(item.m_szFormat, ItemText(rec.format));
+    if (rec.stateListId != 0) {
+        item.LoadStateTable(rec.stateListId, cache);
+        item.m_nValueClass = VALUE_CLASS_STATE;
+    } else {
+        item.m_nValueClass = VALUE_CLASS_NUMERIC;
+    }
+}
+
 }  // namespace
 
 CCtrlDataListItem::CCtrlDataListItem(const CCtrlDataListItem& other) : CCtrlItem(other) {
@@ -94,30 +118,15 @@ void CCtrlDataListItem::InitFromDb(const DB_DATA_ITEM& rec, const CDbTableCache&
         m_nGraphMax = m_nRawMax;
     }
 
-    m_nFlags = rec.flags;
     m_nGraphTag = rec.graphTag;
     m_Request = rec.request;
-    m_nUnitCategory = rec.unitCategory;
-    m_nByteOffset = rec.byteOffset;
-    m_nLength = rec.length;
-    m_nConvKind = rec.convKind;
-    m_nBitShift = rec.bitShift;
-    m_nBitMask = rec.bitMask;
-    m_dScale = rec.scale;
-    m_dOffset = sign.OffsetFor(rec.offset, rec.scale);
-
-    CopyText(m_szName, ItemText(rec.name));
-    CopyText(m_szFormat, ItemText(rec.format));
+    TakeItemRecord(*this, rec, cache);
     LoadUnitText(m_szUnit, rec.unit);
 
     m_GraphRange = VALUE_FORMAT{};
     if (rec.stateListId != 0) {
-        LoadStateTable(rec.stateListId, cache);
-        m_nValueClass = VALUE_CLASS_STATE;
         m_nGraphMin = static_cast<std::uint32_t>(rec.rawMin);
         m_nGraphMax = static_cast<std::uint32_t>(rec.rawMax);
-    } else {
-        m_nValueClass = VALUE_CLASS_NUMERIC;
     }
     m_GraphRange.nLowestRaw = m_nRawMin;
     m_GraphRange.nHighestRaw = m_nRawMax;
@@ -170,25 +179,8 @@ void CCtrlDataListItem::SerializeSettings(std::uint32_t schema, platform::CArchi
 
 void CCtrlFreezeFrameItem::InitFromDb(const DB_FF_ITEM& rec, const CDbTableCache& cache) {
     if (m_nItemId == 0) m_nItemId = rec.id;
-    const SignBias sign(rec.flags, rec.length);
-    m_nFlags = rec.flags;
-    m_nUnitCategory = rec.unitCategory;
-    m_nByteOffset = rec.byteOffset;
-    m_nLength = rec.length;
-    m_nConvKind = rec.convKind;
-    m_nBitShift = rec.bitShift;
-    m_nBitMask = rec.bitMask;
-    m_dScale = rec.scale;
-    m_dOffset = sign.OffsetFor(rec.offset, rec.scale);
-    CopyText(m_szName, ItemText(rec.name));
-    CopyText(m_szFormat, ItemText(rec.format));
+    TakeItemRecord(*this, rec, cache);
     LoadUnitText(m_szUnit, rec.unit);
-    if (rec.stateListId != 0) {
-        LoadStateTable(rec.stateListId, cache);
-        m_nValueClass = VALUE_CLASS_STATE;
-    } else {
-        m_nValueClass = VALUE_CLASS_NUMERIC;
-    }
 }
 
 void CCtrlFreezeFrameItem::GetGraphItem(GRAPH_ITEM_DEF* def) const {

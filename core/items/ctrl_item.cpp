@@ -16,74 +16,18 @@ namespace {
 
 constexpr std::uint32_t kJapaneseLangId = 0x411;
 
-// Indexed by (category - 1) x 8 + choice.
-const char* const kUnitKeys[UNIT_CATEGORY_COUNT * UNIT_CHOICES_PER_CATEGORY] = {
-    "IDL_RES_UINT_KMH",
-    "IDL_RES_UNIT_MPH",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    "IDL_RES_UNIT_DEGC",
-    "IDL_RES_UNIT_DEGF",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    "IDL_RES_UINT_KPA",
-    "IDL_RES_UNIT_MMHG",
-    "IDL_RES_UNIT_INHG",
-    "IDL_RES_UNIT_PSIG",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    "IDL_RES_UNIT_GS",
-    "IDL_RES_UNIT_LBM",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+// Rows are categories 1-4, columns choices; missing choices are null.
+const char* const kUnitKeys[UNIT_CATEGORY_COUNT][UNIT_CHOICES_PER_CATEGORY] = {
+    {"IDL_RES_UINT_KMH", "IDL_RES_UNIT_MPH"},
+    {"IDL_RES_UNIT_DEGC", "IDL_RES_UNIT_DEGF"},
+    {"IDL_RES_UINT_KPA", "IDL_RES_UNIT_MMHG", "IDL_RES_UNIT_INHG", "IDL_RES_UNIT_PSIG"},
+    {"IDL_RES_UNIT_GS", "IDL_RES_UNIT_LBM"},
 };
-const char* const kUnitKeysJ[UNIT_CATEGORY_COUNT * UNIT_CHOICES_PER_CATEGORY] = {
-    "IDL_RES_UINT_KMH",
-    "IDL_RES_UNIT_MPH",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    "IDL_RES_UNIT_DEGC_J",
-    "IDL_RES_UNIT_DEGF_J",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    "IDL_RES_UINT_KPA",
-    "IDL_RES_UNIT_MMHG",
-    "IDL_RES_UNIT_INHG",
-    "IDL_RES_UNIT_PSIG",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    "IDL_RES_UNIT_GS",
-    "IDL_RES_UNIT_LBM",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+const char* const kUnitKeysJ[UNIT_CATEGORY_COUNT][UNIT_CHOICES_PER_CATEGORY] = {
+    {"IDL_RES_UINT_KMH", "IDL_RES_UNIT_MPH"},
+    {"IDL_RES_UNIT_DEGC_J", "IDL_RES_UNIT_DEGF_J"},
+    {"IDL_RES_UINT_KPA", "IDL_RES_UNIT_MMHG", "IDL_RES_UNIT_INHG", "IDL_RES_UNIT_PSIG"},
+    {"IDL_RES_UNIT_GS", "IDL_RES_UNIT_LBM"},
 };
 
 const std::uint32_t kUnitCodes[UNIT_CATEGORY_COUNT][UNIT_CHOICES_PER_CATEGORY] = {
@@ -96,6 +40,61 @@ const std::uint32_t kUnitCodes[UNIT_CATEGORY_COUNT][UNIT_CHOICES_PER_CATEGORY] =
 // Unit keys that have a "_J" form for the 0x411 system language.
 const char* const kJapaneseUnitKeys[] = {"IDL_RES_UNIT_DEGC", "IDL_RES_UNIT_DEGF", "IDL_UNIT_DEG",
                                          "IDL_UNIT_DEG_C", "IDL_UNIT_DEG_CA"};
+
+// (x * Mul + Add) * Post: every fixed conversion and its inverse has this
+// shape, and a factor of 1 or a term of 0 leaves the result exact.
+struct AFFINE {
+    double Mul = 1;
+    double Add = 0;
+    double Post = 1;
+    double Apply(double x) const { return (x * Mul + Add) * Post; }
+};
+
+struct KIND_SCALE {
+    std::uint32_t Kind;
+    AFFINE Forward;
+    AFFINE Inverse;
+};
+
+const KIND_SCALE kKindScales[] = {
+    {1, {}, {}},
+    {100, {}, {}},
+    {101, {}, {}},
+    {2, {0.39215686274509803}, {2.5500000000000003}},
+    {3, {0.49019607843137253}, {2.04}},
+    {4, {4.901960784313726, -150, 0.133}, {7.518796992481203, 150, 0.20400000000000001}},
+    {5, {0.6274509803921569, -30}, {1, 30, 1.59375}},
+    {6, {0.0784313725490196}, {12.75}},
+    {7, {0.0196078431372549}, {51}},
+    {8, {0.002}, {500}},
+    {9, {0.3529411764705882, -22.5}, {1, 22.5, 2.8333333333333335}},
+};
+
+const KIND_SCALE* FindKindScale(std::uint32_t kind) {
+    for (const KIND_SCALE& k : kKindScales)
+        if (k.Kind == kind) return &k;
+    return nullptr;
+}
+
+// From the SI unit of a category into a chosen unit and back.
+struct UNIT_SCALE {
+    std::uint32_t Category;
+    std::uint32_t Choice;
+    AFFINE Forward;
+    AFFINE Inverse;
+};
+
+const UNIT_SCALE kUnitScales[] = {
+    {1, 1, {0.6211180124223602}, {1.61}},  {2, 1, {1.8, 32}, {1, -32, 0.5555555555555556}},
+    {3, 1, {7.518796992481203}, {0.133}},  {3, 2, {0.2960156296252442}, {3.3782}},
+    {3, 3, {0.145}, {6.8965517241379315}}, {4, 1, {0.1322751322751323}, {7.56}},
+};
+
+const UNIT_SCALE* FindUnitScale(std::uint32_t category, std::uint32_t choice) {
+    for (const UNIT_SCALE& u : kUnitScales)
+        if (u.Category == category && u.Choice == choice) return &u;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -110,120 +109,35 @@ std::uint32_t ShiftRight(std::uint32_t v, std::int64_t count) {
 }
 
 bool ScaleRawValue(std::uint32_t kind, std::uint32_t raw, double scale, double offset, double* value) {
-    const double r = raw;
-    switch (kind) {
-        case 0:
-            *value = r * scale + offset;
-            return true;
-        case 1:
-        case 100:
-        case 101:
-            *value = r;
-            return true;
-        case 2:
-            *value = r * 0.39215686274509803;
-            return true;
-        case 3:
-            *value = r * 0.49019607843137253;
-            return true;
-        case 4:
-            *value = (r * 4.901960784313726 - 150) * 0.133;
-            return true;
-        case 5:
-            *value = r * 0.6274509803921569 - 30;
-            return true;
-        case 6:
-            *value = r * 0.0784313725490196;
-            return true;
-        case 7:
-            *value = r * 0.0196078431372549;
-            return true;
-        case 8:
-            *value = r * 0.002;
-            return true;
-        case 9:
-            *value = r * 0.3529411764705882 - 22.5;
-            return true;
-        default:
-            return false;
+    if (kind == 0) {
+        *value = raw * scale + offset;
+        return true;
     }
+    const KIND_SCALE* k = FindKindScale(kind);
+    if (k == nullptr) return false;
+    *value = k->Forward.Apply(raw);
+    return true;
 }
 
 bool UnscaleValue(std::uint32_t kind, double d, double scale, double offset, double* raw) {
-    switch (kind) {
-        case 0:
-            *raw = (d - offset) / scale;
-            return true;
-        case 1:
-        case 100:
-        case 101:
-            *raw = d;
-            return true;
-        case 2:
-            *raw = d * 2.5500000000000003;
-            return true;
-        case 3:
-            *raw = d * 2.04;
-            return true;
-        case 4:
-            *raw = (d * 7.518796992481203 + 150) * 0.20400000000000001;
-            return true;
-        case 5:
-            *raw = (d + 30) * 1.59375;
-            return true;
-        case 6:
-            *raw = d * 12.75;
-            return true;
-        case 7:
-            *raw = d * 51;
-            return true;
-        case 8:
-            *raw = d * 500;
-            return true;
-        case 9:
-            *raw = (d + 22.5) * 2.8333333333333335;
-            return true;
-        default:
-            return false;
+    if (kind == 0) {
+        *raw = (d - offset) / scale;
+        return true;
     }
+    const KIND_SCALE* k = FindKindScale(kind);
+    if (k == nullptr) return false;
+    *raw = k->Inverse.Apply(d);
+    return true;
 }
 
 double ToChosenUnit(std::uint32_t category, std::uint32_t choice, double v) {
-    switch (category * 16 + choice) {
-        case 1 * 16 + 1:
-            return v * 0.6211180124223602;
-        case 2 * 16 + 1:
-            return v * 1.8 + 32;
-        case 3 * 16 + 1:
-            return v * 7.518796992481203;
-        case 3 * 16 + 2:
-            return v * 0.2960156296252442;
-        case 3 * 16 + 3:
-            return v * 0.145;
-        case 4 * 16 + 1:
-            return v * 0.1322751322751323;
-        default:
-            return v;
-    }
+    const UNIT_SCALE* u = FindUnitScale(category, choice);
+    return u == nullptr ? v : u->Forward.Apply(v);
 }
 
 double FromChosenUnit(std::uint32_t category, std::uint32_t choice, double d) {
-    switch (category * 16 + choice) {
-        case 1 * 16 + 1:
-            return d * 1.61;
-        case 2 * 16 + 1:
-            return (d - 32) * 0.5555555555555556;
-        case 3 * 16 + 1:
-            return d * 0.133;
-        case 3 * 16 + 2:
-            return d * 3.3782;
-        case 3 * 16 + 3:
-            return d * 6.8965517241379315;
-        case 4 * 16 + 1:
-            return d * 7.56;
-        default:
-            return d;
-    }
+    const UNIT_SCALE* u = FindUnitScale(category, choice);
+    return u == nullptr ? d : u->Inverse.Apply(d);
 }
 
 void FormatDtcValue(std::uint32_t kind, std::uint32_t raw, char (&out)[32]) {
@@ -361,8 +275,8 @@ bool CCtrlItem::ToRaw(double value, std::uint32_t* raw) const {
 
 const char* CCtrlItem::GetUnitKey(std::uint32_t category, std::uint32_t choice) {
     if (category < 1 || category > UNIT_CATEGORY_COUNT || choice >= UNIT_CHOICES_PER_CATEGORY) return nullptr;
-    const char* const* table = s_nSystemLangId == kJapaneseLangId ? kUnitKeysJ : kUnitKeys;
-    return table[(category - 1) * UNIT_CHOICES_PER_CATEGORY + choice];
+    const auto& table = s_nSystemLangId == kJapaneseLangId ? kUnitKeysJ : kUnitKeys;
+    return table[category - 1][choice];
 }
 
 void CCtrlItem::ApplyUnits(const UNIT_SETTING* rows, std::uint32_t count) {
