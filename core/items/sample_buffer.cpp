@@ -22,13 +22,6 @@ inline std::uint32_t ReadBigEndian(const std::uint8_t* p, std::uint32_t size) {
     return v;
 }
 
-inline void WriteBigEndian(std::uint8_t* p, std::uint32_t size, std::uint32_t v) {
-    for (std::uint32_t i = size; i-- > 0;) {
-        p[i] = static_cast<std::uint8_t>(v);
-        v >>= 8;
-    }
-}
-
 }  // namespace
 
 CSampleBuffer::CSampleBuffer() : m_pfnTick(&SteadyTick) {
@@ -250,6 +243,26 @@ void CSampleBuffer::SetStartTime(std::uint32_t time) {
     const std::uint32_t count = m_bWrapped ? m_nCapacity : std::min(m_nTotal, m_nCapacity);
     for (std::uint32_t i = 0; i < count; ++i) m_Samples[i].nTime -= d;
     Touch();
+}
+
+bool CSampleBuffer::SetNewestFlags(std::uint32_t flags) {
+    const std::int32_t slot = GetSlot(SAMPLE_NEWEST);
+    if (slot < 0) return false;
+    m_Samples[static_cast<std::size_t>(slot)].nFlags = flags;
+    Touch();
+    return true;
+}
+
+bool CSampleBuffer::RenumberChannel(std::uint32_t itemId, std::uint32_t newId) {
+    if (itemId == newId) return FindChannel(itemId) != nullptr;
+    if (FindChannel(newId) != nullptr) return false;
+    for (SAMPLE_CHANNEL& ch : m_Channels) {
+        if (ch.nItemId != itemId) continue;
+        ch.nItemId = newId;
+        Touch();
+        return true;
+    }
+    return false;
 }
 
 int CSampleBuffer::Save(platform::CArchiveWriter& ar) const {

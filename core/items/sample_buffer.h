@@ -77,6 +77,11 @@ public:
     // The last retained sample at or before time, when it is not before notBefore.
     const SAMPLE_INFO* FindByTime(std::uint32_t time, std::uint32_t notBefore) const;
     void SetStartTime(std::uint32_t time);
+    // Replaces the flags of the newest sample; false when the buffer is empty.
+    bool SetNewestFlags(std::uint32_t flags);
+    // Gives a channel another item id, keeping its values; false when no
+    // channel has `itemId` or another channel already has `newId`.
+    bool RenumberChannel(std::uint32_t itemId, std::uint32_t newId);
 
     // Archive form, schema 2. Load validates every count and size before it
     // allocates; on any error the buffer is left empty and ArchiveError passes on.

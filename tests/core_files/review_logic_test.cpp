@@ -45,9 +45,13 @@ TEST(PartNumberFixUp, MovesTheOldItemIdsUpByEight) {
         std::vector<std::uint32_t> before;
         std::vector<std::uint32_t> after;
     } cases[] = {
-        {"first part number", ka, old, moved},    {"second part number", kb, old, moved},
-        {"another part number", other, old, old}, {"file already has 0x1006EF", ka, hasMarker, hasMarker},
+        {"first part number", ka, old, moved},
+        {"second part number", kb, old, moved},
+        {"another part number", other, old, old},
+        {"file already has 0x1006EF", ka, hasMarker, hasMarker},
         {"no session ident", nullptr, old, old},
+        // A moved id that another channel already has would make two channels one.
+        {"target id already taken", ka, {0x1006E0, 0x1006E8}, {0x1006E0, 0x1006E8}},
     };
     for (const auto& c : cases) {
         CSampleBuffer b;

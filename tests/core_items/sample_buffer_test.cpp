@@ -194,6 +194,51 @@ TEST_F(SampleBufferTest, ChangeStampIsAGenerationCounter) {
     EXPECT_NE(buffer_.GetChangeStamp(), 0u);
 }
 
+TEST_F(SampleBufferTest, NewestFlagsAreReplacedOnlyOnTheNewestSample) {
+    buffer_.Init(items_, 3);
+    EXPECT_FALSE(buffer_.SetNewestFlags(SAMPLE_FLAG_TRIGGER));
+    Append(0, SAMPLE_FLAG_POST_COUNT);
+    Append(10, SAMPLE_FLAG_POST_COUNT);
+    Append(20, SAMPLE_FLAG_POST_COUNT);
+    Append(30, SAMPLE_FLAG_POST_COUNT);  // wrapped: the newest lives in slot 0
+    const std::uint32_t before = buffer_.GetChangeStamp();
+    ASSERT_TRUE(buffer_.SetNewestFlags(SAMPLE_FLAG_TRIGGER));
+    EXPECT_NE(buffer_.GetChangeStamp(), before);
+    EXPECT_EQ(buffer_.GetSample(SAMPLE_NEWEST)->nFlags, SAMPLE_FLAG_TRIGGER);
+    EXPECT_EQ(buffer_.GetSample(2)->nFlags, SAMPLE_FLAG_POST_COUNT);
+    EXPECT_EQ(buffer_.FindFirstMarked(), 3);
+}
+
+TEST_F(SampleBufferTest, RenumberedChannelKeepsItsValuesAndRefusesCollisions) {
+    buffer_.Init(items_, 10);
+    Append(0, 0, 0x11);
+    Append(10, 0, 0x22);
+    const std::uint32_t before = buffer_.GetChangeStamp();
+    ASSERT_TRUE(buffer_.RenumberChannel(0x100001, 0x100009));
+    EXPECT_NE(buffer_.GetChangeStamp(), before);
+    EXPECT_EQ(buffer_.FindChannel(0x100001), nullptr);
+    std::uint32_t v = 0;
+    ASSERT_EQ(buffer_.GetValue(1, 0x100009, &v), 0);
+    EXPECT_EQ(v, 0x22u);
+    ASSERT_EQ(buffer_.GetValue(1, 0x100002, &v), 0);
+    EXPECT_EQ(v, 0x22u);
+
+    EXPECT_FALSE(buffer_.RenumberChannel(0x100009, 0x100002));  // taken
+    EXPECT_FALSE(buffer_.RenumberChannel(0x100001, 0x100003));  // gone
+    EXPECT_NE(buffer_.FindChannel(0x100009), nullptr);
+    EXPECT_NE(buffer_.FindChannel(0x100002), nullptr);
+
+    // The new id is what the archive keeps.
+    platform::CArchiveWriter out;
+    buffer_.Save(out);
+    std::vector<std::uint8_t> image = out.Take();
+    platform::CArchiveReader in(image);
+    CSampleBuffer copy;
+    copy.Load(in, "copy.pds");
+    ASSERT_EQ(copy.GetValue(SAMPLE_NEWEST, 0x100009, &v), 0);
+    EXPECT_EQ(v, 0x22u);
+}
+
 TEST_F(SampleBufferTest, CursorsWithOffsets) {
     buffer_.Init(items_, 100);
     for (std::uint32_t i = 0; i < 10; ++i) Append(i * 100, 0, i);  // times 0..900

@@ -12,20 +12,6 @@ constexpr std::uint32_t kFixUpHigh = 0x1006E7;
 constexpr std::uint32_t kFixUpMarker = 0x1006EF;
 constexpr std::uint32_t kFixUpShift = 8;
 
-// Offsets in the sample buffer's archive image.
-constexpr std::size_t kImageChannelCount = 20;
-constexpr std::size_t kImageSampleCount = 24;
-constexpr std::size_t kImageHeader = 32;
-
-std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-           (std::uint32_t{b[at + 3]} << 24);
-}
-
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 const std::uint8_t kFixUpPartNumbers[2][16] = {
@@ -39,29 +25,12 @@ bool FixUpPartNumberChannels(CSampleBuffer& buffer, const std::uint8_t* sessionI
         std::memcmp(sessionIdent1, kFixUpPartNumbers[1], 16) != 0)
         return false;
     if (buffer.FindChannel(kFixUpMarker) != nullptr) return false;
+    // From the highest id down, so that no channel lands on one not yet moved.
     bool any = false;
-    for (const SAMPLE_CHANNEL& ch : buffer.GetChannels())
-        any |= ch.nItemId >= kFixUpLow && ch.nItemId <= kFixUpHigh;
-    if (!any) return false;
-
-    // The buffer keeps its channels to itself; its own archive image is
-    // renumbered and read back, which also keeps every value and mark.
-    platform::CArchiveWriter out;
-    buffer.Save(out);
-    std::vector<std::uint8_t> image = out.Take();
-    const std::uint32_t channels = Get32(image, kImageChannelCount);
-    const std::uint32_t samples = Get32(image, kImageSampleCount);
-    std::size_t at = kImageHeader + std::size_t{samples} * SAMPLE_RECORD_BYTES;
-    for (std::uint32_t k = 0; k < channels; ++k) {
-        const std::uint32_t id = Get32(image, at);
-        const std::uint32_t size = Get32(image, at + 4);
-        if (id >= kFixUpLow && id <= kFixUpHigh) Put32(image, at, id + kFixUpShift);
-        at += 8 + std::size_t{samples} * size;
+    for (std::uint32_t id = kFixUpHigh + 1; id-- > kFixUpLow;) {
+        any |= buffer.RenumberChannel(id, id + kFixUpShift);
     }
-    const std::string name = buffer.GetName();
-    platform::CArchiveReader in(image);
-    buffer.Load(in, name);
-    return true;
+    return any;
 }
 
 const char* DtcCategoryKey(std::uint8_t status) {
@@ -405,9 +374,7 @@ bool CDataListReview::PrepareSave() {
             m_Logic.m_bManualTrigger = true;
             m_Logic.m_nPostTriggerCounter = 1;
             m_Logic.m_nForcedTriggerSample = newest->nSample;
-            // The buffer gives its records out read-only; the one record the
-            // forced trigger marks lives in the buffer's own (non-const) storage.
-            const_cast<SAMPLE_INFO*>(newest)->nFlags = SAMPLE_FLAG_TRIGGER;
+            live.SetNewestFlags(SAMPLE_FLAG_TRIGGER);
             live.m_nSamplesSinceTrigger = 1;
         }
         m_Logic.SetMode(DL_STATE_HOLD, DL_MODE_STATE);
