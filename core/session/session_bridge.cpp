@@ -173,6 +173,10 @@ bool CSessionBridge::LoadDatabase(CVehicleDbCatalog& catalog, const std::uint8_t
     return ecu ? *ecu != nullptr : Database->GetEcuRecord() != nullptr;
 }
 
+bool CSessionBridge::KnowsEcuLink(std::uint32_t linkId) const {
+    return Database && Database->GetEcuLink(linkId) != nullptr;
+}
+
 void CSessionBridge::Pin(std::uint64_t formSerial) {
     if (Database) Pins[formSerial] = Database;
 }
@@ -202,6 +206,7 @@ bool CSessionBridge::SelectSystem(std::uint32_t linkId) {
         EcuLink = nullptr;
         return false;
     }
+    if (LoadSystemSettings) LoadSystemSettings(linkId);
     // A list that fails to load stays empty; the system is selected all the same.
     Database->LoadDtcDefs(linkId, DtcDefs);
     Database->LoadDataItems(linkId, DataItems);

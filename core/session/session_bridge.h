@@ -100,6 +100,12 @@ public:
     bool HasDatabase() const { return static_cast<bool>(Database); }
     std::size_t LoadedDatabaseCount() const;
     const DB_ECU_LINK* GetEcuLink() const { return EcuLink; }
+    // Whether the current database has an ECU link record of that id.
+    bool KnowsEcuLink(std::uint32_t linkId) const;
+    // Called by SelectSystem with the link id after the option bytes and
+    // before the item lists are loaded, so a system's saved item settings
+    // can be put into the (empty) arrays that the loaders then merge into.
+    std::function<void(std::uint32_t linkId)> LoadSystemSettings;
     void ClearEcuLink() { EcuLink = nullptr; }
 
     // Records and texts.

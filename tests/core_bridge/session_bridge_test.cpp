@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -307,6 +308,44 @@ TEST_F(BridgeDbTest, LoadSelectAndReadTheIdentifiedEcusRecords) {
     EXPECT_EQ(bridge.GetEcuLink(), nullptr);
     EXPECT_TRUE(bridge.DataItems.empty());
     EXPECT_EQ(live, 0);
+}
+
+TEST_F(BridgeDbTest, SavedSystemSettingsComeBeforeTheItemLoadersAndKeepTheirOrder) {
+    const auto id1 = Ident("23710-00A0");
+    const auto id2 = Ident("23710-00P00");
+    ASSERT_TRUE(bridge.LoadDatabase(*catalog, id1.data(), id2.data(), nullptr));
+    EXPECT_TRUE(bridge.KnowsEcuLink(0x320001));
+    EXPECT_FALSE(bridge.KnowsEcuLink(0x32FFFF));
+    ASSERT_TRUE(bridge.SelectSystem(0x320001));
+    ASSERT_GE(bridge.DataItems.size(), 2u);
+    const std::size_t count = bridge.DataItems.size();
+    // An item whose id the list holds once (a restored id stands for all its records).
+    std::uint32_t last = 0;
+    for (auto it = bridge.DataItems.rbegin(); it != bridge.DataItems.rend() && last == 0; ++it) {
+        const auto same =
+            std::count_if(bridge.DataItems.begin(), bridge.DataItems.end(),
+                          [&](const CCtrlDataListItem& i) { return i.m_nItemId == it->m_nItemId; });
+        if (same == 1) last = it->m_nItemId;
+    }
+    ASSERT_NE(last, 0u);
+
+    std::uint32_t asked = 0;
+    bridge.LoadSystemSettings = [&](std::uint32_t linkId) {
+        asked = linkId;
+        EXPECT_TRUE(bridge.DataItems.empty());  // the arrays were emptied first
+        bridge.DataItems.emplace_back();
+        bridge.DataItems.back().m_nItemId = last;
+    };
+    ASSERT_TRUE(bridge.SelectSystem(0x320001));
+    EXPECT_EQ(asked, 0x320001u);
+    // The restored entry is merged with its record, never added a second time.
+    EXPECT_LE(bridge.DataItems.size(), count);
+    EXPECT_EQ(std::count_if(bridge.DataItems.begin(), bridge.DataItems.end(),
+                            [&](const CCtrlDataListItem& i) { return i.m_nItemId == last; }),
+              bridge.DataItems.size() == count ? 1 : 0);
+
+    bridge.LoadDatabase(*catalog, Ident("00000-00XX").data(), id2.data(), nullptr);
+    EXPECT_FALSE(bridge.KnowsEcuLink(0x320001));  // no database
 }
 
 TEST_F(BridgeDbTest, AModuleStaysLoadedWhileAScreenCreatedUnderItExists) {
