@@ -141,6 +141,27 @@ const FieldReader::Field* FieldReader::Find(const char* field) {
     return nullptr;
 }
 
+const FieldReader::Field* FieldReader::Get(const char* field, bool required) {
+    const Field* f = Find(field);
+    if (f == nullptr && required) {
+        Fail(std::string("missing field '") + field + "'");
+    }
+    return f;
+}
+
+bool FieldReader::Unsigned(const char* field, bool required, int64_t maxValue, const char* maxText,
+                           int64_t* value) {
+    const Field* f = Get(field, required);
+    if (f == nullptr) {
+        return false;
+    }
+    if (!ParseNumber(f->value, 0, maxValue, value)) {
+        Fail(std::string("field '") + field + "': '" + f->value + "' is not a number from 0 to " + maxText);
+        return false;
+    }
+    return true;
+}
+
 bool FieldReader::ParseNumber(std::string_view text, int64_t minValue, int64_t maxValue, int64_t* value) {
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
@@ -182,50 +203,20 @@ bool FieldReader::ParseNumber(std::string_view text, int64_t minValue, int64_t m
 }
 
 uint32_t FieldReader::U32(const char* field, uint32_t def, bool required) {
-    const Field* f = Find(field);
-    if (f == nullptr) {
-        if (required) {
-            Fail(std::string("missing field '") + field + "'");
-        }
-        return def;
-    }
-    int64_t v = 0;
-    if (!ParseNumber(f->value, 0, 0xFFFFFFFFll, &v)) {
-        Fail(std::string("field '") + field + "': '" + f->value + "' is not a number from 0 to 0xFFFFFFFF");
-        return def;
-    }
+    int64_t v = def;
+    Unsigned(field, required, 0xFFFFFFFFll, "0xFFFFFFFF", &v);
     return static_cast<uint32_t>(v);
 }
 
 uint8_t FieldReader::U8(const char* field, uint8_t def, bool required) {
-    const Field* f = Find(field);
-    if (f == nullptr) {
-        if (required) {
-            Fail(std::string("missing field '") + field + "'");
-        }
-        return def;
-    }
-    int64_t v = 0;
-    if (!ParseNumber(f->value, 0, 0xFF, &v)) {
-        Fail(std::string("field '") + field + "': '" + f->value + "' is not a number from 0 to 0xFF");
-        return def;
-    }
+    int64_t v = def;
+    Unsigned(field, required, 0xFF, "0xFF", &v);
     return static_cast<uint8_t>(v);
 }
 
 uint16_t FieldReader::U16(const char* field, uint16_t def, bool required) {
-    const Field* f = Find(field);
-    if (f == nullptr) {
-        if (required) {
-            Fail(std::string("missing field '") + field + "'");
-        }
-        return def;
-    }
-    int64_t v = 0;
-    if (!ParseNumber(f->value, 0, 0xFFFF, &v)) {
-        Fail(std::string("field '") + field + "': '" + f->value + "' is not a number from 0 to 0xFFFF");
-        return def;
-    }
+    int64_t v = def;
+    Unsigned(field, required, 0xFFFF, "0xFFFF", &v);
     return static_cast<uint16_t>(v);
 }
 
@@ -277,11 +268,8 @@ double FieldReader::Real(const char* field, double def) {
 }
 
 std::string FieldReader::Key(const char* field, bool required) {
-    const Field* f = Find(field);
+    const Field* f = Get(field, required);
     if (f == nullptr) {
-        if (required) {
-            Fail(std::string("missing field '") + field + "'");
-        }
         return {};
     }
     if (f->value.size() > kMaxKeyLength) {
@@ -299,11 +287,8 @@ std::string FieldReader::Key(const char* field, bool required) {
 }
 
 std::string FieldReader::Word(const char* field, size_t maxLength, bool required) {
-    const Field* f = Find(field);
+    const Field* f = Get(field, required);
     if (f == nullptr) {
-        if (required) {
-            Fail(std::string("missing field '") + field + "'");
-        }
         return {};
     }
     if (f->value.size() > maxLength) {
@@ -346,35 +331,25 @@ std::vector<uint32_t> FieldReader::List(const char* field, size_t maxCount) {
     if (f == nullptr) {
         return out;
     }
-    std::string_view rest = f->value;
-    while (true) {
-        const size_t comma = rest.find(',');
+    const bool ok = ForEachPart(f->value, [&](std::string_view part) {
         int64_t v = 0;
-        if (!ParseNumber(rest.substr(0, comma), 0, 0xFFFFFFFFll, &v)) {
-            Fail(std::string("field '") + field + "': '" + std::string(rest.substr(0, comma)) +
-                 "' is not a number");
-            return {};
+        if (!ParseNumber(part, 0, 0xFFFFFFFFll, &v)) {
+            return Fail(std::string("field '") + field + "': '" + std::string(part) + "' is not a number");
         }
         out.push_back(static_cast<uint32_t>(v));
         if (out.size() > maxCount) {
-            Fail(std::string("field '") + field + "': more than " + std::to_string(maxCount) + " entries");
-            return {};
+            return Fail(std::string("field '") + field + "': more than " + std::to_string(maxCount) +
+                        " entries");
         }
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(comma + 1);
-    }
-    return out;
+        return true;
+    });
+    return ok ? out : std::vector<uint32_t>{};
 }
 
 Request FieldReader::Req(const char* field, bool required) {
     Request req;
-    const Field* f = Find(field);
+    const Field* f = Get(field, required);
     if (f == nullptr) {
-        if (required) {
-            Fail(std::string("missing field '") + field + "'");
-        }
         return req;
     }
     std::string_view text = f->value;
@@ -402,34 +377,24 @@ Request FieldReader::Req(const char* field, bool required) {
     if (colon == std::string_view::npos) {
         return req;
     }
-    std::string_view rest = text.substr(colon + 1);
-    while (true) {
-        const size_t comma = rest.find(',');
+    ForEachPart(text.substr(colon + 1), [&](std::string_view part) {
         int64_t v = 0;
-        if (!ParseNumber(rest.substr(0, comma), 0, 0xFF, &v)) {
-            Fail(std::string("field '") + field + "': parameter '" + std::string(rest.substr(0, comma)) +
-                 "' is not a byte");
-            return req;
+        if (!ParseNumber(part, 0, 0xFF, &v)) {
+            return Fail(std::string("field '") + field + "': parameter '" + std::string(part) +
+                        "' is not a byte");
         }
         if (req.paramCount == req.params.size()) {
-            Fail(std::string("field '") + field + "': more than 32 parameter bytes");
-            return req;
+            return Fail(std::string("field '") + field + "': more than 32 parameter bytes");
         }
         req.params[req.paramCount++] = static_cast<uint8_t>(v);
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(comma + 1);
-    }
+        return true;
+    });
     return req;
 }
 
 uint16_t FieldReader::DtcCode(const char* field, bool required) {
-    const Field* f = Find(field);
+    const Field* f = Get(field, required);
     if (f == nullptr) {
-        if (required) {
-            Fail(std::string("missing field '") + field + "'");
-        }
         return 0;
     }
     uint16_t code = 0;

@@ -65,6 +65,11 @@ private:
         bool used = false;
     };
     const Field* Find(const char* field);
+    // Find, failing with "missing field" when a required field is absent.
+    const Field* Get(const char* field, bool required);
+    // An unsigned field of 0..maxValue into *value, which is left alone when
+    // the field is absent or bad; true when it was read.
+    bool Unsigned(const char* field, bool required, int64_t maxValue, const char* maxText, int64_t* value);
 
     std::string name_;
     int line_ = 0;
@@ -73,5 +78,21 @@ private:
 };
 
 bool ParseSystemName(std::string_view text, System* system);
+
+// Calls part(p) for each comma-separated part of text in order, stopping at
+// the first that returns false; false then.
+template <typename Fn>
+bool ForEachPart(std::string_view text, Fn part) {
+    while (true) {
+        const size_t comma = text.find(',');
+        if (!part(text.substr(0, comma))) {
+            return false;
+        }
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
 
 }  // namespace vehdesc

@@ -19,6 +19,13 @@ std::string Hex(uint32_t v) {
     return buf;
 }
 
+bool LengthOf1To4(FieldReader& f, uint32_t length) {
+    if (length < 1 || length > 4) {
+        return f.Fail("field 'len': " + std::to_string(length) + " is not 1-4");
+    }
+    return true;
+}
+
 char SystemDigit(System system) {
     switch (system) {
         case System::kEngine:
@@ -53,10 +60,7 @@ bool ValidModuleName(const std::string& name) {
 // "0-16" / "0-15,17" / "0-15,17-18" into a bit set of table types.
 bool ParseServed(FieldReader& f, const std::string& text, uint32_t* bits) {
     *bits = 0;
-    std::string_view rest = text;
-    while (true) {
-        const size_t comma = rest.find(',');
-        const std::string_view part = rest.substr(0, comma);
+    return ForEachPart(text, [&](std::string_view part) {
         const size_t dash = part.find('-');
         int64_t first = 0;
         int64_t last = 0;
@@ -74,11 +78,8 @@ bool ParseServed(FieldReader& f, const std::string& text, uint32_t* bits) {
         for (int64_t t = first; t <= last; ++t) {
             *bits |= 1u << t;
         }
-        if (comma == std::string_view::npos) {
-            return true;
-        }
-        rest.remove_prefix(comma + 1);
-    }
+        return true;
+    });
 }
 
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
@@ -99,6 +100,25 @@ bool ReadWholeFile(const std::string& path, std::string* text, std::string* erro
         return false;
     }
     return true;
+}
+
+// Hands a parse error to a caller that may not want it; false.
+bool Report(const std::string& err, std::string* error) {
+    if (error != nullptr) {
+        *error = err;
+    }
+    return false;
+}
+
+template <typename Out>
+bool ParseFile(const std::string& path, Out* out, std::string* error,
+               bool (*parseText)(std::string_view, const std::string&, Out*, std::string*)) {
+    std::string text;
+    std::string err;
+    if (!ReadWholeFile(path, &text, &err)) {
+        return Report(err, error);
+    }
+    return parseText(text, path, out, error);
 }
 
 enum class Block { kNone, kMenu, kFreezeFrame, kStates, kSim };
@@ -213,23 +233,20 @@ private:
             r.id = f.Id("id", DB_KIND_OPTION_BYTES);
             if (f.Has("set")) {
                 const std::string set = f.Word("set", 4000);
-                std::string_view rest = set;
-                while (f.Ok()) {
-                    const size_t comma = rest.find(',');
-                    const std::string_view pair = rest.substr(0, comma);
-                    const size_t colon = pair.find(':');
-                    int64_t index = 0;
-                    int64_t value = 0;
-                    if (colon == std::string_view::npos ||
-                        !f.ParseNumber(pair.substr(0, colon), 0, 255, &index) ||
-                        !f.ParseNumber(pair.substr(colon + 1), 0, 255, &value)) {
-                        return f.Fail("field 'set': '" + std::string(pair) + "' is not INDEX:VALUE of bytes");
-                    }
-                    r.bytes[static_cast<size_t>(index)] = static_cast<uint8_t>(value);
-                    if (comma == std::string_view::npos) {
-                        break;
-                    }
-                    rest.remove_prefix(comma + 1);
+                if (f.Ok() && !ForEachPart(set, [&](std::string_view pair) {
+                        const size_t colon = pair.find(':');
+                        int64_t index = 0;
+                        int64_t value = 0;
+                        if (colon == std::string_view::npos ||
+                            !f.ParseNumber(pair.substr(0, colon), 0, 255, &index) ||
+                            !f.ParseNumber(pair.substr(colon + 1), 0, 255, &value)) {
+                            return f.Fail("field 'set': '" + std::string(pair) +
+                                          "' is not INDEX:VALUE of bytes");
+                        }
+                        r.bytes[static_cast<size_t>(index)] = static_cast<uint8_t>(value);
+                        return true;
+                    })) {
+                    return false;
                 }
             }
             d.optionBytes.push_back(r);
@@ -313,22 +330,14 @@ private:
             r.unitCategory = f.U32("unitcat");
             r.byteOffset = f.U32("at");
             r.length = f.U32("len", 0, true);
-            r.name = f.Key("name");
-            r.convKind = f.U32("conv");
-            r.scale = f.Real("scale");
-            r.offset = f.Real("offset");
-            r.bitShift = f.I32("shift");
-            r.bitMask = f.U32("mask");
-            r.format = f.Key("format");
-            r.stateListId = Optional(f, "states", DB_KIND_STATE_LIST);
-            r.unit = f.Key("unit");
+            ReadConversion(f, &r);
             r.rawMin = f.I32("min");
             r.rawMax = f.I32("max");
             r.graphMin = f.I32("gmin");
             r.graphMax = f.I32("gmax");
             r.activeTestIds = f.List("tests", 32);
-            if (f.Ok() && (r.length < 1 || r.length > 4)) {
-                return f.Fail("field 'len': " + std::to_string(r.length) + " is not 1-4");
+            if (f.Ok() && !LengthOf1To4(f, r.length)) {
+                return false;
             }
             d.dataItems.push_back(r);
             return f.Ok();
@@ -358,17 +367,9 @@ private:
             r.unitCategory = f.U32("unitcat");
             r.byteOffset = f.U32("at");
             r.length = f.U32("len", 0, true);
-            r.name = f.Key("name");
-            r.convKind = f.U32("conv");
-            r.scale = f.Real("scale");
-            r.offset = f.Real("offset");
-            r.bitShift = f.I32("shift");
-            r.bitMask = f.U32("mask");
-            r.format = f.Key("format");
-            r.stateListId = Optional(f, "states", DB_KIND_STATE_LIST);
-            r.unit = f.Key("unit");
-            if (f.Ok() && (r.length < 1 || r.length > 4)) {
-                return f.Fail("field 'len': " + std::to_string(r.length) + " is not 1-4");
+            ReadConversion(f, &r);
+            if (f.Ok() && !LengthOf1To4(f, r.length)) {
+                return false;
             }
             d.ffItems.push_back(r);
             return f.Ok();
@@ -382,15 +383,7 @@ private:
             r.request = f.Req("req");
             r.unitCategory = f.U32("unitcat");
             r.valueLength = f.U32("len", 0, true);
-            r.name = f.Key("name");
-            r.convKind = f.U32("conv");
-            r.scale = f.Real("scale");
-            r.offset = f.Real("offset");
-            r.bitShift = f.I32("shift");
-            r.bitMask = f.U32("mask");
-            r.format = f.Key("format");
-            r.stateListId = Optional(f, "states", DB_KIND_STATE_LIST);
-            r.unit = f.Key("unit");
+            ReadConversion(f, &r);
             r.preconditionIds = f.List("pre", 32);
             r.monitoredItemId = Optional(f, "monitor", DB_KIND_DATA_ITEM);
             r.valueMin = f.U32("min");
@@ -423,8 +416,8 @@ private:
             r.mask = f.U32("mask");
             r.lower = f.U32("lower");
             r.upper = f.U32("upper");
-            if (f.Ok() && (r.length < 1 || r.length > 4)) {
-                return f.Fail("field 'len': " + std::to_string(r.length) + " is not 1-4");
+            if (f.Ok() && !LengthOf1To4(f, r.length)) {
+                return false;
             }
             d.dataConditions.push_back(r);
             return f.Ok();
@@ -486,22 +479,17 @@ private:
             const std::string variants = f.Word("variants", 4000, true);
             if (variants == "all") {
                 r.allVariants = true;
-            } else if (f.Ok()) {
-                std::string_view rest = variants;
-                while (true) {
-                    const size_t comma = rest.find(',');
-                    int64_t id = 0;
-                    if (!f.ParseNumber(rest.substr(0, comma), 0, 0xFFFFFFFFll, &id) ||
-                        DbIdKind(static_cast<uint32_t>(id)) != DB_KIND_ECU) {
-                        return f.Fail("field 'variants': '" + std::string(rest.substr(0, comma)) +
-                                      "' is not an ecu id (kind 0x31)");
-                    }
-                    r.variants.push_back(static_cast<uint32_t>(id));
-                    if (comma == std::string_view::npos) {
-                        break;
-                    }
-                    rest.remove_prefix(comma + 1);
-                }
+            } else if (f.Ok() && !ForEachPart(variants, [&](std::string_view part) {
+                           int64_t id = 0;
+                           if (!f.ParseNumber(part, 0, 0xFFFFFFFFll, &id) ||
+                               DbIdKind(static_cast<uint32_t>(id)) != DB_KIND_ECU) {
+                               return f.Fail("field 'variants': '" + std::string(part) +
+                                             "' is not an ecu id (kind 0x31)");
+                           }
+                           r.variants.push_back(static_cast<uint32_t>(id));
+                           return true;
+                       })) {
+                return false;
             }
             r.address = f.U8("address", 0, true);
             r.tester = f.U8("tester", 0xF1);
@@ -524,6 +512,19 @@ private:
             return f.Ok();
         }
         return f.Fail("unknown record '" + keyword + "'");
+    }
+
+    // The conversion fields from name= to unit=, in the order they are read.
+    void ReadConversion(FieldReader& f, ValueConversion* c) {
+        c->name = f.Key("name");
+        c->convKind = f.U32("conv");
+        c->scale = f.Real("scale");
+        c->offset = f.Real("offset");
+        c->bitShift = f.I32("shift");
+        c->bitMask = f.U32("mask");
+        c->format = f.Key("format");
+        c->stateListId = Optional(f, "states", DB_KIND_STATE_LIST);
+        c->unit = f.Key("unit");
     }
 
     // A zero or absent id is allowed; a non-zero one must carry the kind.
@@ -668,8 +669,8 @@ private:
             if (!known) {
                 return f.Fail("field 'wave': unknown wave '" + wave + "'");
             }
-            if (v.length < 1 || v.length > 4) {
-                return f.Fail("field 'len': " + std::to_string(v.length) + " is not 1-4");
+            if (!LengthOf1To4(f, v.length)) {
+                return false;
             }
             if (static_cast<uint64_t>(v.offset) + v.length > rec.size) {
                 return f.Fail("value at " + std::to_string(v.offset) + " length " + std::to_string(v.length) +
@@ -687,28 +688,25 @@ private:
         if (block_ == Block::kSim && keyword == "dtcs") {
             SimBlock& sim = d.sims.back();
             const std::string list = f.Word("list", 4000, true);
-            std::string_view rest = list;
-            while (f.Ok()) {
-                const size_t comma = rest.find(',');
-                const std::string pair(rest.substr(0, comma));
-                const size_t colon = pair.find(':');
-                SimDtc dtc;
-                int64_t status = 0;
-                int64_t code = 0;
-                const std::string codeText = pair.substr(0, colon);
-                const bool codeOk = DbParseDtcCode(codeText.c_str(), &dtc.code) ||
-                                    (f.ParseNumber(codeText, 0, 0xFFFF, &code) &&
-                                     ((dtc.code = static_cast<uint16_t>(code)), true));
-                if (colon == std::string::npos || !codeOk ||
-                    !f.ParseNumber(std::string_view(pair).substr(colon + 1), 0, 0xFF, &status)) {
-                    return f.Fail("field 'list': '" + pair + "' is not CODE:STATUS");
-                }
-                dtc.status = static_cast<uint8_t>(status);
-                sim.dtcs.push_back(dtc);
-                if (comma == std::string_view::npos) {
-                    break;
-                }
-                rest.remove_prefix(comma + 1);
+            if (f.Ok() && !ForEachPart(list, [&](std::string_view part) {
+                    const std::string pair(part);
+                    const size_t colon = pair.find(':');
+                    SimDtc dtc;
+                    int64_t status = 0;
+                    int64_t code = 0;
+                    const std::string codeText = pair.substr(0, colon);
+                    const bool codeOk = DbParseDtcCode(codeText.c_str(), &dtc.code) ||
+                                        (f.ParseNumber(codeText, 0, 0xFFFF, &code) &&
+                                         ((dtc.code = static_cast<uint16_t>(code)), true));
+                    if (colon == std::string::npos || !codeOk ||
+                        !f.ParseNumber(std::string_view(pair).substr(colon + 1), 0, 0xFF, &status)) {
+                        return f.Fail("field 'list': '" + pair + "' is not CODE:STATUS");
+                    }
+                    dtc.status = static_cast<uint8_t>(status);
+                    sim.dtcs.push_back(dtc);
+                    return true;
+                })) {
+                return false;
             }
             return f.Ok();
         }
@@ -866,25 +864,14 @@ bool ParseDescriptionText(std::string_view text, const std::string& name, Vehicl
     VehicleDescription d;
     d.path = name;
     if (!SplitLines(text, name, &lines, &err) || !DescriptionParser(name, &d, &err).Run(lines)) {
-        if (error != nullptr) {
-            *error = err;
-        }
-        return false;
+        return Report(err, error);
     }
     *out = std::move(d);
     return true;
 }
 
 bool ParseDescriptionFile(const std::string& path, VehicleDescription* out, std::string* error) {
-    std::string text;
-    std::string err;
-    if (!ReadWholeFile(path, &text, &err)) {
-        if (error != nullptr) {
-            *error = err;
-        }
-        return false;
-    }
-    return ParseDescriptionText(text, path, out, error);
+    return ParseFile(path, out, error, ParseDescriptionText);
 }
 
 bool ParseVehicleText(std::string_view text, const std::string& name, Vehicle* out, std::string* error) {
@@ -939,25 +926,14 @@ bool ParseVehicleText(std::string_view text, const std::string& name, Vehicle* o
         ok = false;
     }
     if (!ok) {
-        if (error != nullptr) {
-            *error = err;
-        }
-        return false;
+        return Report(err, error);
     }
     *out = std::move(v);
     return true;
 }
 
 bool ParseVehicleFile(const std::string& path, Vehicle* out, std::string* error) {
-    std::string text;
-    std::string err;
-    if (!ReadWholeFile(path, &text, &err)) {
-        if (error != nullptr) {
-            *error = err;
-        }
-        return false;
-    }
-    return ParseVehicleText(text, path, out, error);
+    return ParseFile(path, out, error, ParseVehicleText);
 }
 
 }  // namespace vehdesc

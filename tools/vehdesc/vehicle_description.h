@@ -235,16 +235,9 @@ struct ActiveTest {
     uint32_t dataListId = 0;
 };
 
-struct DataItem {
-    int line = 0;
-    uint32_t id = 0;
-    uint32_t flags = 0;
-    OptionBit opt;
-    uint32_t graphTag = 0;
-    Request request;
+// The value conversion that data items, freeze-frame items and controls share.
+struct ValueConversion {
     uint32_t unitCategory = 0;
-    uint32_t byteOffset = 0;
-    uint32_t length = 0;
     std::string name;
     uint32_t convKind = 0;
     double scale = 0;
@@ -254,6 +247,17 @@ struct DataItem {
     std::string format;
     uint32_t stateListId = 0;
     std::string unit;
+};
+
+struct DataItem : ValueConversion {
+    int line = 0;
+    uint32_t id = 0;
+    uint32_t flags = 0;
+    OptionBit opt;
+    uint32_t graphTag = 0;
+    Request request;
+    uint32_t byteOffset = 0;
+    uint32_t length = 0;
     int32_t rawMin = 0;
     int32_t rawMax = 0;
     int32_t graphMin = 0;
@@ -279,42 +283,22 @@ struct Dtc {
     std::string text;
 };
 
-struct FfItem {
+struct FfItem : ValueConversion {
     int line = 0;
     uint32_t id = 0;
     uint32_t flags = 0;
     OptionBit opt;
-    uint32_t unitCategory = 0;
     uint32_t byteOffset = 0;
     uint32_t length = 0;
-    std::string name;
-    uint32_t convKind = 0;
-    double scale = 0;
-    double offset = 0;
-    int32_t bitShift = 0;
-    uint32_t bitMask = 0;
-    std::string format;
-    uint32_t stateListId = 0;
-    std::string unit;
 };
 
-struct Control {
+struct Control : ValueConversion {
     int line = 0;
     uint32_t id = 0;
     uint32_t flags = 0;
     OptionBit opt;
     Request request;
-    uint32_t unitCategory = 0;
     uint32_t valueLength = 0;
-    std::string name;
-    uint32_t convKind = 0;
-    double scale = 0;
-    double offset = 0;
-    int32_t bitShift = 0;
-    uint32_t bitMask = 0;
-    std::string format;
-    uint32_t stateListId = 0;
-    std::string unit;
     std::vector<uint32_t> preconditionIds;  // at most 32
     uint32_t monitoredItemId = 0;
     uint32_t valueMin = 0;
