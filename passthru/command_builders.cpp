@@ -27,6 +27,27 @@ void PutRecordU16(void* record, std::size_t offset, std::uint16_t value) {
     std::memcpy(static_cast<std::uint8_t*>(record) + offset, &value, sizeof value);
 }
 
+// A reply of [u32], or with16 [u32][u16], into the caller's output record; nothing is
+// written when the reply is short.
+std::uint32_t CopyReply(const CLinkFrame& reply, bool with16, void* output) {
+    std::uint32_t value;
+    std::uint16_t value16 = 0;
+    if (!reply.ReadU32(0, &value) || (with16 && !reply.ReadU16(4, &value16))) return ERR_ORG_LINK_ERROR;
+    PutRecordU32(output, 0, value);
+    if (with16) PutRecordU16(output, 4, value16);
+    return 0;
+}
+
+// 0x25 and 0x3D: [a][b][u8 n] -> [u32][n bytes].
+std::uint32_t ReadCounted(const CLinkFrame& reply, std::uint8_t n, void* output) {
+    std::uint32_t value;
+    if (!reply.ReadU32(0, &value) || static_cast<std::uint64_t>(n) + 4 > reply.Length)
+        return ERR_ORG_LINK_ERROR;
+    PutRecordU32(output, 0, value);
+    std::memcpy(static_cast<std::uint8_t*>(output) + 4, reply.Data + 4, n);
+    return 0;
+}
+
 }  // namespace
 
 std::uint32_t CPassThruDevice::Command(CLinkFrame& frame, CLinkFrame* reply, CRequest& request) {
@@ -355,10 +376,7 @@ std::uint32_t CPassThruDevice::BoxCommand21(const void* input, void* output) {
     box::BuildBox21(frame, RecordU32(input, 0), RecordU32(input, 4), RecordU32(input, 8));
     std::uint32_t status = RunRaw(frame, &reply);
     if (status != 0) return status;
-    std::uint32_t value;
-    if (!reply.ReadU32(0, &value)) return ERR_ORG_LINK_ERROR;
-    PutRecordU32(output, 0, value);
-    return 0;
+    return CopyReply(reply, false, output);
 }
 
 std::uint32_t CPassThruDevice::BoxCommand22(const void* input, void* output) {
@@ -369,10 +387,7 @@ std::uint32_t CPassThruDevice::BoxCommand22(const void* input, void* output) {
                     static_cast<const std::uint8_t*>(input) + 9);
     std::uint32_t status = RunRaw(frame, &reply);
     if (status != 0) return status;
-    std::uint32_t value;
-    if (!reply.ReadU32(0, &value)) return ERR_ORG_LINK_ERROR;
-    PutRecordU32(output, 0, value);
-    return 0;
+    return CopyReply(reply, false, output);
 }
 
 std::uint32_t CPassThruDevice::BoxCommand23(const void* input, void* output) {
@@ -383,12 +398,7 @@ std::uint32_t CPassThruDevice::BoxCommand23(const void* input, void* output) {
     box::BuildBox23(frame, RecordU32(input, 0), b);
     std::uint32_t status = RunRaw(frame, &reply);
     if (status != 0) return status;
-    std::uint32_t value;
-    std::uint16_t value16;
-    if (!reply.ReadU32(0, &value) || !reply.ReadU16(4, &value16)) return ERR_ORG_LINK_ERROR;
-    PutRecordU32(output, 0, value);
-    PutRecordU16(output, 4, value16);
-    return 0;
+    return CopyReply(reply, true, output);
 }
 
 std::uint32_t CPassThruDevice::BoxCommand24(const void* input, void* output) {
@@ -397,27 +407,8 @@ std::uint32_t CPassThruDevice::BoxCommand24(const void* input, void* output) {
     box::BuildBox24(frame, RecordU32(input, 0), RecordU32(input, 4));
     std::uint32_t status = RunRaw(frame, &reply);
     if (status != 0) return status;
-    std::uint32_t value;
-    std::uint16_t value16;
-    if (!reply.ReadU32(0, &value) || !reply.ReadU16(4, &value16)) return ERR_ORG_LINK_ERROR;
-    PutRecordU32(output, 0, value);
-    PutRecordU16(output, 4, value16);
-    return 0;
+    return CopyReply(reply, true, output);
 }
-
-namespace {
-
-// 0x25 and 0x3D: [a][b][u8 n] -> [u32][n bytes].
-std::uint32_t ReadCounted(const CLinkFrame& reply, std::uint8_t n, void* output) {
-    std::uint32_t value;
-    if (!reply.ReadU32(0, &value) || static_cast<std::uint64_t>(n) + 4 > reply.Length)
-        return ERR_ORG_LINK_ERROR;
-    PutRecordU32(output, 0, value);
-    std::memcpy(static_cast<std::uint8_t*>(output) + 4, reply.Data + 4, n);
-    return 0;
-}
-
-}  // namespace
 
 std::uint32_t CPassThruDevice::BoxCommand25(const void* input, void* output) {
     if (input == nullptr || output == nullptr) return ERR_NULL_PARAMETER;
@@ -455,10 +446,7 @@ std::uint32_t CPassThruDevice::BoxCommand30(const void* input, void* output) {
     box::BuildBox3x(frame, box::kCmdBox30, RecordU32(input, 0));
     std::uint32_t status = RunRaw(frame, &reply);
     if (status != 0) return status;
-    std::uint32_t value;
-    if (!reply.ReadU32(0, &value)) return ERR_ORG_LINK_ERROR;
-    PutRecordU32(output, 0, value);
-    return 0;
+    return CopyReply(reply, false, output);
 }
 
 std::uint32_t CPassThruDevice::BoxCommand31(const void* input, void* output) {
@@ -467,10 +455,7 @@ std::uint32_t CPassThruDevice::BoxCommand31(const void* input, void* output) {
     box::BuildBox3x(frame, box::kCmdBox31, RecordU32(input, 0));
     std::uint32_t status = RunRaw(frame, &reply);
     if (status != 0) return status;
-    std::uint32_t value;
-    if (!reply.ReadU32(0, &value)) return ERR_ORG_LINK_ERROR;
-    PutRecordU32(output, 0, value);
-    return 0;
+    return CopyReply(reply, false, output);
 }
 
 std::uint32_t CPassThruDevice::BoxCommand32(const void* input, void* output) {
