@@ -7,6 +7,7 @@
 #include "core/db/vehicle_db_catalog.h"
 #include "core/text/dictionary.h"
 #include "core/ui/command_ids.h"
+#include "core/ui/ctrl_manager_catalog.h"
 #include "core/ui/form_factory.h"
 #include "core/ui/func_key_bar.h"
 #include "core/ui/func_wnd.h"
@@ -15,11 +16,6 @@
 #include "core/ui/quenta_app.h"
 #include "core/ui/test_hook.h"
 #include "platform/settings_store.h"
-
-struct CCtrlManager::CatalogHolder {
-    explicit CatalogHolder(const std::string& folder) : Catalog(folder) {}
-    CVehicleDbCatalog Catalog;
-};
 
 namespace {
 
@@ -38,7 +34,11 @@ wxString Text(const char* key) {
 
 }  // namespace
 
-CCtrlManager::CCtrlManager() : Forms(*this) {}
+CCtrlManager::CCtrlManager()
+    : Forms(*this),
+      Bridge(
+          [this](std::uint32_t message, void* request) { return Thread && Thread->Post(message, request); },
+          [](const std::string& key) { return LookupText(key); }) {}
 
 CCtrlManager::~CCtrlManager() {
     // The thread ends after the requests it holds and is joined here, so no
@@ -194,12 +194,15 @@ IForm* CCtrlManager::CreateForm(FormClass cls, std::uint32_t formId, platform::C
         delete form;
         return nullptr;
     }
+    // The screen may keep records of the current database.
+    Bridge.Pin(form->GetFormSerial());
     return form;
 }
 
 void CCtrlManager::DestroyForm(IForm* form) {
     auto* f = static_cast<CFuncWnd*>(form);
-    Waiters.Forget(f);
+    Bridge.Forget(f);
+    Bridge.Unpin(f->GetFormSerial());
     f->wxWindow::Destroy();
 }
 
@@ -209,10 +212,6 @@ void CCtrlManager::PostFrameClose() {
 
 bool CCtrlManager::RunFormAction(FormAction, std::uint32_t) {
     // Data files, the manual and the model list come with their own screens.
-    return false;
-}
-
-bool CCtrlManager::SelectSystem(std::uint32_t, std::uint32_t&) {
     return false;
 }
 
@@ -231,31 +230,23 @@ int CCtrlManager::ShowErrorBox(std::uint32_t code, unsigned type) {
     return ::ShowError(code, type);
 }
 
-void CCtrlManager::Post(std::uint32_t message, void* request, CFormBase* form) {
-    if (!Thread) return;
-    Waiters.Push(form);
-    // Refused: no reply will come, so the screen does not wait for one.
-    if (!Thread->Post(message, request)) Waiters.DropNewest();
-}
-
 void CCtrlManager::PostConnect(PT_CONNECT* request, CFormBase* form) {
-    ProtocolId = 0;
-    Post(WM_PT_CONNECT, request, form);
+    Bridge.PostConnect(request, form);
 }
 void CCtrlManager::PostDisconnect(CFormBase* form) {
-    Post(WM_PT_DISCONNECT, nullptr, form);
+    Bridge.PostDisconnect(form);
 }
 void CCtrlManager::PostTransaction(PT_TRANSACTION* request, CFormBase* form) {
-    Post(WM_PT_TRANSACT, request, form);
+    Bridge.PostTransaction(request, form);
 }
 void CCtrlManager::PostFastInit(PT_FASTINIT* request, CFormBase* form) {
-    Post(WM_PT_FASTINIT, request, form);
+    Bridge.PostFastInit(request, form);
 }
 void CCtrlManager::PostFiveBaudInit(PT_FIVEBAUD* request, CFormBase* form) {
-    Post(WM_PT_FIVEBAUDINIT, request, form);
+    Bridge.PostFiveBaudInit(request, form);
 }
 void CCtrlManager::PostSetConfig(SCONFIG_LIST* request, CFormBase* form) {
-    Post(WM_PT_SETCONFIG, request, form);
+    Bridge.PostSetConfig(request, form);
 }
 
 void CCtrlManager::OnThreadReply(std::uint32_t reply, void* request, std::uint32_t result) {
@@ -264,53 +255,9 @@ void CCtrlManager::OnThreadReply(std::uint32_t reply, void* request, std::uint32
         return;
     }
     if (reply == WM_PT_CLOSE_DONE) return;
-    if (reply == WM_PT_CONNECT_DONE && result == 0) {
-        Connected = true;
-        ProtocolId = static_cast<PT_CONNECT*>(request)->ProtocolID;
-    }
-    if (reply == WM_PT_DISCONNECT_DONE) {
-        Connected = false;
-        ProtocolId = 0;
-    }
-    CFormBase* form = nullptr;
-    if (!Waiters.TakeHead(form)) return;
+    if (!Bridge.Dispatch(reply, request, result)) return;
     if ((reply == WM_PT_READMSGS_DONE || reply == WM_PT_TRANSACT_DONE) && StatusBar)
         StatusBar->SetActive(true);
-    if (!form) return;
-    switch (reply) {
-        case WM_PT_CONNECT_DONE:
-            form->OnConnectDone(static_cast<PT_CONNECT*>(request), result);
-            break;
-        case WM_PT_DISCONNECT_DONE:
-            form->OnDisconnectDone(result);
-            break;
-        case WM_PT_WRITEMSGS_DONE:
-            form->OnWriteMsgsDone(static_cast<PT_MSGS*>(request), result);
-            break;
-        case WM_PT_READMSGS_DONE:
-            form->OnReadMsgsDone(static_cast<PT_MSGS*>(request), result);
-            break;
-        case WM_PT_TRANSACT_DONE:
-            form->OnTransactionDone(static_cast<PT_TRANSACTION*>(request), result);
-            break;
-        case WM_PT_FASTINIT_DONE:
-            form->OnFastInitDone(static_cast<PT_FASTINIT*>(request), result);
-            break;
-        case WM_PT_FIVEBAUDINIT_DONE:
-            form->OnFiveBaudInitDone(static_cast<PT_FIVEBAUD*>(request), result);
-            break;
-        case WM_PT_SETCONFIG_DONE:
-            form->OnSetConfigDone(static_cast<SCONFIG_LIST*>(request), result);
-            break;
-        case WM_PT_READVERSION_DONE:
-            form->OnReadVersionDone(static_cast<PT_VERSION*>(request), result);
-            break;
-        case WM_PT_NOP_DONE:
-            form->OnNopDone(request, result);
-            break;
-        default:
-            break;
-    }
 }
 
 void CCtrlManager::OnOpenDone(std::uint32_t result) {

@@ -14,7 +14,9 @@
 #include "core/session/form_stack.h"
 #include "core/session/func_keys.h"
 #include "core/session/manager_settings.h"
-#include "core/session/waiter_queue.h"
+#include "core/session/menu_source.h"
+#include "core/session/open_ecu.h"
+#include "core/session/session_bridge.h"
 #include "core/ui/command_ids.h"
 
 class CPassThruThread;
@@ -23,7 +25,11 @@ class CLampStatusBar;
 class CFuncWnd;
 class COptionSheet;
 
-class CCtrlManager : public wxWindow, public IFormHost, public IFormServices {
+class CCtrlManager : public wxWindow,
+                     public IFormHost,
+                     public IFormServices,
+                     public IMenuSource,
+                     private IOpenEcuHost {
 public:
     CCtrlManager();
     ~CCtrlManager() override;
@@ -33,7 +39,8 @@ public:
     // False (nothing shown) when the settings cannot be loaded or saved or
     // the thread cannot start.
     bool CreateManager(wxFrame* frame);
-    // Saves the settings with the status bar's visibility, then destroys the window.
+    // Saves the settings with the status bar's visibility, then destroys the
+    // window.
     bool Destroy() override;
 
     // Screen stack.
@@ -63,8 +70,26 @@ public:
     void PostFastInit(PT_FASTINIT* request, CFormBase* form);
     void PostFiveBaudInit(PT_FIVEBAUD* request, CFormBase* form);
     void PostSetConfig(SCONFIG_LIST* request, CFormBase* form);
-    bool IsConnected() const { return Connected; }
-    std::uint32_t GetProtocolId() const { return ProtocolId; }
+    bool IsConnected() const { return Bridge.IsConnected(); }
+    std::uint32_t GetProtocolId() const { return Bridge.GetProtocolId(); }
+
+    // The ECU session and the database of the identified ECU.
+    CSessionBridge& GetBridge() { return Bridge; }
+    CVehicleDbCatalog* GetCatalog();
+    // Opens the identified ECU's database and first screen (the pick list first
+    // when enabled).
+    bool OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16], std::uint32_t popFlags);
+    const DB_ECU* LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) override;
+    void SetSessionActive(bool active);
+    void BuildSystemMenu();
+    bool EnableSystemMenuItem(std::uint32_t systemId) { return Bridge.EnableSystemMenuItem(systemId); }
+    bool ApplyUnits(bool save);
+    void ToggleSIUnit();
+
+    // IMenuSource
+    const DB_MENU* GetMenuRecord(std::uint32_t menuId) override { return Bridge.GetMenuRecord(menuId); }
+    bool TestOption(std::uint8_t index, std::uint8_t mask) override { return Bridge.TestOption(index, mask); }
+    std::uint32_t GetAvailableItems() override;
 
     int RunOptions(COptionSheet* sheet);
     CManagerSettings& Settings() { return *SettingsData; }
@@ -81,7 +106,7 @@ public:
     bool SelectSystem(std::uint32_t linkId, std::uint32_t& firstFormId) override;
 
     // IFormServices
-    bool IsWaiting(const CFormBase* form) const override { return Waiters.IsWaiting(form); }
+    bool IsWaiting(const CFormBase* form) const override { return Bridge.IsWaiting(form); }
     void PostFormClosed(CFormBase* form) override;
     bool SaveFormSettings(CFormBase* form) override;
     bool ChangeForm(std::uint32_t formId, std::uint32_t popFlags) override {
@@ -90,16 +115,18 @@ public:
     void BeginModal() override { Forms.BeginModal(); }
     bool EndModal() override { return Forms.EndModal(); }
     bool IsModal() const override { return Forms.IsModal(); }
-    bool IsSessionActive() const override { return SessionActive; }
-    std::uint32_t GetLastError() const override { return LastError; }
-    void SetLastError(std::uint32_t code) override { LastError = code; }
+    bool IsSessionActive() const override { return Bridge.SessionActive; }
+    std::uint32_t GetLastError() const override { return Bridge.LastError; }
+    void SetLastError(std::uint32_t code) override { Bridge.LastError = code; }
     int ShowErrorBox(std::uint32_t code, unsigned type) override;
 
 protected:
     bool TryBefore(wxEvent& event) override;
 
 private:
-    void Post(std::uint32_t message, void* request, CFormBase* form);
+    // IOpenEcuHost
+    void ShowError(std::uint32_t code) override;
+    bool PickEcuIdent(std::string& chosen) override;
     void OnThreadReply(std::uint32_t reply, void* request, std::uint32_t result);
     void OnOpenDone(std::uint32_t result);
     void TranslateMenu(wxFrame* frame);
@@ -116,17 +143,13 @@ private:
 
     wxFrame* Frame = nullptr;
     CFormStack Forms;
-    CWaiterQueue Waiters;
+    CSessionBridge Bridge;
     CFuncKeyState FuncKeys;
     std::unique_ptr<CManagerSettings> SettingsData;
     CFuncKeyBar* FuncKeyBar = nullptr;
     CLampStatusBar* StatusBar = nullptr;
     std::unique_ptr<CPassThruThread> Thread;
     PT_OPEN OpenRequest;
-    bool Connected = false;
-    std::uint32_t ProtocolId = 0;
-    bool SessionActive = false;
-    std::uint32_t LastError = 0;
     bool destroying_ = false;
     struct CatalogHolder;
     std::unique_ptr<CatalogHolder> Catalog;

@@ -49,6 +49,17 @@ public:
     CEcuInitCommon(const CEcuInitCommon&) = delete;
     CEcuInitCommon& operator=(const CEcuInitCommon&) = delete;
 
+    virtual void OnConnectDone(std::uint32_t result) = 0;
+    virtual void OnSetConfigDone(std::uint32_t result) = 0;
+    virtual void OnDisconnectDone(std::uint32_t result) = 0;
+    virtual void OnFastInitDone(std::uint32_t result) = 0;
+    virtual void OnFiveBaudInitDone(std::uint32_t result) = 0;
+    virtual void OnTransactionDone(std::uint32_t result) = 0;
+    virtual void OnTimer() = 0;
+    // The close protocol after the base marked the close as pending; true
+    // when the screen reported itself closed.
+    virtual bool RequestClose() = 0;
+
     const std::uint8_t* GetIdent1() const { return Ident1; }
     const std::uint8_t* GetIdent2() const { return Ident2; }
 
@@ -93,16 +104,14 @@ public:
     CInitEcuLogic(CFormBase& form, IInitEcuServices& services) : CEcuInitCommon(form, services) {}
     // False when the form id names no system: the screen is not created.
     bool Open(std::uint32_t formId);
-    void OnConnectDone(std::uint32_t result);
-    void OnSetConfigDone(std::uint32_t result);
-    void OnFastInitDone(std::uint32_t result);
-    void OnFiveBaudInitDone(std::uint32_t result);
-    void OnTransactionDone(std::uint32_t result);
-    void OnDisconnectDone(std::uint32_t result);
-    void OnTimer();
-    // The close protocol after the base marked the close as pending; true
-    // when the screen reported itself closed.
-    bool RequestClose();
+    void OnConnectDone(std::uint32_t result) override;
+    void OnSetConfigDone(std::uint32_t result) override;
+    void OnFastInitDone(std::uint32_t result) override;
+    void OnFiveBaudInitDone(std::uint32_t result) override;
+    void OnTransactionDone(std::uint32_t result) override;
+    void OnDisconnectDone(std::uint32_t result) override;
+    void OnTimer() override;
+    bool RequestClose() override;
 
     const DIAG_SYSTEM* GetRow() const { return Row; }
     int GetEntryIndex() const { return EntryIndex; }
@@ -131,14 +140,14 @@ public:
 
     CStartDiagLogic(CFormBase& form, IInitEcuServices& services) : CEcuInitCommon(form, services) {}
     void Open();
-    void OnConnectDone(std::uint32_t result);
-    void OnSetConfigDone(std::uint32_t result);
-    void OnDisconnectDone(std::uint32_t result);
-    void OnFastInitDone(std::uint32_t result);
-    void OnFiveBaudInitDone(std::uint32_t result);
-    void OnTransactionDone(std::uint32_t result);
-    void OnTimer();
-    bool RequestClose();
+    void OnConnectDone(std::uint32_t result) override;
+    void OnSetConfigDone(std::uint32_t result) override;
+    void OnDisconnectDone(std::uint32_t result) override;
+    void OnFastInitDone(std::uint32_t result) override;
+    void OnFiveBaudInitDone(std::uint32_t result) override;
+    void OnTransactionDone(std::uint32_t result) override;
+    void OnTimer() override;
+    bool RequestClose() override;
 
     const DIAG_SYSTEM* GetRow() const { return Row; }
     bool IsFound() const { return Found; }

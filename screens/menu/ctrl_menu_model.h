@@ -10,7 +10,7 @@
 #include "controls/button_menu.h"
 #include "core/session/func_keys.h"
 #include "screens/menu/ctrl_menu_item.h"
-#include "screens/menu/menu_source.h"
+#include "core/session/menu_source.h"
 
 // AvailableItems bits the menu reads.
 constexpr std::uint32_t AVAIL_HIDDEN_ITEMS = 0x01;  // show items with availability flag 0x10000

@@ -136,7 +136,7 @@ TEST_F(UiTest, F1OpensTheHelpOfTheActiveScreen) {
     RegisterFakeInterface();
     const RunResult r = Run("await:main menu opened;key:F1;await:help shown;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.Has("quenta: help 10000")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: help 10025")) << r.output;  // the main menu's help
     EXPECT_TRUE(r.Has("quenta: help shown")) << r.output;
     EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
 }

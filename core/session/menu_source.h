@@ -2,8 +2,8 @@
 // records, the vehicle's option bits and the installation's AvailableItems.
 // The manager implements it as an additional base; the screen finds it on
 // its parent window.
-#ifndef QUENTA_SCREENS_MENU_MENU_SOURCE_H
-#define QUENTA_SCREENS_MENU_MENU_SOURCE_H
+#ifndef QUENTA_CORE_SESSION_MENU_SOURCE_H
+#define QUENTA_CORE_SESSION_MENU_SOURCE_H
 
 #include <cstdint>
 

@@ -1,0 +1,168 @@
+#include "screens/initecu/ctrl_init_ecu.h"
+
+#include <chrono>
+
+#include "core/db/vehicle_db_catalog.h"
+#include "core/session/form_id.h"
+#include "core/ui/ctrl_manager.h"
+#include "core/ui/form_factory.h"
+#include "core/ui/test_hook.h"
+#include "screens/initecu/init_ecu_dlg.h"
+
+namespace {
+
+constexpr std::uint32_t kStartDiagHelpId = 10026;
+
+bool RegisterInitScreens() {
+    RegisterFormFactory(FormClass::kInitEcu,
+                        [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+                            return static_cast<CFuncWnd*>(new CCtrlInitEcu(formId));
+                        });
+    return RegisterFormFactory(FormClass::kStartDiag,
+                               [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+                                   return static_cast<CFuncWnd*>(new CCtrlStartDiag(formId));
+                               });
+}
+
+const bool kRegistered = RegisterInitScreens();
+
+}  // namespace
+
+CEcuInitScreen::CEcuInitScreen(std::uint32_t formId, bool startDiag)
+    : CFuncWnd(kTypeInitEcu, formId), StartDiag(startDiag) {
+    if (startDiag)
+        Logic = std::make_unique<CStartDiagLogic>(*this, *this);
+    else
+        Logic = std::make_unique<CInitEcuLogic>(*this, *this);
+}
+
+CEcuInitScreen::~CEcuInitScreen() {
+    Timer.Stop();
+    CloseDialog();
+}
+
+wxWindow* CEcuInitScreen::MainWindow() const {
+    return ManagerWindow ? ManagerWindow->GetParent() : nullptr;
+}
+
+bool CEcuInitScreen::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
+    (void)kRegistered;
+    const DIAG_SYSTEM* row = StartDiag ? nullptr : FindDiagSystem(FormId);
+    if (!StartDiag && !row) return false;
+    if (!CFuncWnd::Create(rect, parent, id)) return false;
+    SetLabel("INITCTRL");
+    Transparent = true;
+    Hide();  // the screen below stays visible
+    Timer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CEcuInitScreen::OnTimer, this);
+    HelpContextId = StartDiag ? kStartDiagHelpId : (row->nHelpContextId ? row->nHelpContextId : 10000);
+    Dialog = new CInitEcuDlg(MainWindow(), StartDiag, HelpContextId, [this] { OnCancelled(); });
+    testhook::Report(StartDiag ? "start diagnosis opened" : "ecu initialisation opened");
+    if (StartDiag)
+        static_cast<CStartDiagLogic&>(*Logic).Open();
+    else
+        static_cast<CInitEcuLogic&>(*Logic).Open(FormId);
+    return true;
+}
+
+void CEcuInitScreen::ShowForm(bool) {
+    // Never drawn: the screen below shows through.
+}
+
+void CEcuInitScreen::OnCancelled() {
+    testhook::Report("init cancelled");
+    ChangeForm(0, 0);
+}
+
+bool CEcuInitScreen::ChangeForm(std::uint32_t formId, std::uint32_t popFlags) {
+    CloseDialog();
+    return CFuncWnd::ChangeForm(formId, popFlags);
+}
+
+void CEcuInitScreen::OnActivateForm(int reason) {
+    // On top again: the ECU's screens above have closed, so the session ends.
+    if (reason == kActivateReactivated) ChangeForm(0, 0);
+}
+
+bool CEcuInitScreen::RequestClose() {
+    ClosePending = true;
+    Logic->RequestClose();
+    return true;
+}
+
+void CEcuInitScreen::OnTimer(wxTimerEvent&) {
+    Logic->OnTimer();
+}
+
+CSessionBridge& CEcuInitScreen::Bridge() {
+    return ManagerWindow->GetBridge();
+}
+
+void CEcuInitScreen::SetSessionActive(bool active) {
+    ManagerWindow->SetSessionActive(active);
+}
+
+void CEcuInitScreen::StartTimer(unsigned ms) {
+    Timer.Start(static_cast<int>(ms));
+}
+
+void CEcuInitScreen::KillTimer() {
+    Timer.Stop();
+}
+
+std::uint64_t CEcuInitScreen::NowMs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+void CEcuInitScreen::CloseDialog() {
+    if (!Dialog) return;
+    CInitEcuDlg* dialog = Dialog;
+    Dialog = nullptr;
+    dialog->DetachOwner();
+    if (wxWindow* main = MainWindow()) main->Enable();
+    dialog->Destroy();
+}
+
+void CEcuInitScreen::SetProgressRange(int total) {
+    if (Dialog) Dialog->SetProgressRange(total);
+}
+
+void CEcuInitScreen::SetProgress(int position) {
+    if (Dialog) Dialog->SetProgress(position);
+}
+
+bool CEcuInitScreen::OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) {
+    if (testhook::Enabled()) {
+        auto text = [](const std::uint8_t* id) {
+            std::string s;
+            for (int i = 0; i < 16 && id[i]; ++i)
+                s += id[i] >= 0x20 && id[i] < 0x7F ? static_cast<char>(id[i]) : '?';
+            return s;
+        };
+        testhook::Report("ecu identified " + text(ident1) + " " + text(ident2));
+    }
+    return ManagerWindow->OpenEcu(ident1, ident2, 0);
+}
+
+bool CEcuInitScreen::HasSystem(std::uint32_t systemId) {
+    CVehicleDbCatalog* catalog = ManagerWindow->GetCatalog();
+    return catalog && catalog->HasSystem(systemId);
+}
+
+bool CEcuInitScreen::LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) {
+    return ManagerWindow->LoadDatabase(ident1, ident2) != nullptr;
+}
+
+void CEcuInitScreen::BuildSystemMenu() {
+    ManagerWindow->BuildSystemMenu();
+}
+
+bool CEcuInitScreen::EnableSystemMenuItem(std::uint32_t systemId) {
+    return ManagerWindow->EnableSystemMenuItem(systemId);
+}
+
+std::uint32_t CEcuInitScreen::GetAvailableItems() {
+    return ManagerWindow->GetAvailableItems();
+}
