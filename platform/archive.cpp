@@ -182,6 +182,12 @@ void CArchiveWriter::WriteString(std::string_view s) {
     WriteBytes(s.data(), s.size());
 }
 
+std::uint8_t* CArchiveWriter::Extend(std::size_t n) {
+    const std::size_t start = data_.size();
+    data_.resize(start + n);
+    return data_.data() + start;
+}
+
 void CArchiveWriter::WriteBytes(const void* src, std::size_t n) {
     if (n == 0) return;
     const auto* p = static_cast<const std::uint8_t*>(src);

@@ -96,6 +96,9 @@ public:
     void WriteCount(std::uint32_t count);
     void WriteString(std::string_view s);  // kBadValue above 0xFFFFFFFE bytes
     void WriteBytes(const void* src, std::size_t n);
+    // Grows the archive by n bytes and returns where they start, for a caller
+    // that lays out a large block itself; valid until the next write.
+    std::uint8_t* Extend(std::size_t n);
     void WriteSchema(std::uint32_t schema) { WriteU32(schema); }
 
     const std::vector<std::uint8_t>& Data() const { return data_; }

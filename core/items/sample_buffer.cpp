@@ -267,11 +267,10 @@ bool CSampleBuffer::RenumberChannel(std::uint32_t itemId, std::uint32_t newId) {
 
 int CSampleBuffer::Save(platform::CArchiveWriter& ar) const {
     const std::uint32_t n = GetRetained();
-    // The whole image is laid out first and handed over in one piece, so the
-    // archive grows once.
-    std::vector<std::uint8_t> image(32 + std::size_t{n} * SAMPLE_RECORD_BYTES + m_Channels.size() * 8 +
-                                    std::size_t{n} * m_nBytesPerSample);
-    std::uint8_t* p = image.data();
+    // The whole image is laid out in place, so the archive grows once.
+    const std::size_t imageSize = 32 + std::size_t{n} * SAMPLE_RECORD_BYTES + m_Channels.size() * 8 +
+                                  std::size_t{n} * m_nBytesPerSample;
+    std::uint8_t* p = ar.Extend(imageSize);
     auto put32 = [&p](std::uint32_t v) {
         p[0] = static_cast<std::uint8_t>(v);
         p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -317,7 +316,6 @@ int CSampleBuffer::Save(platform::CArchiveWriter& ar) const {
         if (head != 0) std::memcpy(p, region, head);
         p += head;
     }
-    ar.WriteBytes(image.data(), image.size());
     return 1;
 }
 
