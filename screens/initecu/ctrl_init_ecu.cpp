@@ -118,7 +118,7 @@ std::uint64_t CEcuInitScreen::NowMs() {
 
 void CEcuInitScreen::CloseDialog() {
     if (!Dialog) return;
-    CInitEcuDlg* dialog = Dialog;
+    CInitEcuDlg* dialog = Dialog.get();
     Dialog = nullptr;
     dialog->DetachOwner();
     if (wxWindow* main = MainWindow()) main->Enable();

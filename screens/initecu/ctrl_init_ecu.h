@@ -5,6 +5,7 @@
 #define QUENTA_SCREENS_INITECU_CTRL_INIT_ECU_H
 
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
@@ -53,7 +54,7 @@ public:
     std::uint32_t GetAvailableItems() override;
     void SaveSystemSettings() override {}
 
-    CInitEcuDlg* GetDialog() const { return Dialog; }
+    CInitEcuDlg* GetDialog() const { return Dialog.get(); }
 
 private:
     void OnTimer(wxTimerEvent& event);
@@ -62,7 +63,8 @@ private:
 
     bool StartDiag;
     std::unique_ptr<CEcuInitCommon> Logic;
-    CInitEcuDlg* Dialog = nullptr;
+    // Weak: the frame takes its owned dialogs down with it.
+    wxWeakRef<CInitEcuDlg> Dialog;
     wxTimer Timer;
 };
 

@@ -5,6 +5,7 @@
 #define QUENTA_SCREENS_INITECU_INIT_ECU_DLG_H
 
 #include <wx/gauge.h>
+#include <wx/weakref.h>
 #include <wx/wx.h>
 
 #include <cstdint>
@@ -28,7 +29,7 @@ private:
     void OnHelp(wxHelpEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    wxWindow* MainWindow;
+    wxWeakRef<wxWindow> MainWindow;
     wxStaticText* Text = nullptr;
     wxButton* CancelButton = nullptr;
     wxGauge* Progress = nullptr;
