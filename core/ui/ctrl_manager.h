@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/comm/pass_thru_requests.h"
+#include "core/session/data_list_source.h"
 #include "core/session/form_base.h"
 #include "core/session/form_stack.h"
 #include "core/session/func_keys.h"
@@ -29,6 +30,7 @@ class CCtrlManager : public wxWindow,
                      public IFormHost,
                      public IFormServices,
                      public IMenuSource,
+                     public IDataListSource,
                      private IOpenEcuHost {
 public:
     CCtrlManager();
@@ -90,6 +92,14 @@ public:
     const DB_MENU* GetMenuRecord(std::uint32_t menuId) override { return Bridge.GetMenuRecord(menuId); }
     bool TestOption(std::uint8_t index, std::uint8_t mask) override { return Bridge.TestOption(index, mask); }
     std::uint32_t GetAvailableItems() override;
+
+    // IDataListSource
+    const DB_FUNC_DATALIST* GetDataListFunc(std::uint32_t formId) override;
+    std::vector<CCtrlDataListItem>* GetDataListItems() override;
+    std::vector<CCtrlDtcRecord>* GetDtcRecords() override;
+    REQUEST_SESSION GetRequestSession() override;
+    CSampleHeader GetSessionHeader() override;
+    bool SaveDataFile(CFuncWnd* form) override;
 
     int RunOptions(COptionSheet* sheet);
     CManagerSettings& Settings() { return *SettingsData; }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "core/ui/command_ids.h"
@@ -58,6 +59,26 @@ void SaveShot(wxWindow* frame, const std::string& path) {
                                                                      : "screenshot failed");
 }
 
+// A shown window under `root` whose label is `label`, depth first.
+wxWindow* FindByLabel(wxWindow* root, const wxString& label) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (!child->IsShown()) continue;
+        if (child->GetLabel() == label) return child;
+        if (wxWindow* found = FindByLabel(child, label)) return found;
+    }
+    return nullptr;
+}
+
+int KeyCode(const std::string& name) {
+    static const std::pair<const char*, int> keys[] = {
+        {"Return", WXK_RETURN}, {"Escape", WXK_ESCAPE}, {"Tab", WXK_TAB},       {"Space", WXK_SPACE},
+        {"Up", WXK_UP},         {"Down", WXK_DOWN},     {"Left", WXK_LEFT},     {"Right", WXK_RIGHT},
+        {"Home", WXK_HOME},     {"End", WXK_END},       {"PageUp", WXK_PAGEUP}, {"PageDown", WXK_PAGEDOWN}};
+    for (const auto& [n, code] : keys)
+        if (name == n) return code;
+    return name.size() == 1 ? name[0] : 0;
+}
+
 // Runs one action, then schedules the rest.
 void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index) {
     if (index >= actions->size()) return;
@@ -71,6 +92,40 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             wxUIActionSimulator sim;
             sim.Char(WXK_F1 + n - 1);
             Report("pressed F" + std::to_string(n));
+        }
+    } else if (action.starts_with("press:")) {
+        // Any other key, to the window that has the focus.
+        if (const int code = KeyCode(action.substr(6))) {
+            wxUIActionSimulator sim;
+            sim.Char(code);
+            Report("pressed " + action.substr(6));
+        }
+    } else if (action.starts_with("click:")) {
+        // A left click in the middle of the shown, enabled window with that
+        // label; waits (up to 30 s) for it to appear.
+        wxWindow* target = FindByLabel(frame, wxString::FromUTF8(action.substr(6)));
+        static int clickPolls = 0;
+        if ((!target || !target->IsEnabled()) && ++clickPolls < 600) {
+            wxWeakRef<wxWindow> weak(frame);
+            auto timer = new wxTimer();
+            timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
+                timer->Stop();
+                if (weak) Next(weak.get(), actions, index);
+                wxTheApp->CallAfter([timer] { delete timer; });
+            });
+            timer->StartOnce(50);
+            return;
+        }
+        clickPolls = 0;
+        if (target) {
+            const wxRect r = target->GetScreenRect();
+            wxUIActionSimulator sim;
+            sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+            wxYield();
+            sim.MouseClick();
+            Report("clicked " + action.substr(6));
+        } else {
+            Report("no window " + action.substr(6));
         }
     } else if (action == "close") {
         Report("closing frame");

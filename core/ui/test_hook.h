@@ -4,7 +4,8 @@
 //   QUENTA_TEST_ACTIONS=a;b... actions after the frame is shown: "key:F12",
 //                              "close", "wait:<ms>", "await:<reported text>",
 //                              "shot:<png path>", "options", "dialog-ok",
-//                              "dialog-cancel", "report-keys"
+//                              "dialog-cancel", "report-keys",
+//                              "press:<Return|Down|...|a>", "click:<label>"
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H
 #define QUENTA_CORE_UI_TEST_HOOK_H
 

@@ -1,15 +1,18 @@
 #include "screens/datalist/ctrl_data_list.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 
 #include "controls/create_control.h"
 #include "core/items/item_text.h"
+#include "core/session/data_list_source.h"
 #include "core/text/text_format.h"
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/test_hook.h"
 #include "platform/archive.h"
-#include "screens/datalist/data_list_source.h"
 
 namespace {
 
@@ -29,6 +32,24 @@ bool RegisterDataListScreen() {
 }
 
 const bool kRegistered = RegisterDataListScreen();
+
+// Test hook only: QUENTA_TEST_DATALIST_TRIGGER="<item id>:<level>:<slope>:<post-trigger count>"
+// arms a data trigger, as the trigger wizard would.
+void ArmHookTrigger(CDataListLogic& logic) {
+    const char* v = std::getenv("QUENTA_TEST_DATALIST_TRIGGER");
+    unsigned id = 0, level = 0, slope = 0, count = 0;
+    if (v == nullptr || std::sscanf(v, "%x:%u:%u:%u", &id, &level, &slope, &count) != 4) return;
+    CCtrlDataListItem* item = logic.FindItem(id);
+    if (item == nullptr || count == 0) return;
+    item->m_Trigger.m_nItemId = id;
+    item->m_Trigger.m_nEnabled = 1;
+    item->m_Trigger.m_nLevel = level;
+    item->m_Trigger.m_nSlope = slope;
+    item->m_Trigger.m_nCombination = 0;
+    logic.m_nTriggerType = TRIGGER_TYPE_DATA;
+    logic.m_nPostTriggerCount = count;
+    testhook::Report("datalist trigger armed");
+}
 
 int WindowId(std::uint32_t command) {
     return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
@@ -139,6 +160,7 @@ bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID 
     }
     Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateContextMenu, this, WindowId(ID_CONTEXT_MENU_PROBE));
     LayoutChildren();
+    testhook::Report("datalist opened " + std::to_string(m_Logic.GetShownItems().size()) + " items");
     return true;
 }
 
@@ -193,6 +215,7 @@ bool CCtrlDataList::CreateControls() {
         (*items)[static_cast<std::size_t>(index)].GetGraphItem(&row);
         m_Rows.push_back(row);
     }
+    if (testhook::Enabled()) ArmHookTrigger(m_Logic);
     m_pGraph->SetItems(0, static_cast<int>(m_Rows.size()), m_Rows.data());
     m_pGraph->SetTimeRange(m_Logic.m_nTimeRangeIndex, 0);
     return true;
@@ -275,7 +298,33 @@ bool CCtrlDataList::LoadCompareData(platform::CArchiveReader& ar, int set, const
 }
 
 void CCtrlDataList::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) {
+    const std::uint32_t before = m_Logic.m_Buffers[0].GetTotal();
+    const std::uint32_t state = m_Logic.GetState();
     m_Logic.OnTransactionDone(request, result);
+    if (testhook::Enabled()) ReportSamples(before, state);
+}
+
+void CCtrlDataList::ReportSamples(std::uint32_t from, std::uint32_t oldState) {
+    const CSampleBuffer& buffer = m_Logic.m_Buffers[0];
+    for (std::uint32_t n = from; n < buffer.GetTotal(); ++n) {
+        const SAMPLE_INFO* info = buffer.GetSample(static_cast<std::int32_t>(n));
+        if (info == nullptr) continue;
+        char head[64];
+        std::snprintf(head, sizeof head, "datalist sample %u %u %x", info->nSample, info->nTime,
+                      info->nFlags);
+        std::string line = head;
+        for (const SAMPLE_CHANNEL& ch : buffer.GetChannels()) {
+            std::uint32_t raw = 0;
+            if (buffer.GetValue(static_cast<std::int32_t>(n), ch.nItemId, &raw) != 0) continue;
+            char value[32];
+            std::snprintf(value, sizeof value, " %x=%x", ch.nItemId, raw);
+            line += value;
+        }
+        testhook::Report(line);
+    }
+    if (m_Logic.GetState() != oldState && m_Logic.GetState() == DL_STATE_HOLD) {
+        testhook::Report("datalist hold at " + std::to_string(m_Logic.m_Cursors[0].GetIndex()));
+    }
 }
 
 void CCtrlDataList::OnUnitsChanged() {
@@ -288,20 +337,9 @@ void CCtrlDataList::UpdateStatus() {
 
 void CCtrlDataList::FillDtcPanes(std::int32_t sample) {
     if (m_pDtcBar == nullptr || m_pReview == nullptr) return;
-    auto describe = [this](std::uint16_t code, std::uint8_t) {
-        DTC_TEXT t;
-        char text[32];
-        FormatDtcValue(100, code, text);
-        t.code = text;
-        if (m_Logic.m_pDtcRecords != nullptr) {
-            for (const CCtrlDtcRecord& r : *m_Logic.m_pDtcRecords) {
-                if (r.m_wDtcCode == code) {
-                    t.description = r.m_szText;
-                    break;
-                }
-            }
-        }
-        return t;
+    auto describe = [this](std::uint16_t code, std::uint8_t status) {
+        return GetManager() ? GetManager()->GetBridge().GetDtcText(code, status)
+                            : DTC_TEXT{DtcCodeText(code), "", ""};
     };
     const DTC_PANES panes =
         sample == SAMPLE_NONE
@@ -352,6 +390,8 @@ void CCtrlDataList::OnKeyDown(wxKeyEvent& event) {
 void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
     const int index = event.GetId() - ID_FUNCKEY_F1_CMD;
     if (!m_Logic.GetKeyUpdate(index).enabled) return;
+    const std::uint32_t before = m_Logic.m_Buffers[0].GetTotal();
+    const std::uint32_t state = m_Logic.GetState();
     switch (index) {
         case 1:
             m_Logic.OnFuncKeyF2();
@@ -375,10 +415,22 @@ void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
             event.Skip();  // help, units and the review keys belong to others
             break;
     }
+    if (testhook::Enabled()) ReportSamples(before, state);
 }
 
 void CCtrlDataList::OnUpdateFuncKey(wxUpdateUIEvent& event) {
-    const FUNCKEY_UPDATE u = m_Logic.GetKeyUpdate(event.GetId() - ID_FUNCKEY_F1_CMD);
+    const int index = event.GetId() - ID_FUNCKEY_F1_CMD;
+    const FUNCKEY_UPDATE u = m_Logic.GetKeyUpdate(index);
+    // The frame refuses a key that the manager holds disabled, so the
+    // manager follows the update rules too, not only the button.
+    CCtrlManager* manager = GetManager();
+    const char* caption = u.key != nullptr ? u.key : "";
+    if (manager != nullptr && index >= 0 && index < kFuncKeyCount &&
+        (manager->IsFuncKeyEnabled(event.GetId()) != u.enabled || m_KeyCaptions[index] != caption)) {
+        m_KeyCaptions[index] = caption;
+        const FUNCKEY_DEF def{u.enabled, u.key};
+        manager->SetFuncKey(index, &def);
+    }
     event.Enable(u.enabled);
     if (u.key != nullptr) event.SetText(wxString::FromUTF8(ItemText(u.key)));
 }

@@ -85,6 +85,8 @@ private:
     void LayoutChildren();
     void ShowBars();
     void FillDtcPanes(std::int32_t sample);
+    // Test hook: the samples appended since `from`, and the switch to hold.
+    void ReportSamples(std::uint32_t from, std::uint32_t oldState);
     void OnSize(wxSizeEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -111,6 +113,8 @@ private:
     std::vector<COLUMN_DEF> m_GraphColumns;
     std::vector<TIME_RANGE_DEF> m_TimeRanges;
     bool m_bDestroying = false;
+    // The caption keys last handed to the manager by the update rules.
+    std::string m_KeyCaptions[kFuncKeyCount];
 };
 
 #endif

@@ -1,8 +1,8 @@
 // What the data-list screen needs from the screen manager's session: the
 // function record, the current system's items and DTC definitions, the
 // addresses requests are built with, and the session's identity.
-#ifndef QUENTA_SCREENS_DATALIST_DATA_LIST_SOURCE_H
-#define QUENTA_SCREENS_DATALIST_DATA_LIST_SOURCE_H
+#ifndef QUENTA_CORE_SESSION_DATA_LIST_SOURCE_H
+#define QUENTA_CORE_SESSION_DATA_LIST_SOURCE_H
 
 #include <cstdint>
 #include <vector>

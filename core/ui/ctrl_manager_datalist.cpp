@@ -1,0 +1,33 @@
+// The data-list screen's view of the session: records, item arrays and the
+// addresses of the current ECU, all kept by the bridge.
+#include "core/ui/ctrl_manager.h"
+
+const DB_FUNC_DATALIST* CCtrlManager::GetDataListFunc(std::uint32_t formId) {
+    return Bridge.GetDataListFunc(formId);
+}
+
+std::vector<CCtrlDataListItem>* CCtrlManager::GetDataListItems() {
+    return &Bridge.DataItems;
+}
+
+std::vector<CCtrlDtcRecord>* CCtrlManager::GetDtcRecords() {
+    return &Bridge.DtcDefs;
+}
+
+REQUEST_SESSION CCtrlManager::GetRequestSession() {
+    return Bridge.GetRequestSession();
+}
+
+CSampleHeader CCtrlManager::GetSessionHeader() {
+    CSampleHeader h;
+    h.m_nSystemId = Bridge.SystemId;
+    h.m_nEcuLinkId = Bridge.GetEcuLink() ? Bridge.GetEcuLink()->id : 0;
+    Bridge.GetEcuIdents(h.m_Ident1, h.m_Ident2);
+    h.m_nEcuAddress = Bridge.EcuAddress;
+    return h;
+}
+
+bool CCtrlManager::SaveDataFile(CFuncWnd*) {
+    // No data-file service is attached to the manager yet: nothing is written.
+    return false;
+}

@@ -1,0 +1,160 @@
+// The engine's data list of the demonstration vehicle in the real program:
+// polling over libzeph32.so and boxsim, the recorded samples against the
+// answers the simulated ECU sent, a data trigger on a ramp, screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/e2e_datalist/quenta_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sample {
+    std::uint32_t number = 0;
+    std::uint32_t time = 0;
+    std::uint32_t flags = 0;
+    std::map<std::uint32_t, std::uint32_t> values;
+};
+
+std::vector<Sample> Samples(const e2e::QuentaRun& run) {
+    std::vector<Sample> samples;
+    for (const std::string& line : run.Starting("datalist sample ")) {
+        std::istringstream words(line.substr(16));
+        Sample s;
+        words >> s.number >> s.time >> std::hex >> s.flags;
+        for (std::string w; words >> w;) {
+            const std::size_t eq = w.find('=');
+            if (eq == std::string::npos) continue;
+            s.values[static_cast<std::uint32_t>(std::stoul(w.substr(0, eq), nullptr, 16))] =
+                static_cast<std::uint32_t>(std::stoul(w.substr(eq + 1), nullptr, 16));
+        }
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+// Unsigned engine items of local identifier 0x01: id, offset in the record, length.
+struct ItemPlace {
+    std::uint32_t id;
+    std::size_t at;
+    std::size_t length;
+};
+constexpr ItemPlace kPlaces[] = {
+    {0x100004, 7, 2},   // engine speed, sine
+    {0x100005, 9, 1},   // vehicle speed, ramp
+    {0x100006, 10, 1},  // coolant, triangle
+    {0x10000B, 16, 1},  // battery, ramp
+    {0x10001E, 38, 2},  // run time, triangle
+};
+
+std::uint32_t ValueAt(const std::vector<std::uint8_t>& answer, const ItemPlace& place) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < place.length; ++i) v = (v << 8) | answer.at(2 + place.at + i);
+    return v;
+}
+
+class DataListE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+    }
+    void StartBox(const std::vector<std::string>& args) {
+        std::string error;
+        ASSERT_TRUE(box_.Start(args, error)) << error;
+    }
+    static std::string Artifact(const std::string& name) {
+        const std::string path = std::string(QUENTA_ARTIFACTS) + "/" + name;
+        fs::remove(path);
+        return path;
+    }
+    static void ExpectCleanEnd(const e2e::QuentaRun& r) {
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        EXPECT_FALSE(r.Has("message box")) << r.Output;
+        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
+        EXPECT_FALSE(r.Has("no window ")) << r.Output;
+        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
+        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
+    }
+
+    e2e::CBoxProcess box_;
+};
+
+TEST_F(DataListE2E, PollsAndRecordsWhatTheEcuSentInTableAndGraph) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string table = Artifact("datalist_table.png");
+    const std::string graph = Artifact("datalist_graph.png");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        e2e::ToEngineDataList() + ";await:datalist sample 20 ;shot:" + table +
+        ";key:F3;wait:1000;shot:" + graph + ";key:F3;key:F2;await:datalist hold;wait:300;close");
+    ExpectCleanEnd(r);
+    EXPECT_TRUE(fs::exists(table));
+    EXPECT_TRUE(fs::exists(graph));
+
+    const std::vector<Sample> samples = Samples(r);
+    ASSERT_GE(samples.size(), 30u) << r.Output;
+    const auto answers = e2e::LoggedAnswers(box_, {0x61, 0x01});
+    ASSERT_GE(answers.size(), samples.size());
+    bool changed = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        EXPECT_EQ(s.number, i);
+        if (i > 0) {
+            EXPECT_GE(s.time, samples[i - 1].time);
+        }
+        for (const ItemPlace& p : kPlaces) {
+            ASSERT_TRUE(s.values.count(p.id)) << std::hex << p.id;
+            EXPECT_EQ(s.values.at(p.id), ValueAt(answers[i], p))
+                << "sample " << i << " item " << std::hex << p.id;
+            if (i > 0 && s.values.at(p.id) != samples[i - 1].values.at(p.id)) changed = true;
+        }
+    }
+    EXPECT_TRUE(changed) << "the values never moved";
+    // Held: nothing more is asked for once the hold took effect.
+    EXPECT_LE(e2e::LoggedRequests(box_, {0x21, 0x01}), samples.size() + 1);
+}
+
+TEST_F(DataListE2E, DataTriggerOnARampHoldsAtTheCrossing) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 240);
+    constexpr std::uint32_t kLevel = 120;
+    constexpr std::size_t kPostCount = 8;
+    const std::string shot = Artifact("datalist_trigger_hold.png");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";await:datalist hold;wait:500;shot:" + shot + ";close",
+                       {{"QUENTA_TEST_DATALIST_TRIGGER",
+                         "100005:" + std::to_string(kLevel) + ":0:" + std::to_string(kPostCount)}});
+    ExpectCleanEnd(r);
+    ASSERT_TRUE(r.Has("datalist trigger armed")) << r.Output;
+    const std::vector<Sample> samples = Samples(r);
+    std::size_t trigger = samples.size();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i].flags & 0x100) {
+            EXPECT_EQ(trigger, samples.size()) << "a second trigger sample at " << i;
+            trigger = i;
+        }
+    }
+    ASSERT_LT(trigger, samples.size()) << r.Output;
+    ASSERT_GT(trigger, 0u);
+    // The first reading at or above the level after one below it.
+    EXPECT_GE(samples[trigger].values.at(0x100005), kLevel);
+    EXPECT_LT(samples[trigger - 1].values.at(0x100005), kLevel);
+    for (std::size_t i = 1; i < trigger; ++i) {
+        const std::uint32_t prev = samples[i - 1].values.at(0x100005);
+        const std::uint32_t now = samples[i].values.at(0x100005);
+        EXPECT_FALSE(prev < kLevel && now >= kLevel) << "crossing at " << i << " missed";
+    }
+    // The post-trigger count ends the run: the trigger sample counts as the first.
+    EXPECT_EQ(samples.size(), trigger + kPostCount);
+    EXPECT_TRUE(samples.back().flags & 0x200);
+    EXPECT_TRUE(r.Has("datalist hold at " + std::to_string(trigger))) << r.Output;
+    EXPECT_EQ(e2e::LoggedRequests(box_, {0x21, 0x01}), samples.size());
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+}  // namespace

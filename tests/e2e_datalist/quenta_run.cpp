@@ -1,0 +1,123 @@
+#include "tests/e2e_datalist/quenta_run.h"
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/settings_store.h"
+
+namespace e2e {
+
+namespace {
+
+std::string Quote(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The bytes of a KLINE log line of the given direction, checksum removed.
+bool ParseKLine(const std::string& line, const std::string& kind, std::vector<std::uint8_t>& data) {
+    const std::size_t at = line.find(" " + kind + " ");
+    if (at == std::string::npos) return false;
+    std::istringstream words(line.substr(at + kind.size() + 2));
+    std::vector<std::uint8_t> bytes;
+    for (std::string w; words >> w;) {
+        if (w.size() != 2 || w[0] == '(') break;
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(w, nullptr, 16)));
+    }
+    if (bytes.size() < 3) return false;
+    // Format byte with addresses; a length of 0 in it means a separate length byte.
+    std::size_t header = 3;
+    std::size_t length = bytes[0] & 0x3F;
+    if (length == 0) {
+        if (bytes.size() < 4) return false;
+        length = bytes[3];
+        header = 4;
+    }
+    if (bytes.size() < header + length) return false;
+    data.assign(bytes.begin() + static_cast<long>(header),
+                bytes.begin() + static_cast<long>(header + length));
+    return true;
+}
+
+bool StartsWith(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& start) {
+    return data.size() >= start.size() && std::equal(start.begin(), start.end(), data.begin());
+}
+
+}  // namespace
+
+bool QuentaRun::Has(const std::string& text) const {
+    return Output.find(text) != std::string::npos;
+}
+
+std::vector<std::string> QuentaRun::Starting(const std::string& text) const {
+    std::vector<std::string> found;
+    for (const std::string& l : Lines)
+        if (l.starts_with(text)) found.push_back(l);
+    return found;
+}
+
+bool RegisterZeph32(std::string& error) {
+    const std::string root = UsePrivateSettingsRoots();
+    platform::CSettingsStore machine(root + "/machine");
+    const std::string v = "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Zeph32";
+    const std::string d = v + "\\Devices\\Box";
+    const bool ok = machine.SetU32(v, "Id", 1) && machine.SetString(v, "Name", "Demo maker") &&
+                    machine.SetU32(d, "DeviceId", 1) && machine.SetString(d, "Name", "Demo box") &&
+                    machine.SetString(d, "ProtocolsSupported", "ISO14230") &&
+                    machine.SetString(d, "ConfigApplication", "") &&
+                    machine.SetString(d, "FunctionLibrary", BinDir() + "/libzeph32.so");
+    if (!ok) error = "cannot write the machine settings under " + root;
+    return ok;
+}
+
+QuentaRun RunQuenta(const std::string& actions, const std::map<std::string, std::string>& env, int seconds) {
+    const std::string root = UsePrivateSettingsRoots();
+    static int runs = 0;
+    const std::string err = root + "/quenta-" + std::to_string(++runs) + ".err";
+    std::string cmd =
+        "HOME=" + Quote(root) + " XDG_DATA_HOME=" + Quote(root + "/data") +
+        " QUENTA_TEST_HOOK=1 LANG=C.UTF-8 LC_ALL= LC_MESSAGES= QUENTA_TEST_ACTIONS=" + Quote(actions);
+    for (const auto& [name, value] : env) cmd += " " + name + "=" + Quote(value);
+    cmd += " timeout " + std::to_string(seconds) + " " + Quote(QUENTA_PROGRAM) + " 2>" + Quote(err) +
+           " >/dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(cmd.c_str());
+    QuentaRun r;
+    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        r.Output += line + "\n";
+        if (line.starts_with("quenta: ")) r.Lines.push_back(line.substr(8));
+    }
+    return r;
+}
+
+std::string ToEngineDataList() {
+    return "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;click:Data list;"
+           "await:datalist opened";
+}
+
+std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
+                                                     const std::vector<std::uint8_t>& start) {
+    std::vector<std::vector<std::uint8_t>> found;
+    std::vector<std::uint8_t> data;
+    for (const std::string& line : box.LogLines())
+        if (ParseKLine(line, "KLINE<", data) && StartsWith(data, start)) found.push_back(data);
+    return found;
+}
+
+std::size_t LoggedRequests(const CBoxProcess& box, const std::vector<std::uint8_t>& start) {
+    std::size_t n = 0;
+    std::vector<std::uint8_t> data;
+    for (const std::string& line : box.LogLines())
+        if (ParseKLine(line, "KLINE>", data) && StartsWith(data, start)) ++n;
+    return n;
+}
+
+}  // namespace e2e

@@ -1,0 +1,45 @@
+// Runs the real program against a boxsim child: private settings roots with
+// libzeph32.so registered as the interface and pointed at the box's
+// pseudo-terminal, the test hook on, and the program's reports collected.
+#ifndef QUENTA_TESTS_E2E_DATALIST_QUENTA_RUN_H
+#define QUENTA_TESTS_E2E_DATALIST_QUENTA_RUN_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/passthru_e2e/e2e_harness.h"
+
+namespace e2e {
+
+struct QuentaRun {
+    int ExitCode = -1;
+    double Seconds = 0;
+    std::vector<std::string> Lines;  // the "quenta: " reports, prefix removed
+    std::string Output;              // all of stderr
+    bool Has(const std::string& text) const;
+    // Reports that start with the text.
+    std::vector<std::string> Starting(const std::string& text) const;
+};
+
+// Registers libzeph32.so of the build as the only interface in the machine root.
+bool RegisterZeph32(std::string& error);
+
+// Runs quenta to its end (at most `seconds`) with the test actions and extra environment.
+QuentaRun RunQuenta(const std::string& actions, const std::map<std::string, std::string>& env = {},
+                    int seconds = 90);
+
+// Actions from the main menu to the engine's data list.
+std::string ToEngineDataList();
+
+// The data bytes of every answer in the box log that starts with the given
+// service bytes (e.g. {0x61, 0x01}), in log order, header and checksum removed.
+std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
+                                                     const std::vector<std::uint8_t>& start);
+// How many requests in the log start with the given bytes.
+std::size_t LoggedRequests(const CBoxProcess& box, const std::vector<std::uint8_t>& start);
+
+}  // namespace e2e
+
+#endif
