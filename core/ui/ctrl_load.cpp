@@ -9,11 +9,10 @@ CCtrlLoad::CCtrlLoad(std::uint32_t formId, CDataFileManager& files)
 
 bool CCtrlLoad::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     ManagerWindow = parent;
-    if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(),
-                          wxTRANSPARENT_WINDOW | wxBORDER_NONE, "LOADCTRL"))
-        return false;
+    // A transparent background can only be chosen before the window exists.
     SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
-    return true;
+    return wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(),
+                            wxTRANSPARENT_WINDOW | wxBORDER_NONE, "LOADCTRL");
 }
 
 void CCtrlLoad::OnActivateForm(int reason) {

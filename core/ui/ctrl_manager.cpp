@@ -115,6 +115,7 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateFuncBar, this, ID_VIEW_FUNCBAR);
     Bind(wxEVT_MENU, &CCtrlManager::OnToggleStatusBar, this, ID_VIEW_STATUS_BAR);
     Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateStatusBar, this, ID_VIEW_STATUS_BAR);
+    BindFileCommands();
     return true;
 }
 
@@ -210,8 +211,9 @@ void CCtrlManager::PostFrameClose() {
     if (Frame) Frame->GetEventHandler()->CallAfter([frame = Frame] { frame->Close(); });
 }
 
-bool CCtrlManager::RunFormAction(FormAction, std::uint32_t) {
-    // Data files, the manual and the model list come with their own screens.
+bool CCtrlManager::RunFormAction(FormAction action, std::uint32_t formId) {
+    if (action == FormAction::kLoadDataFile) return LoadDataFile(formId);
+    // The manual and the model list come with their own screens.
     return false;
 }
 
@@ -221,9 +223,8 @@ void CCtrlManager::PostFormClosed(CFormBase* form) {
     CallAfter([this, serial] { Forms.OnFormClosed(serial); });
 }
 
-bool CCtrlManager::SaveFormSettings(CFormBase*) {
-    // The per-screen settings files come with the data-file support.
-    return false;
+bool CCtrlManager::SaveFormSettings(CFormBase* form) {
+    return SerializeFormSettings(form, false);
 }
 
 int CCtrlManager::ShowErrorBox(std::uint32_t code, unsigned type) {
@@ -295,8 +296,11 @@ void CCtrlManager::OnFuncKey(wxCommandEvent& event) {
         case ID_FUNCKEY_F12_CMD:
             Forms.ChangeForm(0, 0);
             break;
+        case ID_FUNCKEY_F1_CMD + 7:  // F8
+            PrintForm(GetActiveForm());
+            break;
         default:
-            break;  // F8 printing comes with the print support
+            break;
     }
 }
 

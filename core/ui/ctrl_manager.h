@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/comm/pass_thru_requests.h"
+#include "core/files/file_session.h"
 #include "core/session/data_list_source.h"
 #include "core/session/form_base.h"
 #include "core/session/form_stack.h"
@@ -25,12 +26,15 @@ class CFuncKeyBar;
 class CLampStatusBar;
 class CFuncWnd;
 class COptionSheet;
+class CDataFileManager;
+class CPrintCommands;
 
 class CCtrlManager : public wxWindow,
                      public IFormHost,
                      public IFormServices,
                      public IMenuSource,
                      public IDataListSource,
+                     public IFileSession,
                      private IOpenEcuHost {
 public:
     CCtrlManager();
@@ -41,8 +45,7 @@ public:
     // False (nothing shown) when the settings cannot be loaded or saved or
     // the thread cannot start.
     bool CreateManager(wxFrame* frame);
-    // Saves the settings with the status bar's visibility, then destroys the
-    // window.
+    // Saves the settings with the status bar's visibility, then destroys the window.
     bool Destroy() override;
 
     // Screen stack.
@@ -78,8 +81,7 @@ public:
     // The ECU session and the database of the identified ECU.
     CSessionBridge& GetBridge() { return Bridge; }
     CVehicleDbCatalog* GetCatalog();
-    // Opens the identified ECU's database and first screen (the pick list first
-    // when enabled).
+    // Opens the identified ECU's database and first screen (the pick list first when enabled).
     bool OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16], std::uint32_t popFlags);
     const DB_ECU* LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) override;
     void SetSessionActive(bool active);
@@ -100,6 +102,47 @@ public:
     REQUEST_SESSION GetRequestSession() override;
     CSampleHeader GetSessionHeader() override;
     bool SaveDataFile(CFuncWnd* form) override;
+
+    // Data files, settings files, frame number, printing.
+    bool LoadDataFile(std::uint32_t formId);
+    bool CompareDataFile(int set);
+    bool AskFrameNumber();
+    void SetFrameNumber(const std::string& text, bool remember);
+    bool PrintForm(CFuncWnd* form);
+    bool PrintPreviewForm(CFuncWnd* form);
+    // False when the file cannot be opened (the screen keeps its defaults).
+    bool SerializeFormSettings(CFormBase* form, bool load);
+    // False for a link id without a settings file or a file that cannot be opened.
+    bool SerializeSystemSettings(bool load);
+    CDataFileManager& GetFiles();
+    CPrintCommands& GetPrintCommands();
+
+    // IFileSession (BeginModal and EndModal are the screens' own below)
+    bool RunFileDialog(bool save, const std::string& initialDir, FILE_DIALOG_TEXTS& texts) override;
+    std::string GetDocDir() const override;
+    void SetDocDir(const std::string& dir) override;
+    SESSION_RECORD GetSession() const override;
+    std::string& FrameNumber() override { return SessionFrameNumber; }
+    std::vector<std::string>& RememberedFrameNumbers() override;
+    std::string GetSystemName() const override;
+    void SetSystemId(std::uint32_t systemId) override { Bridge.SystemId = systemId; }
+    void SetEcuAddress(std::uint8_t address) override { Bridge.EcuAddress = address; }
+    std::uint32_t FindSystem(std::uint32_t linkId, std::uint8_t address, const std::uint8_t* ident1,
+                             const std::uint8_t* ident2) const override;
+    std::string SystemNameOf(std::uint32_t systemId) const override;
+    bool OpenDatabase(const std::uint8_t* ident1, const std::uint8_t* ident2) override;
+    bool HasDatabase() const override { return Bridge.HasDatabase(); }
+    bool KnowsEcuLink(std::uint32_t linkId) const override { return Bridge.KnowsEcuLink(linkId); }
+    bool SelectSystem(std::uint32_t linkId) override;
+    void ClearSystem() override { Bridge.ClearEcuLink(); }
+    void StoreSystemSettings() override { SerializeSystemSettings(false); }
+    CCtrlLoadLogic* PushLoadPlaceholder(std::uint32_t formId) override;
+    bool OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar) override;
+    void PopForm() override { Forms.PopForm(0); }
+    IDataFileScreen* GetActiveDataScreen() override;
+    void ShowErrorCode(std::uint32_t code) override;
+    void ShowWarning(const std::string& text) override;
+    void ReportFileError(const std::string& text) override;
 
     int RunOptions(COptionSheet* sheet);
     CManagerSettings& Settings() { return *SettingsData; }
@@ -150,6 +193,9 @@ private:
     void OnUpdateFuncBar(wxUpdateUIEvent& event);
     void OnToggleStatusBar(wxCommandEvent& event);
     void OnUpdateStatusBar(wxUpdateUIEvent& event);
+    void BindFileCommands();
+    void OnFileCommand(wxCommandEvent& event);
+    void OnUpdateFileCommand(wxUpdateUIEvent& event);
 
     wxFrame* Frame = nullptr;
     CFormStack Forms;
@@ -163,6 +209,12 @@ private:
     bool destroying_ = false;
     struct CatalogHolder;
     std::unique_ptr<CatalogHolder> Catalog;
+    struct FilesHolder;
+    struct FilesDeleter {
+        void operator()(FilesHolder* files) const;
+    };
+    std::unique_ptr<FilesHolder, FilesDeleter> Files;
+    std::string SessionFrameNumber;
 };
 
 #endif

@@ -1,6 +1,9 @@
 // The data-list screen's view of the session: records, item arrays and the
 // addresses of the current ECU, all kept by the bridge.
+#include "core/files/data_file_manager.h"
 #include "core/ui/ctrl_manager.h"
+#include "core/ui/func_wnd.h"
+#include "core/ui/test_hook.h"
 
 const DB_FUNC_DATALIST* CCtrlManager::GetDataListFunc(std::uint32_t formId) {
     return Bridge.GetDataListFunc(formId);
@@ -27,7 +30,9 @@ CSampleHeader CCtrlManager::GetSessionHeader() {
     return h;
 }
 
-bool CCtrlManager::SaveDataFile(CFuncWnd*) {
-    // No data-file service is attached to the manager yet: nothing is written.
-    return false;
+bool CCtrlManager::SaveDataFile(CFuncWnd* form) {
+    auto* screen = dynamic_cast<IDataFileScreen*>(form);
+    const bool saved = screen != nullptr && GetFiles().SaveDataFile(*screen);
+    testhook::Report(saved ? "data file saved" : "data file not saved");
+    return saved;
 }

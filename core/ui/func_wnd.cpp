@@ -41,6 +41,7 @@ bool CFuncWnd::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     Bind(wxEVT_HELP, &CFuncWnd::OnHelp, this);
     Bind(wxEVT_DESTROY, &CFuncWnd::OnWindowDestroy, this);
     // The settings file is optional: the screen opens with its defaults.
+    parent->SerializeFormSettings(this, true);
     return true;
 }
 

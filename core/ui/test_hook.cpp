@@ -160,6 +160,16 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         frame->CallAfter([frame, actions, index] { Next(frame, actions, index + 1); });
         frame->GetEventHandler()->ProcessEvent(command);
         return;
+    } else if (action.starts_with("menu:")) {
+        // A menu command by its number (window id or its 0x8000 form); a
+        // modal dialog it opens runs the rest of the actions in its own loop.
+        const int id = std::atoi(action.c_str() + 5) & 0x7FFF;
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(frame);
+        Report("menu " + std::to_string(id));
+        frame->CallAfter([frame, actions, index] { Next(frame, actions, index + 1); });
+        frame->GetEventHandler()->ProcessEvent(command);
+        return;
     } else if (action == "dialog-ok" || action == "dialog-cancel") {
         for (wxWindow* w : wxTopLevelWindows) {
             if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) {

@@ -5,7 +5,8 @@
 //                              "close", "wait:<ms>", "await:<reported text>",
 //                              "shot:<png path>", "options", "dialog-ok",
 //                              "dialog-cancel", "report-keys",
-//                              "press:<Return|Down|...|a>", "click:<label>"
+//                              "press:<Return|Down|...|a>", "click:<label>",
+//                              "menu:<command number>"
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H
 #define QUENTA_CORE_UI_TEST_HOOK_H
 

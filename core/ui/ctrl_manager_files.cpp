@@ -1,0 +1,340 @@
+// The manager's data files, settings files, frame number and print commands:
+// the window side of CDataFileManager, the settings files and CPrintCommands.
+#include <wx/dcps.h>
+#include <wx/printdlg.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "core/db/diag_system_table.h"
+#include "core/db/vehicle_db_catalog.h"
+#include "core/files/data_file_manager.h"
+#include "core/files/frame_number_list.h"
+#include "core/files/settings_files.h"
+#include "core/text/dictionary.h"
+#include "core/ui/command_ids.h"
+#include "core/ui/ctrl_file_dialog.h"
+#include "core/ui/ctrl_load.h"
+#include "core/ui/ctrl_manager.h"
+#include "core/ui/ctrl_manager_catalog.h"
+#include "core/ui/frame_no_dlg.h"
+#include "core/ui/print_form.h"
+#include "core/ui/quenta_app.h"
+#include "core/ui/test_hook.h"
+
+namespace {
+
+constexpr unsigned kMbIconExclamation = 0x30;
+constexpr unsigned kMbIconError = 0x10;
+// Context-menu commands 32807 and 32808 load comparison sets 1 and 2.
+constexpr std::uint32_t kLoadCompareCommand = 32806;
+
+// Window tests answer the data-file dialog from QUENTA_TEST_DATA_FILES:
+// entries "path[|frame number[|comment]]" or "cancel", separated by ';',
+// taken one per dialog.
+bool NextTestFileAnswer(bool save, FILE_DIALOG_TEXTS& texts, bool& ok) {
+    if (!testhook::Enabled()) return false;
+    static std::vector<std::string> answers = [] {
+        std::vector<std::string> list;
+        const char* v = std::getenv("QUENTA_TEST_DATA_FILES");
+        std::stringstream ss(v ? v : "");
+        for (std::string item; std::getline(ss, item, ';');)
+            if (!item.empty()) list.push_back(item);
+        return list;
+    }();
+    static std::size_t next = 0;
+    if (answers.empty()) return false;
+    if (next >= answers.size()) {
+        testhook::Report("file dialog without answer");
+        ok = false;
+        return true;
+    }
+    const std::string answer = answers[next++];
+    testhook::Report(std::string("file dialog ") + (save ? "save " : "open ") + answer);
+    ok = answer != "cancel";
+    if (!ok) return true;
+    std::vector<std::string> parts;
+    std::stringstream ss(answer);
+    for (std::string part; std::getline(ss, part, '|');) parts.push_back(part);
+    texts.path = parts[0];
+    if (save && parts.size() > 1) texts.frameNumber = parts[1];
+    if (save && parts.size() > 2) texts.comment = parts[2];
+    return true;
+}
+
+// Window tests print into the PostScript file QUENTA_TEST_PRINT_FILE instead
+// of asking for a printer.
+PRINT_DIALOG_RESULT PrintToTestFile(const std::string& path) {
+    PRINT_DIALOG_RESULT result;
+    wxPrintData data;
+    data.SetFilename(wxString::FromUTF8(path));
+    data.SetPrintMode(wxPRINT_MODE_FILE);
+    result.dc = std::make_unique<wxPostScriptDC>(data);
+    result.ok = result.dc->IsOk();
+    return result;
+}
+
+class CFrameNumberHost : public IFrameNumberHost {
+public:
+    CFrameNumberHost(CCtrlManager& manager, wxWindow* parent) : m_Manager(manager), m_pParent(parent) {}
+    void BeginModal() override { m_Manager.BeginModal(); }
+    bool EndModal() override { return m_Manager.EndModal(); }
+    bool RunFrameNumberDialog(const FRAME_NUMBER_CHOICES& choices, std::string& text) override {
+        return RunFrameNoDialog(m_pParent, choices, text);
+    }
+
+private:
+    CCtrlManager& m_Manager;
+    wxWindow* m_pParent;
+};
+
+}  // namespace
+
+struct CCtrlManager::FilesHolder {
+    explicit FilesHolder(IFileSession& session) : DataFiles(session) {}
+    CDataFileManager DataFiles;
+    std::unique_ptr<CPrintCommands> Printing;
+};
+
+void CCtrlManager::FilesDeleter::operator()(FilesHolder* files) const {
+    delete files;
+}
+
+CDataFileManager& CCtrlManager::GetFiles() {
+    if (!Files) Files.reset(new FilesHolder(*this));
+    return Files->DataFiles;
+}
+
+CPrintCommands& CCtrlManager::GetPrintCommands() {
+    GetFiles();
+    if (!Files->Printing) {
+        Files->Printing = std::make_unique<CPrintCommands>(*this, Frame);
+        if (testhook::Enabled()) {
+            if (const char* path = std::getenv("QUENTA_TEST_PRINT_FILE"); path && *path) {
+                const std::string file = path;
+                Files->Printing->SetDialogRunner([file](wxWindow*) { return PrintToTestFile(file); });
+            }
+            Files->Printing->SetFailureReporter(
+                [](const std::string& text) { testhook::Report("print failed: " + text); });
+        }
+    }
+    return *Files->Printing;
+}
+
+void CCtrlManager::BindFileCommands() {
+    // The system's saved item settings go into the arrays before the loaders merge into them.
+    Bridge.LoadSystemSettings = [this](std::uint32_t linkId) {
+        if (!HasSystemSettings(linkId)) return;
+        std::string error;
+        const SettingsResult r = ::SerializeSystemSettings(wxGetApp().ParamDir, linkId, Bridge.DataItems,
+                                                           Bridge.FreezeFrameItems, true, &error);
+        if (r == SettingsResult::kBadFile) testhook::Report("system settings refused: " + error);
+    };
+    for (int id : {ID_TOOL_FRAMENO, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP}) {
+        Bind(wxEVT_MENU, &CCtrlManager::OnFileCommand, this, id);
+        Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateFileCommand, this, id);
+    }
+    // The data screens' "load comparison data into set 1 / 2" commands, when
+    // the screen leaves them to the manager.
+    for (int set : {1, 2}) {
+        Bind(
+            wxEVT_MENU,
+            [this, set](wxCommandEvent&) {
+                if (GetActiveDataScreen() != nullptr) CompareDataFile(set);
+            },
+            static_cast<int>(kLoadCompareCommand + set) & 0x7FFF);
+    }
+}
+
+void CCtrlManager::OnFileCommand(wxCommandEvent& event) {
+    switch (event.GetId()) {
+        case ID_TOOL_FRAMENO:
+            AskFrameNumber();
+            break;
+        case ID_FILE_PRINT:
+            PrintForm(GetActiveForm());
+            break;
+        case ID_FILE_PRINT_PREVIEW:
+            PrintPreviewForm(GetActiveForm());
+            break;
+        case ID_FILE_PRINT_SETUP:
+            if (HasPrinter()) {
+                wxPageSetupDialogData data;
+                wxPageSetupDialog dialog(Frame, &data);
+                BeginModal();
+                dialog.ShowModal();
+                EndModal();
+            }
+            break;
+        default:
+            event.Skip();
+            break;
+    }
+}
+
+void CCtrlManager::OnUpdateFileCommand(wxUpdateUIEvent& event) {
+    switch (event.GetId()) {
+        case ID_FILE_PRINT:
+        case ID_FILE_PRINT_PREVIEW: {
+            CFuncWnd* top = GetActiveForm();
+            event.Enable(top != nullptr && top->CanPrint() && HasPrinter());
+            break;
+        }
+        case ID_FILE_PRINT_SETUP:
+            event.Enable(HasPrinter());
+            break;
+        default:
+            event.Enable(true);
+            break;
+    }
+}
+
+bool CCtrlManager::LoadDataFile(std::uint32_t formId) {
+    const bool loaded = GetFiles().LoadDataFile(formId);
+    testhook::Report(loaded ? "data file loaded" : "data file not loaded");
+    return loaded;
+}
+
+bool CCtrlManager::CompareDataFile(int set) {
+    const bool loaded = GetFiles().CompareDataFile(set);
+    testhook::Report(std::string(loaded ? "comparison data loaded " : "comparison data not loaded ") +
+                     std::to_string(set));
+    return loaded;
+}
+
+bool CCtrlManager::AskFrameNumber() {
+    CFrameNumberHost host(*this, Frame);
+    const bool ok = ::AskFrameNumber(host, SessionFrameNumber, Settings().FrameNo);
+    testhook::Report(ok ? "frame number " + SessionFrameNumber : "frame number kept");
+    return ok;
+}
+
+void CCtrlManager::SetFrameNumber(const std::string& text, bool remember) {
+    ::SetFrameNumber(SessionFrameNumber, Settings().FrameNo, text, remember);
+}
+
+bool CCtrlManager::PrintForm(CFuncWnd* form) {
+    // A screen without print operations would never end its page loop.
+    const bool printed = form != nullptr && form->CanPrint() && GetPrintCommands().PrintForm(form);
+    testhook::Report(printed ? "printed" : "not printed");
+    return printed;
+}
+
+bool CCtrlManager::PrintPreviewForm(CFuncWnd* form) {
+    const bool shown = form != nullptr && form->CanPrint() && GetPrintCommands().PrintPreviewForm(form);
+    testhook::Report(shown ? "print preview shown" : "print preview not shown");
+    return shown;
+}
+
+bool CCtrlManager::SerializeFormSettings(CFormBase* form, bool load) {
+    auto* settings = dynamic_cast<IFormSettings*>(form);
+    if (settings == nullptr) return false;
+    std::string error;
+    const SettingsResult r = ::SerializeFormSettings(wxGetApp().ParamDir, *settings, load, &error);
+    if (r == SettingsResult::kBadFile || r == SettingsResult::kWriteFailed)
+        testhook::Report("screen settings not " + std::string(load ? "read: " : "written: ") + error);
+    return r == SettingsResult::kDone;
+}
+
+bool CCtrlManager::SerializeSystemSettings(bool load) {
+    const std::uint32_t linkId = Bridge.GetEcuLink() ? Bridge.GetEcuLink()->id : 0;
+    std::string error;
+    const SettingsResult r = ::SerializeSystemSettings(wxGetApp().ParamDir, linkId, Bridge.DataItems,
+                                                       Bridge.FreezeFrameItems, load, &error);
+    if (r == SettingsResult::kBadFile || r == SettingsResult::kWriteFailed)
+        testhook::Report("system settings not " + std::string(load ? "read: " : "written: ") + error);
+    return r == SettingsResult::kDone;
+}
+
+bool CCtrlManager::RunFileDialog(bool save, const std::string& initialDir, FILE_DIALOG_TEXTS& texts) {
+    bool ok = false;
+    if (NextTestFileAnswer(save, texts, ok)) return ok;
+    return RunDataFileDialog(Frame, &GetFiles(), Settings().FrameNo, save, initialDir, texts);
+}
+
+std::string CCtrlManager::GetDocDir() const {
+    return SettingsData ? SettingsData->DocDir : std::string();
+}
+
+void CCtrlManager::SetDocDir(const std::string& dir) {
+    if (SettingsData) SettingsData->DocDir = dir;
+}
+
+SESSION_RECORD CCtrlManager::GetSession() const {
+    SESSION_RECORD r;
+    r.nEcuLinkId = Bridge.GetEcuLink() ? Bridge.GetEcuLink()->id : 0;
+    Bridge.GetEcuIdents(r.Ident1, r.Ident2);
+    r.nEcuAddress = Bridge.EcuAddress;
+    r.strFrameNumber = SessionFrameNumber;
+    r.nSystemId = Bridge.SystemId;
+    return r;
+}
+
+std::vector<std::string>& CCtrlManager::RememberedFrameNumbers() {
+    return Settings().FrameNo;
+}
+
+std::string CCtrlManager::GetSystemName() const {
+    std::string name;
+    Bridge.GetSystemName(name);
+    return name;
+}
+
+std::uint32_t CCtrlManager::FindSystem(std::uint32_t linkId, std::uint8_t address, const std::uint8_t* ident1,
+                                       const std::uint8_t*) const {
+    return Catalog ? Catalog->Catalog.FindSystem(linkId, address, ident1) : 0;
+}
+
+std::string CCtrlManager::SystemNameOf(std::uint32_t systemId) const {
+    if (systemId == 0) return {};
+    const DIAG_SYSTEM* row = FindDiagSystem(systemId);
+    return row != nullptr && row->pszName != nullptr ? LookupText(row->pszName) : std::string();
+}
+
+bool CCtrlManager::OpenDatabase(const std::uint8_t* ident1, const std::uint8_t* ident2) {
+    return LoadDatabase(ident1, ident2) != nullptr;
+}
+
+bool CCtrlManager::SelectSystem(std::uint32_t linkId) {
+    std::uint32_t first = 0;
+    return SelectSystem(linkId, first);
+}
+
+CCtrlLoadLogic* CCtrlManager::PushLoadPlaceholder(std::uint32_t formId) {
+    auto* placeholder = new CCtrlLoad(formId, GetFiles());
+    if (!placeholder->Create(wxRect(wxPoint(0, 0), GetClientSize()), this)) {
+        delete placeholder;
+        return nullptr;
+    }
+    placeholder->AttachServices(this);
+    Bridge.Pin(placeholder->GetFormSerial());
+    Forms.PushForm(placeholder, kActivateNew);
+    testhook::Report("review placeholder pushed");
+    return &placeholder->Logic();
+}
+
+bool CCtrlManager::OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar) {
+    return OpenForm(formId, &ar);
+}
+
+IDataFileScreen* CCtrlManager::GetActiveDataScreen() {
+    return dynamic_cast<IDataFileScreen*>(GetActiveForm());
+}
+
+void CCtrlManager::ShowErrorCode(std::uint32_t code) {
+    BeginModal();
+    ShowErrorBox(code, 0);
+    EndModal();
+}
+
+void CCtrlManager::ShowWarning(const std::string& text) {
+    BeginModal();
+    QuentaMessageBox(text, LookupText("IDL_RES_MAINFRAME"), kMbIconExclamation);
+    EndModal();
+}
+
+void CCtrlManager::ReportFileError(const std::string& text) {
+    BeginModal();
+    QuentaMessageBox(text, LookupText("IDL_RES_MAINFRAME"), kMbIconError);
+    EndModal();
+}

@@ -1,0 +1,220 @@
+// Data files in the real program against boxsim: a recording of the demo
+// engine opened for review from the main menu, loaded again as comparison
+// data, the frame-number dialog, and the live session coming back when the
+// review ends or cannot open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e_datalist/quenta_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The bytes of a hex fixture: pairs of hex digits, '#' starts a comment line.
+std::vector<char> ReadHex(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<char> bytes;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        for (std::string w; words >> w;) bytes.push_back(static_cast<char>(std::stoul(w, nullptr, 16)));
+    }
+    return bytes;
+}
+
+// Form ids as the program reports them: the review screen and the placeholder carry bit 31.
+const std::string kReviewClosed = "screen closed " + std::to_string(0x80020000u);
+const std::string kPlaceholderClosed = "screen closed " + std::to_string(0x800F0000u);
+
+class FilesE2E : public ::testing::Test {
+protected:
+    virtual std::vector<std::string> BoxArgs() const { return {}; }
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+        ASSERT_TRUE(box_.Start(BoxArgs(), error)) << error;
+        folder_ = fs::path(QUENTA_ARTIFACTS) / "e2e_files";
+        fs::create_directories(folder_);
+    }
+    // Writes the fixture recording, optionally with another Ident1.
+    std::string WriteRecording(const std::string& name, const std::string& ident1 = {}) {
+        std::vector<char> bytes = ReadHex(std::string(QUENTA_FILES_FIXTURES) + "/engine_review.hex");
+        EXPECT_GT(bytes.size(), 60u);
+        if (!ident1.empty()) {
+            for (std::size_t i = 0; i < 16; ++i) bytes[12 + i] = i < ident1.size() ? ident1[i] : '\0';
+        }
+        const fs::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+    static void ExpectCleanEnd(const e2e::QuentaRun& r) {
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
+        EXPECT_FALSE(r.Has("no window ")) << r.Output;
+        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
+        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
+        EXPECT_FALSE(r.Has("assert ")) << r.Output;
+    }
+    // Index of the first report starting with the text, or -1.
+    static long IndexOf(const e2e::QuentaRun& r, const std::string& text) {
+        for (std::size_t i = 0; i < r.Lines.size(); ++i)
+            if (r.Lines[i].starts_with(text)) return static_cast<long>(i);
+        return -1;
+    }
+
+    e2e::CBoxProcess box_;
+    fs::path folder_;
+};
+
+TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string pds = WriteRecording("engine_review.pds");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        "await:main menu opened;click:Load data;await:datalist opened;"
+        "menu:32807;await:comparison data loaded;"
+        "menu:32792;wait:500;dialog-ok;await:frame number;"
+        "key:F12;await:" +
+            kPlaceholderClosed + ";await:main menu opened;wait:300;close",
+        {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
+    ExpectCleanEnd(r);
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+
+    // The review: placeholder first, the file's system, then the screen with the file's two items.
+    EXPECT_TRUE(r.Has("file dialog open " + pds)) << r.Output;
+    const long pushed = IndexOf(r, "review placeholder pushed");
+    const long selected = IndexOf(r, "system selected " + std::to_string(0x320001));
+    const long opened = IndexOf(r, "datalist opened");
+    ASSERT_GE(pushed, 0) << r.Output;
+    EXPECT_GT(selected, pushed) << r.Output;
+    EXPECT_GT(opened, selected) << r.Output;
+    EXPECT_TRUE(r.Has("datalist opened 2 items")) << r.Output;
+    EXPECT_TRUE(r.Has("data file loaded")) << r.Output;
+
+    // The same recording as comparison data of the reviewed ECU.
+    EXPECT_EQ(r.Starting("file dialog open ").size(), 2u) << r.Output;
+    EXPECT_TRUE(r.Has("comparison data loaded 1")) << r.Output;
+    // The frame-number dialog offers the session's number (the file's) and OK keeps it.
+    EXPECT_TRUE(r.Has("frame number JF1GD")) << r.Output;
+
+    // The screen's settings and, when the review ended, the reviewed system's item settings were stored.
+    const fs::path param = fs::path(e2e::UsePrivateSettingsRoots()) / "data" / "quenta" / "Param";
+    EXPECT_TRUE(fs::is_regular_file(param / "00020000.pdp")) << param;
+    EXPECT_TRUE(fs::is_regular_file(param / "00320001.pdp")) << param;
+
+    // Closing the review closes the placeholder after it; the main menu is back.
+    const long review = IndexOf(r, kReviewClosed);
+    const long placeholder = IndexOf(r, kPlaceholderClosed);
+    ASSERT_GE(review, 0) << r.Output;
+    EXPECT_GT(placeholder, review) << r.Output;
+}
+
+// The box goes silent after a while: the data list reports the lost
+// connection and offers to save what it recorded.
+class LiveFilesE2E : public FilesE2E {
+protected:
+    std::vector<std::string> BoxArgs() const override { return {"--fault", "silent,pc,150"}; }
+};
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b.at(at) | (std::uint32_t{b.at(at + 1)} << 8) | (std::uint32_t{b.at(at + 2)} << 16) |
+           (std::uint32_t{b.at(at + 3)} << 24);
+}
+
+TEST_F(LiveFilesE2E, RecordingSavedOnTheLostConnectionIsReviewedAndComparedInTheNextRun) {
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::string pds = (folder_ / "live.pds").string();
+    fs::remove(pds);
+    const e2e::QuentaRun live =
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";await:data file saved;wait:500;close",
+                       {{"QUENTA_TEST_DATA_FILES", pds + "|VIN42|on the road"}});
+    EXPECT_EQ(live.ExitCode, 0) << live.Output;
+    ASSERT_TRUE(live.Has("data file saved")) << live.Output;
+    const std::vector<std::string> samples = live.Starting("datalist sample ");
+    ASSERT_GE(samples.size(), 5u) << live.Output;
+    const std::vector<std::string> opened = live.Starting("datalist opened ");
+    ASSERT_EQ(opened.size(), 1u) << live.Output;
+
+    // The file: header of the session, then every recorded sample.
+    std::ifstream in(pds, std::ios::binary);
+    const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(b.size(), 100u);
+    EXPECT_EQ(Le32(b, 0), 2u);
+    EXPECT_EQ(Le32(b, 4), 0x20000u);
+    EXPECT_EQ(Le32(b, 8), 0x320001u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[12])), "23710-00A0");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[28])), "23710-00P00");
+    std::size_t at = 45;
+    ASSERT_EQ(b[at], 5);
+    EXPECT_EQ(std::string(b.begin() + 46, b.begin() + 51), "VIN42");
+    at = 51;
+    ASSERT_EQ(b[at], 11);
+    EXPECT_EQ(std::string(b.begin() + 52, b.begin() + 63), "on the road");
+    at = 63;  // the recording
+    const std::uint32_t channels = Le32(b, at + 20);
+    const std::uint32_t count = Le32(b, at + 24);
+    EXPECT_EQ(count, samples.size());
+    // The newest sample's engine speed as the program reported it.
+    std::istringstream last(samples.back().substr(16));
+    std::string word;
+    std::uint32_t reported = 0;
+    while (last >> word)
+        if (word.starts_with("100004="))
+            reported = static_cast<std::uint32_t>(std::stoul(word.substr(7), nullptr, 16));
+    std::size_t channel = at + 32 + std::size_t{count} * 22;
+    bool found = false;
+    for (std::uint32_t k = 0; k < channels && channel + 8 <= b.size(); ++k) {
+        const std::uint32_t id = Le32(b, channel);
+        const std::uint32_t size = Le32(b, channel + 4);
+        if (id == 0x100004) {
+            ASSERT_EQ(size, 2u);
+            const std::size_t v = channel + 8 + std::size_t{count - 1} * 2;
+            EXPECT_EQ((std::uint32_t{b.at(v)} << 8) | b.at(v + 1), reported);
+            found = true;
+        }
+        channel += 8 + std::size_t{count} * size;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(channel, b.size());
+
+    // The next run, on a box that answers again: the recording as a review
+    // and as comparison data, with its frame number.
+    e2e::CBoxProcess box;
+    std::string error;
+    ASSERT_TRUE(box.Start({}, error)) << error;
+    const e2e::QuentaRun review = e2e::RunQuenta(
+        "await:main menu opened;click:Load data;await:datalist opened;"
+        "menu:32807;await:comparison data loaded;menu:32792;wait:500;dialog-ok;await:frame number;"
+        "key:F12;await:" +
+            kPlaceholderClosed + ";wait:300;close",
+        {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
+    ExpectCleanEnd(review);
+    EXPECT_FALSE(review.Has("message box")) << review.Output;
+    EXPECT_TRUE(review.Has(opened.front())) << review.Output;  // the same items
+    EXPECT_TRUE(review.Has("comparison data loaded 1")) << review.Output;
+    EXPECT_TRUE(review.Has("frame number VIN42")) << review.Output;
+    EXPECT_FALSE(review.Has("datalist sample")) << review.Output;  // a review polls nothing
+}
+
+TEST_F(FilesE2E, CancelledAndUnknownRecordingsLeaveTheMainMenu) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string unknown = WriteRecording("unknown_ecu.pds", "99999-99ZZ");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        "await:main menu opened;click:Load data;await:data file not loaded;"
+        "click:Load data;await:" +
+            kPlaceholderClosed + ";await:main menu opened;wait:300;close",
+        {{"QUENTA_TEST_DATA_FILES", "cancel;" + unknown}});
+    ExpectCleanEnd(r);
+    EXPECT_EQ(r.Starting("data file not loaded").size(), 2u) << r.Output;
+    // The cancelled dialog pushed nothing; the unknown ECU showed message 4201
+    // and the placeholder went again.
+    EXPECT_EQ(r.Starting("review placeholder pushed").size(), 1u) << r.Output;
+    EXPECT_EQ(r.Starting("message box").size(), 1u) << r.Output;
+    EXPECT_FALSE(r.Has("datalist opened")) << r.Output;
+    EXPECT_TRUE(r.Has("frame closed")) << r.Output;
+}
+
+}  // namespace
