@@ -202,12 +202,17 @@ TEST_F(LiveFilesE2E, RecordingSavedOnTheLostConnectionIsReviewedAndComparedInThe
 TEST_F(FilesE2E, CancelledAndUnknownRecordingsLeaveTheMainMenu) {
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string unknown = WriteRecording("unknown_ecu.pds", "99999-99ZZ");
+    const std::string ps = (folder_ / "menu.ps").string();
+    fs::remove(ps);
     const e2e::QuentaRun r = e2e::RunQuenta(
-        "await:main menu opened;click:Load data;await:data file not loaded;"
+        "await:main menu opened;menu:57607;await:not printed;menu:57609;await:print preview not shown;"
+        "click:Load data;await:data file not loaded;"
         "click:Load data;await:" +
             kPlaceholderClosed + ";await:main menu opened;wait:300;close",
-        {{"QUENTA_TEST_DATA_FILES", "cancel;" + unknown}});
+        {{"QUENTA_TEST_DATA_FILES", "cancel;" + unknown}, {"QUENTA_TEST_PRINT_FILE", ps}});
     ExpectCleanEnd(r);
+    // The menu screen has nothing to print: the print commands do nothing.
+    EXPECT_FALSE(fs::exists(ps));
     EXPECT_EQ(r.Starting("data file not loaded").size(), 2u) << r.Output;
     // The cancelled dialog pushed nothing; the unknown ECU showed message 4201
     // and the placeholder went again.
