@@ -166,3 +166,7 @@ bool CEcuInitScreen::EnableSystemMenuItem(std::uint32_t systemId) {
 std::uint32_t CEcuInitScreen::GetAvailableItems() {
     return ManagerWindow->GetAvailableItems();
 }
+
+void CEcuInitScreen::SaveSystemSettings() {
+    if (ManagerWindow->GetBridge().GetEcuLink()) ManagerWindow->SerializeSystemSettings(false);
+}

@@ -52,7 +52,7 @@ public:
     void BuildSystemMenu() override;
     bool EnableSystemMenuItem(std::uint32_t systemId) override;
     std::uint32_t GetAvailableItems() override;
-    void SaveSystemSettings() override {}
+    void SaveSystemSettings() override;
 
     CInitEcuDlg* GetDialog() const { return Dialog.get(); }
 
