@@ -392,6 +392,7 @@ void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
     if (!m_Logic.GetKeyUpdate(index).enabled) return;
     const std::uint32_t before = m_Logic.m_Buffers[0].GetTotal();
     const std::uint32_t state = m_Logic.GetState();
+    const std::uint32_t mode = m_Logic.m_nMode;
     switch (index) {
         case 1:
             m_Logic.OnFuncKeyF2();
@@ -415,7 +416,14 @@ void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
             event.Skip();  // help, units and the review keys belong to others
             break;
     }
-    if (testhook::Enabled()) ReportSamples(before, state);
+    if (testhook::Enabled()) {
+        ReportSamples(before, state);
+        if (m_Logic.m_nMode != mode) {
+            char text[32];
+            std::snprintf(text, sizeof text, "datalist mode %x", m_Logic.m_nMode);
+            testhook::Report(text);
+        }
+    }
 }
 
 void CCtrlDataList::OnUpdateFuncKey(wxUpdateUIEvent& event) {

@@ -93,6 +93,10 @@ TEST_F(DataListE2E, PollsAndRecordsWhatTheEcuSentInTableAndGraph) {
         e2e::ToEngineDataList() + ";await:datalist sample 20 ;shot:" + table +
         ";key:F3;wait:1000;shot:" + graph + ";key:F3;key:F2;await:datalist hold;wait:300;close");
     ExpectCleanEnd(r);
+    // F3 shows four graph panes, F3 again the table, F2 holds the table.
+    const std::vector<std::string> modes = r.Starting("datalist mode ");
+    EXPECT_EQ(modes, (std::vector<std::string>{"datalist mode 14", "datalist mode 0", "datalist mode 1000"}))
+        << r.Output;
     EXPECT_TRUE(fs::exists(table));
     EXPECT_TRUE(fs::exists(graph));
 
