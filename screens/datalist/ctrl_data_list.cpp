@@ -148,6 +148,7 @@ bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID 
     Bind(wxEVT_KEY_DOWN, &CCtrlDataList::OnKeyDown, this);
     Bind(wxEVT_MENU, &CCtrlDataList::OnFuncKey, this, ID_FUNCKEY_F1_CMD, ID_FUNCKEY_F12_CMD);
     Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateFuncKey, this, ID_FUNCKEY_F1_CMD, ID_FUNCKEY_F12_CMD);
+    BindPrintCommands();
     for (std::uint32_t cmd : {ID_VIEW_DTC_COUNT_BAR, ID_VIEW_COMPARE_BAR, ID_VIEW_GRAPH_BAR}) {
         Bind(wxEVT_MENU, &CCtrlDataList::OnViewBar, this, WindowId(cmd));
         Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateViewBar, this, WindowId(cmd));
@@ -389,7 +390,7 @@ void CCtrlDataList::OnKeyDown(wxKeyEvent& event) {
 
 void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
     const int index = event.GetId() - ID_FUNCKEY_F1_CMD;
-    if (!m_Logic.GetKeyUpdate(index).enabled) return;
+    if (!GetFuncKeyUpdate(index).enabled) return;
     const std::uint32_t before = m_Logic.m_Buffers[0].GetTotal();
     const std::uint32_t state = m_Logic.GetState();
     const std::uint32_t mode = m_Logic.m_nMode;
@@ -405,6 +406,12 @@ void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
             break;
         case 6:
             m_Logic.OnFuncKeyF7();
+            break;
+        case 7:
+            OnFuncKeyF8();
+            break;
+        case 8:
+            OnFuncKeyF9();
             break;
         case 10:
             m_Logic.OnFuncKeyF11();
@@ -428,7 +435,7 @@ void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
 
 void CCtrlDataList::OnUpdateFuncKey(wxUpdateUIEvent& event) {
     const int index = event.GetId() - ID_FUNCKEY_F1_CMD;
-    const FUNCKEY_UPDATE u = m_Logic.GetKeyUpdate(index);
+    const FUNCKEY_UPDATE u = GetFuncKeyUpdate(index);
     // The frame refuses a key that the manager holds disabled, so the
     // manager follows the update rules too, not only the button.
     CCtrlManager* manager = GetManager();

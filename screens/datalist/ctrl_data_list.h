@@ -11,6 +11,7 @@
 
 #include "controls/datagraph/data_graph.h"
 #include "core/files/file_session.h"
+#include "core/files/print_job.h"
 #include "core/files/settings_files.h"
 #include "core/ui/func_wnd.h"
 #include "screens/datalist/data_list_bar_windows.h"
@@ -34,6 +35,12 @@ public:
     void OnUnitsChanged() override;
 
     CDataListLogic& Logic() { return m_Logic; }
+
+    // Printing: the graph control's pages under the review's header lines.
+    bool CanPrint() override;
+    void OnBeginPrinting(wxDC& dc, wxPrintout* printout) override;
+    void OnPrint(wxDC& dc, wxPrintout* printout) override;
+    void GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines) override;
 
     // IFormSettings: the base record, then the column widths, time range and trigger set-up.
     std::uint32_t GetSettingsId() const override { return CFuncWnd::GetSettingsId(); }
@@ -96,6 +103,16 @@ private:
     void OnBarCommand(wxCommandEvent& event);
     void OnUpdateContextMenu(wxUpdateUIEvent& event);
     void OnUpdateViewBar(wxUpdateUIEvent& event);
+    // The logic's key rules, with F8 only where a printer can be used.
+    FUNCKEY_UPDATE GetFuncKeyUpdate(int index) const;
+    void BindPrintCommands();
+    void OnPrintCommand(wxCommandEvent& event);
+    // F8: a live run holds first, then the print job; nothing without samples.
+    void OnFuncKeyF8();
+    // F9: a run waiting for its trigger takes the newest sample, holds, then the save dialog.
+    void OnFuncKeyF9();
+    static PRINT_JOB_INFO* PrintInfo(wxPrintout* printout);
+    void RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure);
 
     std::unique_ptr<Host> m_pHost;
     CDataListLogic m_Logic;

@@ -112,6 +112,49 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
     EXPECT_GT(placeholder, review) << r.Output;
 }
 
+// The PostScript pages of a printout file.
+std::vector<std::string> PrintedPages(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> pages;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("%%Page:")) pages.emplace_back();
+        if (!pages.empty()) pages.back() += line + "\n";
+    }
+    return pages;
+}
+
+TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string pds = WriteRecording("engine_print.pds");
+    const std::string ps = (folder_ / "review.ps").string();
+    fs::remove(ps);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        "await:main menu opened;click:Load data;await:datalist opened;wait:300;"
+        "key:F8;await:printed;wait:300;key:F12;await:" +
+            kPlaceholderClosed + ";await:main menu opened;wait:300;close",
+        {{"QUENTA_TEST_DATA_FILES", pds}, {"QUENTA_TEST_PRINT_FILE", ps}});
+    ExpectCleanEnd(r);
+    EXPECT_FALSE(r.Has("not printed")) << r.Output;
+    EXPECT_FALSE(r.Has("print failed")) << r.Output;
+    const std::vector<std::string> counted = r.Starting("datalist print pages ");
+    ASSERT_EQ(counted.size(), 1u) << r.Output;
+    // The table of the recording's two items fits on the first page.
+    EXPECT_EQ(counted.front(), "datalist print pages 1") << r.Output;
+
+    ASSERT_TRUE(fs::is_regular_file(ps));
+    const std::vector<std::string> pages = PrintedPages(ps);
+    ASSERT_EQ(pages.size(), 1u);
+    // The header lines in order: title, date, time, system, then the set's
+    // block with the file's part number; the table of items follows.
+    std::size_t at = 0;
+    for (const char* text : {"(Data list)", "(Date:)", "(Time:)", "(System:)", "(Engine)", "(File name)",
+                             "(Part number:)", "(23710-00P00)", "(Frame number:)", "(km/h)"}) {
+        const std::size_t found = pages[0].find(text, at);
+        EXPECT_NE(found, std::string::npos) << text << "\n" << pages[0];
+        if (found != std::string::npos) at = found;
+    }
+}
+
 // The box goes silent after a while: the data list reports the lost
 // connection and offers to save what it recorded.
 class LiveFilesE2E : public FilesE2E {

@@ -1,0 +1,185 @@
+// Printing, print preview and saving of the data-list screen: the page count
+// and pages come from the graph control, the header lines from the review.
+#include <wx/print.h>
+
+#include <ctime>
+
+#include "controls/datagraph/wx_graph_canvas.h"
+#include "core/items/item_text.h"
+#include "core/session/data_list_source.h"
+#include "core/ui/command_ids.h"
+#include "core/ui/ctrl_manager.h"
+#include "core/ui/print_form.h"
+#include "core/ui/test_hook.h"
+#include "screens/datalist/ctrl_data_list.h"
+#include "screens/datalist/review/review_print.h"
+
+namespace {
+
+// wxDC has no saved states: the parts the control may change are kept here
+// and put back when the control has drawn.
+class CSavedDcState {
+public:
+    explicit CSavedDcState(wxDC& dc)
+        : m_Dc(dc),
+          m_Font(dc.GetFont()),
+          m_Pen(dc.GetPen()),
+          m_Brush(dc.GetBrush()),
+          m_Text(dc.GetTextForeground()),
+          m_Back(dc.GetTextBackground()),
+          m_Mode(dc.GetBackgroundMode()),
+          m_Origin(dc.GetDeviceOrigin()),
+          m_Logical(dc.GetLogicalOrigin()) {
+        dc.GetUserScale(&m_ScaleX, &m_ScaleY);
+    }
+    ~CSavedDcState() {
+        m_Dc.DestroyClippingRegion();
+        if (m_Font.IsOk()) m_Dc.SetFont(m_Font);
+        if (m_Pen.IsOk()) m_Dc.SetPen(m_Pen);
+        if (m_Brush.IsOk()) m_Dc.SetBrush(m_Brush);
+        m_Dc.SetTextForeground(m_Text);
+        m_Dc.SetTextBackground(m_Back);
+        m_Dc.SetBackgroundMode(m_Mode);
+        m_Dc.SetUserScale(m_ScaleX, m_ScaleY);
+        m_Dc.SetDeviceOrigin(m_Origin.x, m_Origin.y);
+        m_Dc.SetLogicalOrigin(m_Logical.x, m_Logical.y);
+    }
+    CSavedDcState(const CSavedDcState&) = delete;
+    CSavedDcState& operator=(const CSavedDcState&) = delete;
+
+private:
+    wxDC& m_Dc;
+    wxFont m_Font;
+    wxPen m_Pen;
+    wxBrush m_Brush;
+    wxColour m_Text;
+    wxColour m_Back;
+    int m_Mode;
+    wxPoint m_Origin;
+    wxPoint m_Logical;
+    double m_ScaleX = 1.0;
+    double m_ScaleY = 1.0;
+};
+
+PRINT_STATE ToPrintState(const PRINT_JOB_INFO& info) {
+    PRINT_STATE state{};
+    state.preview = info.preview ? 1 : 0;
+    state.continuePrinting = info.continuePrinting ? 1 : 0;
+    state.currentPage = static_cast<std::uint32_t>(info.currentPage < 0 ? 0 : info.currentPage);
+    state.firstPage = static_cast<std::uint32_t>(info.minPage < 0 ? 0 : info.minPage);
+    state.lastPage = static_cast<std::uint32_t>(info.maxPage < 0 ? 0 : info.maxPage);
+    return state;
+}
+
+void FromPrintState(const PRINT_STATE& state, PRINT_JOB_INFO& info) {
+    constexpr std::uint32_t kMaxPage = 0xFFFF;
+    info.preview = state.preview != 0;
+    info.continuePrinting = state.continuePrinting != 0;
+    info.currentPage = static_cast<int>(std::min(state.currentPage, kMaxPage));
+    info.minPage = static_cast<int>(std::min(state.firstPage, kMaxPage));
+    info.maxPage = static_cast<int>(std::min(state.lastPage, kMaxPage));
+}
+
+CTRL_RECT ToCtrlRect(const PrintRect& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+}  // namespace
+
+FUNCKEY_UPDATE CCtrlDataList::GetFuncKeyUpdate(int index) const {
+    FUNCKEY_UPDATE u = m_Logic.GetKeyUpdate(index);
+    if (index == 7 && !HasPrinter()) u.enabled = false;  // F8
+    return u;
+}
+
+void CCtrlDataList::BindPrintCommands() {
+    Bind(wxEVT_MENU, &CCtrlDataList::OnPrintCommand, this, ID_FILE_PRINT);
+    Bind(wxEVT_MENU, &CCtrlDataList::OnPrintCommand, this, ID_FILE_PRINT_PREVIEW);
+}
+
+void CCtrlDataList::OnPrintCommand(wxCommandEvent& event) {
+    if (event.GetId() == ID_FILE_PRINT) {
+        OnFuncKeyF8();
+        return;
+    }
+    if (!m_pReview->PreparePrint() || GetManager() == nullptr) return;
+    GetManager()->PrintPreviewForm(this);
+}
+
+void CCtrlDataList::OnFuncKeyF8() {
+    if (!m_pReview->PreparePrint() || GetManager() == nullptr) return;
+    GetManager()->PrintForm(this);
+}
+
+void CCtrlDataList::OnFuncKeyF9() {
+    if (!m_pReview->PrepareSave() || m_pSource == nullptr) return;
+    m_pSource->SaveDataFile(this);
+}
+
+bool CCtrlDataList::CanPrint() {
+    return m_pReview != nullptr && m_pReview->CanPrint() && m_pGraph != nullptr;
+}
+
+PRINT_JOB_INFO* CCtrlDataList::PrintInfo(wxPrintout* printout) {
+    auto* screen = dynamic_cast<CScreenPrintout*>(printout);
+    return screen ? &screen->Info() : nullptr;
+}
+
+void CCtrlDataList::RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure) {
+    PRINT_STATE state = ToPrintState(info);
+    const PrintLayout& layout = GetPrintLayout();
+    const CTRL_RECT pages[2] = {ToCtrlRect(layout.FirstPageBody), ToCtrlRect(layout.OtherPageBody)};
+    {
+        CSavedDcState saved(dc);
+        // A fresh printer context has no font of its own to measure with.
+        dc.SetFont(ScreenFont);
+        CWxGraphCanvas canvas(dc);
+        if (measure) {
+            m_pGraph->Measure(&canvas, &state, pages);
+        } else {
+            m_pGraph->DrawToDC(&canvas, &state, pages);
+        }
+    }
+    FromPrintState(state, info);
+}
+
+void CCtrlDataList::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
+    PRINT_JOB_INFO* info = PrintInfo(printout);
+    if (info == nullptr || m_pGraph == nullptr) return;
+    const wxFont old = dc.GetFont();
+    dc.SetFont(ScreenFont);
+    ComputePrintLayout(dc, printout);
+    if (old.IsOk()) dc.SetFont(old);
+    RunGraphPrint(dc, *info, true);
+    if (testhook::Enabled() && !info->preview)
+        testhook::Report("datalist print pages " + std::to_string(info->maxPage));
+}
+
+void CCtrlDataList::OnPrint(wxDC& dc, wxPrintout* printout) {
+    PRINT_JOB_INFO* info = PrintInfo(printout);
+    if (info == nullptr || m_pGraph == nullptr) return;
+    const wxFont old = dc.GetFont();
+    dc.SetFont(ScreenFont);
+    PreparePrintDC(dc);
+    DrawPrintHeader(dc, info->currentPage);
+    DrawPrintFooter(dc, info->currentPage);
+    if (old.IsOk()) dc.SetFont(old);
+    RunGraphPrint(dc, *info, false);
+}
+
+void CCtrlDataList::GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines) {
+    if (!firstPage || m_pReview == nullptr) return;
+    const std::time_t t = std::time(nullptr);
+    std::tm now{};
+    if (const std::tm* local = std::localtime(&t)) now = *local;
+    CCtrlManager* manager = GetManager();
+    const std::string system = manager ? manager->GetSystemName() : std::string();
+    const BarLookup lookup = [](const char* key) { return ItemText(key); };
+    const DtcTextLookup dtcText = [manager](std::uint16_t code, std::uint8_t status) {
+        return manager ? manager->GetBridge().GetDtcText(code, status) : DTC_TEXT{DtcCodeText(code), "", ""};
+    };
+    for (const PRINT_HEADER_LINE& l : BuildPrintHeaderLines(
+             *m_pReview, m_Logic, true, GetLabel().utf8_string(), now, system, lookup, dtcText)) {
+        lines.emplace_back(l.label.c_str(), l.value.c_str(), l.colour);
+    }
+}
