@@ -332,6 +332,13 @@ void CCtrlDataList::OnUnitsChanged() {
     if (m_pGraphWnd) m_pGraphWnd->Refresh();
 }
 
+void CCtrlDataList::OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTime, int sample) {
+    m_Logic.OnCursorMoved(firstTime, lastTime, sample);
+    if (testhook::Enabled() && m_Logic.GetState() == DL_STATE_HOLD) {
+        testhook::Report("datalist cursor " + std::to_string(sample));
+    }
+}
+
 void CCtrlDataList::UpdateStatus() {
     if (m_pCompareBar) m_pCompareBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
 }

@@ -80,9 +80,7 @@ public:
     }
     void OnTimeRange(int rangeIndex) override { m_Logic.OnTimeRange(rangeIndex); }
     void OnColumnWidth(int column, int width) override { m_Logic.OnColumnWidth(column, width); }
-    void OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTime, int sample) override {
-        m_Logic.OnCursorMoved(firstTime, lastTime, sample);
-    }
+    void OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTime, int sample) override;
 
 private:
     class Host;

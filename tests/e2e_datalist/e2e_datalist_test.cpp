@@ -89,14 +89,23 @@ TEST_F(DataListE2E, PollsAndRecordsWhatTheEcuSentInTableAndGraph) {
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string table = Artifact("datalist_table.png");
     const std::string graph = Artifact("datalist_graph.png");
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";await:datalist sample 20 ;shot:" + table +
-        ";key:F3;wait:1000;shot:" + graph + ";key:F3;key:F2;await:datalist hold;wait:300;close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";await:datalist sample 20 ;shot:" + table +
+                       ";key:F3;wait:1000;shot:" + graph +
+                       ";key:F3;key:F2;await:datalist hold;wait:300;press:Left;press:Left;wait:300;close");
     ExpectCleanEnd(r);
     // F3 shows four graph panes, F3 again the table, F2 holds the table.
     const std::vector<std::string> modes = r.Starting("datalist mode ");
     EXPECT_EQ(modes, (std::vector<std::string>{"datalist mode 14", "datalist mode 0", "datalist mode 1000"}))
         << r.Output;
+    // Held on the newest sample; Left scrolls the cursor back one sample at a time.
+    const std::vector<std::string> holds = r.Starting("datalist hold at ");
+    ASSERT_EQ(holds.size(), 1u) << r.Output;
+    const int held = std::stoi(holds[0].substr(17));
+    const std::vector<std::string> cursors = r.Starting("datalist cursor ");
+    ASSERT_GE(cursors.size(), 2u) << r.Output;
+    EXPECT_EQ(cursors[cursors.size() - 2], "datalist cursor " + std::to_string(held - 1));
+    EXPECT_EQ(cursors.back(), "datalist cursor " + std::to_string(held - 2));
     EXPECT_TRUE(fs::exists(table));
     EXPECT_TRUE(fs::exists(graph));
 
