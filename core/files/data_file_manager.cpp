@@ -146,7 +146,7 @@ bool CDataFileManager::LoadReview(const std::string& path, const std::vector<std
         }
         if (!m_Session.SelectSystem(header.nEcuLinkId)) return false;
         placeholder.SetReviewSystemSelected(true);
-        return m_Session.OpenReviewForm((header.nFormId & kFormIdMask) | kFormFromFile, ar);
+        return m_Session.OpenReviewForm((header.nFormId & kFormIdMask) | kFormFromFile, ar, path);
     } catch (const platform::ArchiveError& e) {
         m_Session.ReportFileError(ArchiveErrorText(e, path));
         return false;

@@ -85,7 +85,8 @@ public:
     // Pushes the placeholder screen; nullptr when its window cannot be made.
     virtual CCtrlLoadLogic* PushLoadPlaceholder(std::uint32_t formId) = 0;
     // Opens the review screen, which reads its payload from `ar`.
-    virtual bool OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar) = 0;
+    virtual bool OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar,
+                                const std::string& path) = 0;
     // Pops the active screen (the form id 0 change).
     virtual void PopForm() = 0;
     virtual IDataFileScreen* GetActiveDataScreen() = 0;

@@ -5,6 +5,7 @@
 #define QUENTA_CORE_SESSION_DATA_LIST_SOURCE_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/comm/request_builder.h"
@@ -24,6 +25,8 @@ public:
     virtual std::vector<CCtrlDtcRecord>* GetDtcRecords() = 0;
     virtual REQUEST_SESSION GetRequestSession() = 0;
     virtual CSampleHeader GetSessionHeader() = 0;
+    // The file a review screen is being created from; empty for a live screen.
+    virtual std::string GetReviewPath() = 0;
     // Asks for a file and writes the screen's recording; false when nothing was saved.
     virtual bool SaveDataFile(CFuncWnd* form) = 0;
 };

@@ -101,6 +101,7 @@ public:
     std::vector<CCtrlDtcRecord>* GetDtcRecords() override;
     REQUEST_SESSION GetRequestSession() override;
     CSampleHeader GetSessionHeader() override;
+    std::string GetReviewPath() override { return ReviewPath; }
     bool SaveDataFile(CFuncWnd* form) override;
 
     // Data files, settings files, frame number, printing.
@@ -137,7 +138,7 @@ public:
     void ClearSystem() override { Bridge.ClearEcuLink(); }
     void StoreSystemSettings() override { SerializeSystemSettings(false); }
     CCtrlLoadLogic* PushLoadPlaceholder(std::uint32_t formId) override;
-    bool OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar) override;
+    bool OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar, const std::string& path) override;
     void PopForm() override { Forms.PopForm(0); }
     IDataFileScreen* GetActiveDataScreen() override;
     void ShowErrorCode(std::uint32_t code) override;
@@ -215,6 +216,7 @@ private:
     };
     std::unique_ptr<FilesHolder, FilesDeleter> Files;
     std::string SessionFrameNumber;
+    std::string ReviewPath;  // set only while a review screen is created
 };
 
 #endif

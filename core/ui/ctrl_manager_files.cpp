@@ -313,8 +313,13 @@ CCtrlLoadLogic* CCtrlManager::PushLoadPlaceholder(std::uint32_t formId) {
     return &placeholder->Logic();
 }
 
-bool CCtrlManager::OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar) {
-    return OpenForm(formId, &ar);
+bool CCtrlManager::OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar,
+                                  const std::string& path) {
+    // The screen reads the name while it is being created; it is not kept beyond that.
+    ReviewPath = path;
+    const bool opened = OpenForm(formId, &ar);
+    ReviewPath.clear();
+    return opened;
 }
 
 IDataFileScreen* CCtrlManager::GetActiveDataScreen() {

@@ -204,7 +204,8 @@ bool CCtrlDataList::CreateControls() {
     if (m_pData != nullptr) {
         try {
             m_Logic.m_pItems = items;
-            if (!m_pReview->LoadData(*m_pData, std::string(), m_pSource->GetSessionHeader())) return false;
+            if (!m_pReview->LoadData(*m_pData, m_pSource->GetReviewPath(), m_pSource->GetSessionHeader()))
+                return false;
         } catch (const platform::ArchiveError&) {
             return false;
         }

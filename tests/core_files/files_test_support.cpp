@@ -132,7 +132,7 @@ CCtrlLoadLogic* FakeFileSession::PushLoadPlaceholder(std::uint32_t formId) {
     return placeholders.back().get();
 }
 
-bool FakeFileSession::OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar) {
+bool FakeFileSession::OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar, const std::string&) {
     reviewIds.push_back(formId);
     if (reviewFormFails) return false;
     CSampleBuffer buffer;

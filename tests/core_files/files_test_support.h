@@ -64,7 +64,7 @@ public:
     void StoreSystemSettings() override;
 
     CCtrlLoadLogic* PushLoadPlaceholder(std::uint32_t formId) override;
-    bool OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar) override;
+    bool OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar, const std::string& path) override;
     void PopForm() override;
     IDataFileScreen* GetActiveDataScreen() override { return activeScreen; }
 

@@ -59,7 +59,7 @@ public:
         stack.PushForm(form, kActivateNew);
         return &form->logic;
     }
-    bool OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar) override {
+    bool OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar, const std::string&) override {
         reviewIds.push_back(formId);
         return stack.OpenForm(formId, &ar);
     }

@@ -153,6 +153,9 @@ TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
         EXPECT_NE(found, std::string::npos) << text << "\n" << pages[0];
         if (found != std::string::npos) at = found;
     }
+    // The reviewed recording is named by its file, not by the placeholder name.
+    EXPECT_NE(pages[0].find("engine_print.pds"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[0].find("(***)"), std::string::npos) << pages[0];
 }
 
 // The box goes silent after a while: the data list reports the lost

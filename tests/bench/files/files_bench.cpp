@@ -83,7 +83,7 @@ public:
         placeholder = std::make_unique<CCtrlLoadLogic>();
         return placeholder.get();
     }
-    bool OpenReviewForm(std::uint32_t, platform::CArchiveReader& ar) override {
+    bool OpenReviewForm(std::uint32_t, platform::CArchiveReader& ar, const std::string&) override {
         review.Load(ar, path);
         return true;
     }
