@@ -146,6 +146,10 @@ bool CEcuInitScreen::OpenEcu(const std::uint8_t ident1[16], const std::uint8_t i
     return ManagerWindow->OpenEcu(ident1, ident2, 0);
 }
 
+void CEcuInitScreen::AskFrameNumber() {
+    ManagerWindow->AskFrameNumber();
+}
+
 bool CEcuInitScreen::HasSystem(std::uint32_t systemId) {
     CVehicleDbCatalog* catalog = ManagerWindow->GetCatalog();
     return catalog && catalog->HasSystem(systemId);

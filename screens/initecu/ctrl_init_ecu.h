@@ -46,7 +46,7 @@ public:
     void SetProgressRange(int total) override;
     void SetProgress(int position) override;
     bool OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) override;
-    void AskFrameNumber() override {}
+    void AskFrameNumber() override;
     bool HasSystem(std::uint32_t systemId) override;
     bool LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) override;
     void BuildSystemMenu() override;

@@ -84,7 +84,9 @@ TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnectio
     fs::remove(shot);
     // Keys on the main menu, the mouse on the system and diagnosis menus.
     const DemoRun r = RunDemo(
-        "await:main menu opened;wait:200;press:Return;click:Engine;await:ecu opened;wait:300;shot:" + shot +
+        "await:main menu opened;wait:200;press:Return;click:Engine;await:ecu opened;await:frame number "
+        "asked;wait:200;dialog-cancel;await:frame number kept;wait:300;shot:" +
+        shot +
         ";click:Active test;wait:500;key:F12;await:screen closed 32769;click:Back;"
         "await:screen closed 65554;wait:200;close");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;

@@ -99,7 +99,8 @@ QuentaRun RunQuenta(const std::string& actions, const std::map<std::string, std:
 }
 
 std::string ToEngineDataList() {
-    return "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;click:Data list;"
+    return "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;await:frame number "
+           "asked;wait:200;dialog-cancel;await:frame number kept;click:Data list;"
            "await:datalist opened";
 }
 
