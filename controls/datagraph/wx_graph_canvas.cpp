@@ -20,22 +20,60 @@ CWxGraphCanvas::CWxGraphCanvas(wxDC& dc) : CDcCanvas(dc) {
     Clips.push_back({x, y, x + w, y + h});
 }
 
+CWxGraphCanvas::~CWxGraphCanvas() {
+    FlushPath();
+}
+
+void CWxGraphCanvas::FlushPath() {
+    if (Path.size() >= 2) Dc.DrawLines(static_cast<int>(Path.size()), Path.data());
+    Path.clear();
+}
+
+void CWxGraphCanvas::FillRect(const CTRL_RECT& rect, CTRL_COLOR color) {
+    FlushPath();
+    CDcCanvas::FillRect(rect, color);
+}
+
+void CWxGraphCanvas::FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) {
+    FlushPath();
+    CDcCanvas::FrameRect(rect, color);
+}
+
+void CWxGraphCanvas::DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_t sides) {
+    FlushPath();
+    CDcCanvas::DrawEdge(rect, edge, sides);
+}
+
+void CWxGraphCanvas::DrawText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
+    FlushPath();
+    CDcCanvas::DrawText(text, rect, format);
+}
+
+void CWxGraphCanvas::DrawStateText(const std::string& text, std::int32_t x, std::int32_t y, bool disabled) {
+    FlushPath();
+    CDcCanvas::DrawStateText(text, x, y, disabled);
+}
+
 void CWxGraphCanvas::SetPen(CTRL_COLOR color, int width, PenStyle style) {
+    FlushPath();
     Dc.SetPen(wxPen(ToColour(color), std::max(width, 1),
                     style == PenStyle::kDash ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID));
 }
 
 void CWxGraphCanvas::MoveTo(std::int32_t x, std::int32_t y) {
+    FlushPath();
     Pos = wxPoint(x, y);
 }
 
 void CWxGraphCanvas::LineTo(std::int32_t x, std::int32_t y) {
-    Dc.DrawLine(Pos, wxPoint(x, y));
+    if (Path.empty()) Path.push_back(Pos);
     Pos = wxPoint(x, y);
+    Path.push_back(Pos);
 }
 
 void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int32_t to, std::int32_t fixed,
                                      std::uint16_t pattern, CTRL_COLOR fg, CTRL_COLOR bg) {
+    FlushPath();
     const wxPen saved = Dc.GetPen();
     auto line = [&](std::int32_t a, std::int32_t b) {
         if (vertical)
@@ -51,6 +89,7 @@ void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int3
 }
 
 void CWxGraphCanvas::ApplyClip() {
+    FlushPath();
     Dc.DestroyClippingRegion();
     if (Clips.size() > 1) {
         const CTRL_RECT& r = Clips.back();
@@ -78,6 +117,7 @@ CTRL_RECT CWxGraphCanvas::GetClipBox() {
 }
 
 void CWxGraphCanvas::DrawIcon(int index, std::int32_t x, std::int32_t y, bool blended) {
+    FlushPath();
     // The four icons: empty box, checked box, a "T" box and a red check box.
     const wxPen saved = Dc.GetPen();
     const wxBrush savedBrush = Dc.GetBrush();

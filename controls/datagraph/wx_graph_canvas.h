@@ -13,6 +13,15 @@
 class CWxGraphCanvas : public CDcCanvas, public IGraphCanvas {
 public:
     explicit CWxGraphCanvas(wxDC& dc);
+    ~CWxGraphCanvas() override;
+    CWxGraphCanvas(const CWxGraphCanvas&) = delete;
+    CWxGraphCanvas& operator=(const CWxGraphCanvas&) = delete;
+
+    void FillRect(const CTRL_RECT& rect, CTRL_COLOR color) override;
+    void FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) override;
+    void DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_t sides) override;
+    void DrawText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) override;
+    void DrawStateText(const std::string& text, std::int32_t x, std::int32_t y, bool disabled) override;
 
     void SetPen(CTRL_COLOR color, int width, PenStyle style) override;
     void MoveTo(std::int32_t x, std::int32_t y) override;
@@ -27,9 +36,13 @@ public:
 
 private:
     void ApplyClip();
+    // Draws the pending connected lines as one polyline: one stroke per
+    // trace instead of one per segment keeps a repaint cheap.
+    void FlushPath();
 
     std::vector<CTRL_RECT> Clips;
     wxPoint Pos;
+    std::vector<wxPoint> Path;
 };
 
 #endif

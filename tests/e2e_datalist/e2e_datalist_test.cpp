@@ -170,4 +170,24 @@ TEST_F(DataListE2E, DataTriggerOnARampHoldsAtTheCrossing) {
     EXPECT_TRUE(fs::exists(shot));
 }
 
+// View and pane changes in quick succession while polling: every one of them
+// must leave the run polling, with one request at a time.
+TEST_F(DataListE2E, KeepsPollingThroughQuickViewAndPaneChanges) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 240);
+    std::string actions = e2e::ToEngineDataList() + ";await:datalist sample 5 ";
+    for (int i = 0; i < 8; ++i) actions += ";key:F3;key:F3;key:F2;key:F2;key:F3;press:Tab;press:Tab;key:F3";
+    actions += ";key:F3;wait:1500;close";
+    const e2e::QuentaRun r = e2e::RunQuenta(actions);
+    ExpectCleanEnd(r);
+    std::size_t last = r.Lines.size();
+    for (std::size_t i = 0; i < r.Lines.size(); ++i)
+        if (r.Lines[i] == "pressed F3") last = i;
+    ASSERT_LT(last, r.Lines.size()) << r.Output;
+    int after = 0;
+    for (std::size_t i = last; i < r.Lines.size(); ++i) after += r.Lines[i].starts_with("datalist sample ");
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    EXPECT_GT(after, 5) << "polling stopped in the graph view\n" << r.Output;
+}
+
 }  // namespace
