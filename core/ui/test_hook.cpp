@@ -1,6 +1,5 @@
 #include "core/ui/test_hook.h"
 
-#include <wx/dcscreen.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
@@ -49,14 +48,17 @@ void Report(const std::string& text) {
 namespace {
 
 void SaveShot(wxWindow* frame, const std::string& path) {
+    // Let pending repaints reach the X server first, then take the picture
+    // from the server itself: a screen DC under GTK 3 can hand back the
+    // picture of an earlier capture.
+    frame->Update();
+    wxYield();
+    const wxString file = wxString::FromUTF8(path);
     const wxRect r = frame->GetScreenRect();
-    wxBitmap bmp(r.width, r.height);
-    wxMemoryDC mem(bmp);
-    wxScreenDC screen;
-    mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    mem.SelectObject(wxNullBitmap);
-    Report(bmp.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG) ? "screenshot saved"
-                                                                     : "screenshot failed");
+    const wxString crop = wxString::Format("%dx%d+%d+%d", r.width, r.height, r.x, r.y);
+    const wchar_t* argv[] = {L"import", L"-window", L"root", L"-crop", crop.wc_str(), file.wc_str(), nullptr};
+    const long rc = wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS);
+    Report(rc == 0 && wxFileExists(file) ? "screenshot saved" : "screenshot failed");
 }
 
 // A shown window under `root` whose label is `label`, depth first.
