@@ -355,7 +355,10 @@ void CCtrlDataList::FillDtcPanes(std::int32_t sample) {
             ? m_pReview->DtcPanes(describe)
             : m_pReview->DtcPanesFor(m_Logic.m_Buffers[m_Logic.m_nCurrentSet].GetSample(sample), describe);
     auto set = [this](std::uint32_t id, const std::string& value) {
-        if (wxStaticText* s = m_pDtcBar->GetStatic(id)) s->SetLabel(wxString::FromUTF8(value));
+        // Called for every sample: a label that does not change is not relaid out.
+        wxStaticText* s = m_pDtcBar->GetStatic(id);
+        const wxString text = wxString::FromUTF8(value);
+        if (s != nullptr && s->GetLabel() != text) s->SetLabel(text);
     };
     set(1010, panes.count);
     set(1011, panes.category[0]);
