@@ -104,7 +104,14 @@ void CInitEcuLogic::OnTimer() {
     Attempt();
 }
 
-bool CInitEcuLogic::RequestClose() {
+bool CInitEcuLogic::BeginStopCommunication() {
+    if (Stopping) return false;
+    Stopping = true;
+    PostStopCommunication();
+    return true;
+}
+
+bool CEcuInitCommon::RequestClose() {
     if (TimerRunning) {
         TimerRunning = false;
         Services.KillTimer();
@@ -112,11 +119,7 @@ bool CInitEcuLogic::RequestClose() {
     if (Form.IsWaitingReply()) return false;
     CSessionBridge& bridge = Services.Bridge();
     if (bridge.SessionActive) {
-        if (!Stopping && bridge.LastError == 0) {
-            Stopping = true;
-            PostStopCommunication();
-            return false;
-        }
+        if (bridge.LastError == 0 && BeginStopCommunication()) return false;
         Services.SetSessionActive(false);
         bridge.LastError = 0;
     }

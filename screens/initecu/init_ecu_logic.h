@@ -56,9 +56,10 @@ public:
     virtual void OnFiveBaudInitDone(std::uint32_t result) = 0;
     virtual void OnTransactionDone(std::uint32_t result) = 0;
     virtual void OnTimer() = 0;
-    // The close protocol after the base marked the close as pending; true
-    // when the screen reported itself closed.
-    virtual bool RequestClose() = 0;
+    // The close protocol after the base marked the close as pending: stop the
+    // timer, let the outstanding reply arrive, end the ECU session, disconnect,
+    // then close; true when the screen reported itself closed.
+    bool RequestClose();
 
     const std::uint8_t* GetIdent1() const { return Ident1; }
     const std::uint8_t* GetIdent2() const { return Ident2; }
@@ -83,6 +84,8 @@ protected:
     // Both identifications of a completed transaction; false when either
     // answer is unusable.
     bool TakeIdents();
+    // Posts stopCommunication unless this screen already did; true when posted.
+    virtual bool BeginStopCommunication() = 0;
 
     CFormBase& Form;
     IInitEcuServices& Services;
@@ -96,6 +99,7 @@ protected:
     PASSTHRU_MSG Responses[2]{};
     std::uint8_t Ident1[16]{};
     std::uint8_t Ident2[16]{};
+    bool TimerRunning = false;
 };
 
 // The initialisation of one system (form id = system id).
@@ -111,7 +115,6 @@ public:
     void OnTransactionDone(std::uint32_t result) override;
     void OnDisconnectDone(std::uint32_t result) override;
     void OnTimer() override;
-    bool RequestClose() override;
 
     const DIAG_SYSTEM* GetRow() const { return Row; }
     int GetEntryIndex() const { return EntryIndex; }
@@ -123,11 +126,11 @@ private:
     void NextAttempt(std::uint32_t status);
     void Identify(std::uint16_t keyBytes);
     void Fail(std::uint32_t status);
+    bool BeginStopCommunication() override;
 
     const DIAG_SYSTEM* Row = nullptr;
     int EntryIndex = 0;
     int Pass = 0;
-    bool TimerRunning = false;
     int Ticks = 0;
     bool Stopping = false;
 };
@@ -147,7 +150,6 @@ public:
     void OnFiveBaudInitDone(std::uint32_t result) override;
     void OnTransactionDone(std::uint32_t result) override;
     void OnTimer() override;
-    bool RequestClose() override;
 
     const DIAG_SYSTEM* GetRow() const { return Row; }
     bool IsFound() const { return Found; }
@@ -159,6 +161,7 @@ private:
     void Step();
     void NextEntry(bool found);
     void StopCommunication();
+    bool BeginStopCommunication() override;
     void Fail(std::uint32_t status);
     const DIAG_SYSTEM* NextRowWithModule(std::uint32_t from, std::uint32_t& index);
     const DIAG_INIT_ENTRY& Entry() const { return Row->init[EntryIndex]; }
@@ -166,7 +169,6 @@ private:
     const DIAG_SYSTEM* Row = nullptr;
     std::uint32_t RowIndex = 0;
     int EntryIndex = 0;
-    bool TimerRunning = false;
     int Total = 0;
     int Tried = 0;
     std::int64_t LastEnd = 0;

@@ -203,27 +203,8 @@ void CStartDiagLogic::OnTimer() {
     Step();
 }
 
-bool CStartDiagLogic::RequestClose() {
-    if (TimerRunning) {
-        TimerRunning = false;
-        Services.KillTimer();
-    }
-    if (Form.IsWaitingReply()) return false;
-    CSessionBridge& bridge = Services.Bridge();
-    if (bridge.SessionActive) {
-        if (bridge.LastError == 0 && Pending != kStopping) {
-            StopCommunication();
-            return false;
-        }
-        Services.SetSessionActive(false);
-        bridge.LastError = 0;
-    }
-    if (bridge.IsConnected()) {
-        bridge.PostDisconnect(&Form);
-        return false;
-    }
-    Services.SaveSystemSettings();
-    bridge.ClearEcuLink();
-    Form.CloseForm();
+bool CStartDiagLogic::BeginStopCommunication() {
+    if (Pending == kStopping) return false;
+    StopCommunication();
     return true;
 }
