@@ -47,6 +47,16 @@ void CScriptedBox::CloseLine() {
     Stop();
 }
 
+void CScriptedBox::SetConfigValue(std::uint32_t value) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_configValue = value;
+}
+
+void CScriptedBox::SetFirmware(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_firmware = text;
+}
+
 void CScriptedBox::SetHandler(Handler handler) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_handler = std::move(handler);
@@ -87,6 +97,13 @@ void CScriptedBox::SendRxMessage(std::uint8_t sequence, std::uint32_t rxStatus,
 }
 
 void CScriptedBox::Answer(const CLinkFrame& command) {
+    std::uint32_t configValue;
+    std::string firmware;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        configValue = m_configValue;
+        firmware = m_firmware;
+    }
     CLinkFrame reply;
     box::BuildReply(reply, command.Command);
     switch (command.Command) {
@@ -94,7 +111,7 @@ void CScriptedBox::Answer(const CLinkFrame& command) {
             reply.AppendBytes(command.Data, command.Length);
             break;
         case box::kCmdGetConfig:
-            reply.AppendU32(ConfigValue);
+            reply.AppendU32(configValue);
             break;
         case box::kCmdReadVbatt:
             reply.AppendU32(12600);
@@ -115,7 +132,7 @@ void CScriptedBox::Answer(const CLinkFrame& command) {
             break;
         }
         case box::kCmdReadVersion:
-            reply.AppendBytes(reinterpret_cast<const std::uint8_t*>(Firmware.data()), Firmware.size());
+            reply.AppendBytes(reinterpret_cast<const std::uint8_t*>(firmware.data()), firmware.size());
             break;
         default:
             break;
