@@ -73,13 +73,7 @@ TEST_F(EngineTest, CorruptReplyCountsAsSilence) {
 }
 
 TEST_F(EngineTest, RefusalCodesPassThrough) {
-    box.SetHandler([](CScriptedBox& b, const CLinkFrame& f, int) {
-        if (f.Command != 0x06) return false;
-        CLinkFrame refusal;
-        box::BuildRefusal(refusal, 0x06, ERR_ORG_ECU_INIT_FAILED);
-        b.Send(refusal, 0);
-        return true;
-    });
+    box.SetHandler(CScriptedBox::Refusing(0x06, ERR_ORG_ECU_INIT_FAILED));
     EXPECT_EQ(SetConfig(DATA_RATE, 10400), ERR_ORG_ECU_INIT_FAILED);
     EXPECT_EQ(box.Count(0x06), 1);
 }
@@ -385,13 +379,7 @@ TEST(EngineUsbTest, PortSearchEndsAtABoxThatRefused) {
     ASSERT_TRUE(refusing.Start());
     std::string path = root.Folder() + "/box.sock";
     ASSERT_TRUE(spare.StartSocket(path));
-    refusing.SetHandler([](CScriptedBox& b, const CLinkFrame& f, int) {
-        if (f.Command != 0x01) return false;
-        CLinkFrame refusal;
-        box::BuildRefusal(refusal, 0x01, ERR_INVALID_PROTOCOL_ID);
-        b.Send(refusal, 0);
-        return true;
-    });
+    refusing.SetHandler(CScriptedBox::Refusing(0x01, ERR_INVALID_PROTOCOL_ID));
     platform::CSettingsStore& store = platform::CSettingsStore::User();
     ASSERT_TRUE(store.SetString(zeph::kSettingsKey, "ComPort", refusing.Path()));
     ASSERT_TRUE(store.SetString(zeph::kSettingsKey, "UsbPath", path));

@@ -57,6 +57,16 @@ void CScriptedBox::SetFirmware(const std::string& text) {
     m_firmware = text;
 }
 
+CScriptedBox::Handler CScriptedBox::Refusing(std::uint8_t command, std::uint32_t code) {
+    return [command, code](CScriptedBox& box, const CLinkFrame& frame, int) {
+        if (frame.Command != command) return false;
+        CLinkFrame refusal;
+        box::BuildRefusal(refusal, command, code);
+        box.Send(refusal, 0);
+        return true;
+    };
+}
+
 void CScriptedBox::SetHandler(Handler handler) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_handler = std::move(handler);

@@ -50,6 +50,8 @@ public:
     const std::string& Path() const { return m_path; }
 
     void SetHandler(Handler handler);
+    // A handler that refuses every frame of one command with code.
+    static Handler Refusing(std::uint8_t command, std::uint32_t code);
     // The standard box: replies to every command, with plausible data.
     void Answer(const CLinkFrame& command);
     void Send(const CLinkFrame& frame, std::uint8_t sequence);
