@@ -295,6 +295,12 @@ TEST_F(AdversarialJ2534, IoctlValuesAreChecked) {
     EXPECT_EQ(read[3].Value, 110u);
     EXPECT_EQ(box.CountLog({"EXEC 06"}), 0u);
     (void)value;
+    // The box tells adding from deleting a functional address (it refuses a frame it cannot read).
+    unsigned char functional = 0x33;
+    SBYTE_ARRAY table{1, &functional};
+    EXPECT_EQ(api.Ioctl(channel, ADD_TO_FUNCT_MSG_LOOKUP_TABLE, &table, nullptr), STATUS_NOERROR);
+    EXPECT_EQ(api.Ioctl(channel, DELETE_FROM_FUNCT_MSG_LOOKUP_TABLE, &table, nullptr), STATUS_NOERROR);
+    EXPECT_EQ(box.CountLog({"EXEC 0A"}), 2u);
 }
 
 TEST(AdversarialJ2534Connect, ReservedFlagBitsAreRefusedAndLeaveNoChannel) {
