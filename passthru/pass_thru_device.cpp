@@ -439,8 +439,10 @@ std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* m
     }
     *numMsgs = taken;
     if (m_rxQueue->TestAndClearOverflow()) return ERR_BUFFER_OVERFLOW;
-    if (gone) return ERR_DEVICE_NOT_CONNECTED;
+    // Messages taken are handed out first; the next read reports the loss.
+    if (gone && taken == 0) return ERR_DEVICE_NOT_CONNECTED;
     if (taken == 0) return ERR_BUFFER_EMPTY;
+    if (gone) return ERR_TIMEOUT;
     if (early) return ERR_TIMEOUT;
     return 0;
 }

@@ -124,6 +124,28 @@ TEST_F(EngineTest, RepetitionOfAFrameRefusedForAFullQueueIsTakenOnceThereIsRoom)
     EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0), static_cast<std::uint32_t>(ERR_BUFFER_EMPTY));
 }
 
+// After the line died, what was received is still read; then reads and writes say the line is gone
+// instead of waiting or queueing.
+TEST_F(EngineTest, DeadLineEndsReadsWithoutLimitAndRefusesWrites) {
+    box.SendRxMessage(1, 0, {0x01, 0x7E});
+    box.SendRxMessage(2, 0, {0x01, 0x7F});
+    ASSERT_TRUE(WaitAnswers(2));
+    box.CloseLine();
+    std::vector<PASSTHRU_MSG> msgs(5);
+    unsigned long count = 5;
+    EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0xFFFFFFFF), static_cast<std::uint32_t>(ERR_TIMEOUT));
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(msgs[1].Data[1], 0x7F);
+    count = 5;
+    EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0xFFFFFFFF),
+              static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
+    EXPECT_EQ(count, 0u);
+    PASSTHRU_MSG queued = Msg({0x01, 0x3E}, 0);
+    count = 1;
+    EXPECT_EQ(device->WriteMsgs(channel, &queued, &count, 0), static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
+    EXPECT_EQ(count, 0u);
+}
+
 TEST_F(EngineTest, BoxIndicationBitsPassOnlyThroughTheMask) {
     box.SendRxMessage(1, 0x01000000, {0xAA});
     box.SendRxMessage(2, 0x04000001, {0xBB});
