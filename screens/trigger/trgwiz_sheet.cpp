@@ -31,6 +31,17 @@ void SelectFirstRow(wxListCtrl* list) {
                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
 }
 
+// Space ticks or unticks the focused row, as on a check-box list view.
+void ToggleCheckOnSpace(wxListEvent& event) {
+    auto* list = dynamic_cast<wxListCtrl*>(event.GetEventObject());
+    const long row = list ? list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) : -1;
+    if (event.GetKeyCode() != WXK_SPACE || row < 0) {
+        event.Skip();
+        return;
+    }
+    list->CheckItem(row, !list->IsItemChecked(row));
+}
+
 }  // namespace
 
 // --- Sheet --------------------------------------------------------------
@@ -158,6 +169,7 @@ CTrgwizSelectDtc::CTrgwizSelectDtc(CTrgwizSheet* sheet, std::vector<CCtrlDtcReco
     SelectFirstRow(m_pList);
     m_pList->Bind(wxEVT_LIST_ITEM_CHECKED, &CTrgwizSelectDtc::OnCheck, this);
     m_pList->Bind(wxEVT_LIST_ITEM_UNCHECKED, &CTrgwizSelectDtc::OnCheck, this);
+    m_pList->Bind(wxEVT_LIST_KEY_DOWN, &ToggleCheckOnSpace);
     m_bFilling = false;
 }
 
@@ -201,6 +213,7 @@ CTrgwizSelectData::CTrgwizSelectData(CTrgwizSheet* sheet, std::vector<CCtrlDataL
     SelectFirstRow(m_pList);
     m_pList->Bind(wxEVT_LIST_ITEM_CHECKED, &CTrgwizSelectData::OnCheck, this);
     m_pList->Bind(wxEVT_LIST_ITEM_UNCHECKED, &CTrgwizSelectData::OnCheck, this);
+    m_pList->Bind(wxEVT_LIST_KEY_DOWN, &ToggleCheckOnSpace);
     m_bFilling = false;
 }
 

@@ -87,7 +87,6 @@ public:
 
 private:
     void OnCheck(wxListEvent& event);
-    void OnListKey(wxKeyEvent& event);
     void Tick(long row, bool ticked);
     wxListCtrl* m_pList = nullptr;
     std::vector<CCtrlDataListItem>* m_pItems;
