@@ -57,6 +57,9 @@ void SizeDataTriggerColumns(wxListCtrl* list) {
 void AddDtcTriggerColumns(wxListCtrl* list) {
     list->AppendColumn(Text("IDL_RES_DTCCATEGORY_CODE"), wxLIST_FORMAT_LEFT);
     list->AppendColumn(Text("IDL_RES_DTCCOLUMN_DESCRIPT"), wxLIST_FORMAT_LEFT);
+}
+
+void SizeDtcTriggerColumns(wxListCtrl* list) {
     const int average = AverageCharWidth(list->GetTextExtent(kAverageCharSample).GetWidth());
     int widths[2];
     DtcTriggerColumnWidths(average, list->GetClientSize().GetWidth(), ListScrollBarWidth(list), widths);
@@ -109,6 +112,7 @@ CDtcTrgInfoDlg::CDtcTrgInfoDlg(std::vector<CCtrlDtcRecord>* dtcs, wxWindow* pare
     m_pList = MakeList(this, 1030, wxLC_SORT_ASCENDING);
     FinishInfoDialog(this, m_pList, kHelpDtcTrgInfo);
     AddDtcTriggerColumns(m_pList);
+    SizeDtcTriggerColumns(m_pList);
     if (m_pDtcs == nullptr) return;
     for (std::size_t i = 0; i < m_pDtcs->size(); ++i) {
         const CCtrlDtcRecord& dtc = (*m_pDtcs)[i];

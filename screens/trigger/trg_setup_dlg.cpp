@@ -115,9 +115,9 @@ void CDataTrgSetupDlg::ShowLevel() {
 }
 
 void CDataTrgSetupDlg::AcceptTypedLevel() {
-    if (!m_pLevelEdit->IsModified()) return;
-    m_pLevelEdit->DiscardEdits();
-    m_Level.TypeLevel(m_pLevelEdit->GetValue().utf8_string());
+    std::string text;
+    if (!TakeTypedText(m_pLevelEdit, text)) return;
+    m_Level.TypeLevel(text);
     // A refused text gives way to the level it left unchanged.
     ShowLevel();
 }
@@ -129,10 +129,8 @@ void CDataTrgSetupDlg::OnKillFocus(wxFocusEvent& event) {
 
 void CDataTrgSetupDlg::OnSpin(wxSpinEvent& event) {
     AcceptTypedLevel();
-    m_Level.Spin(event.GetEventType() == wxEVT_SPIN_UP ? 1 : -1);
-    m_pLevelSpin->SetValue(0);
+    m_Level.Spin(TakeSpinStep(event));
     ShowLevel();
-    event.Veto();
 }
 
 bool CDataTrgSetupDlg::TransferDataFromWindow() {
@@ -184,6 +182,19 @@ void CSwitchTrgSetupDlg::OnOk(wxCommandEvent&) {
                        Chosen(m_Edge), Chosen(m_Combination));
     testhook::Report("trigger setup ok state " + m_States[static_cast<std::size_t>(row)].text);
     EndModal(wxID_OK);
+}
+
+bool TakeTypedText(wxTextCtrl* edit, std::string& text) {
+    if (!edit->IsModified()) return false;
+    edit->DiscardEdits();
+    text = edit->GetValue().utf8_string();
+    return true;
+}
+
+int TakeSpinStep(wxSpinEvent& event) {
+    if (auto* spin = dynamic_cast<wxSpinButton*>(event.GetEventObject())) spin->SetValue(0);
+    event.Veto();
+    return event.GetEventType() == wxEVT_SPIN_UP ? 1 : -1;
 }
 
 bool RunTriggerSetup(CCtrlDataListItem& item, wxWindow* parent) {

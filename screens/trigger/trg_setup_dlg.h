@@ -7,6 +7,7 @@
 #include <wx/spinbutt.h>
 #include <wx/wx.h>
 
+#include <string>
 #include <vector>
 
 #include "screens/trigger/trigger_logic.h"
@@ -67,6 +68,12 @@ private:
     CTriggerRecord m_Trigger;
     std::vector<DISPLAY_STATE> m_States;
 };
+
+// The edit's text when it was changed since it was last taken (the change is then taken).
+bool TakeTypedText(wxTextCtrl* edit, std::string& text);
+// +1 for a step up, -1 for a step down; the spin button stays where it was,
+// since it serves only to step.
+int TakeSpinStep(wxSpinEvent& event);
 
 // Opens the set-up dialog that suits the item; true when it wrote the edited trigger.
 bool RunTriggerSetup(CCtrlDataListItem& item, wxWindow* parent);

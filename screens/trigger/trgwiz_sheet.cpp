@@ -95,7 +95,9 @@ void CTrgwizSheet::OnHelpButton(wxWizardEvent& event) {
 }
 
 CTrgwizPage::CTrgwizPage(CTrgwizSheet* sheet, int index, std::uint32_t helpContext)
-    : wxWizardPage(sheet), m_pSheet(sheet), m_nIndex(index), m_nHelpContext(helpContext) {}
+    : wxWizardPage(sheet), m_pSheet(sheet), m_nIndex(index), m_nHelpContext(helpContext) {
+    m_pSheet->SetTitle(Text("IDL_RES_SETUP_TRG_TITLE"));
+}
 
 wxWizardPage* CTrgwizPage::GetNext() const {
     return m_pSheet->GetPage(TrgwizStep(m_nIndex, m_pSheet->m_nTriggerType, 1));
@@ -187,6 +189,10 @@ void CTrgwizSelectDtc::UpdateButtons() {
 
 void CTrgwizSelectDtc::OnSetActive() {
     testhook::Report("trigger wizard page dtc");
+    if (!m_bSized) {
+        SizeDtcTriggerColumns(m_pList);
+        m_bSized = true;
+    }
     UpdateButtons();
     m_pList->SetFocus();
 }
@@ -304,15 +310,9 @@ void CTrgwizPostSampling::ShowValues() {
 }
 
 void CTrgwizPostSampling::AcceptTyped() {
-    if (m_pCount->IsModified()) {
-        m_pCount->DiscardEdits();
-        m_Values.TypeCount(
-            StripFormatAffixes(m_pCount->GetValue().utf8_string(), ItemText("IDL_RES_FRM_POSTSAMPLING")));
-    }
-    if (m_pDivision->IsModified()) {
-        m_pDivision->DiscardEdits();
-        m_Values.TypeDivision(StripFormatAffixes(m_pDivision->GetValue().utf8_string(), ItemText("IDL_RES_FRM_DIV")));
-    }
+    std::string text;
+    if (TakeTypedText(m_pCount, text)) m_Values.TypeCount(StripFormatAffixes(text, ItemText("IDL_RES_FRM_POSTSAMPLING")));
+    if (TakeTypedText(m_pDivision, text)) m_Values.TypeDivision(StripFormatAffixes(text, ItemText("IDL_RES_FRM_DIV")));
     ShowValues();
 }
 
@@ -323,16 +323,14 @@ void CTrgwizPostSampling::OnKillFocus(wxFocusEvent& event) {
 
 void CTrgwizPostSampling::OnSpin(wxSpinEvent& event) {
     AcceptTyped();
-    const int delta = event.GetEventType() == wxEVT_SPIN_UP ? 1 : -1;
-    if (event.GetEventObject() == m_pCountSpin) {
+    const bool count = event.GetEventObject() == m_pCountSpin;
+    const int delta = TakeSpinStep(event);
+    if (count) {
         m_Values.SpinCount(delta);
-        m_pCountSpin->SetValue(0);
     } else {
         m_Values.SpinDivision(delta);
-        m_pDivisionSpin->SetValue(0);
     }
     ShowValues();
-    event.Veto();
 }
 
 bool CTrgwizPostSampling::TransferDataFromWindow() {

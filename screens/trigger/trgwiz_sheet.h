@@ -74,6 +74,7 @@ private:
     wxListCtrl* m_pList = nullptr;
     std::vector<CCtrlDtcRecord>* m_pDtcs;
     bool m_bFilling = true;
+    bool m_bSized = false;
 };
 
 class CTrgwizSelectData : public CTrgwizPage {

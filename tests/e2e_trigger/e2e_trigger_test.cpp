@@ -127,4 +127,32 @@ TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterThe
     for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
 }
 
+// A specific-DTC trigger: the DTC page lists every definition, Space ticks
+// the code the simulated ECU reports as current, the run fires on the first
+// sample and holds after the count; the DTC info dialog names the code.
+TEST_F(TriggerWizardE2E, SpecificDtcTriggerFiresOnACurrentCode) {
+    e2e::CWatchdog watchdog(&box_, 300);
+    constexpr std::size_t kPostCount = 5;
+    const std::string shots[] = {Artifact("trigger_wizard_dtc.png"), Artifact("trigger_info_dtc.png")};
+    const std::string actions =
+        e2e::ToEngineDataList() +
+        ";await:datalist sample 3 ;key:F4;await:trigger wizard page type;wait:200;click:Specific DTC;wait:200;"
+        "click:Next >;await:trigger wizard page dtc;wait:200;listrow:P0105;press:Space;wait:300;shot:" +
+        shots[0] + ";click:Next >;await:trigger wizard page post-sampling;wait:200;type:" +
+        std::to_string(kPostCount) +
+        ";click:Finish;await:trigger wizard finished;await:datalist hold;wait:300;"
+        "click:Trigger info;await:trigger info dtc;wait:300;shot:" +
+        shots[1] + ";dialog-ok;wait:200;close";
+    const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
+    ExpectCleanEnd(r);
+    ASSERT_TRUE(r.Has("trigger wizard finished type 2 count " + std::to_string(kPostCount))) << r.Output;
+    const std::vector<Sample> samples = SamplesAfter(r, "trigger wizard finished");
+    ASSERT_EQ(samples.size(), kPostCount) << r.Output;
+    EXPECT_TRUE(samples.front().flags & 0x100);
+    EXPECT_TRUE(samples.back().flags & 0x200);
+    EXPECT_TRUE(r.Has("datalist hold at 0")) << r.Output;
+    EXPECT_EQ(r.Starting("trigger info dtc "), (std::vector<std::string>{"trigger info dtc P0105"})) << r.Output;
+    for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
+}
+
 }  // namespace

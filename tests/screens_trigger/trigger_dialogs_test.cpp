@@ -200,25 +200,28 @@ TEST(LevelStepping, TypedLevelsAreClampedToTheShownRange) {
     EXPECT_EQ(s.UnitText(), "km/h");
 }
 
-TEST(LevelStepping, ADecreasingScaleClampsToItsOwnRange) {
-    // Raw 0 shows 100, raw 200 shows 0.
-    CLevelSetup s(NumericItem(-0.5, 100, "%.1f", 0, 200), Level(100));
-    EXPECT_TRUE(s.TypeLevel("25"));
-    EXPECT_EQ(s.Level(), 150u);
-    EXPECT_TRUE(s.TypeLevel("1000"));
-    EXPECT_EQ(s.Level(), 0u);
-    EXPECT_TRUE(s.TypeLevel("-1000"));
-    EXPECT_EQ(s.Level(), 200u);
-}
-
-TEST(LevelStepping, FourByteRangesTakeTheirTopValues) {
-    CLevelSetup s(NumericItem(1, 0, "%.0f", 0, 0xFFFFFFFF), Level(0));
-    EXPECT_TRUE(s.TypeLevel("4294967295"));
-    EXPECT_EQ(s.Level(), 0xFFFFFFFFu);
-    EXPECT_TRUE(s.TypeLevel("5000000000"));
-    EXPECT_EQ(s.Level(), 0xFFFFFFFFu);
-    EXPECT_TRUE(s.TypeLevel("3000000000"));
-    EXPECT_EQ(s.Level(), 3000000000u);
+TEST(LevelStepping, DecreasingScalesAndFourByteRangesClampToTheirOwnRange) {
+    struct Case {
+        const char* name;
+        double scale, offset;
+        std::uint32_t rawMax;
+        const char* typed;
+        std::uint32_t level;
+    };
+    const Case cases[] = {
+        // Raw 0 shows 100, raw 200 shows 0.
+        {"decreasing, inside", -0.5, 100, 200, "25", 150},
+        {"decreasing, above", -0.5, 100, 200, "1000", 0},
+        {"decreasing, below", -0.5, 100, 200, "-1000", 200},
+        {"four bytes, top", 1, 0, 0xFFFFFFFF, "4294967295", 0xFFFFFFFF},
+        {"four bytes, above", 1, 0, 0xFFFFFFFF, "5000000000", 0xFFFFFFFF},
+        {"four bytes, above 31 bits", 1, 0, 0xFFFFFFFF, "3000000000", 3000000000u},
+    };
+    for (const Case& c : cases) {
+        CLevelSetup s(NumericItem(c.scale, c.offset, "%.1f", 0, c.rawMax), Level(100));
+        EXPECT_TRUE(s.TypeLevel(c.typed)) << c.name;
+        EXPECT_EQ(s.Level(), c.level) << c.name;
+    }
 }
 
 CCtrlDataListItem StateItem() {
