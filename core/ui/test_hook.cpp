@@ -66,7 +66,8 @@ void SaveShot(wxWindow* frame, const std::string& path) {
 wxWindow* FindByLabel(wxWindow* root, const wxString& label) {
     for (wxWindow* child : root->GetChildren()) {
         if (!child->IsShown()) continue;
-        if (child->GetLabel() == label || wxControl::RemoveMnemonics(child->GetLabel()) == label) return child;
+        if (child->GetLabel() == label || wxControl::RemoveMnemonics(child->GetLabel()) == label)
+            return child;
         if (wxWindow* found = FindByLabel(child, label)) return found;
     }
     return nullptr;
@@ -172,7 +173,8 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         Report("typed " + action.substr(5));
     } else if (action.starts_with("listrow:")) {
         wxDialog* d = TopModalDialog();
-        const bool found = FocusListRow(d ? static_cast<wxWindow*>(d) : frame, wxString::FromUTF8(action.substr(8)));
+        const bool found =
+            FocusListRow(d ? static_cast<wxWindow*>(d) : frame, wxString::FromUTF8(action.substr(8)));
         Report((found ? "list row " : "no list row ") + action.substr(8));
     } else if (action == "close") {
         Report("closing frame");

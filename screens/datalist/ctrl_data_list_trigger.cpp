@@ -86,8 +86,8 @@ void CCtrlDataList::OnFuncKeyF4() {
     CGraphTriggerMarks marks(m_pGraph);
     ApplyTriggerWizard(m_Logic, result, marks);
     char text[96];
-    std::snprintf(text, sizeof text, "trigger wizard finished type %u count %u position %u", m_Logic.m_nTriggerType,
-                  m_Logic.m_nPostTriggerCount, m_Logic.m_nTriggerPosition);
+    std::snprintf(text, sizeof text, "trigger wizard finished type %u count %u position %u",
+                  m_Logic.m_nTriggerType, m_Logic.m_nPostTriggerCount, m_Logic.m_nTriggerPosition);
     testhook::Report(text);
 }
 

@@ -131,7 +131,8 @@ void CDataListLogic::Attach(const DB_FUNC_DATALIST* record, std::vector<CCtrlDat
     }
 }
 
-bool IsDataListItemOffered(const CCtrlDataListItem& item, std::uint32_t availableItems, std::uint32_t functionId) {
+bool IsDataListItemOffered(const CCtrlDataListItem& item, std::uint32_t availableItems,
+                           std::uint32_t functionId) {
     const bool first = !(item.m_nFlags & ITEM_FLAG_NEEDS_AVAILABLE0) || (availableItems & 1);
     bool second = !(item.m_nFlags & ITEM_FLAG_NEEDS_AVAILABLE1) || (availableItems & 2);
     for (std::uint32_t id : item.m_ActiveTestIds) {

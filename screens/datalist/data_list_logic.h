@@ -300,7 +300,8 @@ private:
 // Whether the screen offers an item: its flags 0x10000 and 0x20000 against
 // AvailableItems bits 0 and 1, or for 0x20000 the function id (form id
 // without its top four bits) among the item's active-test ids.
-bool IsDataListItemOffered(const CCtrlDataListItem& item, std::uint32_t availableItems, std::uint32_t functionId);
+bool IsDataListItemOffered(const CCtrlDataListItem& item, std::uint32_t availableItems,
+                           std::uint32_t functionId);
 
 // An item's raw bytes as the trigger compares them: big-endian, signed items
 // in offset binary.

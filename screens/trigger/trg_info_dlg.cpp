@@ -31,7 +31,8 @@ void FinishInfoDialog(wxDialog* dialog, wxListCtrl* list, std::uint32_t helpCont
     sizer->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     dialog->SetSizerAndFit(sizer);
     dialog->CentreOnParent();
-    dialog->Bind(wxEVT_HELP, [helpContext](wxHelpEvent&) { wxGetApp().WinHelp(helpContext, HH_HELP_CONTEXT); });
+    dialog->Bind(wxEVT_HELP,
+                 [helpContext](wxHelpEvent&) { wxGetApp().WinHelp(helpContext, HH_HELP_CONTEXT); });
 }
 
 }  // namespace
@@ -67,7 +68,8 @@ void SizeDtcTriggerColumns(wxListCtrl* list) {
     list->SetColumnWidth(1, widths[1]);
 }
 
-void SetDataTriggerRow(wxListCtrl* list, long row, const CCtrlDataListItem& item, const CTriggerRecord& trigger) {
+void SetDataTriggerRow(wxListCtrl* list, long row, const CCtrlDataListItem& item,
+                       const CTriggerRecord& trigger) {
     const DATA_TRIGGER_ROW t = DataTriggerRowTexts(item, trigger, LookupKey);
     list->SetItem(row, 1, wxString::FromUTF8(t.level));
     list->SetItem(row, 2, wxString::FromUTF8(t.unit));

@@ -37,7 +37,8 @@ void SizeDataTriggerColumns(wxListCtrl* list);
 void AddDtcTriggerColumns(wxListCtrl* list);
 void SizeDtcTriggerColumns(wxListCtrl* list);
 // Row texts of one item's trigger into columns 1-4 of `row`.
-void SetDataTriggerRow(wxListCtrl* list, long row, const CCtrlDataListItem& item, const CTriggerRecord& trigger);
+void SetDataTriggerRow(wxListCtrl* list, long row, const CCtrlDataListItem& item,
+                       const CTriggerRecord& trigger);
 // The vertical scroll bar's width the column rules leave room for.
 int ListScrollBarWidth(wxWindow* window);
 

@@ -43,14 +43,16 @@ int CTriggerDialogBase::Chosen(const std::vector<wxRadioButton*>& radios) {
 }
 
 void CTriggerDialogBase::Choose(std::vector<wxRadioButton*>& radios, int index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < radios.size()) radios[static_cast<std::size_t>(index)]->SetValue(true);
+    if (index >= 0 && static_cast<std::size_t>(index) < radios.size())
+        radios[static_cast<std::size_t>(index)]->SetValue(true);
 }
 
 void CTriggerDialogBase::AddSource(wxSizer* sizer, const char* name) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, 1112, Text("IDL_RES_TRG_SOURCE")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    auto* source = new wxTextCtrl(this, 1032, wxString::FromUTF8(name), wxDefaultPosition, wxDefaultSize,
-                                  wxTE_READONLY);
+    row->Add(new wxStaticText(this, 1112, Text("IDL_RES_TRG_SOURCE")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             8);
+    auto* source =
+        new wxTextCtrl(this, 1032, wxString::FromUTF8(name), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     source->SetMinSize(wxSize(GetCharWidth() * 32, -1));
     row->Add(source, 1, wxEXPAND);
     sizer->Add(row, 0, wxEXPAND | wxALL, 8);
@@ -82,7 +84,8 @@ CDataTrgSetupDlg::CDataTrgSetupDlg(CCtrlDataListItem& item, wxWindow* parent)
     m_pLevelEdit = new wxTextCtrl(this, 1033, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT);
     m_pLevelEdit->SetMinSize(wxSize(GetCharWidth() * 16, -1));
     level->Add(m_pLevelEdit, 1, wxALIGN_CENTER_VERTICAL);
-    m_pLevelSpin = new wxSpinButton(this, 1034, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
+    m_pLevelSpin =
+        new wxSpinButton(this, 1034, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
     // The spin reports steps only: the level's own range can be 32 bits wide.
     m_pLevelSpin->SetRange(-1000, 1000);
     m_pLevelSpin->SetValue(0);
@@ -91,11 +94,12 @@ CDataTrgSetupDlg::CDataTrgSetupDlg(CCtrlDataListItem& item, wxWindow* parent)
     m_pUnit->SetMinSize(wxSize(GetCharWidth() * 8, -1));
     level->Add(m_pUnit, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
     sizer->Add(level, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    sizer->Add(AddRadios("IDL_RES_SLOPE_CONDITION",
-                         {{1035, "IDL_RES_UPWARD"}, {1036, "IDL_RES_DOWNWARD"}, {1037, "IDL_RES_BOTH"}}, m_Slope),
-               0, wxEXPAND | wxALL, 8);
-    sizer->Add(AddRadios("IDL_RES_COMBINATION", {{1038, "IDL_RES_OR"}, {1039, "IDL_RES_AND"}}, m_Combination), 0,
-               wxEXPAND | wxLEFT | wxRIGHT, 8);
+    sizer->Add(
+        AddRadios("IDL_RES_SLOPE_CONDITION",
+                  {{1035, "IDL_RES_UPWARD"}, {1036, "IDL_RES_DOWNWARD"}, {1037, "IDL_RES_BOTH"}}, m_Slope),
+        0, wxEXPAND | wxALL, 8);
+    sizer->Add(AddRadios("IDL_RES_COMBINATION", {{1038, "IDL_RES_OR"}, {1039, "IDL_RES_AND"}}, m_Combination),
+               0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     FinishLayout(sizer);
     Choose(m_Slope, TriggerChoice(m_Trigger.m_nSlope, 3));
     Choose(m_Combination, TriggerChoice(m_Trigger.m_nCombination, 2));
@@ -163,8 +167,8 @@ CSwitchTrgSetupDlg::CSwitchTrgSetupDlg(CCtrlDataListItem& item, wxWindow* parent
     sizer->Add(level, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(AddRadios("IDL_RES_SLOPE_CONDITION", {{1040, "IDL_RES_ON"}, {1041, "IDL_RES_OFF"}}, m_Edge), 0,
                wxEXPAND | wxALL, 8);
-    sizer->Add(AddRadios("IDL_RES_COMBINATION", {{1038, "IDL_RES_OR"}, {1039, "IDL_RES_AND"}}, m_Combination), 0,
-               wxEXPAND | wxLEFT | wxRIGHT, 8);
+    sizer->Add(AddRadios("IDL_RES_COMBINATION", {{1038, "IDL_RES_OR"}, {1039, "IDL_RES_AND"}}, m_Combination),
+               0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     FinishLayout(sizer);
     const int row = DisplayStateRow(m_States, m_Trigger.m_nLevel);
     if (row >= 0) m_pState->SetSelection(row);

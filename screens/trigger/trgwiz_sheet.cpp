@@ -63,8 +63,9 @@ void CTrgwizSheet::AddPage(CTrgwizPage* page) {
 }
 
 CTrgwizPage* CTrgwizSheet::GetPage(int index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < m_Pages.size() ? m_Pages[static_cast<std::size_t>(index)]
-                                                                           : nullptr;
+    return index >= 0 && static_cast<std::size_t>(index) < m_Pages.size()
+               ? m_Pages[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 void CTrgwizSheet::SetWizardButtons(std::uint32_t flags) {
@@ -114,8 +115,8 @@ CTrgwizSelectType::CTrgwizSelectType(CTrgwizSheet* sheet, std::uint32_t type)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, 1121, Text("IDL_RES_TRG_TYPE")), 0, wxALL, 6);
     for (int t = 0; t < 5; ++t) {
-        auto* radio = new wxRadioButton(this, kTrgwizTypeRadios[t], Text(kTrgwizTypeKeys[t]), wxDefaultPosition,
-                                        wxDefaultSize, t == 0 ? wxRB_GROUP : 0);
+        auto* radio = new wxRadioButton(this, kTrgwizTypeRadios[t], Text(kTrgwizTypeKeys[t]),
+                                        wxDefaultPosition, wxDefaultSize, t == 0 ? wxRB_GROUP : 0);
         sizer->Add(radio, 0, wxLEFT | wxRIGHT | wxTOP, 6);
         radio->Bind(wxEVT_RADIOBUTTON, &CTrgwizSelectType::OnRadio, this);
         m_Radios.push_back(radio);
@@ -161,8 +162,8 @@ CTrgwizSelectDtc::CTrgwizSelectDtc(CTrgwizSheet* sheet, std::vector<CCtrlDtcReco
     if (m_pDtcs != nullptr) {
         for (std::size_t i = 0; i < m_pDtcs->size(); ++i) {
             const CCtrlDtcRecord& dtc = (*m_pDtcs)[i];
-            const long row =
-                m_pList->InsertItem(m_pList->GetItemCount(), wxString::FromUTF8(DtcTriggerCodeText(dtc.m_wDtcCode)));
+            const long row = m_pList->InsertItem(m_pList->GetItemCount(),
+                                                 wxString::FromUTF8(DtcTriggerCodeText(dtc.m_wDtcCode)));
             m_pList->SetItem(row, 1, wxString::FromUTF8(dtc.m_szText));
             m_pList->SetItemData(row, static_cast<long>(i));
             m_pList->CheckItem(row, dtc.m_EditTrigger.m_nEnabled != 0);
@@ -284,7 +285,8 @@ CTrgwizPostSampling::CTrgwizPostSampling(CTrgwizSheet* sheet, std::uint32_t coun
         edit = new wxTextCtrl(this, editId, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT);
         edit->SetMinSize(wxSize(GetCharWidth() * 14, -1));
         box->Add(edit, 1, wxALIGN_CENTER_VERTICAL);
-        spin = new wxSpinButton(this, spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
+        spin =
+            new wxSpinButton(this, spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
         spin->SetRange(-1000, 1000);
         spin->SetValue(0);
         box->Add(spin, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
@@ -311,8 +313,10 @@ void CTrgwizPostSampling::ShowValues() {
 
 void CTrgwizPostSampling::AcceptTyped() {
     std::string text;
-    if (TakeTypedText(m_pCount, text)) m_Values.TypeCount(StripFormatAffixes(text, ItemText("IDL_RES_FRM_POSTSAMPLING")));
-    if (TakeTypedText(m_pDivision, text)) m_Values.TypeDivision(StripFormatAffixes(text, ItemText("IDL_RES_FRM_DIV")));
+    if (TakeTypedText(m_pCount, text))
+        m_Values.TypeCount(StripFormatAffixes(text, ItemText("IDL_RES_FRM_POSTSAMPLING")));
+    if (TakeTypedText(m_pDivision, text))
+        m_Values.TypeDivision(StripFormatAffixes(text, ItemText("IDL_RES_FRM_DIV")));
     ShowValues();
 }
 

@@ -79,8 +79,8 @@ private:
 
 class CTrgwizSelectData : public CTrgwizPage {
 public:
-    CTrgwizSelectData(CTrgwizSheet* sheet, std::vector<CCtrlDataListItem>* items, std::uint32_t availableItems,
-                      std::uint32_t functionId);
+    CTrgwizSelectData(CTrgwizSheet* sheet, std::vector<CCtrlDataListItem>* items,
+                      std::uint32_t availableItems, std::uint32_t functionId);
     void OnSetActive() override;
     void UpdateButtons();
     // Row texts of the edited trigger of the row's item.
@@ -98,8 +98,8 @@ private:
 
 class CTrgwizPostSampling : public CTrgwizPage {
 public:
-    CTrgwizPostSampling(CTrgwizSheet* sheet, std::uint32_t count, std::uint32_t capacity, std::uint32_t division,
-                        std::uint32_t maxDivision);
+    CTrgwizPostSampling(CTrgwizSheet* sheet, std::uint32_t count, std::uint32_t capacity,
+                        std::uint32_t division, std::uint32_t maxDivision);
     void OnSetActive() override;
     // The typed texts are taken on Finish too, not only when an edit is left.
     bool TransferDataFromWindow() override;

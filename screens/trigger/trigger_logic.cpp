@@ -8,7 +8,7 @@
 #include "core/session/session_bridge.h"
 
 const char* const kTriggerSlopeKeys[6] = {"IDL_RES_SLOPE_UP", "IDL_RES_SLOPE_DOWN", "IDL_RES_SLOPE_BOTH",
-                                          "IDL_RES_SLOPE_ON", "IDL_RES_SLOPE_OFF", ""};
+                                          "IDL_RES_SLOPE_ON", "IDL_RES_SLOPE_OFF",  ""};
 const char* const kTriggerCombinationKeys[2] = {"IDL_RES_COMBINATION_OR", "IDL_RES_COMBINATION_AND"};
 
 const char* TriggerSlopeKey(std::uint32_t valueClass, std::uint32_t slope) {
@@ -44,7 +44,8 @@ DATA_TRIGGER_ROW DataTriggerRowTexts(const CCtrlDataListItem& item, const CTrigg
     } else {
         bool matched = false;
         for (const CStateEntry& e : item.m_States.m_Entries) {
-            if ((e.m_nFlags & STATE_FLAG_DISPLAY) && static_cast<std::uint32_t>(e.m_nLevel) == trigger.m_nLevel) {
+            if ((e.m_nFlags & STATE_FLAG_DISPLAY) &&
+                static_cast<std::uint32_t>(e.m_nLevel) == trigger.m_nLevel) {
                 row.level = e.m_szText;
                 matched = true;
             }
@@ -121,8 +122,10 @@ TypedNumber ParseTypedNumber(std::string_view text, double* value) {
     bool hugeExponent = false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) hugeExponent = text[i++] == '+';
-        else hugeExponent = true;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            hugeExponent = text[i++] == '+';
+        else
+            hugeExponent = true;
         std::size_t exponentDigits = 0;
         while (i < text.size() && IsDigit(text[i])) ++i, ++exponentDigits;
         if (exponentDigits == 0) return TypedNumber::kRefused;
@@ -143,7 +146,8 @@ TypedNumber ParseTypedNumber(std::string_view text, double* value) {
 
 std::string StripFormatAffixes(std::string_view text, std::string_view format) {
     const std::size_t at = format.find("%d");
-    if (at == std::string_view::npos || format.find('%', at + 2) != std::string_view::npos) return std::string(text);
+    if (at == std::string_view::npos || format.find('%', at + 2) != std::string_view::npos)
+        return std::string(text);
     auto trim = [](std::string_view v) {
         while (!v.empty() && IsSpace(v.front())) v.remove_prefix(1);
         while (!v.empty() && IsSpace(v.back())) v.remove_suffix(1);
@@ -215,7 +219,7 @@ CLevelSetup::CLevelSetup(const CCtrlDataListItem& item, const CTriggerRecord& tr
     m_nRawHigh = std::max(item.m_nRawMin, item.m_nRawMax);
     auto shown = [this](std::uint32_t raw) {
         return m_Item.Convert(CONVERT_VALUE, raw) && std::isfinite(m_Item.m_dLastValue) ? m_Item.m_dLastValue
-                                                                                         : 0.0;
+                                                                                        : 0.0;
     };
     m_dDisplayMin = shown(item.m_nRawMin);
     m_dDisplayMax = shown(item.m_nRawMax);
@@ -341,7 +345,8 @@ void TickDtcTrigger(CCtrlDtcRecord& dtc, bool ticked) {
 }
 
 bool AnyEditedDtcTrigger(const std::vector<CCtrlDtcRecord>& dtcs) {
-    return std::any_of(dtcs.begin(), dtcs.end(), [](const CCtrlDtcRecord& d) { return d.m_EditTrigger.m_nEnabled; });
+    return std::any_of(dtcs.begin(), dtcs.end(),
+                       [](const CCtrlDtcRecord& d) { return d.m_EditTrigger.m_nEnabled; });
 }
 
 std::vector<int> DataPageRows(const std::vector<CCtrlDataListItem>& items, std::uint32_t availableItems,
@@ -387,7 +392,8 @@ void ApplyTriggerWizard(CDataListLogic& logic, const TRGWIZ_RESULT& result, ITri
         const std::uint32_t functionId = logic.GetFormId() & 0x0FFFFFFF;
         for (CCtrlDataListItem& item : items) {
             // The data page never showed this item, so nothing the technician chose arms it.
-            if (!IsDataListItemOffered(item, result.availableItems, functionId)) item.m_EditTrigger.m_nEnabled = 0;
+            if (!IsDataListItemOffered(item, result.availableItems, functionId))
+                item.m_EditTrigger.m_nEnabled = 0;
             item.m_Trigger = item.m_EditTrigger;
             if (item.m_Trigger.m_nEnabled) {
                 item.m_nGraphFlags |= GRAPH_FLAG_TRIGGER;

@@ -85,10 +85,11 @@ TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterThe
         e2e::ToEngineDataList() +
         ";await:datalist sample 5 ;key:F4;await:trigger wizard page type;wait:300;shot:" + shots[0] +
         ";click:Data;wait:200;click:Next >;await:trigger wizard page data;wait:300;shot:" + shots[1] +
-        ";listrow:Vehicle speed;press:Space;await:trigger setup opened;wait:300;type:" + std::to_string(kLevel) +
-        ";wait:200;click:Rising;wait:100;shot:" + shots[2] + ";click:OK;await:trigger setup ok;wait:300;shot:" +
-        shots[3] + ";click:Next >;await:trigger wizard page post-sampling;wait:200;type:" +
-        std::to_string(kPostCount) + ";wait:200;shot:" + shots[4] +
+        ";listrow:Vehicle speed;press:Space;await:trigger setup opened;wait:300;type:" +
+        std::to_string(kLevel) + ";wait:200;click:Rising;wait:100;shot:" + shots[2] +
+        ";click:OK;await:trigger setup ok;wait:300;shot:" + shots[3] +
+        ";click:Next >;await:trigger wizard page post-sampling;wait:200;type:" + std::to_string(kPostCount) +
+        ";wait:200;shot:" + shots[4] +
         ";click:Finish;await:trigger wizard finished;await:datalist hold;wait:500;shot:" + shots[5] +
         ";click:Trigger info;await:trigger info row;wait:300;shot:" + shots[6] + ";dialog-ok;wait:200;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
@@ -114,7 +115,8 @@ TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterThe
     EXPECT_GE(samples[trigger].speed, kLevel);
     EXPECT_LT(samples[trigger - 1].speed, kLevel);
     for (std::size_t i = 1; i < trigger; ++i)
-        EXPECT_FALSE(samples[i - 1].speed < kLevel && samples[i].speed >= kLevel) << "crossing at " << i << " missed";
+        EXPECT_FALSE(samples[i - 1].speed < kLevel && samples[i].speed >= kLevel)
+            << "crossing at " << i << " missed";
     EXPECT_EQ(samples.size(), trigger + kPostCount);
     EXPECT_TRUE(samples.back().flags & 0x200);
     for (std::size_t i = 0; i + 1 < samples.size(); ++i) EXPECT_FALSE(samples[i].flags & 0x200) << i;
@@ -136,10 +138,11 @@ TEST_F(TriggerWizardE2E, SpecificDtcTriggerFiresOnACurrentCode) {
     const std::string shots[] = {Artifact("trigger_wizard_dtc.png"), Artifact("trigger_info_dtc.png")};
     const std::string actions =
         e2e::ToEngineDataList() +
-        ";await:datalist sample 3 ;key:F4;await:trigger wizard page type;wait:200;click:Specific DTC;wait:200;"
+        ";await:datalist sample 3 ;key:F4;await:trigger wizard page type;wait:200;click:Specific "
+        "DTC;wait:200;"
         "click:Next >;await:trigger wizard page dtc;wait:200;listrow:P0105;press:Space;wait:300;shot:" +
-        shots[0] + ";click:Next >;await:trigger wizard page post-sampling;wait:200;type:" +
-        std::to_string(kPostCount) +
+        shots[0] +
+        ";click:Next >;await:trigger wizard page post-sampling;wait:200;type:" + std::to_string(kPostCount) +
         ";click:Finish;await:trigger wizard finished;await:datalist hold;wait:300;"
         "click:Trigger info;await:trigger info dtc;wait:300;shot:" +
         shots[1] + ";dialog-ok;wait:200;close";
@@ -151,7 +154,8 @@ TEST_F(TriggerWizardE2E, SpecificDtcTriggerFiresOnACurrentCode) {
     EXPECT_TRUE(samples.front().flags & 0x100);
     EXPECT_TRUE(samples.back().flags & 0x200);
     EXPECT_TRUE(r.Has("datalist hold at 0")) << r.Output;
-    EXPECT_EQ(r.Starting("trigger info dtc "), (std::vector<std::string>{"trigger info dtc P0105"})) << r.Output;
+    EXPECT_EQ(r.Starting("trigger info dtc "), (std::vector<std::string>{"trigger info dtc P0105"}))
+        << r.Output;
     for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
 }
 

@@ -84,7 +84,8 @@ TEST(TrgwizDataPage, ItemFilterFollowsAvailableItemsAndActiveTests) {
     std::vector<CCtrlDataListItem> items;
     for (const FilterCase& c : cases) {
         CCtrlDataListItem item = MakeItem(0x100 + static_cast<std::uint32_t>(items.size()), 1, 0, 1, c.flags);
-        for (std::size_t i = 0; i < c.activeTests.size() && i < 32; ++i) item.m_ActiveTestIds[i] = c.activeTests[i];
+        for (std::size_t i = 0; i < c.activeTests.size() && i < 32; ++i)
+            item.m_ActiveTestIds[i] = c.activeTests[i];
         items.push_back(item);
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -194,11 +195,13 @@ TEST(TrgwizFinish, EachTypeAppliesItsTriggersAndRestarts) {
         for (std::size_t i = 0; i < 3; ++i) {
             const CCtrlDataListItem& item = rig.items[i];
             EXPECT_EQ(item.m_Trigger.m_nEnabled, c.itemArmed[i]) << "item " << i + 1;
-            EXPECT_EQ((item.m_nGraphFlags & GRAPH_FLAG_TRIGGER) != 0, c.itemArmed[i] != 0) << "item " << i + 1;
+            EXPECT_EQ((item.m_nGraphFlags & GRAPH_FLAG_TRIGGER) != 0, c.itemArmed[i] != 0)
+                << "item " << i + 1;
             ASSERT_TRUE(a.graph.flagsOf.count(item.m_nItemId)) << "item " << i + 1;
             EXPECT_EQ(a.graph.flagsOf[item.m_nItemId], item.m_nGraphFlags) << "item " << i + 1;
         }
-        for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(rig.dtcs[i].m_Trigger.m_nEnabled, c.dtcArmed[i]) << "dtc " << i;
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(rig.dtcs[i].m_Trigger.m_nEnabled, c.dtcArmed[i]) << "dtc " << i;
         if (c.type == TRIGGER_TYPE_DATA) {
             EXPECT_EQ(a.graph.triggers.size(), 1u);
             EXPECT_EQ(a.graph.triggers[2], (std::vector<std::uint32_t>{2, 77, 1, 1}));
