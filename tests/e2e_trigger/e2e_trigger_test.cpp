@@ -1,7 +1,8 @@
 // The trigger wizard in the real program: a data trigger set with the keys
-// and the mouse (vehicle speed rising through a level on the simulated ramp,
-// a post-trigger count), the run that fires and holds, the info dialog, and
-// screenshots of every step kept in the build tree.
+// and the mouse (vehicle speed rising through a level as the simulated drive
+// pulls away, once in each 24 s cycle; a post-trigger count), the run that
+// fires and holds, the info dialog, and screenshots of every step kept in
+// the build tree.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,7 +91,7 @@ TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterThe
         ";click:OK;await:trigger setup ok;wait:300;shot:" + shots[3] +
         ";click:Next >;await:trigger wizard page post-sampling;wait:200;type:" + std::to_string(kPostCount) +
         ";wait:200;shot:" + shots[4] +
-        ";click:Finish;await:trigger wizard finished;await:datalist hold;wait:500;shot:" + shots[5] +
+        ";click:Finish;await:trigger wizard finished;wait:10000;await:datalist hold;wait:500;shot:" + shots[5] +
         ";click:Trigger info;await:trigger info row;wait:300;shot:" + shots[6] + ";dialog-ok;wait:200;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
     ExpectCleanEnd(r);
