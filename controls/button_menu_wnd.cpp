@@ -44,7 +44,7 @@ std::uint32_t CButtonMenuWnd::Create(std::uint32_t style, const CTRL_RECT& rect,
             delete view;
     }
     if (ppWnd) *ppWnd = View;
-    return CTRL_OK;
+    return View ? CTRL_OK : E_FAIL;
 }
 
 wxWindow* CButtonMenuWnd::GetWindow() const {

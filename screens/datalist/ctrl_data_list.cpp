@@ -17,7 +17,9 @@
 namespace {
 
 constexpr unsigned kMbYesNoQuestion = 4 | 0x20;
+constexpr unsigned kMbYesNoCancelQuestion = 3 | 0x20;
 constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
 
 // The screen needs the manager's data-list records; until the manager offers
 // them the screen stays unregistered.
@@ -76,6 +78,11 @@ public:
     void ShowError(std::uint32_t code) override { w.CFormBase::ShowError(code, 0); }
     void DeferError() override { w.ErrorDeferred = true; }
     void LeaveScreen() override { w.ChangeForm(0, 0); }
+    bool ReleaseHeldRecording() override {
+        const int answer = w.ShowMessage(ItemText("IDL_RES_ASK_SAVE_HELD"), kMbYesNoCancelQuestion);
+        if (answer == kIdYes) return w.m_pSource && w.m_pSource->SaveDataFile(&w);
+        return answer == kIdNo;
+    }
     void SetFuncKey(int index, const FUNCKEY_DEF& def) override {
         if (w.GetManager()) w.GetManager()->SetFuncKey(index, &def);
     }

@@ -108,6 +108,9 @@ public:
     virtual void ShowError(std::uint32_t code) = 0;
     virtual void DeferError() = 0;
     virtual void LeaveScreen() = 0;
+    // Before a held recording is discarded: asks whether to save it first;
+    // false keeps it (cancelled, or the save did not happen).
+    virtual bool ReleaseHeldRecording() = 0;
 
     virtual void SetFuncKey(int index, const FUNCKEY_DEF& def) = 0;
 

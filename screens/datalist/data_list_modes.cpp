@@ -178,6 +178,10 @@ void CDataListLogic::OnFuncKeyF2() {
             }
             return;
         case DL_STATE_RANGE:
+            // Set-up entered from hold: starting empties the held recording.
+            if ((m_nSavedMode & DL_MODE_STATE) == DL_STATE_HOLD && m_Buffers[0].GetTotal() > 0 &&
+                !m_Host.ReleaseHeldRecording())
+                return;
             SetMode(DL_MODE_START, DL_MODE_STATE);
             ApplyRangeEdits();
             return;

@@ -66,6 +66,19 @@ protected:
     CSink sink;
 };
 
+// A window that cannot be made is reported, for both window controls.
+TEST(ControlCreate, AWindowThatCannotBeMadeIsAFailure) {
+    for (int type : {kControlButtonMenu, kControlDataGraph}) {
+        SCOPED_TRACE(type);
+        IControl* control = nullptr;
+        ASSERT_EQ(CreateControlAs<IControl>(type, &control), CTRL_OK);
+        wxWindow* window = reinterpret_cast<wxWindow*>(0x1);
+        EXPECT_EQ(control->Create(WS_CHILD | WS_VISIBLE, {0, 0, 100, 100}, nullptr, 1, &window), E_FAIL);
+        EXPECT_EQ(window, nullptr);
+        control->Release();
+    }
+}
+
 TEST_F(ButtonMenuWindow, PanelIsLaidOutAndCentredAndStaysCentredOnResize) {
     Make({{"Data list", 0}, {"Trouble codes", 0}, {"Quit", MENU_BUTTON_GAP}});
     EXPECT_EQ(window->GetId(), 42);

@@ -354,6 +354,41 @@ TEST(RangeSetupFromHold, OkReturnsToHoldWithoutSampling) {
     EXPECT_EQ(rig.host.left, 1);
 }
 
+// F2 in set-up entered from hold would empty the held recording: asked first.
+TEST(RangeSetupFromHold, F2AsksBeforeTheHeldRecordingIsDiscarded) {
+    struct Case {
+        const char* name;
+        bool release;
+        std::uint32_t state;
+        std::uint32_t samples;
+        int questions;
+    } cases[] = {
+        {"kept", false, DL_STATE_RANGE, 2, 1},
+        {"released", true, DL_STATE_LIVE, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataListRig rig;
+        rig.items = {MakeItem(1, 1, 0, 1)};
+        rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
+        rig.logic.SetMode(DL_MODE_START, 0);
+        rig.Cycle({{1, {1}}});
+        rig.Cycle({{1, {2}}});
+        rig.logic.OnFuncKeyF2();  // hold
+        rig.logic.OnFuncKeyF7();
+        rig.host.releaseHeld = c.release;
+        rig.logic.OnFuncKeyF2();
+        EXPECT_EQ(rig.host.heldQuestions, c.questions);
+        EXPECT_EQ(rig.logic.GetState(), c.state);
+        EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), c.samples);
+    }
+}
+
+TEST_F(RangeSetup, F2FromLiveAsksNothing) {
+    rig.logic.OnFuncKeyF2();
+    EXPECT_EQ(rig.host.heldQuestions, 0);
+}
+
 TEST(Sink, SampleInfoValuesAndCursor) {
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 1), MakeItem(2, 2, 0, 1)};

@@ -35,6 +35,10 @@ public:
     void ShowError(std::uint32_t code) override { shownErrors.push_back(code); }
     void DeferError() override { ++deferred; }
     void LeaveScreen() override { ++left; }
+    bool ReleaseHeldRecording() override {
+        ++heldQuestions;
+        return releaseHeld;
+    }
     void SetFuncKey(int index, const FUNCKEY_DEF& def) override {
         keys.at(static_cast<std::size_t>(index)) = def;
     }
@@ -72,6 +76,8 @@ public:
     std::vector<std::uint32_t> shownErrors;
     int deferred = 0;
     int left = 0;
+    int heldQuestions = 0;
+    bool releaseHeld = true;
     std::array<FUNCKEY_DEF, kFuncKeyCount> keys{};
     std::vector<std::int32_t> refreshed;
     std::vector<MoveCursorCall> moves;

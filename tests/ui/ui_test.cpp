@@ -194,6 +194,31 @@ TEST_F(UiTest, WithoutRegistrationEndsSilently) {
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
 }
 
+TEST_F(UiTest, UnreadableSettingsLinesAreToldOnceKeptAsideAndTheSettingsWrittenAgain) {
+    RegisterFakeInterface();
+    const fs::path file = root_ / "config" / "quenta" / "settings.reg";
+    fs::create_directories(file.parent_path());
+    const std::string text = "[SOFTWARE\\KTW\\Quenta\\Settings]\n\"ViewBarFlags\"=dword:0001001b\n"
+                             "\"Broken\"=dword:not-hex\n";
+    std::ofstream(file) << text;
+    const RunResult r = Run("await:main menu opened;wait:100;close");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string told = "quenta: message box: The settings file '" + file.string() + "'";
+    ASSERT_TRUE(r.Has(told)) << r.output;
+    EXPECT_EQ(r.output.find(told), r.output.rfind(told)) << r.output;  // once
+    EXPECT_TRUE(r.Has(file.string() + ".unreadable")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
+    EXPECT_EQ(ReadFile(file.string() + ".unreadable"), text);
+    // Every later save reached the file, and the readable value was kept.
+    std::uint32_t v = 0;
+    ASSERT_TRUE(User().GetU32(kSettingsKey, "ViewBarFlags", v));
+    EXPECT_EQ(v, 0x1001bu);
+    EXPECT_TRUE(User().GetU32(kSettingsKey, "WindowShowCmd", v));
+    EXPECT_TRUE(User().GetU32(kSettingsKey, "LanguageId", v));
+    EXPECT_EQ(User().GetType(kSettingsKey, "Broken"), platform::CSettingsStore::ValueType::kNone);
+    EXPECT_TRUE(User().LastError().empty()) << User().LastError();
+}
+
 TEST_F(UiTest, MissingLanguageFallsBackToEnglishAndStoresIt) {
     RegisterFakeInterface();
     ASSERT_TRUE(User().SetU32(kSettingsKey, "LanguageId", 0x407));
