@@ -12,3 +12,11 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+
+# The Release tree with the benchmarks, as the README builds it: it must
+# compile warning-free (-Werror), and every benchmark program runs once
+# briefly so that a broken benchmark shows here, not on a measuring day.
+release=${QUENTA_RELEASE_BUILD:-build/rel}
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENTA_BENCHMARKS=ON
+cmake --build "$release" -j "$jobs"
+bash scripts/bench-smoke.sh "$release"

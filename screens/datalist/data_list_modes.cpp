@@ -83,6 +83,7 @@ void CDataListLogic::ApplyKeyTable(std::uint32_t mode) {
 }
 
 void CDataListLogic::SetMode(std::uint32_t bits, std::uint32_t mask) {
+    CBusyScope busy(*this);
     std::uint32_t next = (m_nMode & ~mask) | bits;
     ApplyKeyTable(next);
     const std::uint32_t state = next & DL_MODE_STATE;
@@ -200,6 +201,7 @@ void CDataListLogic::OnFuncKeyF3() {
 }
 
 void CDataListLogic::OnFuncKeyF6() {
+    CBusyScope busy(*this);
     m_Host.GraphSelectLevel(2);
     if (UpdatePaneCount()) SetMode(0, 0);
 }
@@ -220,6 +222,7 @@ void CDataListLogic::OnFuncKeyF11() {
         RangeSetupOk();
         return;
     }
+    CBusyScope busy(*this);
     m_Host.GraphSelectLevel(1);
     if (UpdatePaneCount()) SetMode(0, 0);
 }
@@ -349,8 +352,18 @@ int CDataListLogic::OnItemFlags(std::uint32_t id, std::uint32_t flags) {
     CCtrlDataListItem* item = FindItem(id);
     if (item == nullptr) return 1;
     item->m_nGraphFlags = flags;
+    if (m_nBusy > 0) {
+        m_bPaneCountPending = true;
+        return 0;
+    }
     if (UpdatePaneCount()) SetMode(0, 0);
     return 0;
+}
+
+void CDataListLogic::LeaveBusy() {
+    if (--m_nBusy > 0 || !m_bPaneCountPending) return;
+    m_bPaneCountPending = false;
+    if (UpdatePaneCount()) SetMode(0, 0);
 }
 
 int CDataListLogic::SwapItems(std::uint32_t id1, std::uint32_t id2) {
