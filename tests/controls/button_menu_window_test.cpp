@@ -98,6 +98,26 @@ TEST_F(ButtonMenuWindow, PanelIsLaidOutAndCentredAndStaysCentredOnResize) {
     EXPECT_EQ(panel->GetPosition(), wxPoint((900 - size.x) / 2, (601 - size.y) / 2));
 }
 
+TEST_F(ButtonMenuWindow, APanelTallerThanItsOwnerStaysInsideAndScrollsToTheSelection) {
+    Make({{"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0}, {"F", 0}});
+    const wxSize full = panel->GetSize();
+    window->SetSize(full.x + 40, full.y / 2);
+    const wxRect owner(window->GetClientSize());
+    EXPECT_GE(panel->GetPosition().x, 0);
+    EXPECT_EQ(panel->GetPosition().y, 0);
+    EXPECT_TRUE(owner.Contains(panel->GetRect())) << panel->GetRect().y << " " << panel->GetRect().height;
+    for (int i = 0; i < 5; ++i) SendKey(panel->GetButton(control->GetModel().GetSelected()), WXK_DOWN);
+    ASSERT_EQ(control->GetModel().GetSelected(), 5);
+    EXPECT_GT(panel->GetScroll(), 0);
+    const wxRect last = panel->GetButton(5)->GetRect();
+    EXPECT_TRUE(wxRect(panel->GetClientSize()).Contains(last)) << last.y << " " << last.height;
+
+    window->SetSize(900, 601);  // room again: centred, whole, unscrolled
+    EXPECT_EQ(panel->GetSize(), full);
+    EXPECT_EQ(panel->GetPosition(), wxPoint((900 - full.x) / 2, (601 - full.y) / 2));
+    EXPECT_EQ(panel->GetScroll(), 0);
+}
+
 TEST_F(ButtonMenuWindow, DisabledButtonsAreDisabledWindowsAndTheSelectionAvoidsThem) {
     Make({{"A", MENU_BUTTON_DISABLED}, {"B", MENU_BUTTON_DISABLED}, {"C", 0}});
     EXPECT_FALSE(panel->GetButton(0)->IsEnabled());

@@ -58,11 +58,7 @@ int FakeSink::GetItemInfo(std::uint32_t, std::uint32_t mask, std::uint32_t raw, 
     if (mask & ITEM_INFO_STATE_TEXTS) {
         States.assign(32, std::string());
         for (std::size_t i = 0; i < States.size(); ++i) {
-            // Formatted, not built with string operators: GCC 12 at -O3 warns
-            // falsely (-Wrestrict) on those here.
-            char text[32];
-            std::snprintf(text, sizeof text, "S%zu", i);
-            States[i] = text;
+            States[i] = "S" + std::to_string(i);
             info->stateTexts[i] = States[i].c_str();
         }
     }

@@ -281,4 +281,21 @@ TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
     EXPECT_EQ(text, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone");
 }
 
+TEST_F(UiTest, OptionsOfferTheRegisteredInterfacesWhenTheStoredOneIsGone) {
+    RegisterFakeInterface();
+    ASSERT_TRUE(User().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
+    ASSERT_TRUE(User().SetString(kSettingsKey, "DevicePath",
+                                 "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
+    const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_options_device_gone.png";
+    const RunResult r = Run("await:interface open result;options;wait:300;shot:" + shot +
+                            ";select:1007:0;dialog-ok;wait:200;close");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("quenta: interface list shown, 1 registrations, selection -1")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: selected 1007 0")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.output;
+    std::string text;
+    ASSERT_TRUE(User().GetString(kSettingsKey, "DevicePath", text));
+    EXPECT_EQ(text, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Fake\\Devices\\Box");
+}
+
 }  // namespace
