@@ -17,13 +17,15 @@ for program in "$bench"/*; do
   case "$name" in startup_bare_frame) continue ;; esac
   log="$build/bench-smoke-$name.log"
   run=("$program" --benchmark_min_time=0.01)
+  limit=300
   case "$name" in
-    # They start the program's window.
+    # They start the program's window; the limit includes the wait for the Xvfb lock.
     startup_bench | datalist_kline_bench)
-      run=(bash "$here/tests/xvfb_run_serial.sh" -a -s "-screen 0 1280x1024x24" "${run[@]}") ;;
+      run=(bash "$here/tests/xvfb_run_serial.sh" -a -s "-screen 0 1280x1024x24" "${run[@]}")
+      limit=1200 ;;
   esac
   start=$(date +%s%N)
-  if ! timeout 300 "${run[@]}" >"$log" 2>&1 || grep -q "ERROR OCCURRED" "$log"; then
+  if ! timeout "$limit" "${run[@]}" >"$log" 2>&1 || grep -q "ERROR OCCURRED" "$log"; then
     echo "benchmark smoke run failed: $name (log: $log)" >&2
     tail -20 "$log" >&2
     status=1

@@ -90,6 +90,26 @@ SettingsResult SerializeFormSettings(const std::string& paramDir, IFormSettings&
     return SettingsResult::kBadFile;
 }
 
+namespace {
+
+// Both item arrays of a system's file, read in full or not at all.
+SettingsResult ReadSystemFile(const std::string& path, std::vector<CCtrlDataListItem>& dataItems,
+                              std::vector<CCtrlFreezeFrameItem>& ffItems, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    if (const SettingsResult r = ReadFile(path, bytes); r != SettingsResult::kDone) return r;
+    try {
+        platform::CArchiveReader ar(bytes);
+        LoadDataListSettings(ar, dataItems);
+        LoadFreezeFrameSettings(ar, ffItems);
+    } catch (const platform::ArchiveError& e) {
+        SetError(error, path, e.what());
+        return SettingsResult::kBadFile;
+    }
+    return SettingsResult::kDone;
+}
+
+}  // namespace
+
 bool HasSystemSettings(std::uint32_t linkId) {
     const std::uint32_t id = linkId & 0x0FFFFFFF;
     return id >= 0x320000 && id <= 0x32FFFF;
@@ -106,19 +126,12 @@ SettingsResult SerializeSystemSettings(const std::string& paramDir, std::uint32_
         // own) keep what the file says of them.
         std::vector<CCtrlDataListItem> keptData = dataItems;
         std::vector<CCtrlFreezeFrameItem> keptFf = ffItems;
-        std::vector<std::uint8_t> old;
-        if (ReadFile(path, old) == SettingsResult::kDone) {
-            std::vector<CCtrlDataListItem> savedData;
-            std::vector<CCtrlFreezeFrameItem> savedFf;
-            try {
-                platform::CArchiveReader ar(old);
-                LoadDataListSettings(ar, savedData);
-                LoadFreezeFrameSettings(ar, savedFf);
-                KeepMissing(keptData, savedData, [](const CCtrlDataListItem& i) { return i.m_nItemId; });
-                KeepMissing(keptFf, savedFf, [](const CCtrlFreezeFrameItem& i) { return i.m_nItemId; });
-            } catch (const platform::ArchiveError&) {
-                // A damaged file has nothing to keep.
-            }
+        std::vector<CCtrlDataListItem> savedData;
+        std::vector<CCtrlFreezeFrameItem> savedFf;
+        // A missing or damaged file has nothing to keep.
+        if (ReadSystemFile(path, savedData, savedFf, nullptr) == SettingsResult::kDone) {
+            KeepMissing(keptData, savedData, [](const CCtrlDataListItem& i) { return i.m_nItemId; });
+            KeepMissing(keptFf, savedFf, [](const CCtrlFreezeFrameItem& i) { return i.m_nItemId; });
         }
         platform::CArchiveWriter ar;
         SaveDataListSettings(ar, keptData);
@@ -126,18 +139,10 @@ SettingsResult SerializeSystemSettings(const std::string& paramDir, std::uint32_
         return WriteFile(path, ar, error);
     }
 
-    std::vector<std::uint8_t> bytes;
-    if (const SettingsResult r = ReadFile(path, bytes); r != SettingsResult::kDone) return r;
     std::vector<CCtrlDataListItem> newData;
     std::vector<CCtrlFreezeFrameItem> newFf;
-    try {
-        platform::CArchiveReader ar(bytes);
-        LoadDataListSettings(ar, newData);
-        LoadFreezeFrameSettings(ar, newFf);
-    } catch (const platform::ArchiveError& e) {
-        SetError(error, path, e.what());
-        return SettingsResult::kBadFile;
-    }
+    if (const SettingsResult r = ReadSystemFile(path, newData, newFf, error); r != SettingsResult::kDone)
+        return r;
     dataItems = std::move(newData);
     ffItems = std::move(newFf);
     return SettingsResult::kDone;

@@ -79,6 +79,13 @@ protected:
         return r;
     }
 
+    // Stored paths of an interface that is no longer registered.
+    void StoreGoneInterface() {
+        ASSERT_TRUE(User().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
+        ASSERT_TRUE(User().SetString(kSettingsKey, "DevicePath",
+                                     "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
+    }
+
     platform::CSettingsStore User() const {
         return platform::CSettingsStore((root_ / "config" / "quenta").string());
     }
@@ -263,9 +270,7 @@ TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
     RegisterFakeInterface();
     // Stored paths of an interface that is no longer registered: the program
     // starts, the open fails with its message, and the options refuse OK.
-    ASSERT_TRUE(User().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
-    ASSERT_TRUE(User().SetString(kSettingsKey, "DevicePath",
-                                 "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
+    StoreGoneInterface();
     const RunResult r =
         Run("await:interface open result;options;wait:300;dialog-ok;wait:200;dialog-cancel;wait:200;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -283,9 +288,7 @@ TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
 
 TEST_F(UiTest, OptionsOfferTheRegisteredInterfacesWhenTheStoredOneIsGone) {
     RegisterFakeInterface();
-    ASSERT_TRUE(User().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
-    ASSERT_TRUE(User().SetString(kSettingsKey, "DevicePath",
-                                 "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
+    StoreGoneInterface();
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_options_device_gone.png";
     const RunResult r = Run("await:interface open result;options;wait:300;shot:" + shot +
                             ";select:1007:0;dialog-ok;wait:200;close");
