@@ -19,10 +19,10 @@ for program in "$bench"/*; do
   run=("$program" --benchmark_min_time=0.01)
   limit=300
   case "$name" in
-    # They start the program's window; the limit includes the wait for the Xvfb lock.
+    # They start the program's window.
     startup_bench | datalist_kline_bench)
-      run=(bash "$here/tests/xvfb_run_serial.sh" -a -s "-screen 0 1280x1024x24" "${run[@]}")
-      limit=1200 ;;
+      run=(bash "$here/tests/xvfb_run.sh" -a -s "-screen 0 1280x1024x24" "${run[@]}")
+      ;;
   esac
   start=$(date +%s%N)
   if ! timeout "$limit" "${run[@]}" >"$log" 2>&1 || grep -q "ERROR OCCURRED" "$log"; then
