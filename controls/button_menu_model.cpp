@@ -57,8 +57,33 @@ BUTTON_MENU_LAYOUT CButtonMenuModel::ComputeLayout(CTRL_SIZE titleExtent,
     return layout;
 }
 
-CTRL_SIZE CButtonMenuModel::CentreIn(CTRL_SIZE area, CTRL_SIZE size) {
-    return {(area.cx - size.cx) / 2, (area.cy - size.cy) / 2};
+CTRL_RECT CButtonMenuModel::PlaceIn(CTRL_SIZE area, CTRL_SIZE size) {
+    auto side = [](std::int32_t extent, std::int32_t length, std::int32_t& start, std::int32_t& end) {
+        if (extent <= 0 || length <= extent) {
+            start = extent <= 0 ? 0 : (extent - length) / 2;
+            end = start + length;
+        } else {
+            start = 0;
+            end = extent;
+        }
+    };
+    CTRL_RECT r;
+    side(area.cx, size.cx, r.left, r.right);
+    side(area.cy, size.cy, r.top, r.bottom);
+    return r;
+}
+
+std::int32_t CButtonMenuModel::ScrollFor(std::int32_t visible, std::int32_t current) const {
+    const std::int32_t full = Layout.client.cy;
+    if (visible <= 0 || visible >= full) return 0;
+    std::int32_t scroll = std::clamp(current, 0, full - visible);
+    if (Selected >= 0 && static_cast<std::size_t>(Selected) < Layout.buttons.size()) {
+        const CTRL_RECT& r = Layout.buttons[static_cast<std::size_t>(Selected)];
+        if (r.bottom + kGap > scroll + visible) scroll = r.bottom + kGap - visible;
+        // Going up: the caption comes back into view as soon as the button fits with it.
+        if (r.top - kGap < scroll) scroll = r.bottom + kGap <= visible ? 0 : r.top - kGap;
+    }
+    return std::clamp(scroll, 0, full - visible);
 }
 
 const BUTTON_MENU_LAYOUT& CButtonMenuModel::CreatePanel(CTRL_SIZE titleExtent,

@@ -65,8 +65,15 @@ public:
     static BUTTON_MENU_LAYOUT ComputeLayout(CTRL_SIZE titleExtent,
                                             const std::vector<CTRL_SIZE>& captionExtents,
                                             const std::vector<std::uint32_t>& flags);
-    // Top-left corner that centres `size` in `area` (halves rounded toward zero).
-    static CTRL_SIZE CentreIn(CTRL_SIZE area, CTRL_SIZE size);
+    // Where a panel of `size` goes in `area`: centred (halves rounded toward
+    // zero). Along a side where it does not fit it starts at 0 and is cut to
+    // the area, never placed at a negative position; it then scrolls. An area
+    // without extent (not laid out yet) leaves that side as it is.
+    static CTRL_RECT PlaceIn(CTRL_SIZE area, CTRL_SIZE size);
+    // The vertical scroll of a panel whose client shows `visible` pixels:
+    // starting from `current`, the least change that shows the selected
+    // button whole; 0 when the whole panel fits.
+    std::int32_t ScrollFor(std::int32_t visible, std::int32_t current) const;
 
     // Marks the selected button, redraws every button and focuses the selected one.
     void SelectionUpdate();

@@ -44,7 +44,7 @@ std::uint32_t CButtonMenuWnd::Create(std::uint32_t style, const CTRL_RECT& rect,
             delete view;
     }
     if (ppWnd) *ppWnd = View;
-    return CTRL_OK;
+    return View ? CTRL_OK : E_FAIL;
 }
 
 wxWindow* CButtonMenuWnd::GetWindow() const {
@@ -82,12 +82,7 @@ bool CButtonMenuView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rec
 }
 
 void CButtonMenuView::OnSize(wxSizeEvent& event) {
-    if (Panel) {
-        const wxSize client = GetClientSize();
-        const wxSize size = Panel->GetSize();
-        const CTRL_SIZE at = CButtonMenuModel::CentreIn({client.x, client.y}, {size.x, size.y});
-        Panel->Move(at.cx, at.cy);
-    }
+    if (Panel) Panel->PlaceInParent();
     event.Skip();
 }
 
@@ -140,17 +135,34 @@ bool CButtonMenuPanel::Create(wxWindow* parent, const wxFont& font) {
         Buttons[static_cast<std::size_t>(i)]->SetSize(r.left, r.top, r.Width(), r.Height());
     }
 
-    // The frame comes from the style: the toolkit may not report it until the
-    // window is shown, so the window size is set from it directly.
-    const wxSize frame = GetWindowBorderSize();
-    SetSize(layout.client.cx + frame.x, layout.client.cy + frame.y);
-    const wxSize area = parent->GetClientSize();
-    const CTRL_SIZE at = CButtonMenuModel::CentreIn({area.x, area.y}, layout.client);
-    Move(at.cx - frame.x / 2, at.cy - frame.y / 2);
-
+    PlaceInParent();
     Model.SetView(this);
     Model.StartSelection();
     return true;
+}
+
+void CButtonMenuPanel::PlaceInParent() {
+    // The frame comes from the style: the toolkit may not report it until the
+    // window is shown, so the window size is set from it directly.
+    const wxSize frame = GetWindowBorderSize();
+    const BUTTON_MENU_LAYOUT& layout = Model.GetLayout();
+    const wxSize area = GetParent()->GetClientSize();
+    const CTRL_RECT r =
+        CButtonMenuModel::PlaceIn({area.x, area.y}, {layout.client.cx + frame.x, layout.client.cy + frame.y});
+    SetSize(r.left, r.top, r.Width(), r.Height());
+    ScrollToSelection(r.Height() - frame.y);
+}
+
+void CButtonMenuPanel::ScrollToSelection(int visible) {
+    const int scroll = Model.ScrollFor(visible, Scroll);
+    if (scroll == Scroll) return;
+    Scroll = scroll;
+    const BUTTON_MENU_LAYOUT& layout = Model.GetLayout();
+    for (std::size_t i = 0; i < Buttons.size() && i < layout.buttons.size(); ++i) {
+        const CTRL_RECT& b = layout.buttons[i];
+        Buttons[i]->Move(b.left, b.top - Scroll);
+    }
+    Refresh(false);
 }
 
 CPanelButton* CButtonMenuPanel::GetButton(int index) const {
@@ -166,6 +178,7 @@ void CButtonMenuPanel::RedrawButton(int index) {
 }
 
 void CButtonMenuPanel::FocusButton(int index) {
+    ScrollToSelection(GetClientSize().y);
     if (CPanelButton* button = GetButton(index)) button->SetFocus();
 }
 
@@ -205,5 +218,6 @@ void CButtonMenuPanel::OnPaint(wxPaintEvent&) {
             break;
         }
     }
+    dc.SetDeviceOrigin(0, -Scroll);
     Model.DrawCaption(canvas, GetClientSize().x, focused);
 }

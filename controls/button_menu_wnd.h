@@ -59,6 +59,10 @@ public:
     // Makes the panel, its buttons and their layout, centred in the parent.
     bool Create(wxWindow* parent, const wxFont& font);
     CPanelButton* GetButton(int index) const;
+    // Centred in the parent; cut to it where it does not fit, then scrolled
+    // so that the selected button shows.
+    void PlaceInParent();
+    int GetScroll() const { return Scroll; }
 
     // IButtonMenuPanelView
     void RedrawButton(int index) override;
@@ -76,8 +80,11 @@ private:
     void OnSetFocus(wxFocusEvent& event);
     void OnKeyDown(wxKeyEvent& event);
 
+    void ScrollToSelection(int visible);
+
     CButtonMenuModel& Model;
     std::vector<CPanelButton*> Buttons;
+    int Scroll = 0;
 };
 
 class CButtonMenuView : public wxWindow {

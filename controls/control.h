@@ -16,6 +16,8 @@ constexpr std::uint32_t REGDB_E_IIDNOTREG = 0x80040155u;
 constexpr std::uint32_t E_OUTOFMEMORY = 0x8007000Eu;
 // A control type that is served but not built into this program.
 constexpr std::uint32_t E_NOTIMPL = 0x80004001u;
+// The control's window could not be made.
+constexpr std::uint32_t E_FAIL = 0x80004005u;
 
 // Control types of CreateControl.
 enum ControlType : int {
@@ -71,7 +73,8 @@ public:
     virtual std::uint32_t AddRef() = 0;
     // Deletes the control when the count reaches 0 (also from 0); returns the new count.
     virtual std::uint32_t Release() = 0;
-    // Makes the control's window as a child of `parent`; always 0. The window
+    // Makes the control's window as a child of `parent`: 0, or E_FAIL when the
+    // window could not be made (no parent, the toolkit refused). The window
     // object is written to *ppWnd (nullptr when it could not be made).
     virtual std::uint32_t Create(std::uint32_t style, const CTRL_RECT& rect, wxWindow* parent, unsigned id,
                                  wxWindow** ppWnd) = 0;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cerrno>
 #include <cstring>
 
@@ -168,6 +170,27 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& o
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+std::string FindFileNoCase(const std::string& path) {
+    if (FileExists(path)) return path;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    auto same = [&name](const std::string& other) {
+        return other.size() == name.size() &&
+               std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    std::string best;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (same(entry) && (best.empty() || entry < best)) best = entry;
+    }
+    if (best.empty()) return path;
+    return slash == std::string::npos ? best : path.substr(0, slash + 1) + best;
 }
 
 bool MakeDirectories(const std::string& path, std::string* error) {

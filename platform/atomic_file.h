@@ -29,6 +29,11 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& o
 // True when `path` names an existing regular file or folder.
 bool FileExists(const std::string& path);
 
+// `path` when it exists; else the entry of its folder whose name equals the
+// last component without regard to ASCII case (the first in name order);
+// else `path` unchanged. For files whose names are written in any case.
+std::string FindFileNoCase(const std::string& path);
+
 // Creates `path` and its missing parent folders (mode 0755). True when the
 // folder exists afterwards.
 bool MakeDirectories(const std::string& path, std::string* error = nullptr);

@@ -330,17 +330,55 @@ struct SettingsStoreImpl {
 
     // The current content of the file. `error` is set when the file could
     // not be read or holds faults.
-    Model Load(const std::string& file, std::string& error) const {
+    Model Load(const std::string& file, std::string& error, std::string* textOut = nullptr,
+               bool* unreadable = nullptr) const {
         std::string text;
         std::string readError;
         if (!ReadWholeFile(file, kMaxStoreBytes, text, &readError)) {
             if (!FileExists(file)) return {};
-            error = "settings file cannot be read: " + readError;
+            error = "settings file '" + file + "' cannot be read: " + readError;
+            if (unreadable) *unreadable = true;
             return {};
         }
-        return Parse(text, file, error);
+        Model model = Parse(text, file, error);
+        if (textOut) *textOut = std::move(text);
+        return model;
     }
+
+    // A failed change was told; cleared by the next change that succeeds.
+    bool failureTold = false;
 };
+
+namespace {
+
+std::mutex noticeMutex;
+CSettingsStore::NoticeHandler noticeHandler;
+
+void Tell(const std::string& notice) {
+    CSettingsStore::NoticeHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(noticeMutex);
+        handler = noticeHandler;
+    }
+    if (handler) handler(notice);
+}
+
+// Keeps a file that could not be read whole under a free name beside it:
+// the original bytes when they were read, else the file itself moved.
+bool KeepAside(const std::string& file, const std::string* text, std::string& kept, std::string& error) {
+    for (int n = 1; n < 1000; ++n) {
+        kept = file + ".unreadable" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (FileExists(kept)) continue;
+        if (text) return WriteFileAtomic(kept, *text, &error);
+        if (::rename(file.c_str(), kept.c_str()) == 0) return true;
+        error = "cannot move '" + file + "' to '" + kept + "': " + std::strerror(errno);
+        return false;
+    }
+    error = "no free name beside '" + file + "' to keep it";
+    return false;
+}
+
+}  // namespace
 
 CSettingsStore::CSettingsStore(std::string folder)
     : folder_(std::move(folder)), impl_(std::make_unique<SettingsStoreImpl>()) {
@@ -450,10 +488,12 @@ CSettingsStore::ValueType CSettingsStore::GetType(const std::string& key, const 
 namespace {
 
 // Serialises a read-modify-write of the store's file between threads and
-// processes. `change` returns whether the model changed.
+// processes. `change` returns whether the model changed. A fault in the file
+// must not block every later change: the file is kept aside whole and what
+// could be read is written again with the change. The user is told of a
+// repair, and once of a change that could not be written.
 template <typename Change>
-bool Modify(const CSettingsStore& store, SettingsStoreImpl& impl, Change change) {
-    std::lock_guard<std::mutex> lock(impl.mutex);
+bool ModifyLocked(const CSettingsStore& store, SettingsStoreImpl& impl, Change change, std::string& notice) {
     impl.lastError.clear();
     if (!MakeDirectories(store.Folder(), &impl.lastError)) return false;
     const std::string lockPath = store.Folder() + "/" + kLockName;
@@ -471,16 +511,48 @@ bool Modify(const CSettingsStore& store, SettingsStoreImpl& impl, Change change)
     }
     bool result = false;
     std::string error;
-    Model model = impl.Load(store.FilePath(), error);
+    std::string text;
+    bool unreadable = false;
+    Model model = impl.Load(store.FilePath(), error, &text, &unreadable);
+    bool repair = false;
     if (!error.empty()) {
-        impl.lastError = "settings not changed: " + error;
-    } else {
+        std::string kept;
+        std::string keepError;
+        if (KeepAside(store.FilePath(), unreadable ? nullptr : &text, kept, keepError)) {
+            repair = true;
+            notice = "The settings file '" + store.FilePath() + "' could not be read whole (" + error +
+                     "). It was kept as '" + kept + "' and the settings that could be read were written again.";
+        } else {
+            impl.lastError = "settings not changed: " + error + "; " + keepError;
+        }
+    }
+    if (error.empty() || repair) {
         bool changed = false;
         result = change(model, changed, impl.lastError);
-        if (changed && !WriteFileAtomic(store.FilePath(), Serialize(model), &impl.lastError)) result = false;
+        if ((changed || repair) && !WriteFileAtomic(store.FilePath(), Serialize(model), &impl.lastError))
+            result = false;
     }
     ::flock(fd, LOCK_UN);
     ::close(fd);
+    return result;
+}
+
+template <typename Change>
+bool Modify(const CSettingsStore& store, SettingsStoreImpl& impl, Change change) {
+    std::string notice;
+    bool result = false;
+    {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        result = ModifyLocked(store, impl, change, notice);
+        if (!result && !impl.lastError.empty()) {
+            if (!impl.failureTold && notice.empty()) notice = "The settings could not be saved: " + impl.lastError;
+            impl.failureTold = true;
+        } else if (result) {
+            impl.failureTold = false;
+        }
+    }
+    // Told without the store's lock: the handler may read the store.
+    if (!notice.empty()) Tell(notice);
     return result;
 }
 
@@ -591,6 +663,21 @@ bool CSettingsStore::DeleteKey(const std::string& key) {
         }
         return changed;
     });
+}
+
+void CSettingsStore::SetNoticeHandler(NoticeHandler handler) {
+    std::lock_guard<std::mutex> lock(noticeMutex);
+    noticeHandler = std::move(handler);
+}
+
+bool CSettingsStore::Repair() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        std::string error;
+        impl_->Load(FilePath(), error);
+        if (error.empty()) return true;
+    }
+    return Modify(*this, *impl_, [](Model&, bool&, std::string&) { return true; });
 }
 
 bool CSettingsStore::KeyExists(const std::string& key) const {

@@ -21,13 +21,17 @@
 // crash never leaves half a file. Every read re-reads the file, so a change
 // made by another object or process is seen at once.
 //
-// A malformed file is refused: the lines that could be read stay readable,
-// every change fails with a text naming the file and line, and the file is
-// left untouched.
+// A malformed or unreadable file: the lines that could be read stay
+// readable; the next change (or Repair) keeps the file aside whole as
+// "settings.reg.unreadable" (or ".unreadable.N", never replacing an older
+// one), writes what could be read with the change, and tells the notice
+// handler once, naming both files. A change that cannot be written fails
+// with LastError() and is told to the handler once until a change succeeds.
 #ifndef QUENTA_PLATFORM_SETTINGS_STORE_H
 #define QUENTA_PLATFORM_SETTINGS_STORE_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +81,16 @@ public:
     bool DeleteValue(const std::string& key, const std::string& name);
     // Removes the key with its values and all its subkeys; true when it existed.
     bool DeleteKey(const std::string& key);
+
+    // Rewrites a file that could not be read whole, as a change would; true
+    // when the file is (now) clean or absent.
+    bool Repair();
+
+    // Receives, for every store of the process, what the user must be told
+    // about the settings files (a repair, a change that could not be saved).
+    // Called on the changing thread, without any store lock held.
+    using NoticeHandler = std::function<void(const std::string& notice)>;
+    static void SetNoticeHandler(NoticeHandler handler);
 
     bool KeyExists(const std::string& key) const;
     // Names (last component) of the direct subkeys, sorted without regard to case.

@@ -19,3 +19,11 @@ tsan=${QUENTA_TSAN_BUILD:-build/tsan}
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENTA_TSAN=ON -DQUENTA_BENCHMARKS=OFF
 cmake --build "$tsan" -j "$jobs" --target thread_tests
 ctest --test-dir "$tsan" -L threads --output-on-failure -j "$jobs" --timeout 600
+
+# The Release tree with the benchmarks, as the README builds it: it must
+# compile warning-free (-Werror), and every benchmark program runs once
+# briefly so that a broken benchmark shows here, not on a measuring day.
+release=${QUENTA_RELEASE_BUILD:-build/rel}
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENTA_BENCHMARKS=ON
+cmake --build "$release" -j "$jobs"
+bash scripts/bench-smoke.sh "$release"

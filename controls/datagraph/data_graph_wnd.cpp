@@ -119,7 +119,7 @@ std::uint32_t CDataGraphWnd::Create(std::uint32_t style, const CTRL_RECT& rect, 
         }
     }
     if (ppWnd) *ppWnd = View;
-    return CTRL_OK;
+    return View ? CTRL_OK : E_FAIL;
 }
 
 wxWindow* CDataGraphWnd::GetWindow() const {

@@ -1,6 +1,8 @@
 #include "core/files/settings_files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "core/items/ctrl_data_list_item.h"
 #include "platform/archive.h"
@@ -28,6 +30,26 @@ SettingsResult WriteFile(const std::string& path, const platform::CArchiveWriter
 
 void SetError(std::string* error, const std::string& path, const char* what) {
     if (error) *error = path + ": " + what;
+}
+
+// Adds each saved item whose id `items` lacks, after the saved item that
+// preceded it, so the saved order survives.
+template <typename Item, typename IdOf>
+void KeepMissing(std::vector<Item>& items, const std::vector<Item>& saved, IdOf idOf) {
+    std::set<std::uint32_t> held;
+    for (const Item& item : items) held.insert(idOf(item));
+    std::size_t at = 0;
+    for (const Item& item : saved) {
+        const std::uint32_t id = idOf(item);
+        if (held.count(id)) {
+            const auto it = std::find_if(items.begin(), items.end(), [&](const Item& x) { return idOf(x) == id; });
+            at = static_cast<std::size_t>(it - items.begin()) + 1;
+            continue;
+        }
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), item);
+        held.insert(id);
+        ++at;
+    }
 }
 
 }  // namespace
@@ -68,6 +90,26 @@ SettingsResult SerializeFormSettings(const std::string& paramDir, IFormSettings&
     return SettingsResult::kBadFile;
 }
 
+namespace {
+
+// Both item arrays of a system's file, read in full or not at all.
+SettingsResult ReadSystemFile(const std::string& path, std::vector<CCtrlDataListItem>& dataItems,
+                              std::vector<CCtrlFreezeFrameItem>& ffItems, std::string* error) {
+    std::vector<std::uint8_t> bytes;
+    if (const SettingsResult r = ReadFile(path, bytes); r != SettingsResult::kDone) return r;
+    try {
+        platform::CArchiveReader ar(bytes);
+        LoadDataListSettings(ar, dataItems);
+        LoadFreezeFrameSettings(ar, ffItems);
+    } catch (const platform::ArchiveError& e) {
+        SetError(error, path, e.what());
+        return SettingsResult::kBadFile;
+    }
+    return SettingsResult::kDone;
+}
+
+}  // namespace
+
 bool HasSystemSettings(std::uint32_t linkId) {
     const std::uint32_t id = linkId & 0x0FFFFFFF;
     return id >= 0x320000 && id <= 0x32FFFF;
@@ -80,24 +122,27 @@ SettingsResult SerializeSystemSettings(const std::string& paramDir, std::uint32_
     if (!HasSystemSettings(linkId)) return SettingsResult::kNotSystem;
     const std::string path = SettingsFilePath(paramDir, linkId & 0x0FFFFFFF);
     if (!load) {
+        // Items the caller does not hold (a reviewed recording holds only its
+        // own) keep what the file says of them.
+        std::vector<CCtrlDataListItem> keptData = dataItems;
+        std::vector<CCtrlFreezeFrameItem> keptFf = ffItems;
+        std::vector<CCtrlDataListItem> savedData;
+        std::vector<CCtrlFreezeFrameItem> savedFf;
+        // A missing or damaged file has nothing to keep.
+        if (ReadSystemFile(path, savedData, savedFf, nullptr) == SettingsResult::kDone) {
+            KeepMissing(keptData, savedData, [](const CCtrlDataListItem& i) { return i.m_nItemId; });
+            KeepMissing(keptFf, savedFf, [](const CCtrlFreezeFrameItem& i) { return i.m_nItemId; });
+        }
         platform::CArchiveWriter ar;
-        SaveDataListSettings(ar, dataItems);
-        SaveFreezeFrameSettings(ar, ffItems);
+        SaveDataListSettings(ar, keptData);
+        SaveFreezeFrameSettings(ar, keptFf);
         return WriteFile(path, ar, error);
     }
 
-    std::vector<std::uint8_t> bytes;
-    if (const SettingsResult r = ReadFile(path, bytes); r != SettingsResult::kDone) return r;
     std::vector<CCtrlDataListItem> newData;
     std::vector<CCtrlFreezeFrameItem> newFf;
-    try {
-        platform::CArchiveReader ar(bytes);
-        LoadDataListSettings(ar, newData);
-        LoadFreezeFrameSettings(ar, newFf);
-    } catch (const platform::ArchiveError& e) {
-        SetError(error, path, e.what());
-        return SettingsResult::kBadFile;
-    }
+    if (const SettingsResult r = ReadSystemFile(path, newData, newFf, error); r != SettingsResult::kDone)
+        return r;
     dataItems = std::move(newData);
     ffItems = std::move(newFf);
     return SettingsResult::kDone;

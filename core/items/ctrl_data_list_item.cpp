@@ -1,5 +1,6 @@
 #include "core/items/ctrl_data_list_item.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/db/db_table_cache.h"
@@ -111,11 +112,15 @@ void CCtrlDataListItem::InitFromDb(const DB_DATA_ITEM& rec, const CDbTableCache&
     m_nRawMin = sign.Apply(rec.rawMin);
     m_nRawMax = sign.Apply(rec.rawMax);
 
-    if (m_nGraphMax < m_nRawMin || m_nGraphMax > m_nRawMax) m_nGraphMax = m_nRawMax;
-    if (m_nGraphMin < m_nRawMin || m_nGraphMin > m_nRawMax) m_nGraphMin = m_nRawMin;
-    if (m_nRawMax >= m_nRawMin ? m_nGraphMin > m_nGraphMax : m_nGraphMin < m_nGraphMax) {
-        m_nGraphMin = m_nRawMin;
-        m_nGraphMax = m_nRawMax;
+    // A record may give its raw limits either way round; the graph range is
+    // kept inside them and replaced only when it is itself reversed.
+    const std::uint32_t low = std::min(m_nRawMin, m_nRawMax);
+    const std::uint32_t high = std::max(m_nRawMin, m_nRawMax);
+    if (m_nGraphMax < low || m_nGraphMax > high) m_nGraphMax = high;
+    if (m_nGraphMin < low || m_nGraphMin > high) m_nGraphMin = low;
+    if (m_nGraphMin > m_nGraphMax) {
+        m_nGraphMin = low;
+        m_nGraphMax = high;
     }
 
     m_nGraphTag = rec.graphTag;

@@ -495,7 +495,12 @@ void CSampleCursor::SetTimeOffset(std::int32_t offset) {
 bool CSampleCursor::Move(std::int32_t delta) {
     const std::int32_t idx = GetIndex();
     if (idx == SAMPLE_NEWEST) return false;
-    std::int64_t target = idx == SAMPLE_OLDEST ? 0 : std::int64_t{idx} + delta;
+    std::int64_t target = std::int64_t{idx} + delta;
+    if (idx == SAMPLE_OLDEST) {
+        // Before the data: the oldest retained sample, which is not number 0 once the ring wrapped.
+        const SAMPLE_INFO* oldest = m_pBuffer ? m_pBuffer->GetSample(SAMPLE_OLDEST) : nullptr;
+        target = oldest ? std::int64_t{oldest->nSample} : 0;
+    }
     if (target < 0 || target > 0x7FFFFFFF) return false;
     return SetIndex(static_cast<std::int32_t>(target)) == 0;
 }

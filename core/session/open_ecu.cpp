@@ -33,6 +33,8 @@ bool OpenEcu(IOpenEcuHost& host, bool& pickInProgress, const std::uint8_t ident1
     }
     if (pickInProgress) {
         pickInProgress = false;
+        // The picked identification has no record: the pick did not open anything.
+        if (!ecu) return Fail(host);
         return true;
     }
     pickInProgress = true;
@@ -41,8 +43,7 @@ bool OpenEcu(IOpenEcuHost& host, bool& pickInProgress, const std::uint8_t ident1
         std::uint8_t picked[16] = {};
         std::memcpy(picked, chosen.data(), std::min<std::size_t>(chosen.size(), 16));
         const std::uint8_t none[16] = {};
-        OpenEcu(host, pickInProgress, picked, none, 0);
-        return true;
+        return OpenEcu(host, pickInProgress, picked, none, 0);
     }
     if (!ecu) host.ShowError(ERR_APP_UNKNOWN_ECU);
     host.ChangeForm(0, 0);

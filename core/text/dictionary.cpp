@@ -127,7 +127,9 @@ bool CDictionary::Load(const std::string& path, const DictionaryMessageBox& mess
     };
 
     std::string raw;
-    if (!platform::ReadWholeFile(path, kMaxFileBytes, raw)) return fail(OpenMessage(path));
+    // Found whatever the case of its name; the language stays the one asked for.
+    if (!platform::ReadWholeFile(platform::FindFileNoCase(path), kMaxFileBytes, raw))
+        return fail(OpenMessage(path));
 
     const std::string code = path.size() >= 7 ? path.substr(path.size() - 7, 3) : std::string();
     const LANGUAGE_INFO* language = FindLanguageByCode(code);

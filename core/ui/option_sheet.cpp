@@ -7,6 +7,7 @@
 #include "core/session/interface_choice.h"
 #include "core/text/dictionary.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_hook.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -24,10 +25,13 @@ COptionSetupIFBox::COptionSetupIFBox(wxWindow* parent, std::string vendorPath, s
     sizer->AddSpacer(0);
     sizer->Add(new wxStaticText(this, 1127, Text("IDL_RES_BAUDRATE")), 0, wxALIGN_CENTER_VERTICAL);
     sizer->AddSpacer(0);
-    // The device list carries the choice but is not shown; the interface
-    // library's set-up page takes its place.
+    // The device list carries the choice. The interface library's set-up
+    // page takes its place when it is shown; without it (the stored device is
+    // gone, or the library has no page) the list is the only way to choose.
+    auto* listLabel = new wxStaticText(this, 1086, Text("IDL_RES_IFBOX_DEVICE"));
     DeviceList = new wxChoice(this, 1007);
-    DeviceList->Hide();
+    sizer->Add(listLabel, 0, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(DeviceList, 0, wxEXPAND);
     SetSizer(sizer);
 
     std::vector<RegistrationPaths> paths = ListRegistrationPaths(platform::CSettingsStore::Machine());
@@ -40,10 +44,15 @@ COptionSetupIFBox::COptionSetupIFBox(wxWindow* parent, std::string vendorPath, s
         kept.push_back(p);
     }
     const int selected = FindRegistrationIndex(kept, VendorPath, DevicePath);
+    bool embedded = false;
     if (selected >= 0) {
         DeviceList->SetSelection(selected);
-        ShowDeviceSetupDialog(Registrations[selected].get());
+        embedded = ShowDeviceSetupDialog(Registrations[selected].get());
     }
+    listLabel->Show(!embedded);
+    DeviceList->Show(!embedded);
+    testhook::Report(std::string("interface list ") + (embedded ? "hidden" : "shown") + ", " +
+                     std::to_string(Registrations.size()) + " registrations, selection " + std::to_string(selected));
     DeviceList->Bind(wxEVT_CHOICE, &COptionSetupIFBox::OnSelect, this);
     Bind(wxEVT_HELP, &COptionSetupIFBox::OnHelp, this);
 }

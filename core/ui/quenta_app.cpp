@@ -6,6 +6,8 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "core/comm/result_code.h"
 #include "core/session/app_startup.h"
@@ -31,6 +33,32 @@ void LoaderMessage(const std::string& text) {
         return;
     }
     wxMessageBox(wxString::FromUTF8(text), "Quenta", wxOK | wxICON_EXCLAMATION);
+}
+
+constexpr unsigned kMbIconExclamation = 0x30;
+
+std::mutex settingsNoticeMutex;
+std::vector<std::string> settingsNotices;
+
+// What the settings store had to tell: each notice once, in a message box.
+void ShowSettingsNotices() {
+    std::vector<std::string> notices;
+    {
+        std::lock_guard<std::mutex> lock(settingsNoticeMutex);
+        notices.swap(settingsNotices);
+    }
+    for (const std::string& text : notices) {
+        const std::string caption = ::LookupText("IDL_RES_MAINFRAME");
+        QuentaMessageBox(text, caption.empty() ? "Quenta" : caption, kMbIconExclamation);
+    }
+}
+
+void QueueSettingsNotice(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(settingsNoticeMutex);
+        settingsNotices.push_back(text);
+    }
+    if (wxTheApp) wxTheApp->CallAfter([] { ShowSettingsNotices(); });
 }
 
 }  // namespace
@@ -94,7 +122,12 @@ bool CQuentaApp::InitInstance() {
     ManualDir = folders.ManualDir;
     ModelDir = folders.ModelDir;
 
+    platform::CSettingsStore::SetNoticeHandler(QueueSettingsNotice);
     platform::CSettingsStore& user = platform::CSettingsStore::User();
+    // A settings file with unreadable lines is kept aside and written again
+    // before anything is read from it; the technician hears of it at once.
+    user.Repair();
+    ShowSettingsNotices();
     std::uint32_t stored = 0;
     user.GetU32("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId", stored);
     const std::uint16_t systemLanguage =
@@ -131,6 +164,7 @@ bool CQuentaApp::InitInstance() {
     if (!frame->CreateFrame()) {
         testhook::Report("frame not created");
         frame->Destroy();
+        ShowSettingsNotices();
         return false;
     }
     SetTopWindow(frame);
@@ -152,6 +186,7 @@ int CQuentaApp::ExitInstance() {
     FreeFormDll();
     std::setlocale(LC_ALL, "");
     InstanceMutex.reset();
+    platform::CSettingsStore::SetNoticeHandler({});
     testhook::Report("exit");
     return 0;
 }

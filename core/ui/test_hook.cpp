@@ -229,6 +229,27 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
                 break;
             }
         }
+    } else if (action.starts_with("select:")) {
+        // "select:<window id>:<index>": a choice of the modal dialog, as the user would pick it.
+        const int id = std::atoi(action.c_str() + 7);
+        const std::size_t colon = action.find(':', 7);
+        const int entry = colon == std::string::npos ? 0 : std::atoi(action.c_str() + colon + 1);
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* d = dynamic_cast<wxDialog*>(w);
+            if (!d || !d->IsModal()) continue;
+            auto* choice = dynamic_cast<wxChoice*>(wxWindow::FindWindowById(id, d));
+            if (!choice || !choice->IsShownOnScreen() || entry >= static_cast<int>(choice->GetCount())) {
+                Report("select failed " + std::to_string(id));
+                break;
+            }
+            choice->SetSelection(entry);
+            wxCommandEvent picked(wxEVT_CHOICE, id);
+            picked.SetInt(entry);
+            picked.SetEventObject(choice);
+            choice->GetEventHandler()->ProcessEvent(picked);
+            Report("selected " + std::to_string(id) + " " + std::to_string(entry));
+            break;
+        }
     } else if (action == "report-keys") {
         std::string text = "keys";
         for (int i = 0; i < 12; ++i) {

@@ -7,7 +7,8 @@
 //                              "dialog-cancel", "report-keys",
 //                              "press:<Return|Down|...|a>", "click:<label>",
 //                              "menu:<command number>", "type:<text>",
-//                              "listrow:<row text>" (focuses a list row of the open dialog)
+//                              "listrow:<row text>" (focuses a list row of the open dialog),
+//                              "select:<choice id>:<index>" (in the modal dialog)
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H
 #define QUENTA_CORE_UI_TEST_HOOK_H
 

@@ -17,7 +17,9 @@
 namespace {
 
 constexpr unsigned kMbYesNoQuestion = 4 | 0x20;
+constexpr unsigned kMbYesNoCancelQuestion = 3 | 0x20;
 constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
 
 // The screen needs the manager's data-list records; until the manager offers
 // them the screen stays unregistered.
@@ -76,6 +78,7 @@ public:
     void ShowError(std::uint32_t code) override { w.CFormBase::ShowError(code, 0); }
     void DeferError() override { w.ErrorDeferred = true; }
     void LeaveScreen() override { w.ChangeForm(0, 0); }
+    bool ReleaseHeldRecording() override { return w.ReleaseHeldRecording(); }
     void SetFuncKey(int index, const FUNCKEY_DEF& def) override {
         if (w.GetManager()) w.GetManager()->SetFuncKey(index, &def);
     }
@@ -289,6 +292,13 @@ void CCtrlDataList::WriteSettingsFile(platform::CArchiveWriter& ar) {
 void CCtrlDataList::ReadSettingsFile(platform::CArchiveReader& ar) {
     ReadSettings(ar);
     m_Logic.LoadSettings(ar, GetSchema(), [this](int& width) { ScaleColumnWidth(width); });
+}
+
+bool CCtrlDataList::ReleaseHeldRecording() {
+    if (m_nSavedRun == m_Logic.m_nRunCount) return true;
+    const int answer = ShowMessage(ItemText("IDL_RES_ASK_SAVE_HELD"), kMbYesNoCancelQuestion);
+    if (answer == kIdYes) return m_pSource && m_pSource->SaveDataFile(this);
+    return answer == kIdNo;
 }
 
 void CCtrlDataList::SaveData(platform::CArchiveWriter& ar) {

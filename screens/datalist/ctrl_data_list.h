@@ -112,6 +112,9 @@ private:
     // F4: the trigger wizard, then its result applied; the trigger-information button.
     void BindTriggerCommands();
     void OnFuncKeyF4();
+    // Before a new run empties an unsaved held recording: Yes saves it, No lets
+    // it go, Cancel keeps it. True when the run may start.
+    bool ReleaseHeldRecording();
     void OnTriggerInfo(wxCommandEvent& event);
     void OnUpdateTriggerInfo(wxUpdateUIEvent& event);
     static PRINT_JOB_INFO* PrintInfo(wxPrintout* printout);

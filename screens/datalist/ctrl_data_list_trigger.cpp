@@ -76,8 +76,7 @@ void CCtrlDataList::OnFuncKeyF4() {
     result.availableItems = available;
     if (FinishDiscardsHeldRecording(m_Logic, result.type, m_nSavedRun == m_Logic.m_nRunCount)) {
         // A new run empties the held recording: offered for saving first, as on leaving.
-        if (ShowMessage(ItemText("IDL_RES_ASK_SAVE_HELD"), kMbYesNoQuestion) == kIdYes &&
-            !(m_pSource != nullptr && m_pSource->SaveDataFile(this))) {
+        if (!ReleaseHeldRecording()) {
             testhook::Report("trigger wizard not applied: recording kept");
             return;
         }

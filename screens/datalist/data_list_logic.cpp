@@ -243,6 +243,7 @@ void CDataListLogic::LoadGraphColours(const ProfileInt& profile) {
 }
 
 void CDataListLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status) {
+    CBusyScope busy(*this);
     if (m_Host.CheckPendingClose()) return;
     if (GetState() != DL_STATE_LIVE) return;
     // The buffer was reset while this reply was on its way: its values belong

@@ -108,6 +108,9 @@ public:
     virtual void ShowError(std::uint32_t code) = 0;
     virtual void DeferError() = 0;
     virtual void LeaveScreen() = 0;
+    // Before a held recording is discarded: asks whether to save it first;
+    // false keeps it (cancelled, or the save did not happen).
+    virtual bool ReleaseHeldRecording() = 0;
 
     virtual void SetFuncKey(int index, const FUNCKEY_DEF& def) = 0;
 
@@ -283,6 +286,23 @@ protected:
     IDataListHost& m_Host;
 
 private:
+    // Item-flag reports that arrive while the screen is inside its own mode
+    // change or reply handling (the control reports them from the calls it
+    // is given) only mark the pane count; the outermost operation applies it.
+    class CBusyScope {
+    public:
+        explicit CBusyScope(CDataListLogic& logic) : m_Logic(logic) { ++m_Logic.m_nBusy; }
+        ~CBusyScope() { m_Logic.LeaveBusy(); }
+        CBusyScope(const CBusyScope&) = delete;
+        CBusyScope& operator=(const CBusyScope&) = delete;
+
+    private:
+        CDataListLogic& m_Logic;
+    };
+    void LeaveBusy();
+    int m_nBusy = 0;
+    bool m_bPaneCountPending = false;
+
     // The response holding an item's local identifier, with its header and
     // data lengths; nullptr when no item response has it.
     static bool ShownAtLevel(const CCtrlDataListItem& item, std::uint32_t level);

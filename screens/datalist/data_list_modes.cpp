@@ -83,6 +83,7 @@ void CDataListLogic::ApplyKeyTable(std::uint32_t mode) {
 }
 
 void CDataListLogic::SetMode(std::uint32_t bits, std::uint32_t mask) {
+    CBusyScope busy(*this);
     std::uint32_t next = (m_nMode & ~mask) | bits;
     ApplyKeyTable(next);
     const std::uint32_t state = next & DL_MODE_STATE;
@@ -178,6 +179,10 @@ void CDataListLogic::OnFuncKeyF2() {
             }
             return;
         case DL_STATE_RANGE:
+            // Set-up entered from hold: starting empties the held recording.
+            if ((m_nSavedMode & DL_MODE_STATE) == DL_STATE_HOLD && m_Buffers[0].GetTotal() > 0 &&
+                !m_Host.ReleaseHeldRecording())
+                return;
             SetMode(DL_MODE_START, DL_MODE_STATE);
             ApplyRangeEdits();
             return;
@@ -196,6 +201,7 @@ void CDataListLogic::OnFuncKeyF3() {
 }
 
 void CDataListLogic::OnFuncKeyF6() {
+    CBusyScope busy(*this);
     m_Host.GraphSelectLevel(2);
     if (UpdatePaneCount()) SetMode(0, 0);
 }
@@ -216,6 +222,7 @@ void CDataListLogic::OnFuncKeyF11() {
         RangeSetupOk();
         return;
     }
+    CBusyScope busy(*this);
     m_Host.GraphSelectLevel(1);
     if (UpdatePaneCount()) SetMode(0, 0);
 }
@@ -345,8 +352,18 @@ int CDataListLogic::OnItemFlags(std::uint32_t id, std::uint32_t flags) {
     CCtrlDataListItem* item = FindItem(id);
     if (item == nullptr) return 1;
     item->m_nGraphFlags = flags;
+    if (m_nBusy > 0) {
+        m_bPaneCountPending = true;
+        return 0;
+    }
     if (UpdatePaneCount()) SetMode(0, 0);
     return 0;
+}
+
+void CDataListLogic::LeaveBusy() {
+    if (--m_nBusy > 0 || !m_bPaneCountPending) return;
+    m_bPaneCountPending = false;
+    if (UpdatePaneCount()) SetMode(0, 0);
 }
 
 int CDataListLogic::SwapItems(std::uint32_t id1, std::uint32_t id2) {

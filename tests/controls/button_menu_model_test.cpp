@@ -277,11 +277,42 @@ TEST(ButtonMenuLayoutRules, NeverNarrowerThanCaptionPlus80OrTitlePlus40) {
     }
 }
 
-TEST(ButtonMenuLayoutRules, CentringRoundsTowardZero) {
-    EXPECT_EQ(CButtonMenuModel::CentreIn({101, 51}, {20, 10}), (CTRL_SIZE{40, 20}));
-    EXPECT_EQ(CButtonMenuModel::CentreIn({500, 300}, {200, 100}), (CTRL_SIZE{150, 100}));
-    // a panel larger than its parent goes to negative coordinates, halves toward zero
-    EXPECT_EQ(CButtonMenuModel::CentreIn({100, 100}, {203, 101}), (CTRL_SIZE{-51, 0}));
+TEST(ButtonMenuLayoutRules, PanelIsCentredAndNeverLeavesItsOwner) {
+    struct Case {
+        CTRL_SIZE area;
+        CTRL_SIZE size;
+        CTRL_RECT want;
+    } cases[] = {
+        {{101, 51}, {20, 10}, {40, 20, 60, 30}},  // halves toward zero
+        {{500, 300}, {200, 100}, {150, 100, 350, 200}},
+        {{100, 100}, {203, 101}, {0, 0, 100, 100}},  // larger both ways: cut to the owner
+        {{300, 100}, {200, 400}, {50, 0, 250, 100}},  // taller only
+        {{0, 0}, {200, 100}, {0, 0, 200, 100}},       // owner not laid out yet
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CButtonMenuModel::PlaceIn(c.area, c.size), c.want)
+            << c.area.cx << "x" << c.area.cy << " " << c.size.cx << "x" << c.size.cy;
+    }
+}
+
+TEST_F(ButtonMenuModel, APanelTallerThanItsOwnerScrollsTheSelectionIntoView) {
+    Make({0, 0, 0, 0, 0, 0});
+    const BUTTON_MENU_LAYOUT& layout = model.GetLayout();
+    const std::int32_t full = layout.client.cy;
+    EXPECT_EQ(model.ScrollFor(full, 0), 0);
+    EXPECT_EQ(model.ScrollFor(full + 50, 30), 0);
+    const std::int32_t visible = full / 2;
+    EXPECT_EQ(model.ScrollFor(visible, 0), 0);  // the first button is in view
+    for (int i = 0; i < 5; ++i) model.OnKeyDown(VK_DOWN, false);
+    ASSERT_EQ(model.GetSelected(), 5);
+    const std::int32_t s = model.ScrollFor(visible, 0);
+    const CTRL_RECT& last = layout.buttons[5];
+    EXPECT_GE(s, 0);
+    EXPECT_LE(s, full - visible);
+    EXPECT_GE(last.top, s);
+    EXPECT_LE(last.bottom, s + visible);
+    model.OnKeyDown(VK_DOWN, false);  // wraps to the first
+    EXPECT_EQ(model.ScrollFor(visible, s), 0);
 }
 
 TEST_F(ButtonMenuModel, CreatePanelSetsTextMarginsOnEveryButton) {

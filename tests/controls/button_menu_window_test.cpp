@@ -66,6 +66,19 @@ protected:
     CSink sink;
 };
 
+// A window that cannot be made is reported, for both window controls.
+TEST(ControlCreate, AWindowThatCannotBeMadeIsAFailure) {
+    for (int type : {kControlButtonMenu, kControlDataGraph}) {
+        SCOPED_TRACE(type);
+        IControl* control = nullptr;
+        ASSERT_EQ(CreateControlAs<IControl>(type, &control), CTRL_OK);
+        wxWindow* window = reinterpret_cast<wxWindow*>(0x1);
+        EXPECT_EQ(control->Create(WS_CHILD | WS_VISIBLE, {0, 0, 100, 100}, nullptr, 1, &window), E_FAIL);
+        EXPECT_EQ(window, nullptr);
+        control->Release();
+    }
+}
+
 TEST_F(ButtonMenuWindow, PanelIsLaidOutAndCentredAndStaysCentredOnResize) {
     Make({{"Data list", 0}, {"Trouble codes", 0}, {"Quit", MENU_BUTTON_GAP}});
     EXPECT_EQ(window->GetId(), 42);
@@ -83,6 +96,26 @@ TEST_F(ButtonMenuWindow, PanelIsLaidOutAndCentredAndStaysCentredOnResize) {
     window->SetSize(900, 601);
     EXPECT_EQ(panel->GetSize(), size);
     EXPECT_EQ(panel->GetPosition(), wxPoint((900 - size.x) / 2, (601 - size.y) / 2));
+}
+
+TEST_F(ButtonMenuWindow, APanelTallerThanItsOwnerStaysInsideAndScrollsToTheSelection) {
+    Make({{"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0}, {"F", 0}});
+    const wxSize full = panel->GetSize();
+    window->SetSize(full.x + 40, full.y / 2);
+    const wxRect owner(window->GetClientSize());
+    EXPECT_GE(panel->GetPosition().x, 0);
+    EXPECT_EQ(panel->GetPosition().y, 0);
+    EXPECT_TRUE(owner.Contains(panel->GetRect())) << panel->GetRect().y << " " << panel->GetRect().height;
+    for (int i = 0; i < 5; ++i) SendKey(panel->GetButton(control->GetModel().GetSelected()), WXK_DOWN);
+    ASSERT_EQ(control->GetModel().GetSelected(), 5);
+    EXPECT_GT(panel->GetScroll(), 0);
+    const wxRect last = panel->GetButton(5)->GetRect();
+    EXPECT_TRUE(wxRect(panel->GetClientSize()).Contains(last)) << last.y << " " << last.height;
+
+    window->SetSize(900, 601);  // room again: centred, whole, unscrolled
+    EXPECT_EQ(panel->GetSize(), full);
+    EXPECT_EQ(panel->GetPosition(), wxPoint((900 - full.x) / 2, (601 - full.y) / 2));
+    EXPECT_EQ(panel->GetScroll(), 0);
 }
 
 // The frame answers update events for its function-key commands (ids 4-15); a menu of seven

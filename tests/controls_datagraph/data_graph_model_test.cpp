@@ -270,6 +270,22 @@ INSTANTIATE_TEST_SUITE_P(Steps, DataGraphCursorStep,
                                            StepCase{0, -1000, 0, 0}, StepCase{1, 7, 7, 700},
                                            StepCase{1, 500, 99, 4901}, StepCase{1, -5, 0, 0}));
 
+TEST(DataGraphCursorWrapped, AStepFromBeforeTheRetainedDataReachesTheOldestRetainedSample) {
+    GraphFixture f;
+    FakeRecording rec({1}, 10);
+    for (std::uint32_t i = 0; i < 30; ++i) rec.Append(i * 100, i);  // retained: 20..29
+    rec.Cursor.SetTime(0, 0);
+    ASSERT_EQ(rec.Cursor.GetIndex(), SAMPLE_OLDEST);
+    f.Sink.Sets = {&rec.Cursor};
+    f.Sink.Current = 0;
+    f.Model.SetSink(0, &f.Sink);
+    f.Sink.Take();
+    EXPECT_EQ(f.Model.MoveCursor(CURSOR_KIND_STEP, 0, 1), 0u);
+    const std::vector<std::string> log = f.Sink.Take();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].ends_with(" 20")) << log[0];
+}
+
 TEST_F(DataGraphCursor, RefusesUnknownKindsAndAMissingDataSet) {
     EXPECT_EQ(f_.Model.MoveCursor(3, 0, 1), 1u);
     EXPECT_EQ(f_.Model.MoveCursor(1, 2, 1), 1u);

@@ -19,7 +19,7 @@ public:
     bool known = true;  // the identification has a record
     bool changeSucceeds = true;
     std::uint32_t avail = 0;
-    int pickAnswer = 1;  // 1 OK with "PICKED", 0 cancel
+    int pickAnswer = 1;  // 1 OK with "PICKED", 2 OK with "NORECORD", 0 cancel
     bool flag = false;
     std::vector<std::string> events;
     DB_ECU record{0x310001, 0, {}, 0x320001};
@@ -42,7 +42,7 @@ public:
         events.push_back("pick");
         EXPECT_TRUE(flag);  // the pick runs with the flag set
         if (pickAnswer == 0) return false;
-        chosen = "PICKED";
+        chosen = pickAnswer == 2 ? "NORECORD" : "PICKED";
         return true;
     }
 };
@@ -84,6 +84,14 @@ TEST(OpenEcuTest, Matrix) {
          1,
          true,
          {"load ID1", "pick", "load PICKED", "change " + kLink + "/0"}},
+        // The picked identification has no record either: unknown ECU, the screen leaves.
+        {"pick of an identification without a record",
+         true,
+         false,
+         true,
+         2,
+         false,
+         {"load ID1", "pick", "load NORECORD", "error unknown", "change 0/0"}},
         // The identification itself was known: the screen leaves without a message.
         {"known, pick cancelled", true, true, true, 0, false, {"load ID1", "pick", "change 0/0"}},
         {"unknown, pick cancelled",
@@ -98,7 +106,7 @@ TEST(OpenEcuTest, Matrix) {
          true,
          false,
          1,
-         true,
+         false,
          {"load ID1", "pick", "load PICKED", "change " + kLink + "/0", "error unknown", "change 0/0"}},
     };
     for (const Case& c : cases) {

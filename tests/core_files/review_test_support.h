@@ -28,6 +28,7 @@ public:
     void ShowError(std::uint32_t) override {}
     void DeferError() override {}
     void LeaveScreen() override {}
+    bool ReleaseHeldRecording() override { return true; }
     void SetFuncKey(int, const FUNCKEY_DEF&) override {}
     void GraphRefresh(std::int32_t) override { ++refreshes; }
     void GraphMoveCursor(int how, int unit, std::uint32_t position) override {

@@ -120,6 +120,37 @@ TEST(SettingsFiles, SystemSettingsRoundTripWithinTheEcuLinkRange) {
     EXPECT_EQ(readFf[0].m_nItemId, 0x500001u);
 }
 
+TEST(SettingsFiles, ItemsTheCallerLacksKeepTheirSavedSettingsInTheirPlace) {
+    const std::string dir = MakeTempDir("param");
+    std::vector<CCtrlDataListItem> all(4);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        all[i].m_nItemId = 0x100001 + i;
+        all[i].m_nGraphMax = 10 * (i + 1);
+    }
+    std::vector<CCtrlFreezeFrameItem> ff(1);
+    ff[0].m_nItemId = 0x500001;
+    ASSERT_EQ(SerializeSystemSettings(dir, 0x320001, all, ff, false), SettingsResult::kDone);
+
+    // A review of a recording that holds only the second and fourth item,
+    // swapped and with a new range.
+    std::vector<CCtrlDataListItem> reviewed = {all[3], all[1]};
+    reviewed[1].m_nGraphMax = 99;
+    std::vector<CCtrlFreezeFrameItem> noFf;
+    ASSERT_EQ(SerializeSystemSettings(dir, 0x320001, reviewed, noFf, false), SettingsResult::kDone);
+
+    std::vector<CCtrlDataListItem> read;
+    std::vector<CCtrlFreezeFrameItem> readFf;
+    ASSERT_EQ(SerializeSystemSettings(dir, 0x320001, read, readFf, true), SettingsResult::kDone);
+    std::vector<std::uint32_t> ids;
+    for (const auto& item : read) ids.push_back(item.m_nItemId);
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{0x100001, 0x100004, 0x100002, 0x100003}));
+    EXPECT_EQ(read[0].m_nGraphMax, 10u);
+    EXPECT_EQ(read[2].m_nGraphMax, 99u);
+    EXPECT_EQ(read[3].m_nGraphMax, 30u);
+    ASSERT_EQ(readFf.size(), 1u);
+    EXPECT_EQ(readFf[0].m_nItemId, 0x500001u);
+}
+
 TEST(SettingsFiles, NoSystemFileOutsideTheEcuLinks) {
     const std::string dir = MakeTempDir("param");
     std::vector<CCtrlDataListItem> items = TwoItems();

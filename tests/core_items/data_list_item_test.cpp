@@ -137,6 +137,38 @@ TEST_F(DataListItemTest, RestoredRangeAndTriggerAreKeptAndRepaired) {
     EXPECT_EQ(crossed.m_nGraphMax, 200u);
 }
 
+// The range repair: out-of-range limits are clamped and the graph range is
+// replaced only when it is itself reversed, whichever way round the record
+// gives its raw limits.
+TEST_F(DataListItemTest, GraphRangeIsReplacedOnlyWhenReallyReversed) {
+    struct Case {
+        const char* name;
+        std::int32_t rawMin, rawMax;
+        std::uint32_t graphMin, graphMax;
+        std::uint32_t wantMin, wantMax;
+    } cases[] = {
+        {"inside", 10, 200, 20, 150, 20, 150},
+        {"reversed", 10, 200, 150, 20, 10, 200},
+        {"outside", 10, 200, 5, 900, 10, 200},
+        {"flat", 10, 200, 50, 50, 50, 50},
+        {"record reversed, range inside", 200, 10, 20, 150, 20, 150},
+        {"record reversed, range reversed", 200, 10, 150, 20, 10, 200},
+        {"record reversed, range outside", 200, 10, 5, 900, 10, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DB_DATA_ITEM rec = MakeDataItem(0x100005, "IDL_ITEM_A");
+        rec.rawMin = c.rawMin;
+        rec.rawMax = c.rawMax;
+        CCtrlDataListItem item;
+        item.m_nGraphMin = c.graphMin;
+        item.m_nGraphMax = c.graphMax;
+        item.InitFromDb(rec, cache_);
+        EXPECT_EQ(item.m_nGraphMin, c.wantMin);
+        EXPECT_EQ(item.m_nGraphMax, c.wantMax);
+    }
+}
+
 TEST_F(DataListItemTest, StateItemGetsItsDisplayStatesAndCopiesRepointThem) {
     DB_DATA_ITEM rec = MakeDataItem(0x100006, "IDL_ITEM_SWITCH");
     rec.stateListId = 0x220001;

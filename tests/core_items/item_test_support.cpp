@@ -174,7 +174,8 @@ void BindFakeTables(int slot, FakeTables* tables) {
 DB_ECU MakeEcu(const char* ident, std::uint32_t linkId) {
     DB_ECU e{};
     e.id = 0x310000 | (linkId & 0xFFFF);
-    std::strncpy(e.identKey, ident, sizeof(e.identKey));
+    // Sixteen bytes, zero-padded, no terminator needed.
+    std::memcpy(e.identKey, ident, strnlen(ident, sizeof(e.identKey)));
     e.ecuLinkId = linkId;
     return e;
 }

@@ -288,6 +288,19 @@ TEST_F(SampleBufferTest, CursorsWithOffsets) {
     EXPECT_EQ(detached.GetIndex(), 0);
 }
 
+TEST_F(SampleBufferTest, CursorBeforeAWrappedRingStepsToTheOldestRetainedSample) {
+    buffer_.Init(items_, 4);
+    for (std::uint32_t i = 0; i < 10; ++i) Append(i * 100, 0, i);  // retained: 6..9
+    CSampleCursor cursor(&buffer_);
+    cursor.SetTime(0, 0);  // before the retained data
+    ASSERT_EQ(cursor.GetIndex(), SAMPLE_OLDEST);
+    EXPECT_TRUE(cursor.Move(1));
+    EXPECT_EQ(cursor.GetIndex(), 6);
+    EXPECT_EQ(cursor.GetTime(), 600u);
+    EXPECT_TRUE(cursor.Move(1));
+    EXPECT_EQ(cursor.GetIndex(), 7);
+}
+
 TEST_F(SampleBufferTest, CursorOverEqualStampsKeepsAValidWindow) {
     buffer_.Init(items_, 10);
     for (std::uint32_t t : {0u, 100u, 100u, 200u}) Append(t);

@@ -193,7 +193,20 @@ TEST_F(SettingsTest, SavingUnchangedSettingsLeavesTheFileAlone) {
 
 TEST_F(SettingsTest, UnwritableUserStoreFailsTheLoad) {
     Register("Maker", "Box");
-    // A malformed store refuses every change.
+    // The user folder would lie below a plain file: nothing can be written.
+    {
+        std::FILE* f = std::fopen((root_ / "file").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    platform::CSettingsStore broken((root_ / "file" / "user").string());
+    CManagerSettings s(broken, *machine_);
+    EXPECT_FALSE(s.LoadSettings(DefaultFont(), 1252));
+    EXPECT_FALSE(broken.LastError().empty());
+}
+
+TEST_F(SettingsTest, MalformedUserStoreIsRepairedAndLoads) {
+    Register("Maker", "Box");
     fs::create_directories(root_ / "user");
     {
         std::FILE* f = std::fopen((root_ / "user" / "settings.reg").c_str(), "w");
@@ -201,9 +214,11 @@ TEST_F(SettingsTest, UnwritableUserStoreFailsTheLoad) {
         std::fputs("this is not a store\n", f);
         std::fclose(f);
     }
-    platform::CSettingsStore broken((root_ / "user").string());
-    CManagerSettings s(broken, *machine_);
-    EXPECT_FALSE(s.LoadSettings(DefaultFont(), 1252));
+    platform::CSettingsStore repaired((root_ / "user").string());
+    CManagerSettings s(repaired, *machine_);
+    EXPECT_TRUE(s.LoadSettings(DefaultFont(), 1252));
+    EXPECT_TRUE(s.SaveSettings());
+    EXPECT_TRUE(fs::exists(root_ / "user" / "settings.reg.unreadable"));
 }
 
 TEST(UnitTextTest, ParsesLikeTheCLibrary) {

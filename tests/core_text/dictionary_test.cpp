@@ -180,6 +180,18 @@ TEST_F(DictionaryFiles, MissingFileNamesThePath) {
     EXPECT_EQ(messages_.at(0), "[" + folder_ + "/DEU.csv] file was not able to be opened.");
 }
 
+TEST_F(DictionaryFiles, FileIsFoundWhateverTheCaseOfItsName) {
+    for (const char* name : {"enu.csv", "Enu.CSV", "ENU.csv"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_ + "/Locale");
+        Write(std::string("Locale/") + name, "ID1,ENU\nIDL_A,alpha\n");
+        CDictionary d;
+        ASSERT_TRUE(Load(d, folder_ + "/Locale/ENU.csv")) << (messages_.empty() ? "" : messages_[0]);
+        EXPECT_EQ(d.Lookup("IDL_A"), "alpha");
+    }
+}
+
 TEST_F(DictionaryFiles, LookupIsExactAndMissingKeysGiveEmptyText) {
     CDictionary d;
     ASSERT_TRUE(Load(d, Write("ENU.csv", "ID1,ENU\nIDL_A,Alpha\nIDL_B,\nIDL_C,Gamma\n")));

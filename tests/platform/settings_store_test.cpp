@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,7 +252,17 @@ TEST(SettingsStore, AWriterKilledMidWriteLeavesAWholeFile) {
     }
 }
 
-TEST(SettingsStore, MalformedFileIsRefusedAndLeftUntouched) {
+// Collects what the store tells the user while it lives.
+class Notices {
+public:
+    Notices() {
+        CSettingsStore::SetNoticeHandler([this](const std::string& n) { texts.push_back(n); });
+    }
+    ~Notices() { CSettingsStore::SetNoticeHandler({}); }
+    std::vector<std::string> texts;
+};
+
+TEST(SettingsStore, MalformedFileIsKeptAsideAndTheChangeWrittenWithTheReadableLines) {
     TestFolder folder;
     const std::string text =
         "; Quenta settings\n"
@@ -262,21 +273,35 @@ TEST(SettingsStore, MalformedFileIsRefusedAndLeftUntouched) {
         "\"Also\"=\"readable\"\n";
     CSettingsStore store(folder.Path());
     WriteText(store.FilePath(), text);
+    Notices notices;
     std::uint32_t n = 0;
     EXPECT_TRUE(store.GetU32("SOFTWARE\\KTW\\Quenta", "Good", n));
     EXPECT_EQ(n, 42u);
+    EXPECT_NE(store.LastError().find("line 4"), std::string::npos) << store.LastError();
+    EXPECT_TRUE(notices.texts.empty());  // reading changes nothing
+
+    ASSERT_TRUE(store.SetU32("SOFTWARE\\KTW\\Quenta", "New", 1)) << store.LastError();
+    const std::string kept = store.FilePath() + ".unreadable";
+    EXPECT_EQ(ReadText(kept), text);
+    ASSERT_EQ(notices.texts.size(), 1u);
+    EXPECT_NE(notices.texts[0].find("'" + store.FilePath() + "'"), std::string::npos) << notices.texts[0];
+    EXPECT_NE(notices.texts[0].find("'" + kept + "'"), std::string::npos) << notices.texts[0];
+    EXPECT_NE(notices.texts[0].find("line 4"), std::string::npos) << notices.texts[0];
+
     std::string s;
     EXPECT_TRUE(store.GetString("SOFTWARE\\KTW\\Quenta", "Also", s));
     EXPECT_EQ(s, "readable");
-    EXPECT_NE(store.LastError().find("line 4"), std::string::npos) << store.LastError();
-    EXPECT_FALSE(store.SetU32("SOFTWARE\\KTW\\Quenta", "New", 1));
-    EXPECT_NE(store.LastError().find("settings.reg"), std::string::npos) << store.LastError();
-    EXPECT_FALSE(store.DeleteKey("SOFTWARE"));
-    EXPECT_FALSE(store.CreateKey("Other"));
-    EXPECT_EQ(ReadText(store.FilePath()), text);
+    EXPECT_TRUE(store.GetU32("SOFTWARE\\KTW\\Quenta", "Good", n));
+    EXPECT_TRUE(store.GetU32("SOFTWARE\\KTW\\Quenta", "New", n));
+    EXPECT_EQ(store.GetType("SOFTWARE\\KTW\\Quenta", "Broken"), CSettingsStore::ValueType::kNone);
+    EXPECT_TRUE(store.LastError().empty()) << store.LastError();
+    // The file is clean again: later changes are plain and told nothing.
+    EXPECT_TRUE(store.SetU32("SOFTWARE\\KTW\\Quenta", "Later", 2));
+    EXPECT_EQ(notices.texts.size(), 1u);
+    EXPECT_EQ(ReadText(kept), text);
 }
 
-TEST(SettingsStore, MalformedLinesOfEveryKindAreFound) {
+TEST(SettingsStore, EveryKindOfMalformedLineIsRepairedAndKept) {
     const char* bad[] = {
         "[Unclosed\n",
         "\"NoKey\"=dword:1\n",
@@ -288,13 +313,60 @@ TEST(SettingsStore, MalformedLinesOfEveryKindAreFound) {
         "[K\\\\L]\n",
     };
     for (const char* text : bad) {
+        SCOPED_TRACE(text);
         TestFolder folder;
         CSettingsStore store(folder.Path());
         WriteText(store.FilePath(), text);
-        EXPECT_FALSE(store.SetU32("K", "x", 1)) << text;
-        EXPECT_FALSE(store.LastError().empty()) << text;
-        EXPECT_EQ(ReadText(store.FilePath()), text);
+        Notices notices;
+        EXPECT_TRUE(store.Repair()) << store.LastError();
+        EXPECT_EQ(notices.texts.size(), 1u);
+        EXPECT_EQ(ReadText(store.FilePath() + ".unreadable"), text);
+        EXPECT_FALSE(store.KeyExists("Nothing"));
+        EXPECT_TRUE(store.LastError().empty()) << store.LastError();
+        EXPECT_TRUE(store.Repair());
+        EXPECT_EQ(notices.texts.size(), 1u);
     }
+}
+
+TEST(SettingsStore, KeptFilesNeverReplaceEachOtherAndAnUnreadableFileIsMoved) {
+    TestFolder folder;
+    CSettingsStore store(folder.Path());
+    WriteText(store.FilePath() + ".unreadable", "older");
+    // A settings "file" that cannot be read at all.
+    ASSERT_EQ(::mkdir(store.FilePath().c_str(), 0755), 0);
+    Notices notices;
+    ASSERT_TRUE(store.SetString(kKey, "x", "y")) << store.LastError();
+    EXPECT_EQ(ReadText(store.FilePath() + ".unreadable"), "older");
+    ASSERT_EQ(notices.texts.size(), 1u);
+    EXPECT_NE(notices.texts[0].find(store.FilePath() + ".unreadable.2"), std::string::npos) << notices.texts[0];
+    std::string s;
+    EXPECT_TRUE(store.GetString(kKey, "x", s));
+    EXPECT_EQ(s, "y");
+}
+
+TEST(SettingsStore, ACleanOrMissingFileNeedsNoRepair) {
+    TestFolder folder;
+    CSettingsStore store(folder.Path());
+    Notices notices;
+    EXPECT_TRUE(store.Repair());
+    ASSERT_TRUE(store.SetU32(kKey, "v", 1));
+    EXPECT_TRUE(store.Repair());
+    EXPECT_TRUE(notices.texts.empty());
+    EXPECT_EQ(folder.List(), (std::vector<std::string>{"settings.lock", "settings.reg"}));
+}
+
+TEST(SettingsStore, AChangeThatCannotBeWrittenIsToldOnce) {
+    TestFolder folder;
+    WriteText(folder.File("file"), "x");
+    CSettingsStore store(folder.File("file/sub"));
+    Notices notices;
+    EXPECT_FALSE(store.SetU32("K", "v", 1));
+    EXPECT_FALSE(store.SetU32("K", "w", 1));
+    ASSERT_EQ(notices.texts.size(), 1u);
+    EXPECT_NE(notices.texts[0].find("file/sub"), std::string::npos) << notices.texts[0];
+    // A refusal of the caller's own argument is not a lost change.
+    EXPECT_FALSE(store.SetU32("", "v", 1));
+    EXPECT_EQ(notices.texts.size(), 1u);
 }
 
 TEST(SettingsStore, UnwritableFolderGivesAnError) {

@@ -217,6 +217,48 @@ TEST(Panes, F3AndSelectionLevelsGiveThePaneCount) {
     EXPECT_EQ(rig.logic.m_nMode & 0xFF, 0u);
 }
 
+// The control reports item flags from inside the calls the screen makes; the
+// screen's SetMode and reply handler must not run again from there. The pane
+// count still follows, once the outer call is done.
+TEST(Panes, ItemFlagsReportedFromInsideSetModeOrTheReplyDoNotReenterThem) {
+    for (const char* from : {"SetMode", "reply"}) {
+        SCOPED_TRACE(from);
+        DataListRig rig;
+        for (std::uint32_t i = 1; i <= 5; ++i) rig.items.push_back(MakeItem(i, 1, 0, 1));
+        rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
+        rig.logic.SetMode(DL_VIEW_GRAPH | 4 | DL_MODE_START, 0xFFFF);
+        rig.Cycle({{1, {1}}, {2, {1}}, {3, {1}}, {4, {1}}, {5, {1}}});
+        rig.items[0].m_nGraphFlags = 1;
+        rig.logic.OnFuncKeyF6();  // level 1: one item, one pane
+        ASSERT_EQ(rig.logic.m_nMode & DL_MODE_PANES, 1u);
+        std::size_t modesInside = 0;
+        auto report = [&] {
+            modesInside = rig.host.graphModes.size();
+            rig.logic.OnItemFlags(2, 1);
+            rig.logic.OnItemFlags(3, 1);
+            EXPECT_EQ(rig.host.graphModes.size(), modesInside) << "SetMode ran from inside";
+        };
+        rig.host.maxSetModeDepth = 0;
+        if (std::string(from) == "SetMode") {
+            rig.host.onSetMode = [&] {
+                rig.host.onSetMode = nullptr;
+                report();
+            };
+            rig.logic.SetMode(0, 0);
+        } else {
+            rig.host.onRefresh = [&] {
+                rig.host.onRefresh = nullptr;
+                report();
+            };
+            rig.Cycle({{1, {2}}, {2, {2}}, {3, {2}}, {4, {2}}, {5, {2}}});
+        }
+        EXPECT_EQ(rig.host.maxSetModeDepth, 1);
+        EXPECT_EQ(rig.logic.m_nMode & DL_MODE_PANES, 3u);
+        EXPECT_EQ(rig.host.graphModes.back() & DL_MODE_PANES, 3u);
+        EXPECT_EQ(rig.host.graphModes.size(), modesInside + 1);
+    }
+}
+
 TEST(Panes, HiddenItemsAreNotCounted) {
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 1), MakeItem(2, 1, 0, 1, ITEM_FLAG_NEEDS_AVAILABLE0),
@@ -352,6 +394,41 @@ TEST(RangeSetupFromHold, OkReturnsToHoldWithoutSampling) {
     EXPECT_EQ(rig.host.posts, 0);
     rig.logic.OnFuncKeyF12();  // outside set-up F12 leaves
     EXPECT_EQ(rig.host.left, 1);
+}
+
+// F2 in set-up entered from hold would empty the held recording: asked first.
+TEST(RangeSetupFromHold, F2AsksBeforeTheHeldRecordingIsDiscarded) {
+    struct Case {
+        const char* name;
+        bool release;
+        std::uint32_t state;
+        std::uint32_t samples;
+        int questions;
+    } cases[] = {
+        {"kept", false, DL_STATE_RANGE, 2, 1},
+        {"released", true, DL_STATE_LIVE, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataListRig rig;
+        rig.items = {MakeItem(1, 1, 0, 1)};
+        rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
+        rig.logic.SetMode(DL_MODE_START, 0);
+        rig.Cycle({{1, {1}}});
+        rig.Cycle({{1, {2}}});
+        rig.logic.OnFuncKeyF2();  // hold
+        rig.logic.OnFuncKeyF7();
+        rig.host.releaseHeld = c.release;
+        rig.logic.OnFuncKeyF2();
+        EXPECT_EQ(rig.host.heldQuestions, c.questions);
+        EXPECT_EQ(rig.logic.GetState(), c.state);
+        EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), c.samples);
+    }
+}
+
+TEST_F(RangeSetup, F2FromLiveAsksNothing) {
+    rig.logic.OnFuncKeyF2();
+    EXPECT_EQ(rig.host.heldQuestions, 0);
 }
 
 TEST(Sink, SampleInfoValuesAndCursor) {

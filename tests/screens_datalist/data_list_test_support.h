@@ -2,6 +2,7 @@
 #ifndef QUENTA_TESTS_SCREENS_DATALIST_DATA_LIST_TEST_SUPPORT_H
 #define QUENTA_TESTS_SCREENS_DATALIST_DATA_LIST_TEST_SUPPORT_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -35,17 +36,28 @@ public:
     void ShowError(std::uint32_t code) override { shownErrors.push_back(code); }
     void DeferError() override { ++deferred; }
     void LeaveScreen() override { ++left; }
+    bool ReleaseHeldRecording() override {
+        ++heldQuestions;
+        return releaseHeld;
+    }
     void SetFuncKey(int index, const FUNCKEY_DEF& def) override {
         keys.at(static_cast<std::size_t>(index)) = def;
     }
     void GraphRefresh(std::int32_t sample) override {
         events.push_back('R');
         refreshed.push_back(sample);
+        if (onRefresh) onRefresh();
     }
     void GraphMoveCursor(int how, int unit, std::uint32_t position) override {
         moves.push_back({how, unit, position});
     }
-    void GraphSetMode(std::uint32_t mode) override { graphModes.push_back(mode); }
+    void GraphSetMode(std::uint32_t mode) override {
+        graphModes.push_back(mode);
+        ++setModeDepth;
+        maxSetModeDepth = std::max(maxSetModeDepth, setModeDepth);
+        if (onSetMode) onSetMode();
+        --setModeDepth;
+    }
     std::uint32_t GraphSelectLevel(int op) override {
         if (op == 1 && level > 0) --level;
         if (op == 2) ++level;
@@ -72,6 +84,13 @@ public:
     std::vector<std::uint32_t> shownErrors;
     int deferred = 0;
     int left = 0;
+    int heldQuestions = 0;
+    // What the control does from inside the calls it is given (reports item flags).
+    std::function<void()> onRefresh;
+    std::function<void()> onSetMode;
+    int setModeDepth = 0;
+    int maxSetModeDepth = 0;
+    bool releaseHeld = true;
     std::array<FUNCKEY_DEF, kFuncKeyCount> keys{};
     std::vector<std::int32_t> refreshed;
     std::vector<MoveCursorCall> moves;

@@ -79,6 +79,13 @@ protected:
         return r;
     }
 
+    // Stored paths of an interface that is no longer registered.
+    void StoreGoneInterface() {
+        ASSERT_TRUE(User().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
+        ASSERT_TRUE(User().SetString(kSettingsKey, "DevicePath",
+                                     "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
+    }
+
     platform::CSettingsStore User() const {
         return platform::CSettingsStore((root_ / "config" / "quenta").string());
     }
@@ -227,6 +234,31 @@ TEST_F(UiTest, WithoutRegistrationEndsSilently) {
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
 }
 
+TEST_F(UiTest, UnreadableSettingsLinesAreToldOnceKeptAsideAndTheSettingsWrittenAgain) {
+    RegisterFakeInterface();
+    const fs::path file = root_ / "config" / "quenta" / "settings.reg";
+    fs::create_directories(file.parent_path());
+    const std::string text = "[SOFTWARE\\KTW\\Quenta\\Settings]\n\"ViewBarFlags\"=dword:0001001b\n"
+                             "\"Broken\"=dword:not-hex\n";
+    std::ofstream(file) << text;
+    const RunResult r = Run("await:main menu opened;wait:100;close");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string told = "quenta: message box: The settings file '" + file.string() + "'";
+    ASSERT_TRUE(r.Has(told)) << r.output;
+    EXPECT_EQ(r.output.find(told), r.output.rfind(told)) << r.output;  // once
+    EXPECT_TRUE(r.Has(file.string() + ".unreadable")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
+    EXPECT_EQ(ReadFile(file.string() + ".unreadable"), text);
+    // Every later save reached the file, and the readable value was kept.
+    std::uint32_t v = 0;
+    ASSERT_TRUE(User().GetU32(kSettingsKey, "ViewBarFlags", v));
+    EXPECT_EQ(v, 0x1001bu);
+    EXPECT_TRUE(User().GetU32(kSettingsKey, "WindowShowCmd", v));
+    EXPECT_TRUE(User().GetU32(kSettingsKey, "LanguageId", v));
+    EXPECT_EQ(User().GetType(kSettingsKey, "Broken"), platform::CSettingsStore::ValueType::kNone);
+    EXPECT_TRUE(User().LastError().empty()) << User().LastError();
+}
+
 TEST_F(UiTest, MissingLanguageFallsBackToEnglishAndStoresIt) {
     RegisterFakeInterface();
     ASSERT_TRUE(User().SetU32(kSettingsKey, "LanguageId", 0x407));
@@ -271,9 +303,7 @@ TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
     RegisterFakeInterface();
     // Stored paths of an interface that is no longer registered: the program
     // starts, the open fails with its message, and the options refuse OK.
-    ASSERT_TRUE(User().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
-    ASSERT_TRUE(User().SetString(kSettingsKey, "DevicePath",
-                                 "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
+    StoreGoneInterface();
     const RunResult r =
         Run("await:interface open result;options;wait:300;dialog-ok;wait:200;dialog-cancel;wait:200;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -287,6 +317,21 @@ TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
     std::string text;
     ASSERT_TRUE(User().GetString(kSettingsKey, "VendorPath", text));
     EXPECT_EQ(text, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone");
+}
+
+TEST_F(UiTest, OptionsOfferTheRegisteredInterfacesWhenTheStoredOneIsGone) {
+    RegisterFakeInterface();
+    StoreGoneInterface();
+    const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_options_device_gone.png";
+    const RunResult r = Run("await:interface open result;options;wait:300;shot:" + shot +
+                            ";select:1007:0;dialog-ok;wait:200;close");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("quenta: interface list shown, 1 registrations, selection -1")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: selected 1007 0")) << r.output;
+    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.output;
+    std::string text;
+    ASSERT_TRUE(User().GetString(kSettingsKey, "DevicePath", text));
+    EXPECT_EQ(text, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Fake\\Devices\\Box");
 }
 
 }  // namespace

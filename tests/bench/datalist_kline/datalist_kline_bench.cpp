@@ -8,13 +8,14 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tests/bench/bench_smoke.h"
 #include "tests/e2e_datalist/quenta_run.h"
 #include "tools/boxsim/kline_bus.h"
 #include "tools/ecusim/vehicle_model.h"
 
 namespace {
 
-constexpr int kSamples = 60;
+const int kSamples = BenchCount(60, 12);
 
 // Sample times (ms) reported by the program, in order.
 std::vector<double> SampleTimes(const e2e::QuentaRun& run) {

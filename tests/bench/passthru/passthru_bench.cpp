@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/child_process.h"
+#include "tests/bench/bench_smoke.h"
 #include "tests/passthru_e2e/e2e_harness.h"
 #include "tools/ecusim/vehicle_sim.h"
 
@@ -106,8 +107,8 @@ void BM_ReadDataPollingWithKLineTiming(benchmark::State& state) {
     Run(state, true);
 }
 
-BENCHMARK(BM_RoundTripWithoutKLineTiming)->UseRealTime()->MinTime(3.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadDataPollingWithKLineTiming)->UseRealTime()->MinTime(5.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripWithoutKLineTiming)->UseRealTime()->MinTime(BenchMinTime(3.0))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadDataPollingWithKLineTiming)->UseRealTime()->MinTime(BenchMinTime(5.0))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

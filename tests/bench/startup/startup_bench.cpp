@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/settings_store.h"
+#include "tests/bench/bench_smoke.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +63,7 @@ void TimeToPaint(benchmark::State& state, const std::string& cmd) {
 void BM_BareToolkitFrame(benchmark::State& state) {
     TimeToPaint(state, "'" QUENTA_BARE_FRAME "' 2>&1 >/dev/null");
 }
-BENCHMARK(BM_BareToolkitFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BareToolkitFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchCount(10));
 
 // A repeated start: the settings exist (the untimed first start writes them).
 void BM_StartToFramePainted(benchmark::State& state) {
@@ -85,7 +86,7 @@ void BM_StartToFramePainted(benchmark::State& state) {
     TimeToPaint(state, cmd);
     fs::remove_all(root);
 }
-BENCHMARK(BM_StartToFramePainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToFramePainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchCount(10));
 
 }  // namespace
 
