@@ -5,6 +5,8 @@
 //                              "close", "wait:<ms>", "await:<reported text>",
 //                              "shot:<png path>", "options", "dialog-ok",
 //                              "dialog-cancel", "report-keys",
+//                              "report-cpu" (the window thread's CPU ms),
+//                              "label:<window id>",
 //                              "press:<Return|Down|...|a>", "click:<label>",
 //                              "menu:<command number>"
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H

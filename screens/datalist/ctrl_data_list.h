@@ -5,6 +5,8 @@
 #ifndef QUENTA_SCREENS_DATALIST_CTRL_DATA_LIST_H
 #define QUENTA_SCREENS_DATALIST_CTRL_DATA_LIST_H
 
+#include <wx/timer.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +94,8 @@ private:
     void FillDtcPanes(std::int32_t sample);
     // Test hook: the samples appended since `from`, and the switch to hold.
     void ReportSamples(std::uint32_t from, std::uint32_t oldState);
+    // The live view at most once per display frame.
+    void OnFrameTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -128,6 +132,8 @@ private:
     std::vector<COLUMN_DEF> m_GraphColumns;
     std::vector<TIME_RANGE_DEF> m_TimeRanges;
     bool m_bDestroying = false;
+    wxTimer m_FrameTimer;
+    int m_nFrameMs = 16;
     // The caption keys last handed to the manager by the update rules.
     std::string m_KeyCaptions[kFuncKeyCount];
 };

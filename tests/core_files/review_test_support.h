@@ -29,6 +29,7 @@ public:
     void DeferError() override {}
     void LeaveScreen() override {}
     void SetFuncKey(int, const FUNCKEY_DEF&) override {}
+    void ScheduleLiveView() override {}
     void GraphRefresh(std::int32_t) override { ++refreshes; }
     void GraphMoveCursor(int how, int unit, std::uint32_t position) override {
         moves.push_back({how, unit, position});
