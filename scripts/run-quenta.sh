@@ -4,8 +4,12 @@
 # port in a private machine root (and the port in a private user root), then
 # quenta starts. boxsim is stopped when quenta ends.
 #
-#   scripts/run-quenta.sh BUILD_DIR [quenta arguments]
+#   scripts/run-quenta.sh [--usb-socket] BUILD_DIR [quenta arguments]
 #
+# --usb-socket       boxsim listens on a Unix-domain socket in the run folder
+#                    and the library reaches it as its USB port ("ComPort"
+#                    "USB", the socket as "UsbPath"): no pseudo-terminal
+#                    number that another program may hold
 # QUENTA_RUN_DIR     folder for the private settings roots and the simulator's
 #                    output (default: a new temporary folder, removed at the end)
 # QUENTA_BOXSIM_ARGS further boxsim options, e.g. "--kline-timing on --log FILE",
@@ -19,6 +23,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+usb=0
+if [ "${1:-}" = --usb-socket ]; then
+  usb=1
+  shift
+fi
 build=${1:-build/demo}
 [ $# -gt 0 ] && shift
 case "$build" in /*) ;; *) build="$here/$build" ;; esac
@@ -57,9 +66,14 @@ reg_string() {
   printf '"%s"' "$s"
 }
 
+box_line=()
+if [ "$usb" = 1 ]; then
+  rm -f "$run/box.sock"
+  box_line=(--socket "$run/box.sock")
+fi
 # shellcheck disable=SC2086
 "$bin/boxsim" --vehicle "$here/data/vehicles/demo.vehicle" --descriptions "$here/data/vehicles" \
-  ${QUENTA_BOXSIM_ARGS:-} >"$run/boxsim.out" 2>"$run/boxsim.err" &
+  "${box_line[@]}" ${QUENTA_BOXSIM_ARGS:-} >"$run/boxsim.out" 2>"$run/boxsim.err" &
 box_pid=$!
 
 port=
@@ -95,17 +109,28 @@ vendor='SOFTWARE\KTW\Quenta\PassThruDevice\KTW'
   echo "\"ProtocolsSupported\"=\"ISO14230\""
 } >"$run/machine/settings.reg"
 user_reg="$run/config/quenta/settings.reg"
+if [ "$usb" = 1 ]; then
+  com_port=USB
+  usb_path=$port
+else
+  com_port=$port
+  usb_path=
+fi
 if [ -e "$user_reg" ] && grep -q '^"ComPort"=' "$user_reg"; then
   # A kept folder: only the port of this run changes.
-  line="\"ComPort\"=$(reg_string "$port")"
-  awk -v line="$line" '/^"ComPort"=/ { print line; next } { print }' "$user_reg" >"$user_reg.new"
+  awk -v com="\"ComPort\"=$(reg_string "$com_port")" -v usb="\"UsbPath\"=$(reg_string "$usb_path")" '
+    /^"ComPort"=/ { print com; print usb; next }
+    /^"UsbPath"=/ { next }
+    { print }
+  ' "$user_reg" >"$user_reg.new"
   mv "$user_reg.new" "$user_reg"
 else
   {
     echo "; Quenta settings"
     echo '[Software\KTW\Pass-Thru Zeph32\Setting\COM]'
     echo "\"BaudRate\"=dword:0000e100"
-    echo "\"ComPort\"=$(reg_string "$port")"
+    echo "\"ComPort\"=$(reg_string "$com_port")"
+    echo "\"UsbPath\"=$(reg_string "$usb_path")"
   } >"$user_reg"
 fi
 

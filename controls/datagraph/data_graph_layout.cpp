@@ -82,6 +82,30 @@ int CDataGraphModel::DrawnRowCount() const {
     return std::min(fit, remaining);
 }
 
+std::vector<CTRL_RECT> CDataGraphModel::LiveParts() const {
+    const CTRL_RECT body = BodyRect();
+    std::vector<std::int64_t> edges{std::int64_t{body.left} - HBar.pos};
+    for (std::int32_t w : HeaderItemWidths) edges.push_back(edges.back() + w);
+    const std::int64_t rowsBottom = std::int64_t{body.top} + std::int64_t{DrawnRowCount()} * RowHeightPx;
+    std::vector<CTRL_RECT> parts;
+    auto add = [&](std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) {
+        const CTRL_RECT c{static_cast<std::int32_t>(std::max<std::int64_t>(l, body.left)),
+                          static_cast<std::int32_t>(std::max<std::int64_t>(t, body.top)),
+                          static_cast<std::int32_t>(std::min<std::int64_t>(r, body.right)),
+                          static_cast<std::int32_t>(std::min<std::int64_t>(b, body.bottom))};
+        if (c.right > c.left && c.bottom > c.top) parts.push_back(c);
+    };
+    auto edge = [&](std::size_t column) { return edges[std::min(column, edges.size() - 1)]; };
+    if (IsGraphView()) {
+        add(edge(0), body.top, edge(1), rowsBottom);
+        add(edge(2), body.top, edge(3), rowsBottom);
+        add(edge(0), rowsBottom, edges.back(), rowsBottom + AxisHeight);
+    } else {
+        add(edge(1), body.top, edges.back(), rowsBottom);
+    }
+    return parts;
+}
+
 void CDataGraphModel::KeepCursorInSight(bool bottomAligned) {
     const std::int64_t rows = std::max<std::int64_t>(RowsAreaHeight() / std::max(RowHeightPx, 1), 1);
     if (CursorRowNum < 0) CursorRowNum = 0;

@@ -106,7 +106,10 @@ std::uint32_t CDataGraphModel::Refresh(int sample) {
         }
         NotifyCursor(sample);
     }
-    Host->Invalidate();
+    if (State() == DGM_LIVE && sample > 0)
+        Host->InvalidateParts(LiveParts());
+    else
+        Host->Invalidate();
     return 0;
 }
 

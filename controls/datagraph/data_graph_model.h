@@ -58,6 +58,8 @@ public:
     virtual ~IDataGraphHost() = default;
     // Repaint the body.
     virtual void Invalidate() {}
+    // Repaint only these parts of the body.
+    virtual void InvalidateParts(const std::vector<CTRL_RECT>&) { Invalidate(); }
     // The layout changed: move the header, the bars, the edits and the box.
     virtual void ChildrenChanged() {}
     // Focus to a child (3, 50-57; its text selected when asked) or, for 0, the control.
@@ -216,6 +218,10 @@ public:
     std::string ValueText(std::uint32_t itemId, std::uint32_t raw) const;
     // The first row drawn below the header, and how many rows are drawn.
     int DrawnRowCount() const;
+    // What a new live sample changes: in the table the value and unit
+    // columns; in the graph view the name and value column, the plots and the
+    // time axis. Icons, scales and the header stay as they are.
+    std::vector<CTRL_RECT> LiveParts() const;
 
 private:
     void RebuildHeader();

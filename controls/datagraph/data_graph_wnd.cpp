@@ -135,6 +135,11 @@ void CDataGraphWnd::Invalidate() {
     if (View && !Model.IsClosing()) View->Refresh(false);
 }
 
+void CDataGraphWnd::InvalidateParts(const std::vector<CTRL_RECT>& parts) {
+    if (!View || Model.IsClosing()) return;
+    for (const CTRL_RECT& r : parts) View->RefreshRect(ToRect(r), false);
+}
+
 void CDataGraphWnd::ChildrenChanged() {
     if (View && !Model.IsClosing()) View->PlaceChildren();
 }

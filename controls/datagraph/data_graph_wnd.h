@@ -77,6 +77,7 @@ protected:
 private:
     // IDataGraphHost
     void Invalidate() override;
+    void InvalidateParts(const std::vector<CTRL_RECT>& parts) override;
     void ChildrenChanged() override;
     void FocusChild(int id, bool selectAll) override;
     void RoutePaneCommand(bool next) override;

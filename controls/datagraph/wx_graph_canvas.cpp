@@ -1,6 +1,7 @@
 #include "controls/datagraph/wx_graph_canvas.h"
 
 #include <wx/brush.h>
+#include <wx/graphics.h>
 #include <wx/pen.h>
 
 #include <algorithm>
@@ -74,6 +75,40 @@ void CWxGraphCanvas::LineTo(std::int32_t x, std::int32_t y) {
 void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int32_t to, std::int32_t fixed,
                                      std::uint16_t pattern, CTRL_COLOR fg, CTRL_COLOR bg) {
     FlushPath();
+    const std::int32_t lo = std::min(from, to);
+    const std::int32_t hi = std::max(from, to);
+    const std::vector<PATTERN_RUN> runs = PatternRuns(from, to, pattern);
+    if (wxGraphicsContext* gc = Dc.GetGraphicsContext()) {
+        // A 1-pixel line is a row of pixel boxes: the background and all the
+        // runs as two fills. A stroke per run made the grid most of a repaint.
+        auto box = [vertical, fixed](wxGraphicsPath& path, std::int32_t b, std::int32_t e) {
+            if (vertical)
+                path.AddRectangle(fixed, b, 1, e - b);
+            else
+                path.AddRectangle(b, fixed, e - b, 1);
+        };
+        const wxPen savedPen = Dc.GetPen();
+        const wxBrush savedBrush = Dc.GetBrush();
+        gc->SetPen(*wxTRANSPARENT_PEN);
+        if (hi > lo) {
+            wxGraphicsPath back = gc->CreatePath();
+            box(back, lo, hi);
+            gc->SetBrush(wxBrush(ToColour(bg)));
+            gc->FillPath(back);
+        }
+        if (!runs.empty()) {
+            wxGraphicsPath dashes = gc->CreatePath();
+            for (const PATTERN_RUN& run : runs) box(dashes, run.begin, run.end);
+            gc->SetBrush(wxBrush(ToColour(fg)));
+            gc->FillPath(dashes);
+        }
+        // Both: the context keeps what was set on it, the DC what it was given.
+        gc->SetPen(savedPen);
+        gc->SetBrush(savedBrush);
+        Dc.SetPen(savedPen);
+        Dc.SetBrush(savedBrush);
+        return;
+    }
     const wxPen saved = Dc.GetPen();
     auto line = [&](std::int32_t a, std::int32_t b) {
         if (vertical)
@@ -82,9 +117,9 @@ void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int3
             Dc.DrawLine(a, fixed, b, fixed);
     };
     Dc.SetPen(wxPen(ToColour(bg), 1, wxPENSTYLE_SOLID));
-    line(std::min(from, to), std::max(from, to));
+    line(lo, hi);
     Dc.SetPen(wxPen(ToColour(fg), 1, wxPENSTYLE_SOLID));
-    for (const PATTERN_RUN& run : PatternRuns(from, to, pattern)) line(run.begin, run.end);
+    for (const PATTERN_RUN& run : runs) line(run.begin, run.end);
     Dc.SetPen(saved);
 }
 

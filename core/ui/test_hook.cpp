@@ -14,6 +14,7 @@
 
 #include "core/ui/command_ids.h"
 #include "core/ui/func_wnd.h"
+#include "platform/thread_clock.h"
 
 namespace testhook {
 
@@ -250,6 +251,16 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             Report("selected " + std::to_string(id) + " " + std::to_string(entry));
             break;
         }
+    } else if (action.starts_with("label:")) {
+        // The text of the shown window with that id.
+        const int id = std::atoi(action.c_str() + 6);
+        wxWindow* w = wxWindow::FindWindowById(id, frame);
+        Report("label " + std::to_string(id) + " " + (w ? w->GetLabel().utf8_string() : std::string("(none)")));
+    } else if (action == "report-cpu") {
+        // Processor time of the window thread, for measuring programs.
+        char text[48];
+        std::snprintf(text, sizeof text, "cpu %.3f", platform::ThreadCpuMilliseconds());
+        Report(text);
     } else if (action == "report-keys") {
         std::string text = "keys";
         for (int i = 0; i < 12; ++i) {

@@ -5,6 +5,8 @@
 //                              "close", "wait:<ms>", "await:<reported text>",
 //                              "shot:<png path>", "options", "dialog-ok",
 //                              "dialog-cancel", "report-keys",
+//                              "report-cpu" (the window thread's CPU ms),
+//                              "label:<window id>",
 //                              "press:<Return|Down|...|a>", "click:<label>",
 //                              "menu:<command number>", "type:<text>",
 //                              "listrow:<row text>" (focuses a list row of the open dialog),

@@ -1,5 +1,8 @@
 #include "screens/datalist/ctrl_data_list.h"
 
+#include <wx/display.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
@@ -53,6 +56,13 @@ void ArmHookTrigger(CDataListLogic& logic) {
     testhook::Report("datalist trigger armed");
 }
 
+// One display frame in milliseconds; 60 frames a second when the display does not say.
+int DisplayFrameMs(const wxWindow* window) {
+    const int index = wxDisplay::GetFromWindow(window);
+    const int hz = index == wxNOT_FOUND ? 0 : wxDisplay(static_cast<unsigned>(index)).GetCurrentMode().GetRefresh();
+    return 1000 / (hz > 0 ? std::min(hz, 1000) : 60);
+}
+
 int WindowId(std::uint32_t command) {
     return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
 }
@@ -82,6 +92,9 @@ public:
     void SetFuncKey(int index, const FUNCKEY_DEF& def) override {
         if (w.GetManager()) w.GetManager()->SetFuncKey(index, &def);
     }
+    void ScheduleLiveView() override {
+        if (!w.m_bDestroying && !w.m_FrameTimer.IsRunning()) w.m_FrameTimer.StartOnce(w.m_nFrameMs);
+    }
     void GraphRefresh(std::int32_t sample) override {
         if (w.m_pGraph) w.m_pGraph->Refresh(sample);
     }
@@ -103,9 +116,7 @@ public:
         if (w.m_pGraph) w.m_pGraph->SetTimeRange(index, firstVisible);
     }
     void UpdateDtcPanes(std::int32_t sample) override { w.FillDtcPanes(sample); }
-    void UpdateCompareBar() override {
-        if (w.m_pCompareBar) w.m_pCompareBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    }
+    void UpdateCompareBar() override { w.UpdateStatus(); }
     void DeleteComparisonData() override {
         if (w.m_pReview) w.m_pReview->DeleteAllComparisonSets();
     }
@@ -125,6 +136,7 @@ CCtrlDataList::CCtrlDataList(std::uint32_t formId, platform::CArchiveReader* dat
 
 CCtrlDataList::~CCtrlDataList() {
     m_bDestroying = true;
+    m_FrameTimer.Stop();
     m_pGraphWnd = nullptr;
     if (m_pGraph) {
         m_pGraph->Release();
@@ -146,6 +158,9 @@ bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID 
         SetLabel(wxString::FromUTF8(ItemText(m_Logic.m_pRecord->title)));
     }
     ShowBars();
+    m_nFrameMs = DisplayFrameMs(this);
+    m_FrameTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CCtrlDataList::OnFrameTimer, this, m_FrameTimer.GetId());
     Bind(wxEVT_SIZE, &CCtrlDataList::OnSize, this);
     Bind(wxEVT_SET_FOCUS, &CCtrlDataList::OnSetFocus, this);
     Bind(wxEVT_KEY_DOWN, &CCtrlDataList::OnKeyDown, this);
@@ -229,6 +244,7 @@ bool CCtrlDataList::CreateControls() {
 
 bool CCtrlDataList::Destroy() {
     m_bDestroying = true;
+    m_FrameTimer.Stop();
     m_Logic.ResetSelectionLevels();
     if (m_pGraphWnd) {
         wxWindow* control = m_pGraphWnd;
@@ -341,6 +357,10 @@ void CCtrlDataList::ReportSamples(std::uint32_t from, std::uint32_t oldState) {
     }
 }
 
+void CCtrlDataList::OnFrameTimer(wxTimerEvent&) {
+    if (!m_bDestroying) m_Logic.ShowLiveView();
+}
+
 void CCtrlDataList::OnUnitsChanged() {
     if (m_pGraphWnd) m_pGraphWnd->Refresh();
 }
@@ -353,7 +373,11 @@ void CCtrlDataList::OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTim
 }
 
 void CCtrlDataList::UpdateStatus() {
-    if (m_pCompareBar) m_pCompareBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    if (m_pCompareBar == nullptr) return;
+    m_pCompareBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    // Set here, not from idle updates: the count changes with every sample,
+    // and the compare bar is updated once per shown frame.
+    if (m_pReview) m_pCompareBar->SetSamplePane(m_pReview->SamplePositionText());
 }
 
 void CCtrlDataList::FillDtcPanes(std::int32_t sample) {

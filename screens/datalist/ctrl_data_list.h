@@ -5,6 +5,8 @@
 #ifndef QUENTA_SCREENS_DATALIST_CTRL_DATA_LIST_H
 #define QUENTA_SCREENS_DATALIST_CTRL_DATA_LIST_H
 
+#include <wx/timer.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +94,8 @@ private:
     void FillDtcPanes(std::int32_t sample);
     // Test hook: the samples appended since `from`, and the switch to hold.
     void ReportSamples(std::uint32_t from, std::uint32_t oldState);
+    // The live view at most once per display frame.
+    void OnFrameTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnKeyDown(wxKeyEvent& event);
@@ -138,6 +142,8 @@ private:
     bool m_bDestroying = false;
     // The run of buffer 0 last written to a data file (0: none).
     std::uint32_t m_nSavedRun = 0;
+    wxTimer m_FrameTimer;
+    int m_nFrameMs = 16;
     // The caption keys last handed to the manager by the update rules.
     std::string m_KeyCaptions[kFuncKeyCount];
 };

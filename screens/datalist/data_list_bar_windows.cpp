@@ -205,6 +205,11 @@ CCompareBar::CCompareBar(wxWindow* parent, wxWindowID id) : CDataListTopBar(pare
     m_bInitialised = true;
 }
 
+void CCompareBar::SetSamplePane(const std::string& text) {
+    const wxString label = wxString::FromUTF8(text);
+    if (m_pPosition->GetLabel() != label) m_pPosition->SetLabel(label);
+}
+
 void CCompareBar::OnButton(wxCommandEvent& event) {
     // Buttons and the check box speak as commands, like the rest of the bar.
     const int id = event.GetId();

@@ -9,6 +9,7 @@
 #include <wx/wx.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "screens/datalist/data_list_bars.h"
@@ -52,6 +53,8 @@ class CCompareBar : public CDataListTopBar {
 public:
     CCompareBar(wxWindow* parent, wxWindowID id = wxID_ANY);
     wxScrollBar* GetScrollBar() const { return m_pScroll; }
+    // Pane 1053: the sample count or the cursor position; a label is only replaced when it differs.
+    void SetSamplePane(const std::string& text);
 
 private:
     void OnSize(wxSizeEvent& event);

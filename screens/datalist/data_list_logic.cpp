@@ -261,12 +261,24 @@ void CDataListLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status) {
     const std::uint32_t flags = newest ? newest->nFlags : 0;
     const std::int32_t number = newest ? static_cast<std::int32_t>(newest->nSample) : SAMPLE_NONE;
     if (!(flags & SAMPLE_FLAG_POST_COUNT)) SendCycle();
-    m_Host.GraphRefresh(number);
-    m_Host.UpdateDtcPanes(number);
-    if (flags & SAMPLE_FLAG_POST_COUNT) {
-        SetMode(DL_STATE_HOLD, DL_MODE_STATE);
-        m_Host.GraphMoveCursor(2, 4, m_nTriggerPosition);
+    // Drawing every sample would make each poll wait for the repaint: a burst
+    // of replies is shown once, with its newest sample.
+    m_nUnshownSample = number;
+    if (!(flags & SAMPLE_FLAG_POST_COUNT)) {
+        m_Host.ScheduleLiveView();
+        return;
     }
+    ShowLiveView();
+    SetMode(DL_STATE_HOLD, DL_MODE_STATE);
+    m_Host.GraphMoveCursor(2, 4, m_nTriggerPosition);
+}
+
+void CDataListLogic::ShowLiveView() {
+    const std::int32_t sample = m_nUnshownSample;
+    m_nUnshownSample = SAMPLE_NONE;
+    if (sample == SAMPLE_NONE || GetState() != DL_STATE_LIVE) return;
+    m_Host.GraphRefresh(sample);
+    m_Host.UpdateDtcPanes(sample);
 }
 
 const PASSTHRU_MSG* CDataListLogic::FindItemResponse(std::uint8_t lid, unsigned* header,
@@ -416,6 +428,7 @@ void CDataListLogic::StartSampling() {
     m_Cursors[0].SetTimeOffset(0);
     m_Buffers[0].Reset();
     ++m_nRunCount;
+    m_nUnshownSample = SAMPLE_NONE;  // its number belongs to the old run
     if (m_Host.IsWaitingReply()) {
         m_bRestartPending = true;
         return;

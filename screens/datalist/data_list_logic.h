@@ -114,6 +114,10 @@ public:
 
     virtual void SetFuncKey(int index, const FUNCKEY_DEF& def) = 0;
 
+    // Calls CDataListLogic::ShowLiveView at the next display frame; more
+    // requests before then are the same one.
+    virtual void ScheduleLiveView() = 0;
+
     // The graph control.
     virtual void GraphRefresh(std::int32_t sample) = 0;
     virtual void GraphMoveCursor(int how, int unit, std::uint32_t position) = 0;
@@ -157,8 +161,12 @@ public:
     virtual void SetMode(std::uint32_t bits, std::uint32_t mask);
 
     void SendCycle();
-    // The polling loop's reply.
+    // The polling loop's reply: decoded, stored and the next cycle posted at
+    // once; the view follows at the next display frame (ShowLiveView).
     void OnTransactionDone(PT_TRANSACTION* request, std::uint32_t status);
+    // The control and the DTC panes show the newest sample that arrived since
+    // the last frame; nothing when none did or the run is no longer live.
+    void ShowLiveView();
     // One response set into one sample; 0 or a result code (nothing appended).
     std::uint32_t DecodeResponses();
     void StartSampling();
@@ -262,6 +270,8 @@ public:
     bool m_bManualTrigger = false;
     std::uint8_t m_nFirstDtcCount = 0;
     bool m_bRestartPending = false;
+    // The newest sample not shown yet, SAMPLE_NONE when the view is current.
+    std::int32_t m_nUnshownSample = SAMPLE_NONE;
 
     std::uint32_t m_nFirstVisible = 0;
     std::uint32_t m_nLastVisible = 0;

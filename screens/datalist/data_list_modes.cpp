@@ -84,6 +84,8 @@ void CDataListLogic::ApplyKeyTable(std::uint32_t mode) {
 
 void CDataListLogic::SetMode(std::uint32_t bits, std::uint32_t mask) {
     CBusyScope busy(*this);
+    // The control takes the new mode from the newest sample, not from the last frame's.
+    ShowLiveView();
     std::uint32_t next = (m_nMode & ~mask) | bits;
     ApplyKeyTable(next);
     const std::uint32_t state = next & DL_MODE_STATE;

@@ -30,6 +30,7 @@ public:
     void LeaveScreen() override {}
     bool ReleaseHeldRecording() override { return true; }
     void SetFuncKey(int, const FUNCKEY_DEF&) override {}
+    void ScheduleLiveView() override {}
     void GraphRefresh(std::int32_t) override { ++refreshes; }
     void GraphMoveCursor(int how, int unit, std::uint32_t position) override {
         moves.push_back({how, unit, position});

@@ -56,15 +56,16 @@ protected:
         if (!HasFailure()) fs::remove_all(root);
     }
 
-    DemoRun RunDemo(const std::string& actions, const std::string& boxArgs = "") {
+    DemoRun RunDemo(const std::string& actions, const std::string& boxArgs = "",
+                    const std::string& scriptOptions = "") {
         const fs::path err = root / "quenta.err";
         const fs::path log = root / "box.log";
-        const std::string cmd = "QUENTA_RUN_DIR='" + root.string() + "' QUENTA_BOXSIM_ARGS='--log " +
-                                log.string() + " " + boxArgs + "' QUENTA_TEST_HOOK=1 QUENTA_TEST_ACTIONS='" +
-                                actions +
-                                "' LANG=C.UTF-8 LC_ALL= LC_MESSAGES= timeout 150 bash '" QUENTA_RUN_SCRIPT
-                                "' '" QUENTA_BUILD_DIR "' 2>'" +
-                                err.string() + "' >/dev/null";
+        // Its own home: the single-instance lock lives there, and other runs may hold theirs.
+        const std::string cmd = "HOME='" + root.string() + "' QUENTA_RUN_DIR='" + root.string() +
+                                "' QUENTA_BOXSIM_ARGS='--log " + log.string() + " " + boxArgs +
+                                "' QUENTA_TEST_HOOK=1 QUENTA_TEST_ACTIONS='" + actions +
+                                "' LANG=C.UTF-8 LC_ALL= LC_MESSAGES= timeout 150 bash '" QUENTA_RUN_SCRIPT "' " +
+                                scriptOptions + " '" QUENTA_BUILD_DIR "' 2>'" + err.string() + "' >/dev/null";
         const int status = std::system(cmd.c_str());
         DemoRun r;
         r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -149,6 +150,36 @@ TEST_F(E2eTest, CancellingStartDiagnosisTakesItsDialogAlongAndLeavesTheFrameUsab
     EXPECT_EQ(gone, 2) << r.Output;
     // The channel was given back before the screen closed.
     EXPECT_GE(r.Box("disconnected"), 0);
+    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.Output;
+}
+
+TEST_F(E2eTest, OverTheUsbSocketTheDemoPollsTheEnginesDataList) {
+    const std::string shot = std::string(QUENTA_E2E_ARTIFACTS) + "/e2e_usb_socket_datalist.png";
+    fs::remove(shot);
+    const DemoRun r = RunDemo(
+        "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;await:frame number "
+        "asked;wait:200;dialog-cancel;await:frame number kept;click:Data list;await:datalist opened;"
+        "await:datalist sample 10 ;shot:" +
+            shot + ";close",
+        "", "--usb-socket");
+    ASSERT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_GE(r.Report("datalist sample 10 "), 0) << r.Output;
+    EXPECT_LT(r.Report("await timed out"), 0) << r.Output;
+    EXPECT_TRUE(fs::exists(shot));
+
+    // boxsim listened on the socket in the run folder, and the library was
+    // pointed at it as its USB port, not at a serial device.
+    const fs::path socket = root / "box.sock";
+    const std::vector<std::string> named = ReadLines(root / "boxsim.out");
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(named[0], socket.string());
+    std::ifstream in(root / "config" / "quenta" / "settings.reg");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"ComPort\"=\"USB\""), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"UsbPath\"=\"" + socket.string() + "\""), std::string::npos) << text.str();
+    // The box took a connection on the socket and the engine answered over it.
+    EXPECT_GE(r.Box("KLINE< "), 0);
     EXPECT_TRUE(r.Has("quenta: frame closed")) << r.Output;
 }
 

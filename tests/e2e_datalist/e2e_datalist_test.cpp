@@ -190,4 +190,53 @@ TEST_F(DataListE2E, KeepsPollingThroughQuickViewAndPaneChanges) {
     EXPECT_GT(after, 5) << "polling stopped in the graph view\n" << r.Output;
 }
 
+// The text of pane 1053 at each "label:1053" action, in order.
+std::vector<std::string> SamplePane(const e2e::QuentaRun& run) {
+    std::vector<std::string> texts;
+    for (const std::string& line : run.Starting("label 1053 ")) texts.push_back(line.substr(11));
+    return texts;
+}
+
+TEST_F(DataListE2E, SampleCountAndCursorPositionBesideTheScrollBarLiveHeldAndReviewed) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::string pds = Artifact("datalist_sample_texts.pds");
+    const std::string live = Artifact("datalist_samples_live.png");
+    const std::string held = Artifact("datalist_samples_hold.png");
+    const std::string reviewed = Artifact("datalist_samples_review.png");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        e2e::ToEngineDataList() + ";await:datalist sample 30 ;wait:300;label:1053;shot:" + live +
+            ";key:F2;await:datalist hold;wait:300;label:1053;press:Left;wait:300;label:1053;shot:" + held +
+            ";key:F9;await:data file saved;wait:300;close",
+        {{"QUENTA_TEST_DATA_FILES", pds}});
+    ExpectCleanEnd(r);
+    const std::vector<std::string> texts = SamplePane(r);
+    ASSERT_EQ(texts.size(), 3u) << r.Output;
+    // Live: the retained count, at least the samples awaited.
+    ASSERT_TRUE(texts[0].starts_with("Samples: ")) << texts[0];
+    EXPECT_GE(std::stoi(texts[0].substr(9)), 30) << texts[0];
+    // Held on the newest sample, then one back; the count is the recording's.
+    const std::vector<std::string> holds = r.Starting("datalist hold at ");
+    ASSERT_EQ(holds.size(), 1u) << r.Output;
+    const int count = std::stoi(holds[0].substr(17)) + 1;
+    EXPECT_EQ(texts[1], "Sample " + std::to_string(count) + " / " + std::to_string(count));
+    EXPECT_EQ(texts[2], "Sample " + std::to_string(count - 1) + " / " + std::to_string(count));
+    ASSERT_TRUE(r.Has("data file saved")) << r.Output;
+
+    // The saved recording reviewed: its cursor's place among its samples.
+    const e2e::QuentaRun review = e2e::RunQuenta(
+        "await:main menu opened;click:Load data;await:datalist opened;wait:500;label:1053;shot:" + reviewed +
+            ";close",
+        {{"QUENTA_TEST_DATA_FILES", pds}});
+    ExpectCleanEnd(review);
+    const std::vector<std::string> shown = SamplePane(review);
+    ASSERT_EQ(shown.size(), 1u) << review.Output;
+    const std::string total = " / " + std::to_string(count);
+    ASSERT_TRUE(shown[0].starts_with("Sample ") && shown[0].ends_with(total)) << shown[0];
+    const int position = std::stoi(shown[0].substr(7));
+    EXPECT_GE(position, 1);
+    EXPECT_LE(position, count);
+    for (const std::string& shot : {live, held, reviewed}) EXPECT_TRUE(fs::exists(shot)) << shot;
+}
+
 }  // namespace

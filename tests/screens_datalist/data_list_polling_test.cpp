@@ -87,17 +87,23 @@ TEST(Polling, StartPostsOneTransactionWithTheFixedTimings) {
     EXPECT_EQ(t->Responses, rig.logic.m_Responses.data());
 }
 
-TEST(Polling, EachReplyAppendsOneSampleAndPostsTheNextBeforeTheRefresh) {
+TEST(Polling, EachReplyAppendsOneSampleAndPostsTheNextWithoutWaitingForTheView) {
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 1), MakeItem(2, 1, 1, 2), MakeItem(3, 2, 0, 1)};
     rig.Start();
     rig.host.events.clear();
     rig.Cycle({{1, {0x11, 0x22, 0x33}}, {2, {0x44}}});
     rig.Cycle({{1, {0x12, 0x23, 0x34}}, {2, {0x45}}});
-    EXPECT_EQ(rig.host.events, "PRPR");
+    // Stored and polled again at once; the view only asked for the next frame.
+    EXPECT_EQ(rig.host.events, "PFPF");
     EXPECT_EQ(rig.host.posts, 3);
     EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), 2u);
-    EXPECT_EQ(rig.host.refreshed, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_TRUE(rig.host.refreshed.empty());
+    // The frame shows the newest sample once, whatever came before it.
+    rig.logic.ShowLiveView();
+    rig.logic.ShowLiveView();
+    EXPECT_EQ(rig.host.refreshed, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(rig.host.dtcPanes, (std::vector<std::int32_t>{1}));
     std::uint32_t v = 0;
     ASSERT_EQ(rig.logic.m_Buffers[0].GetValue(1, 2, &v), 0);
     EXPECT_EQ(v, 0x2334u);  // two items share one answer, each at its own offset
@@ -223,7 +229,9 @@ TEST(RestartPending, AReplyForTheOldRunIsNotDecodedIntoTheResetBuffer) {
     EXPECT_FALSE(rig.logic.m_bRestartPending);
     EXPECT_EQ(rig.host.posts, 3);
     EXPECT_EQ(rig.logic.m_nDtcRequestIndex, 1);  // rebuilt for the new run
-    EXPECT_TRUE(rig.host.refreshed.size() == 1u);
+    // The old run's sample that waited for a frame is not shown over the new run.
+    rig.logic.ShowLiveView();
+    EXPECT_TRUE(rig.host.refreshed.empty());
 
     rig.Cycle({{1, {0x66}}});
     ASSERT_EQ(rig.logic.m_Buffers[0].GetTotal(), 1u);
@@ -240,6 +248,24 @@ TEST(RestartPending, AFailedReplyStillEndsPolling) {
     rig.Cycle({{1, {1}}}, 0x7);
     EXPECT_EQ(rig.host.shownErrors, std::vector<std::uint32_t>{0x7});
     EXPECT_EQ(rig.host.posts, 1);
+}
+
+TEST(LiveView, HoldShowsTheSampleThatWaitedForItsFrameBeforeTheModeChanges) {
+    DataListRig rig;
+    rig.items = {MakeItem(1, 1, 0, 1)};
+    rig.Start();
+    rig.Cycle({{1, {1}}});
+    rig.Cycle({{1, {2}}});
+    rig.host.events.clear();
+    rig.logic.OnFuncKeyF2();
+    EXPECT_EQ(rig.logic.GetState(), DL_STATE_HOLD);
+    EXPECT_EQ(rig.host.refreshed, (std::vector<std::int32_t>{1}));
+    ASSERT_FALSE(rig.host.graphModes.empty());
+    EXPECT_EQ(rig.host.graphModes.back() & DL_MODE_STATE, DL_STATE_HOLD);
+    EXPECT_EQ(rig.host.events.find('R'), 0u);  // before the control changed its mode
+    // A frame that comes after the hold draws nothing more.
+    rig.logic.ShowLiveView();
+    EXPECT_EQ(rig.host.refreshed.size(), 1u);
 }
 
 TEST(PostTrigger, TheRunHoldsAfterTheCountWithTheCursorAtTheTriggerPosition) {
@@ -263,6 +289,9 @@ TEST(PostTrigger, TheRunHoldsAfterTheCountWithTheCursorAtTheTriggerPosition) {
     EXPECT_EQ(rig.host.moves.back().how, 2);
     EXPECT_EQ(rig.host.moves.back().unit, 4);
     EXPECT_EQ(rig.host.moves.back().position, 7u);
+    // The last sample was shown before the hold, without waiting for a frame.
+    ASSERT_FALSE(rig.host.refreshed.empty());
+    EXPECT_EQ(rig.host.refreshed.back(), 4);
     const CSampleBuffer& b = rig.logic.m_Buffers[0];
     EXPECT_EQ(b.GetSample(2)->nFlags, SAMPLE_FLAG_TRIGGER);
     EXPECT_EQ(b.GetSample(3)->nFlags, 0u);

@@ -43,6 +43,10 @@ public:
     void SetFuncKey(int index, const FUNCKEY_DEF& def) override {
         keys.at(static_cast<std::size_t>(index)) = def;
     }
+    void ScheduleLiveView() override {
+        events.push_back('F');
+        ++frameRequests;
+    }
     void GraphRefresh(std::int32_t sample) override {
         events.push_back('R');
         refreshed.push_back(sample);
@@ -75,7 +79,8 @@ public:
 
     REQUEST_SESSION session{0xF1, 0x10, 0, 0};
     int posts = 0;
-    std::string events;  // P post, R refresh
+    std::string events;  // P post, R refresh, F live view asked for the next frame
+    int frameRequests = 0;
     bool waiting = false;
     PT_TRANSACTION* lastPosted = nullptr;
     bool pendingClose = false;
