@@ -7,7 +7,6 @@
 void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::int32_t left, std::int32_t top,
                               std::int32_t width, bool printing) const {
     const CTRL_COLOR grid = CTRL_COLOR::Rgb(TL_GRID_COLOUR);
-    canvas.SetPen(grid, 1, PenStyle::kSolid);
     const CTRL_RECT clip = canvas.GetClipBox();
     first = std::max(first, 0);
     last = std::min(last, static_cast<int>(ListRows.size()));
@@ -33,6 +32,8 @@ void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::in
         canvas.SetTextColor(CTRL_COLOR::Sys(COLOR_WINDOWTEXT));
         canvas.SetBkColor(CTRL_COLOR::Sys(COLOR_WINDOW));
         canvas.FillRect(rect, CTRL_COLOR::Sys(COLOR_WINDOW));
+        // Filling may take the pen away: the grid sets it for each row.
+        canvas.SetPen(grid, 1, PenStyle::kSolid);
         std::int32_t x = rect.left;
         for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size(); ++c) {
             const std::int32_t w = HeaderItemWidths[c];

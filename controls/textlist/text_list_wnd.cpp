@@ -164,10 +164,13 @@ bool CTextListView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect,
     Bind(wxEVT_LEFT_DOWN, &CTextListView::OnMouseDown, this);
     Bind(wxEVT_KEY_DOWN, &CTextListView::OnKeyDown, this);
     Bind(wxEVT_SET_FOCUS, &CTextListView::OnSetFocus, this);
-    for (wxEventType type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
-                             wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP,
-                             wxEVT_SCROLL_BOTTOM})
-        Bind(type, &CTextListView::OnScroll, this);
+    Bind(wxEVT_SCROLL_LINEUP, &CTextListView::OnScroll, this);
+    Bind(wxEVT_SCROLL_LINEDOWN, &CTextListView::OnScroll, this);
+    Bind(wxEVT_SCROLL_PAGEUP, &CTextListView::OnScroll, this);
+    Bind(wxEVT_SCROLL_PAGEDOWN, &CTextListView::OnScroll, this);
+    Bind(wxEVT_SCROLL_THUMBRELEASE, &CTextListView::OnScroll, this);
+    Bind(wxEVT_SCROLL_TOP, &CTextListView::OnScroll, this);
+    Bind(wxEVT_SCROLL_BOTTOM, &CTextListView::OnScroll, this);
     Bind(wxEVT_HEADER_END_RESIZE, &CTextListView::OnHeaderResized, this);
     return true;
 }

@@ -89,7 +89,12 @@ void CCtrlMenu::OnActivateForm(int) {
 }
 
 int CCtrlMenu::OnItemChosen(int index) {
-    return Model.ChooseItem(index, [this](std::uint32_t formId) { return ChangeForm(formId, 0); });
+    return Model.ChooseItem(index, [this](std::uint32_t formId) {
+        if (ChangeForm(formId, 0)) return true;
+        // A screen that cannot be made must not leave the technician guessing.
+        ShowMessage(LookupText("IDL_RES_FUNCTION_NOT_OPENED"), 0);
+        return false;
+    });
 }
 
 void CCtrlMenu::OnSetFocus(wxFocusEvent& event) {

@@ -262,7 +262,6 @@ TEST_F(TextList, PaintDrawsGroupAndItemRowsWithGridLines) {
     const Strings expected = {
         "FillRect 0,20,300,100 sys5",
         "PushClip 0,20,300,100",
-        "Pen #808080 w1 solid",
         "SetTextColor sys18",
         "SetBkColor sys15",
         "FillRect 0,20,300,40 sys15",
@@ -271,6 +270,7 @@ TEST_F(TextList, PaintDrawsGroupAndItemRowsWithGridLines) {
         "SetTextColor sys8",
         "SetBkColor sys5",
         "FillRect 0,40,300,60 sys5",
+        "Pen #808080 w1 solid",
         "DrawText 'P0105' 6,42,86,58 0x8820",
         "MoveTo 91,40",
         "LineTo 91,60",
