@@ -13,8 +13,9 @@ wxRect ToWx(const CTRL_RECT& rect) {
     return wxRect(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
-// Words laid into lines no wider than `width`; a word too long for a line stands alone.
-std::vector<wxString> WrapLines(wxDC& dc, const wxString& text, int width) {
+}  // namespace
+
+std::vector<wxString> WrapTextLines(wxDC& dc, const wxString& text, int width) {
     std::vector<wxString> lines;
     wxString line;
     wxString word;
@@ -44,8 +45,6 @@ std::vector<wxString> WrapLines(wxDC& dc, const wxString& text, int width) {
     if (!line.empty() || lines.empty()) lines.push_back(line);
     return lines;
 }
-
-}  // namespace
 
 CDcCanvas::CDcCanvas(wxDC& dc) : Dc(dc), TextColour(dc.GetTextForeground()) {
     Dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -116,14 +115,16 @@ void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::ui
         text.Replace("\n", " ");
         lines.push_back(text);
     } else if (format & DT_WORDBREAK) {
-        lines = WrapLines(Dc, text, area.width);
+        lines = WrapTextLines(Dc, text, area.width);
     } else {
         lines.push_back(text);
     }
     if (format & DT_END_ELLIPSIS)
         for (wxString& line : lines) line = wxControl::Ellipsize(line, Dc, wxELLIPSIZE_END, area.width);
 
-    const int lineHeight = Dc.GetCharHeight();
+    // The line height costs a measurement too: one top-aligned line needs none.
+    const bool oneTopLine = lines.size() == 1 && (format & (DT_VCENTER | DT_BOTTOM)) == 0;
+    const int lineHeight = oneTopLine ? 0 : Dc.GetCharHeight();
     const int total = lineHeight * static_cast<int>(lines.size());
     int y = area.y;
     if (format & DT_SINGLELINE) {
@@ -133,12 +134,12 @@ void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::ui
             y = area.y + area.height - total;
     }
     for (const wxString& line : lines) {
-        const int width = Dc.GetTextExtent(line).x;
         int x = area.x;
-        if (format & DT_CENTER)
-            x = area.x + (area.width - width) / 2;
-        else if (format & DT_RIGHT)
-            x = area.x + area.width - width;
+        // Measuring is the costly part of drawing text: a left-aligned line needs none.
+        if (format & (DT_CENTER | DT_RIGHT)) {
+            const int width = Dc.GetTextExtent(line).x;
+            x = (format & DT_CENTER) ? area.x + (area.width - width) / 2 : area.x + area.width - width;
+        }
         Dc.DrawText(line, x, y);
         y += lineHeight;
     }

@@ -7,6 +7,8 @@
 #include <wx/event.h>
 #include <wx/font.h>
 
+#include <vector>
+
 #include "controls/button_menu.h"
 #include "controls/canvas.h"
 
@@ -34,6 +36,10 @@ private:
 
     wxColour TextColour;
 };
+
+// Words laid into lines no wider than `width` in the context's font, as
+// DrawText wraps them; a word too long for a line stands alone.
+std::vector<wxString> WrapTextLines(wxDC& dc, const wxString& text, int width);
 
 // The control font of a font description; not IsOk() when it cannot be made.
 wxFont MakeControlFont(const CONTROL_FONT& font);

@@ -37,10 +37,11 @@ void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::in
         std::int32_t x = rect.left;
         for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size(); ++c) {
             const std::int32_t w = HeaderItemWidths[c];
-            if (x < clip.right && x + w > clip.left && c < row.m_Cells.size() && !row.m_Cells[c].empty()) {
+            const std::vector<TL_CELL_LAYOUT>& cells = Layouts[static_cast<std::size_t>(i)];
+            if (x < clip.right && x + w > clip.left && c < cells.size() && !cells[c].lines.empty()) {
                 const CTRL_RECT text{x + TL_CELL_INSET_X, rect.top + TL_CELL_INSET_Y, x + w - TL_CELL_INSET_X,
                                      rect.bottom - TL_CELL_INSET_Y};
-                canvas.DrawText(row.m_Cells[c], text, ListColumns[c].GetTextFormat() | DT_END_ELLIPSIS);
+                DrawCell(canvas, cells[c], text, ListColumns[c].GetTextFormat());
             }
             x += w;
             canvas.MoveTo(x - 1, rect.top);
@@ -52,6 +53,23 @@ void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::in
         }
         canvas.MoveTo(std::max(rect.left, clip.left), rect.bottom - 1);
         canvas.LineTo(std::min(rect.right, clip.right), rect.bottom - 1);
+    }
+}
+
+// The kept lines one by one: the canvas neither wraps nor measures them
+// again, and only a line that does not fit is cut with an ellipsis.
+void CTextListModel::DrawCell(IGraphCanvas& canvas, const TL_CELL_LAYOUT& cell, const CTRL_RECT& area,
+                              std::uint32_t format) const {
+    const std::uint32_t ellipsis = cell.fits ? 0 : DT_END_ELLIPSIS;
+    if ((format & DT_SINGLELINE) != 0 || cell.lines.size() == 1) {
+        canvas.DrawText(cell.lines[0], area, (format & ~DT_WORDBREAK) | DT_SINGLELINE | ellipsis);
+        return;
+    }
+    CTRL_RECT line{area.left, area.top, area.right, area.top + TextHeight};
+    for (const std::string& text : cell.lines) {
+        canvas.DrawText(text, line, (format & ~DT_WORDBREAK) | DT_SINGLELINE | ellipsis);
+        line.top = line.bottom;
+        line.bottom += TextHeight;
     }
 }
 

@@ -88,17 +88,35 @@ void CTextListModel::BuildHeaderWidths() {
     }
 }
 
-std::int32_t CTextListModel::MeasureRow(const CListRow& row) const {
+std::int32_t CTextListModel::MeasureRow(const CListRow& row, std::vector<TL_CELL_LAYOUT>& cells) const {
     std::int32_t height = TextHeight + 4;
-    if (row.m_nKind == TL_ROW_GROUP) return height;
-    for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size() && c < row.m_Cells.size();
-         ++c) {
-        const std::uint32_t format = ListColumns[c].GetTextFormat();
-        if ((format & DT_SINGLELINE) != 0 || row.m_Cells[c].empty()) continue;
-        const CTRL_RECT area{TL_CELL_INSET_X, TL_CELL_INSET_Y, HeaderItemWidths[c] - TL_CELL_INSET_X,
-                             TL_CELL_INSET_Y + TextHeight};
-        const CTRL_RECT need = Host->CalcText(row.m_Cells[c], area, format | DT_CALCRECT);
-        height = std::max(height, need.Height() + 4);
+    cells.clear();
+    if (row.m_nKind == TL_ROW_GROUP) {
+        TL_CELL_LAYOUT title;
+        title.lines = {row.m_Cells.empty() ? std::string() : row.m_Cells[0]};
+        title.fits = false;  // spans the visible width, which the layout does not know
+        cells.push_back(std::move(title));
+        return height;
+    }
+    for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size(); ++c) {
+        TL_CELL_LAYOUT cell;
+        const std::string& text = c < row.m_Cells.size() ? row.m_Cells[c] : std::string();
+        const std::int32_t width = HeaderItemWidths[c] - 2 * TL_CELL_INSET_X;
+        if (text.empty()) {
+            cells.push_back(std::move(cell));
+            continue;
+        }
+        if ((ListColumns[c].GetTextFormat() & DT_SINGLELINE) != 0) {
+            cell.lines = {text};
+            cell.fits = Host->TextWidth(text) <= width;
+        } else {
+            cell.lines = Host->WrapText(text, width);
+            for (const std::string& line : cell.lines)
+                if (Host->TextWidth(line) > width) cell.fits = false;
+            // The wrapped cell starts 2 pixels below the row top; the row is its height + 4.
+            height = std::max<std::int32_t>(height, static_cast<std::int32_t>(cell.lines.size()) * TextHeight + 4);
+        }
+        cells.push_back(std::move(cell));
     }
     return height;
 }
@@ -106,7 +124,8 @@ std::int32_t CTextListModel::MeasureRow(const CListRow& row) const {
 void CTextListModel::MeasureRows() {
     RowHeights.clear();
     RowHeights.reserve(ListRows.size());
-    for (const CListRow& row : ListRows) RowHeights.push_back(MeasureRow(row));
+    Layouts.resize(ListRows.size());
+    for (std::size_t i = 0; i < ListRows.size(); ++i) RowHeights.push_back(MeasureRow(ListRows[i], Layouts[i]));
 }
 
 std::int32_t CTextListModel::RowHeight(int row) const {

@@ -39,6 +39,13 @@ public:
     std::vector<std::string> m_Cells;  // one per column; a group row uses only the first
 };
 
+// A cell as it is laid out in its column's width: the lines it is drawn in
+// (one for a single-line column) and whether they fit without an ellipsis.
+struct TL_CELL_LAYOUT {
+    std::vector<std::string> lines;
+    bool fits = true;
+};
+
 // What the window does for the model. Defaults do nothing, for tests.
 class ITextListHost {
 public:
@@ -46,8 +53,11 @@ public:
     virtual void Invalidate() {}
     // Move the header and the bars as the layout says.
     virtual void ChildrenChanged() {}
-    // The rectangle a text needs in `rect` with `format` (DT_CALCRECT), in the control font.
-    virtual CTRL_RECT CalcText(const std::string&, const CTRL_RECT& rect, std::uint32_t) { return rect; }
+    // The lines a text takes when wrapped at spaces into `width` pixels, as
+    // the canvas wraps it when drawing (a word wider than a line stands alone).
+    virtual std::vector<std::string> WrapText(const std::string& text, std::int32_t) { return {text}; }
+    // The width of a one-line text in the control font.
+    virtual std::int32_t TextWidth(const std::string&) { return 0; }
 };
 
 class CTextListModel {
@@ -107,8 +117,12 @@ public:
 
 private:
     void BuildHeaderWidths();
+    // Lays every cell out in its header width and takes the row heights:
+    // repainting then draws the kept lines without measuring again.
     void MeasureRows();
-    std::int32_t MeasureRow(const CListRow& row) const;
+    std::int32_t MeasureRow(const CListRow& row, std::vector<TL_CELL_LAYOUT>& cells) const;
+    void DrawCell(IGraphCanvas& canvas, const TL_CELL_LAYOUT& cell, const CTRL_RECT& area,
+                  std::uint32_t format) const;
     int RowAtOffset(std::int64_t offset) const;
     int BottomRow() const;
     void ScrollV(int code, std::int32_t thumb);
@@ -135,6 +149,7 @@ private:
     std::vector<std::int32_t> HeaderItemWidths;
     std::vector<CListRow> ListRows;
     std::vector<std::int32_t> RowHeights;
+    std::vector<std::vector<TL_CELL_LAYOUT>> Layouts;  // per row, per column (a group row: its title)
     int FirstVisibleRow = 0;
 
     DG_CHILD Header;

@@ -11,6 +11,7 @@
 #include "controls/control_factory.h"
 #include "controls/datagraph/data_graph_bridge.h"
 #include "controls/datagraph/wx_graph_canvas.h"
+#include "controls/dc_canvas.h"
 #include "controls/textlist/text_list_factory.h"
 
 namespace {
@@ -31,7 +32,8 @@ public:
     bool Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect, std::uint32_t style);
     void Detach() { Owner = nullptr; }
     void PlaceChildren();
-    CTRL_RECT Measure(const std::string& text, const CTRL_RECT& rect, std::uint32_t format);
+    // A context with the control font for measuring outside painting.
+    wxDC& MeasureContext();
     bool Scroll(bool horizontal, int code);
     const wxScrollBar* HorizontalBar() const { return HBar; }
 
@@ -133,9 +135,16 @@ void CTextListWnd::ChildrenChanged() {
     if (View && !Model.IsClosing()) View->PlaceChildren();
 }
 
-CTRL_RECT CTextListWnd::CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
-    if (!View) return rect;
-    return View->Measure(text, rect, format);
+std::vector<std::string> CTextListWnd::WrapText(const std::string& text, std::int32_t width) {
+    if (!View) return {text};
+    std::vector<std::string> lines;
+    for (const wxString& line : WrapTextLines(View->MeasureContext(), wxString::FromUTF8(text), width))
+        lines.push_back(line.utf8_string());
+    return lines;
+}
+
+std::int32_t CTextListWnd::TextWidth(const std::string& text) {
+    return View ? View->MeasureContext().GetTextExtent(wxString::FromUTF8(text)).x : 0;
 }
 
 // ---- window ------------------------------------------------------------------
@@ -175,14 +184,13 @@ bool CTextListView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect,
     return true;
 }
 
-CTRL_RECT CTextListView::Measure(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
+wxDC& CTextListView::MeasureContext() {
     if (!MeasureDc) {
         MeasureBitmap.Create(1, 1);
         MeasureDc = std::make_unique<wxMemoryDC>(MeasureBitmap);
     }
     MeasureDc->SetFont(GetFont());
-    CWxGraphCanvas canvas(*MeasureDc);
-    return canvas.CalcText(text, rect, format);
+    return *MeasureDc;
 }
 
 void CTextListView::RebuildHeader() {

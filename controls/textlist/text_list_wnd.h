@@ -53,7 +53,8 @@ private:
     // ITextListHost
     void Invalidate() override;
     void ChildrenChanged() override;
-    CTRL_RECT CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) override;
+    std::vector<std::string> WrapText(const std::string& text, std::int32_t width) override;
+    std::int32_t TextWidth(const std::string& text) override;
 
     CControlRefCount Count;
     CTextListModel Model;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,27 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Measures as the recording canvas does: 8 pixels a character, 16 a line.
+// Measures as the recording canvas does, 8 pixels a character, and wraps
+// greedily at spaces; a word wider than a line stands alone.
 class MeasuringHost : public ITextListHost {
 public:
-    CTRL_RECT CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) override {
-        CRecordingGraphCanvas canvas(rect);
-        return canvas.CalcText(text, rect, format);
+    std::vector<std::string> WrapText(const std::string& text, std::int32_t width) override {
+        std::vector<std::string> lines;
+        std::string line;
+        std::istringstream words(text);
+        for (std::string word; words >> word;) {
+            const std::string joined = line.empty() ? word : line + " " + word;
+            if (!line.empty() && TextWidth(joined) > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = joined;
+            }
+        }
+        lines.push_back(line);
+        return lines;
     }
+    std::int32_t TextWidth(const std::string& text) override { return 8 * static_cast<std::int32_t>(text.size()); }
     void Invalidate() override { ++Invalidated; }
     int Invalidated = 0;
 };
@@ -39,6 +54,13 @@ public:
 // so 160 pixels (20 characters) of text per line.
 const COLUMN_DEF kColumns[] = {{"Code", 0, 80, LIST_CONTENT_TEXT0},
                                {"Description", COLUMN_WORDWRAP, 160, LIST_CONTENT_TEXT1}};
+
+// `count` words of nine characters: two make a 19-character line.
+std::string Words(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i ? " " : "") + std::string(9, 'x');
+    return text;
+}
 
 LIST_ROW_DEF Row(const char* t0, const char* t1) {
     LIST_ROW_DEF row{};
@@ -120,8 +142,8 @@ TEST_F(TextList, HeaderWidthsCountCharactersAndAddTwelve) {
 }
 
 TEST_F(TextList, WrappedCellMakesItsRowTallerAndMovesTheRowsBelow) {
-    // 50 characters at 20 a line: three lines.
-    const std::string longText(50, 'x');
+    // Five words at two a line: three lines.
+    const std::string longText = Words(5);
     const LIST_ROW_DEF rows[] = {Row("P0100", longText.c_str()), Row("P0101", "short")};
     const LIST_GROUP group{1, "Current", 2, rows};
     model_.WindowCreated(400, 300);
@@ -133,11 +155,29 @@ TEST_F(TextList, WrappedCellMakesItsRowTallerAndMovesTheRowsBelow) {
     CRecordingGraphCanvas canvas({0, 0, 400, 300});
     model_.Paint(canvas);
     const Strings texts = canvas.CallsStartingWith("DrawText");
-    ASSERT_EQ(texts.size(), 5u);
-    // Body starts below the 20-pixel header; the third row starts at 20 + 20 + 52.
+    ASSERT_EQ(texts.size(), 7u);
+    // Body starts below the 20-pixel header; the wrapped cell is drawn line by
+    // line as it was laid out; the third row starts at 20 + 20 + 52.
     EXPECT_EQ(texts[0], "DrawText 'Current' 6,22,394,38 0x8820");
-    EXPECT_EQ(texts[2], "DrawText '" + longText + "' 98,42,258,90 0x8810");
-    EXPECT_EQ(texts[3], "DrawText 'P0101' 6,94,86,110 0x8820");
+    EXPECT_EQ(texts[2], "DrawText '" + Words(2) + "' 98,42,258,58 0x820");
+    EXPECT_EQ(texts[3], "DrawText '" + Words(2) + "' 98,58,258,74 0x820");
+    EXPECT_EQ(texts[4], "DrawText '" + Words(1) + "' 98,74,258,90 0x820");
+    EXPECT_EQ(texts[5], "DrawText 'P0101' 6,94,86,110 0x820");
+}
+
+TEST_F(TextList, OnlyTextsThatDoNotFitAreCutWithAnEllipsis) {
+    const std::string longCode(12, 'C');     // 96 pixels in an 80-pixel cell
+    const std::string longWord(25, 'w');     // one word wider than the 160-pixel line
+    const LIST_ROW_DEF rows[] = {Row(longCode.c_str(), longWord.c_str())};
+    const LIST_GROUP group{1, "Current", 1, rows};
+    model_.WindowCreated(400, 300);
+    model_.SetRows(1, &group);
+    CRecordingGraphCanvas canvas({0, 0, 400, 300});
+    model_.Paint(canvas);
+    const Strings texts = canvas.CallsStartingWith("DrawText");
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1], "DrawText '" + longCode + "' 6,42,86,58 0x8820");
+    EXPECT_EQ(texts[2], "DrawText '" + longWord + "' 98,42,258,58 0x8820");
 }
 
 TEST_F(TextList, DividerNeverNarrowerThanTwelveAndTheOwnerIsTold) {
@@ -151,13 +191,13 @@ TEST_F(TextList, DividerNeverNarrowerThanTwelveAndTheOwnerIsTold) {
 }
 
 TEST_F(TextList, NarrowerDividerRewrapsTheRows) {
-    const std::string longText(50, 'x');
+    const std::string longText = Words(5);
     const LIST_ROW_DEF rows[] = {Row("P0100", longText.c_str())};
     const LIST_GROUP group{1, "Current", 1, rows};
     model_.WindowCreated(400, 300);
     model_.SetRows(1, &group);
     ASSERT_EQ(model_.RowHeight(1), 52);
-    model_.OnHeaderEndTrack(1, 12 + 8 * 10);  // 10 characters a line
+    model_.OnHeaderEndTrack(1, 12 + 8 * 10);  // one word a line
     EXPECT_EQ(model_.RowHeight(1), 5 * 16 + 4);
 }
 
@@ -217,7 +257,7 @@ TEST_F(TextList, PageScrollingMovesByTheVisibleHeightInWholeRows) {
 }
 
 TEST_F(TextList, PagingMovesAtLeastOneRowPastARowTallerThanThePage) {
-    const std::string huge(20 * 18, 'x');  // 18 lines: 292 pixels
+    const std::string huge = Words(36);  // 18 lines: 292 pixels
     const LIST_ROW_DEF rows[] = {Row("a", "b"), Row("P1", huge.c_str()), Row("c", "d"), Row("e", "f")};
     const LIST_GROUP group{1, "Current", 4, rows};
     model_.WindowCreated(400, 200);
@@ -271,10 +311,10 @@ TEST_F(TextList, PaintDrawsGroupAndItemRowsWithGridLines) {
         "SetBkColor sys5",
         "FillRect 0,40,300,60 sys5",
         "Pen #808080 w1 solid",
-        "DrawText 'P0105' 6,42,86,58 0x8820",
+        "DrawText 'P0105' 6,42,86,58 0x820",
         "MoveTo 91,40",
         "LineTo 91,60",
-        "DrawText 'MAP' 98,42,258,58 0x8810",
+        "DrawText 'MAP' 98,42,258,58 0x820",
         "MoveTo 263,40",
         "LineTo 263,60",
         "MoveTo 0,59",
@@ -314,7 +354,7 @@ TEST_F(TextListPrint, MeasureCountsPagesAndAnEmptyListIsOnePage) {
 }
 
 TEST_F(TextListPrint, RowTallerThanAPageStillTakesOnePageOfItsOwn) {
-    const std::string huge(20 * 18, 'x');
+    const std::string huge = Words(36);
     const LIST_ROW_DEF rows[] = {Row("a", "b"), Row("P1", huge.c_str()), Row("c", "d")};
     const LIST_GROUP group{1, "Current", 3, rows};
     model_.WindowCreated(400, 300);
@@ -336,7 +376,7 @@ TEST_F(TextListPrint, DrawToDcPrintsThePageWithItsHeaderAndSaysWhetherMoreFollow
     ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[0], "DrawText 'Code' 6,2,86,18 0x8820");
     EXPECT_EQ(texts[1], "DrawText 'Description' 98,2,258,18 0x8830");
-    EXPECT_EQ(texts[2], "DrawText 'P0102' 6,22,86,38 0x8820");
+    EXPECT_EQ(texts[2], "DrawText 'P0102' 6,22,86,38 0x820");
     // Printing adds the left grid line of each row.
     EXPECT_EQ(canvas.CallsStartingWith("MoveTo 0,20").size(), 1u);
 
