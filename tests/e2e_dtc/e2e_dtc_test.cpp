@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "tests/e2e_datalist/quenta_run.h"
@@ -143,6 +144,38 @@ TEST_F(DtcE2E, FreezeFrameOfTheStoredDtcWithItsMoments) {
     }
     EXPECT_EQ(frames.front().substr(0, expected.str().size()), expected.str()) << r.Output;
     EXPECT_TRUE(fs::exists(shot));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 400);
+    const std::string listPs = Artifact("dtc_list.ps");
+    const std::string framePs = Artifact("freeze_frame.ps");
+    const e2e::QuentaRun list = e2e::RunQuenta(
+        ToSystem("Engine") + ";click:DTC;await:dtc list;key:F8;await:printed;wait:300;close",
+        {{"QUENTA_TEST_PRINT_FILE", listPs}});
+    ExpectCleanEnd(list);
+    EXPECT_FALSE(list.Has("not printed")) << list.Output;
+    const std::string listText = ReadFile(listPs);
+    for (const char* text : {"(Code)", "(P0105)", "(P0325)", "(Knock sensor circuit)", "(P0170)"})
+        EXPECT_NE(listText.find(text), std::string::npos) << text;
+
+    const e2e::QuentaRun frame = e2e::RunQuenta(
+        ToSystem("Engine") + ";click:Freeze frame;await:freezeframe frame 0 dtc;key:F8;await:printed;wait:300;close",
+        {{"QUENTA_TEST_PRINT_FILE", framePs}});
+    ExpectCleanEnd(frame);
+    const std::string frameText = ReadFile(framePs);
+    // The first page names the frame and its DTC under the header lines.
+    EXPECT_NE(frameText.find("(Frame 1)"), std::string::npos);
+    EXPECT_NE(frameText.find("(P0105 Manifold pressure circuit)"), std::string::npos);
+    EXPECT_NE(frameText.find("(Engine speed)"), std::string::npos);
 }
 
 TEST_F(DtcE2E, AbsAndEvMenusOpenTheirScreens) {
