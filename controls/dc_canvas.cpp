@@ -228,3 +228,41 @@ unsigned VirtualKeyOf(const wxKeyEvent& event) {
     if (code >= 'a' && code <= 'z') return static_cast<unsigned>(code - 'a' + 'A');
     return 0;
 }
+
+int ScrollRequestOf(const wxScrollEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SCROLL_LINEUP) return 0;
+    if (type == wxEVT_SCROLL_LINEDOWN) return 1;
+    if (type == wxEVT_SCROLL_PAGEUP) return 2;
+    if (type == wxEVT_SCROLL_PAGEDOWN) return 3;
+    if (type == wxEVT_SCROLL_THUMBRELEASE) return 4;
+    if (type == wxEVT_SCROLL_TOP) return 6;
+    if (type == wxEVT_SCROLL_BOTTOM) return 7;
+    return -1;
+}
+
+CSavedDcState::CSavedDcState(wxDC& dc)
+    : m_Dc(dc),
+      m_Font(dc.GetFont()),
+      m_Pen(dc.GetPen()),
+      m_Brush(dc.GetBrush()),
+      m_Text(dc.GetTextForeground()),
+      m_Back(dc.GetTextBackground()),
+      m_Mode(dc.GetBackgroundMode()),
+      m_Origin(dc.GetDeviceOrigin()),
+      m_Logical(dc.GetLogicalOrigin()) {
+    dc.GetUserScale(&m_ScaleX, &m_ScaleY);
+}
+
+CSavedDcState::~CSavedDcState() {
+    m_Dc.DestroyClippingRegion();
+    if (m_Font.IsOk()) m_Dc.SetFont(m_Font);
+    if (m_Pen.IsOk()) m_Dc.SetPen(m_Pen);
+    if (m_Brush.IsOk()) m_Dc.SetBrush(m_Brush);
+    m_Dc.SetTextForeground(m_Text);
+    m_Dc.SetTextBackground(m_Back);
+    m_Dc.SetBackgroundMode(m_Mode);
+    m_Dc.SetUserScale(m_ScaleX, m_ScaleY);
+    m_Dc.SetDeviceOrigin(m_Origin.x, m_Origin.y);
+    m_Dc.SetLogicalOrigin(m_Logical.x, m_Logical.y);
+}

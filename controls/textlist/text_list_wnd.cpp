@@ -10,6 +10,7 @@
 
 #include "controls/control_factory.h"
 #include "controls/datagraph/data_graph_bridge.h"
+#include "controls/datagraph/header_columns.h"
 #include "controls/datagraph/wx_graph_canvas.h"
 #include "controls/dc_canvas.h"
 #include "controls/textlist/text_list_factory.h"
@@ -173,13 +174,7 @@ bool CTextListView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect,
     Bind(wxEVT_LEFT_DOWN, &CTextListView::OnMouseDown, this);
     Bind(wxEVT_KEY_DOWN, &CTextListView::OnKeyDown, this);
     Bind(wxEVT_SET_FOCUS, &CTextListView::OnSetFocus, this);
-    Bind(wxEVT_SCROLL_LINEUP, &CTextListView::OnScroll, this);
-    Bind(wxEVT_SCROLL_LINEDOWN, &CTextListView::OnScroll, this);
-    Bind(wxEVT_SCROLL_PAGEUP, &CTextListView::OnScroll, this);
-    Bind(wxEVT_SCROLL_PAGEDOWN, &CTextListView::OnScroll, this);
-    Bind(wxEVT_SCROLL_THUMBRELEASE, &CTextListView::OnScroll, this);
-    Bind(wxEVT_SCROLL_TOP, &CTextListView::OnScroll, this);
-    Bind(wxEVT_SCROLL_BOTTOM, &CTextListView::OnScroll, this);
+    BindScrollRequests(this, &CTextListView::OnScroll);
     Bind(wxEVT_HEADER_END_RESIZE, &CTextListView::OnHeaderResized, this);
     return true;
 }
@@ -194,18 +189,7 @@ wxDC& CTextListView::MeasureContext() {
 }
 
 void CTextListView::RebuildHeader() {
-    const std::vector<CListColumn>& columns = Model().Columns();
-    const std::vector<std::int32_t>& widths = Model().HeaderWidths();
-    if (widths == HeaderShown && Header->GetColumnCount() == columns.size()) return;
-    HeaderShown = widths;
-    Header->DeleteAllColumns();
-    for (std::size_t i = 0; i < columns.size() && i < widths.size(); ++i) {
-        const std::uint32_t format = columns[i].GetHeaderFormat();
-        const wxAlignment align =
-            format == HDF_CENTER ? wxALIGN_CENTRE : (format == HDF_RIGHT ? wxALIGN_RIGHT : wxALIGN_LEFT);
-        Header->AppendColumn(wxHeaderColumnSimple(wxString::FromUTF8(columns[i].GetTitle()), widths[i], align,
-                                                  wxCOL_RESIZABLE));
-    }
+    FillHeaderColumns(Header, Model().Columns(), Model().HeaderWidths(), HeaderShown);
 }
 
 void CTextListView::PlaceChildren() {
@@ -271,24 +255,8 @@ void CTextListView::OnSetFocus(wxFocusEvent& event) {
 }
 
 void CTextListView::OnScroll(wxScrollEvent& event) {
-    if (!Owner) return;
-    int code = -1;
-    const wxEventType type = event.GetEventType();
-    if (type == wxEVT_SCROLL_LINEUP)
-        code = SB_LINEUP;
-    else if (type == wxEVT_SCROLL_LINEDOWN)
-        code = SB_LINEDOWN;
-    else if (type == wxEVT_SCROLL_PAGEUP)
-        code = SB_PAGEUP;
-    else if (type == wxEVT_SCROLL_PAGEDOWN)
-        code = SB_PAGEDOWN;
-    else if (type == wxEVT_SCROLL_THUMBRELEASE)
-        code = SB_THUMBPOSITION;
-    else if (type == wxEVT_SCROLL_TOP)
-        code = SB_TOP;
-    else if (type == wxEVT_SCROLL_BOTTOM)
-        code = SB_BOTTOM;
-    if (code < 0) return;
+    const int code = ScrollRequestOf(event);
+    if (!Owner || code < 0) return;
     if (event.GetEventObject() == VBar)
         Model().OnVScroll(code, event.GetPosition());
     else if (event.GetEventObject() == HBar)

@@ -6,48 +6,11 @@
 
 #include "controls/datagraph/data_graph_model.h"
 #include "controls/datagraph/wx_graph_canvas.h"
+#include "controls/dc_canvas.h"
 #include "core/text/dictionary.h"
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/print_form.h"
-
-namespace {
-
-// wxDC has no saved states: the parts a control may change are kept here
-// and put back when the control has drawn.
-class CSavedDc {
-public:
-    explicit CSavedDc(wxDC& dc)
-        : m_Dc(dc),
-          m_Font(dc.GetFont()),
-          m_Pen(dc.GetPen()),
-          m_Brush(dc.GetBrush()),
-          m_Text(dc.GetTextForeground()),
-          m_Back(dc.GetTextBackground()),
-          m_Mode(dc.GetBackgroundMode()) {}
-    ~CSavedDc() {
-        m_Dc.DestroyClippingRegion();
-        if (m_Font.IsOk()) m_Dc.SetFont(m_Font);
-        if (m_Pen.IsOk()) m_Dc.SetPen(m_Pen);
-        if (m_Brush.IsOk()) m_Dc.SetBrush(m_Brush);
-        m_Dc.SetTextForeground(m_Text);
-        m_Dc.SetTextBackground(m_Back);
-        m_Dc.SetBackgroundMode(m_Mode);
-    }
-    CSavedDc(const CSavedDc&) = delete;
-    CSavedDc& operator=(const CSavedDc&) = delete;
-
-private:
-    wxDC& m_Dc;
-    wxFont m_Font;
-    wxPen m_Pen;
-    wxBrush m_Brush;
-    wxColour m_Text;
-    wxColour m_Back;
-    int m_Mode;
-};
-
-}  // namespace
 
 void CDiagScreenWnd::BuildRequest(PASSTHRU_MSG* msg, const DB_REQUEST& block) {
     const REQUEST_SESSION session = GetManager() ? GetManager()->GetRequestSession() : REQUEST_SESSION{};
@@ -125,7 +88,7 @@ void CDiagScreenWnd::RunControlPrint(wxDC& dc, wxPrintout* printout, bool measur
         {layout.OtherPageBody.left, layout.OtherPageBody.top, layout.OtherPageBody.right,
          layout.OtherPageBody.bottom}};
     {
-        CSavedDc saved(dc);
+        CSavedDcState saved(dc);
         dc.SetFont(ScreenFont);
         CWxGraphCanvas canvas(dc);
         run(&canvas, &state, pages);
