@@ -113,10 +113,19 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
             if (GetManager() && GetManager()->IsFuncKeyEnabled(event.GetId())) GetManager()->ToggleSIUnit();
         },
         ID_FUNCKEY_F1_CMD + 9);
+    // F10 names the units it switches to: the caption follows the unit state.
     Bind(
         wxEVT_UPDATE_UI,
         [this](wxUpdateUIEvent& event) {
-            if (GetManager()) event.SetText(wxString::FromUTF8(GetManager()->GetBridge().GetSIKeyText()));
+            CCtrlManager* manager = GetManager();
+            if (manager == nullptr) return;
+            const char* key = manager->GetBridge().SIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
+            if (m_SIKey != key) {
+                m_SIKey = key;
+                const FUNCKEY_DEF def{true, key};
+                manager->SetFuncKey(9, &def);
+            }
+            event.SetText(wxString::FromUTF8(manager->GetBridge().GetSIKeyText()));
             event.Skip();
         },
         ID_FUNCKEY_F1_CMD + 9);
@@ -182,6 +191,7 @@ void CCtrlFreezeFrame::LayoutChildren() {
 void CCtrlFreezeFrame::OnActivateForm(int) {
     if (IsClosePosted()) return;
     LayoutChildren();
+    m_SIKey.clear();
     m_Logic.OnActivate();
     if (m_pTableWnd && !IsLeaving()) m_pTableWnd->SetFocus();
 }

@@ -97,6 +97,7 @@ private:
     std::vector<GRAPH_ITEM_DEF> m_Rows;
     bool m_bDestroying = false;
     std::string m_LastReport;  // test hook: what the table showed last
+    std::string m_SIKey;       // the F10 caption key last handed to the manager
 };
 
 #endif
