@@ -47,10 +47,13 @@ std::vector<MENU_BUTTON> CCtrlMenuModel::MakeButtons() const {
     return buttons;
 }
 
-int CCtrlMenuModel::ChooseItem(int index, const ChangeFormFn& changeForm) const {
+int CCtrlMenuModel::ChooseItem(int index, const ChangeFormFn& changeForm,
+                               const std::function<void()>& notOpened) const {
     if (index < 0 || index >= static_cast<int>(Items.size())) return 1;
     const std::uint32_t formId = Items[static_cast<std::size_t>(index)].GetFormId();
-    return changeForm && changeForm(formId) ? 0 : 1;
+    if (changeForm && changeForm(formId)) return 0;
+    if (notOpened) notOpened();
+    return 1;
 }
 
 CCtrlMenuModel::Activation CCtrlMenuModel::Activate(std::uint32_t formId, bool sessionActive,
