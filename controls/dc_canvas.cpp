@@ -3,6 +3,7 @@
 #include <wx/control.h>
 #include <wx/settings.h>
 
+#include <optional>
 #include <vector>
 
 #include "controls/control_column.h"
@@ -108,7 +109,8 @@ void CDcCanvas::SetBkColor(CTRL_COLOR color) {
 
 void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::uint32_t format) {
     const wxRect area = ToWx(rect);
-    wxDCClipper clip(Dc, area);
+    std::optional<wxDCClipper> clip;
+    if ((format & DT_NOCLIP) == 0) clip.emplace(Dc, area);
     wxString text = wxString::FromUTF8(utf8);
     std::vector<wxString> lines;
     if (format & DT_SINGLELINE) {

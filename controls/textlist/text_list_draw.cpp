@@ -31,7 +31,8 @@ void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::in
         }
         canvas.SetTextColor(CTRL_COLOR::Sys(COLOR_WINDOWTEXT));
         canvas.SetBkColor(CTRL_COLOR::Sys(COLOR_WINDOW));
-        canvas.FillRect(rect, CTRL_COLOR::Sys(COLOR_WINDOW));
+        // On screen the body was just filled with this colour.
+        if (printing) canvas.FillRect(rect, CTRL_COLOR::Sys(COLOR_WINDOW));
         // Filling may take the pen away: the grid sets it for each row.
         canvas.SetPen(grid, 1, PenStyle::kSolid);
         std::int32_t x = rect.left;
@@ -57,10 +58,11 @@ void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::in
 }
 
 // The kept lines one by one: the canvas neither wraps nor measures them
-// again, and only a line that does not fit is cut with an ellipsis.
+// again, and only a cell that does not fit is clipped and cut with an ellipsis.
 void CTextListModel::DrawCell(IGraphCanvas& canvas, const TL_CELL_LAYOUT& cell, const CTRL_RECT& area,
                               std::uint32_t format) const {
-    const std::uint32_t ellipsis = cell.fits ? 0 : DT_END_ELLIPSIS;
+    // What fits needs neither an ellipsis nor clipping.
+    const std::uint32_t ellipsis = cell.fits ? DT_NOCLIP : DT_END_ELLIPSIS;
     if ((format & DT_SINGLELINE) != 0 || cell.lines.size() == 1) {
         canvas.DrawText(cell.lines[0], area, (format & ~DT_WORDBREAK) | DT_SINGLELINE | ellipsis);
         return;

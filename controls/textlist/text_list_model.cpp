@@ -26,6 +26,7 @@ std::string CellText(const LIST_ROW_DEF& row, std::uint32_t content) {
 void CTextListModel::SetMetrics(std::int32_t charWidth, std::int32_t textHeight) {
     AvgCharWidth = std::max(charWidth, 1);
     TextHeight = std::max(textHeight, 1);
+    CellCache.clear();
 }
 
 void CTextListModel::SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll) {
@@ -106,19 +107,34 @@ std::int32_t CTextListModel::MeasureRow(const CListRow& row, std::vector<TL_CELL
             cells.push_back(std::move(cell));
             continue;
         }
-        if ((ListColumns[c].GetTextFormat() & DT_SINGLELINE) != 0) {
-            cell.lines = {text};
-            cell.fits = Host->TextWidth(text) <= width;
-        } else {
-            cell.lines = Host->WrapText(text, width);
-            for (const std::string& line : cell.lines)
-                if (Host->TextWidth(line) > width) cell.fits = false;
-            // The wrapped cell starts 2 pixels below the row top; the row is its height + 4.
+        const bool wrapped = (ListColumns[c].GetTextFormat() & DT_SINGLELINE) == 0;
+        cell = LayCell(text, width, wrapped);
+        // The wrapped cell starts 2 pixels below the row top; the row is its height + 4.
+        if (wrapped)
             height = std::max<std::int32_t>(height, static_cast<std::int32_t>(cell.lines.size()) * TextHeight + 4);
-        }
         cells.push_back(std::move(cell));
     }
     return height;
+}
+
+// Answers repeat their texts: a text laid out once in a width is not
+// measured again (the font never changes after the window is made).
+const TL_CELL_LAYOUT& CTextListModel::LayCell(const std::string& text, std::int32_t width, bool wrapped) const {
+    std::string key = std::to_string(width) + (wrapped ? "w" : "s");
+    key += '\x1f';
+    key += text;
+    if (const auto found = CellCache.find(key); found != CellCache.end()) return found->second;
+    if (CellCache.size() >= kCellCacheLimit) CellCache.clear();
+    TL_CELL_LAYOUT cell;
+    if (wrapped) {
+        cell.lines = Host->WrapText(text, width);
+        for (const std::string& line : cell.lines)
+            if (Host->TextWidth(line) > width) cell.fits = false;
+    } else {
+        cell.lines = {text};
+        cell.fits = Host->TextWidth(text) <= width;
+    }
+    return CellCache.emplace(std::move(key), std::move(cell)).first->second;
 }
 
 void CTextListModel::MeasureRows() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/datagraph/data_graph_model.h"
@@ -66,7 +67,10 @@ public:
     CTextListModel(const CTextListModel&) = delete;
     CTextListModel& operator=(const CTextListModel&) = delete;
 
-    void SetHost(ITextListHost* host) { Host = host ? host : &NullHost; }
+    void SetHost(ITextListHost* host) {
+        Host = host ? host : &NullHost;
+        CellCache.clear();
+    }
     void SetMetrics(std::int32_t charWidth, std::int32_t textHeight);
     void SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll);
     void SetControlId(unsigned id) { ControlId = id; }
@@ -121,6 +125,7 @@ private:
     // repainting then draws the kept lines without measuring again.
     void MeasureRows();
     std::int32_t MeasureRow(const CListRow& row, std::vector<TL_CELL_LAYOUT>& cells) const;
+    const TL_CELL_LAYOUT& LayCell(const std::string& text, std::int32_t width, bool wrapped) const;
     void DrawCell(IGraphCanvas& canvas, const TL_CELL_LAYOUT& cell, const CTRL_RECT& area,
                   std::uint32_t format) const;
     int RowAtOffset(std::int64_t offset) const;
@@ -150,6 +155,8 @@ private:
     std::vector<CListRow> ListRows;
     std::vector<std::int32_t> RowHeights;
     std::vector<std::vector<TL_CELL_LAYOUT>> Layouts;  // per row, per column (a group row: its title)
+    static constexpr std::size_t kCellCacheLimit = 4096;
+    mutable std::unordered_map<std::string, TL_CELL_LAYOUT> CellCache;
     int FirstVisibleRow = 0;
 
     DG_CHILD Header;

@@ -159,10 +159,10 @@ TEST_F(TextList, WrappedCellMakesItsRowTallerAndMovesTheRowsBelow) {
     // Body starts below the 20-pixel header; the wrapped cell is drawn line by
     // line as it was laid out; the third row starts at 20 + 20 + 52.
     EXPECT_EQ(texts[0], "DrawText 'Current' 6,22,394,38 0x8820");
-    EXPECT_EQ(texts[2], "DrawText '" + Words(2) + "' 98,42,258,58 0x820");
-    EXPECT_EQ(texts[3], "DrawText '" + Words(2) + "' 98,58,258,74 0x820");
-    EXPECT_EQ(texts[4], "DrawText '" + Words(1) + "' 98,74,258,90 0x820");
-    EXPECT_EQ(texts[5], "DrawText 'P0101' 6,94,86,110 0x820");
+    EXPECT_EQ(texts[2], "DrawText '" + Words(2) + "' 98,42,258,58 0x920");
+    EXPECT_EQ(texts[3], "DrawText '" + Words(2) + "' 98,58,258,74 0x920");
+    EXPECT_EQ(texts[4], "DrawText '" + Words(1) + "' 98,74,258,90 0x920");
+    EXPECT_EQ(texts[5], "DrawText 'P0101' 6,94,86,110 0x920");
 }
 
 TEST_F(TextList, OnlyTextsThatDoNotFitAreCutWithAnEllipsis) {
@@ -309,12 +309,11 @@ TEST_F(TextList, PaintDrawsGroupAndItemRowsWithGridLines) {
         "DrawText 'Current (1)' 6,22,294,38 0x8820",
         "SetTextColor sys8",
         "SetBkColor sys5",
-        "FillRect 0,40,300,60 sys5",
         "Pen #808080 w1 solid",
-        "DrawText 'P0105' 6,42,86,58 0x820",
+        "DrawText 'P0105' 6,42,86,58 0x920",
         "MoveTo 91,40",
         "LineTo 91,60",
-        "DrawText 'MAP' 98,42,258,58 0x820",
+        "DrawText 'MAP' 98,42,258,58 0x920",
         "MoveTo 263,40",
         "LineTo 263,60",
         "MoveTo 0,59",
@@ -376,9 +375,10 @@ TEST_F(TextListPrint, DrawToDcPrintsThePageWithItsHeaderAndSaysWhetherMoreFollow
     ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[0], "DrawText 'Code' 6,2,86,18 0x8820");
     EXPECT_EQ(texts[1], "DrawText 'Description' 98,2,258,18 0x8830");
-    EXPECT_EQ(texts[2], "DrawText 'P0102' 6,22,86,38 0x820");
-    // Printing adds the left grid line of each row.
+    EXPECT_EQ(texts[2], "DrawText 'P0102' 6,22,86,38 0x920");
+    // Printing fills each row and adds its left grid line.
     EXPECT_EQ(canvas.CallsStartingWith("MoveTo 0,20").size(), 1u);
+    EXPECT_EQ(canvas.CallsStartingWith("FillRect 0,20,264,40 sys5").size(), 1u);
 
     canvas.Clear();
     state.currentPage = 1;
