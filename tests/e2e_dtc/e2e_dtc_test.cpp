@@ -72,10 +72,15 @@ TEST_F(DtcE2E, EngineDtcsByCategoryThenClearedWithOneRequestAndReadAgain) {
     EXPECT_EQ(r.Starting("cleardtc reply"), (std::vector<std::string>{"cleardtc reply 0"}));
     // The ECU answered at once: exactly one clear request on the wire.
     EXPECT_EQ(e2e::LoggedRequests(box_, {0x14}), 1u);
+    // The demonstration engine answers three DTCs a frame: the first answer
+    // came as a frame with the count and three records and a follow-up frame
+    // with the fourth, and the list holds all four.
     const auto answers = e2e::LoggedAnswers(box_, {0x58});
-    ASSERT_FALSE(answers.empty());
-    EXPECT_EQ(answers.front()[1], 4) << "the first answer counts four DTCs";
-    EXPECT_EQ(answers.back()[1], 0) << "the re-read after the clear holds none";
+    ASSERT_GE(answers.size(), 3u);
+    EXPECT_EQ(answers[0].size(), 2u + 3 * 3);
+    EXPECT_EQ(answers[0][1], 4) << "the first answer counts four DTCs";
+    EXPECT_EQ(answers[1].size(), 1u + 3) << "its follow-up frame carries the fourth";
+    EXPECT_EQ(answers.back(), (std::vector<std::uint8_t>{0x58, 0x00})) << "the re-read after the clear holds none";
     EXPECT_TRUE(fs::exists(before));
     EXPECT_TRUE(fs::exists(after));
 }
@@ -176,6 +181,43 @@ TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
     EXPECT_NE(frameText.find("(Frame 1)"), std::string::npos);
     EXPECT_NE(frameText.find("(P0105 Manifold pressure circuit)"), std::string::npos);
     EXPECT_NE(frameText.find("(Engine speed)"), std::string::npos);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(DtcE2E, FrameWithoutDtcIsToldOnceAndPollingGoesOn) {
+    // The fixture's second frame (local identifiers 0x50-0x55) holds no DTC.
+    StartBox(e2e::FixtureVehicleArgs("freeze-no-dtc"));
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::string shot = Artifact("freeze_frame_no_dtc.png");
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") +
+                                            ";click:Freeze frame;await:freezeframe frame 0 dtc P0105;press:Tab;"
+                                            "wait:200;press:Down;await:freezeframe frame 1 dtc none;wait:1500;shot:" +
+                                            shot + ";close");
+    ExpectCleanEnd(r);
+    EXPECT_EQ(Count(r.Output, "[4207]"), 1u) << r.Output;
+    // Polling went on after the message: every moment of the second frame was asked more than once.
+    EXPECT_GE(e2e::LoggedRequests(box_, {0x21, 0x50}), 2u);
+    EXPECT_GE(e2e::LoggedRequests(box_, {0x21, 0x54}), 2u);
+    const std::vector<std::string> none = r.Starting("freezeframe frame 1 dtc none");
+    ASSERT_FALSE(none.empty());
+    EXPECT_NE(none.front().find("| - - - - - - - - - - - - - - - - - -"), std::string::npos) << none.front();
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST_F(DtcE2E, ClearedDtcsLeaveNoFreezeFrame) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 300);
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;await:dtc list;key:F2;await:" +
+                                            kEmptyList + ";key:F12;wait:300;click:Freeze frame;await:freezeframe "
+                                            "frame 0 dtc none;wait:1500;close");
+    ExpectCleanEnd(r);
+    EXPECT_EQ(Count(r.Output, "[4207]"), 1u) << r.Output;
+    EXPECT_GE(e2e::LoggedRequests(box_, {0x21, 0x40}), 2u);
 }
 
 TEST_F(DtcE2E, AbsAndEvMenusOpenTheirScreens) {
