@@ -58,7 +58,10 @@ const COLUMN_DEF kColumns[] = {{"Code", 0, 80, LIST_CONTENT_TEXT0},
 // `count` words of nine characters: two make a 19-character line.
 std::string Words(int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += (i ? " " : "") + std::string(9, 'x');
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ' ';
+        text.append(9, 'x');
+    }
     return text;
 }
 
