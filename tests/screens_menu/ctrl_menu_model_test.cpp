@@ -205,6 +205,13 @@ TEST_F(MenuBuild, ChoosingOpensTheItemsFormAndReportsFailure) {
     EXPECT_EQ(model.ChooseItem(-1, open, told), 1);
     EXPECT_EQ(notOpened, 1) << "an index outside the items opens nothing and says nothing";
     EXPECT_EQ(opened, (std::vector<std::uint32_t>{0, 0x20000}));
+
+    // Loading a data file that was cancelled or refused answers for itself.
+    const DB_MENU files = Menu(0x8002, 0, "T", {Item("LOAD", 0xF0000)});
+    source.Menus[0x8002] = &files;
+    ASSERT_TRUE(Build(0x8002));
+    EXPECT_EQ(model.ChooseItem(0, [](std::uint32_t) { return false; }, told), 1);
+    EXPECT_EQ(notOpened, 1);
 }
 
 TEST(MenuActivation, LeavesOnASessionErrorAndTitlesTheMainMenu) {
