@@ -14,6 +14,7 @@ constexpr std::uint32_t DT_VCENTER = 0x0004;
 constexpr std::uint32_t DT_BOTTOM = 0x0008;
 constexpr std::uint32_t DT_WORDBREAK = 0x0010;
 constexpr std::uint32_t DT_SINGLELINE = 0x0020;
+constexpr std::uint32_t DT_NOCLIP = 0x0100;  // the caller knows the text fits: no clipping
 constexpr std::uint32_t DT_CALCRECT = 0x0400;
 constexpr std::uint32_t DT_NOPREFIX = 0x0800;
 constexpr std::uint32_t DT_END_ELLIPSIS = 0x8000;

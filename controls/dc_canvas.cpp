@@ -3,6 +3,7 @@
 #include <wx/control.h>
 #include <wx/settings.h>
 
+#include <optional>
 #include <vector>
 
 #include "controls/control_column.h"
@@ -13,8 +14,9 @@ wxRect ToWx(const CTRL_RECT& rect) {
     return wxRect(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
-// Words laid into lines no wider than `width`; a word too long for a line stands alone.
-std::vector<wxString> WrapLines(wxDC& dc, const wxString& text, int width) {
+}  // namespace
+
+std::vector<wxString> WrapTextLines(wxDC& dc, const wxString& text, int width) {
     std::vector<wxString> lines;
     wxString line;
     wxString word;
@@ -44,8 +46,6 @@ std::vector<wxString> WrapLines(wxDC& dc, const wxString& text, int width) {
     if (!line.empty() || lines.empty()) lines.push_back(line);
     return lines;
 }
-
-}  // namespace
 
 CDcCanvas::CDcCanvas(wxDC& dc) : Dc(dc), TextColour(dc.GetTextForeground()) {
     Dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -109,21 +109,24 @@ void CDcCanvas::SetBkColor(CTRL_COLOR color) {
 
 void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::uint32_t format) {
     const wxRect area = ToWx(rect);
-    wxDCClipper clip(Dc, area);
+    std::optional<wxDCClipper> clip;
+    if ((format & DT_NOCLIP) == 0) clip.emplace(Dc, area);
     wxString text = wxString::FromUTF8(utf8);
     std::vector<wxString> lines;
     if (format & DT_SINGLELINE) {
         text.Replace("\n", " ");
         lines.push_back(text);
     } else if (format & DT_WORDBREAK) {
-        lines = WrapLines(Dc, text, area.width);
+        lines = WrapTextLines(Dc, text, area.width);
     } else {
         lines.push_back(text);
     }
     if (format & DT_END_ELLIPSIS)
         for (wxString& line : lines) line = wxControl::Ellipsize(line, Dc, wxELLIPSIZE_END, area.width);
 
-    const int lineHeight = Dc.GetCharHeight();
+    // The line height costs a measurement too: one top-aligned line needs none.
+    const bool oneTopLine = lines.size() == 1 && (format & (DT_VCENTER | DT_BOTTOM)) == 0;
+    const int lineHeight = oneTopLine ? 0 : Dc.GetCharHeight();
     const int total = lineHeight * static_cast<int>(lines.size());
     int y = area.y;
     if (format & DT_SINGLELINE) {
@@ -133,12 +136,12 @@ void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::ui
             y = area.y + area.height - total;
     }
     for (const wxString& line : lines) {
-        const int width = Dc.GetTextExtent(line).x;
         int x = area.x;
-        if (format & DT_CENTER)
-            x = area.x + (area.width - width) / 2;
-        else if (format & DT_RIGHT)
-            x = area.x + area.width - width;
+        // Measuring is the costly part of drawing text: a left-aligned line needs none.
+        if (format & (DT_CENTER | DT_RIGHT)) {
+            const int width = Dc.GetTextExtent(line).x;
+            x = (format & DT_CENTER) ? area.x + (area.width - width) / 2 : area.x + area.width - width;
+        }
         Dc.DrawText(line, x, y);
         y += lineHeight;
     }
@@ -226,4 +229,42 @@ unsigned VirtualKeyOf(const wxKeyEvent& event) {
     if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return static_cast<unsigned>(code);
     if (code >= 'a' && code <= 'z') return static_cast<unsigned>(code - 'a' + 'A');
     return 0;
+}
+
+int ScrollRequestOf(const wxScrollEvent& event) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SCROLL_LINEUP) return 0;
+    if (type == wxEVT_SCROLL_LINEDOWN) return 1;
+    if (type == wxEVT_SCROLL_PAGEUP) return 2;
+    if (type == wxEVT_SCROLL_PAGEDOWN) return 3;
+    if (type == wxEVT_SCROLL_THUMBRELEASE) return 4;
+    if (type == wxEVT_SCROLL_TOP) return 6;
+    if (type == wxEVT_SCROLL_BOTTOM) return 7;
+    return -1;
+}
+
+CSavedDcState::CSavedDcState(wxDC& dc)
+    : m_Dc(dc),
+      m_Font(dc.GetFont()),
+      m_Pen(dc.GetPen()),
+      m_Brush(dc.GetBrush()),
+      m_Text(dc.GetTextForeground()),
+      m_Back(dc.GetTextBackground()),
+      m_Mode(dc.GetBackgroundMode()),
+      m_Origin(dc.GetDeviceOrigin()),
+      m_Logical(dc.GetLogicalOrigin()) {
+    dc.GetUserScale(&m_ScaleX, &m_ScaleY);
+}
+
+CSavedDcState::~CSavedDcState() {
+    m_Dc.DestroyClippingRegion();
+    if (m_Font.IsOk()) m_Dc.SetFont(m_Font);
+    if (m_Pen.IsOk()) m_Dc.SetPen(m_Pen);
+    if (m_Brush.IsOk()) m_Dc.SetBrush(m_Brush);
+    m_Dc.SetTextForeground(m_Text);
+    m_Dc.SetTextBackground(m_Back);
+    m_Dc.SetBackgroundMode(m_Mode);
+    m_Dc.SetUserScale(m_ScaleX, m_ScaleY);
+    m_Dc.SetDeviceOrigin(m_Origin.x, m_Origin.y);
+    m_Dc.SetLogicalOrigin(m_Logical.x, m_Logical.y);
 }

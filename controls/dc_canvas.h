@@ -7,6 +7,8 @@
 #include <wx/event.h>
 #include <wx/font.h>
 
+#include <vector>
+
 #include "controls/button_menu.h"
 #include "controls/canvas.h"
 
@@ -35,10 +37,49 @@ private:
     wxColour TextColour;
 };
 
+// Words laid into lines no wider than `width` in the context's font, as
+// DrawText wraps them; a word too long for a line stands alone.
+std::vector<wxString> WrapTextLines(wxDC& dc, const wxString& text, int width);
+
 // The control font of a font description; not IsOk() when it cannot be made.
 wxFont MakeControlFont(const CONTROL_FONT& font);
 
 // The control layer's key code of a key event (0 when it has none).
 unsigned VirtualKeyOf(const wxKeyEvent& event);
+
+// The scroll-bar request of a scroll event as the controls number them
+// (0 line up, 1 line down, 2 page up, 3 page down, 4 thumb position, 6 top,
+// 7 bottom); -1 for thumb tracking and anything else.
+int ScrollRequestOf(const wxScrollEvent& event);
+// Binds the scroll events that ScrollRequestOf names to `handler` of `owner`.
+template <class T>
+void BindScrollRequests(T* owner, void (T::*handler)(wxScrollEvent&)) {
+    for (const auto& type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+                             wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
+        owner->Bind(type, handler, owner);
+}
+
+// wxDC keeps no saved states: what a control may change while it draws is
+// kept here and put back when it is done.
+class CSavedDcState {
+public:
+    explicit CSavedDcState(wxDC& dc);
+    ~CSavedDcState();
+    CSavedDcState(const CSavedDcState&) = delete;
+    CSavedDcState& operator=(const CSavedDcState&) = delete;
+
+private:
+    wxDC& m_Dc;
+    wxFont m_Font;
+    wxPen m_Pen;
+    wxBrush m_Brush;
+    wxColour m_Text;
+    wxColour m_Back;
+    int m_Mode;
+    wxPoint m_Origin;
+    wxPoint m_Logical;
+    double m_ScaleX = 1.0;
+    double m_ScaleY = 1.0;
+};
 
 #endif

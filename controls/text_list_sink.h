@@ -6,6 +6,9 @@ class ITextListSink {
 public:
     // The control got the focus.
     virtual int OnChildFocus(unsigned controlId) = 0;
+    // The user finished dragging the divider of a column; width is the
+    // header width less 12. The answer is not looked at.
+    virtual int OnColumnWidth(int column, int width) = 0;
     virtual ~ITextListSink() = default;
 };
 

@@ -10,7 +10,9 @@
 #include "controls/control_factory.h"
 #include "controls/datagraph/data_graph_bridge.h"
 #include "controls/datagraph/data_graph_factory.h"
+#include "controls/datagraph/header_columns.h"
 #include "controls/datagraph/wx_graph_canvas.h"
+#include "controls/dc_canvas.h"
 #include "controls/small_controls.h"
 #include "core/text/dictionary.h"
 #include "core/text/text_format.h"
@@ -231,13 +233,7 @@ bool CDataGraphView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect
     Bind(wxEVT_KEY_DOWN, &CDataGraphView::OnKeyDown, this);
     Bind(wxEVT_SET_FOCUS, &CDataGraphView::OnSetFocus, this);
     Bind(wxEVT_KILL_FOCUS, &CDataGraphView::OnKillFocus, this);
-    Bind(wxEVT_SCROLL_LINEUP, &CDataGraphView::OnScroll, this);
-    Bind(wxEVT_SCROLL_LINEDOWN, &CDataGraphView::OnScroll, this);
-    Bind(wxEVT_SCROLL_PAGEUP, &CDataGraphView::OnScroll, this);
-    Bind(wxEVT_SCROLL_PAGEDOWN, &CDataGraphView::OnScroll, this);
-    Bind(wxEVT_SCROLL_THUMBRELEASE, &CDataGraphView::OnScroll, this);
-    Bind(wxEVT_SCROLL_TOP, &CDataGraphView::OnScroll, this);
-    Bind(wxEVT_SCROLL_BOTTOM, &CDataGraphView::OnScroll, this);
+    BindScrollRequests(this, &CDataGraphView::OnScroll);
     Bind(wxEVT_MENU, &CDataGraphView::OnMenu, this);
     Bind(wxEVT_UPDATE_UI, &CDataGraphView::OnUpdateMinMax, this, static_cast<int>(DG_CMD_MINMAX));
     Bind(wxEVT_HEADER_END_RESIZE, &CDataGraphView::OnHeaderResized, this);
@@ -252,18 +248,7 @@ bool CDataGraphView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect
 }
 
 void CDataGraphView::RebuildHeader() {
-    const std::vector<CGraphColumn>& columns = Model().CurrentColumns();
-    const std::vector<std::int32_t>& widths = Model().HeaderWidths();
-    if (widths == HeaderShown && Header->GetColumnCount() == columns.size()) return;
-    HeaderShown = widths;
-    Header->DeleteAllColumns();
-    for (std::size_t i = 0; i < columns.size() && i < widths.size(); ++i) {
-        const std::uint32_t format = columns[i].GetHeaderFormat();
-        const wxAlignment align =
-            format == HDF_CENTER ? wxALIGN_CENTRE : (format == HDF_RIGHT ? wxALIGN_RIGHT : wxALIGN_LEFT);
-        Header->AppendColumn(wxHeaderColumnSimple(wxString::FromUTF8(columns[i].GetTitle()), widths[i], align,
-                                                  wxCOL_RESIZABLE));
-    }
+    FillHeaderColumns(Header, Model().CurrentColumns(), Model().HeaderWidths(), HeaderShown);
 }
 
 void CDataGraphView::PlaceChildren() {
@@ -385,24 +370,8 @@ void CDataGraphView::OnKillFocus(wxFocusEvent& event) {
 }
 
 void CDataGraphView::OnScroll(wxScrollEvent& event) {
-    if (!Owner) return;
-    int code = -1;
-    const wxEventType type = event.GetEventType();
-    if (type == wxEVT_SCROLL_LINEUP)
-        code = SB_LINEUP;
-    else if (type == wxEVT_SCROLL_LINEDOWN)
-        code = SB_LINEDOWN;
-    else if (type == wxEVT_SCROLL_PAGEUP)
-        code = SB_PAGEUP;
-    else if (type == wxEVT_SCROLL_PAGEDOWN)
-        code = SB_PAGEDOWN;
-    else if (type == wxEVT_SCROLL_THUMBRELEASE)
-        code = SB_THUMBPOSITION;
-    else if (type == wxEVT_SCROLL_TOP)
-        code = SB_TOP;
-    else if (type == wxEVT_SCROLL_BOTTOM)
-        code = SB_BOTTOM;
-    if (code < 0) return;
+    const int code = ScrollRequestOf(event);
+    if (!Owner || code < 0) return;
     if (event.GetEventObject() == VBar)
         Model().OnVScroll(code, event.GetPosition());
     else if (event.GetEventObject() == HBar)

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "controls/datagraph/wx_graph_canvas.h"
+#include "controls/dc_canvas.h"
 #include "core/items/item_text.h"
 #include "core/session/data_list_source.h"
 #include "core/ui/command_ids.h"
@@ -15,51 +16,6 @@
 #include "screens/datalist/review/review_print.h"
 
 namespace {
-
-// wxDC has no saved states: the parts the control may change are kept here
-// and put back when the control has drawn.
-class CSavedDcState {
-public:
-    explicit CSavedDcState(wxDC& dc)
-        : m_Dc(dc),
-          m_Font(dc.GetFont()),
-          m_Pen(dc.GetPen()),
-          m_Brush(dc.GetBrush()),
-          m_Text(dc.GetTextForeground()),
-          m_Back(dc.GetTextBackground()),
-          m_Mode(dc.GetBackgroundMode()),
-          m_Origin(dc.GetDeviceOrigin()),
-          m_Logical(dc.GetLogicalOrigin()) {
-        dc.GetUserScale(&m_ScaleX, &m_ScaleY);
-    }
-    ~CSavedDcState() {
-        m_Dc.DestroyClippingRegion();
-        if (m_Font.IsOk()) m_Dc.SetFont(m_Font);
-        if (m_Pen.IsOk()) m_Dc.SetPen(m_Pen);
-        if (m_Brush.IsOk()) m_Dc.SetBrush(m_Brush);
-        m_Dc.SetTextForeground(m_Text);
-        m_Dc.SetTextBackground(m_Back);
-        m_Dc.SetBackgroundMode(m_Mode);
-        m_Dc.SetUserScale(m_ScaleX, m_ScaleY);
-        m_Dc.SetDeviceOrigin(m_Origin.x, m_Origin.y);
-        m_Dc.SetLogicalOrigin(m_Logical.x, m_Logical.y);
-    }
-    CSavedDcState(const CSavedDcState&) = delete;
-    CSavedDcState& operator=(const CSavedDcState&) = delete;
-
-private:
-    wxDC& m_Dc;
-    wxFont m_Font;
-    wxPen m_Pen;
-    wxBrush m_Brush;
-    wxColour m_Text;
-    wxColour m_Back;
-    int m_Mode;
-    wxPoint m_Origin;
-    wxPoint m_Logical;
-    double m_ScaleX = 1.0;
-    double m_ScaleY = 1.0;
-};
 
 PRINT_STATE ToPrintState(const PRINT_JOB_INFO& info) {
     PRINT_STATE state{};

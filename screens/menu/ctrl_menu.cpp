@@ -89,7 +89,9 @@ void CCtrlMenu::OnActivateForm(int) {
 }
 
 int CCtrlMenu::OnItemChosen(int index) {
-    return Model.ChooseItem(index, [this](std::uint32_t formId) { return ChangeForm(formId, 0); });
+    return Model.ChooseItem(
+        index, [this](std::uint32_t formId) { return ChangeForm(formId, 0); },
+        [this] { ShowMessage(LookupText("IDL_RES_FUNCTION_NOT_OPENED"), 0); });
 }
 
 void CCtrlMenu::OnSetFocus(wxFocusEvent& event) {

@@ -1,5 +1,7 @@
 #include "screens/menu/ctrl_menu_model.h"
 
+#include "core/session/form_id.h"
+
 const FUNCKEY_DEF CCtrlMenuModel::kFuncKeys[kFuncKeyCount] = {
     {true, "IDL_RES_FUNCKEY_HELP"}, {false, "IDL_RES_FUNCKEY_F2"},  {false, "IDL_RES_FUNCKEY_F3"},
     {false, "IDL_RES_FUNCKEY_F4"},  {false, "IDL_RES_FUNCKEY_F5"},  {false, "IDL_RES_FUNCKEY_F6"},
@@ -47,10 +49,15 @@ std::vector<MENU_BUTTON> CCtrlMenuModel::MakeButtons() const {
     return buttons;
 }
 
-int CCtrlMenuModel::ChooseItem(int index, const ChangeFormFn& changeForm) const {
+int CCtrlMenuModel::ChooseItem(int index, const ChangeFormFn& changeForm,
+                               const std::function<void()>& notOpened) const {
     if (index < 0 || index >= static_cast<int>(Items.size())) return 1;
     const std::uint32_t formId = Items[static_cast<std::size_t>(index)].GetFormId();
-    return changeForm && changeForm(formId) ? 0 : 1;
+    if (changeForm && changeForm(formId)) return 0;
+    // Only a screen that could not be made; the file commands and the system
+    // choice answer for themselves (a cancelled dialog, their own messages).
+    if (notOpened && DecideForm(formId, false).action == FormAction::kScreen) notOpened();
+    return 1;
 }
 
 CCtrlMenuModel::Activation CCtrlMenuModel::Activate(std::uint32_t formId, bool sessionActive,

@@ -47,8 +47,9 @@ public:
     std::vector<MENU_BUTTON> MakeButtons() const;
 
     // Opens the form of the chosen button: 1 for an index outside the items
-    // or a failed change, else 0.
-    int ChooseItem(int index, const ChangeFormFn& changeForm) const;
+    // or a failed change, else 0. A screen that could not be opened calls
+    // `notOpened`, so that the technician learns the entry did nothing.
+    int ChooseItem(int index, const ChangeFormFn& changeForm, const std::function<void()>& notOpened = {}) const;
 
     static Activation Activate(std::uint32_t formId, bool sessionActive, std::uint32_t lastError);
 

@@ -195,11 +195,23 @@ TEST_F(MenuBuild, ChoosingOpensTheItemsFormAndReportsFailure) {
         opened.push_back(id);
         return id != 0x20000;  // the data list fails to open
     };
-    EXPECT_EQ(model.ChooseItem(1, open), 0);  // 0 leaves the menu
-    EXPECT_EQ(model.ChooseItem(0, open), 1);
-    EXPECT_EQ(model.ChooseItem(2, open), 1);
-    EXPECT_EQ(model.ChooseItem(-1, open), 1);
+    int notOpened = 0;
+    const auto told = [&] { ++notOpened; };
+    EXPECT_EQ(model.ChooseItem(1, open, told), 0);  // 0 leaves the menu
+    EXPECT_EQ(notOpened, 0);
+    EXPECT_EQ(model.ChooseItem(0, open, told), 1);
+    EXPECT_EQ(notOpened, 1) << "a screen that cannot open is reported";
+    EXPECT_EQ(model.ChooseItem(2, open, told), 1);
+    EXPECT_EQ(model.ChooseItem(-1, open, told), 1);
+    EXPECT_EQ(notOpened, 1) << "an index outside the items opens nothing and says nothing";
     EXPECT_EQ(opened, (std::vector<std::uint32_t>{0, 0x20000}));
+
+    // Loading a data file that was cancelled or refused answers for itself.
+    const DB_MENU files = Menu(0x8002, 0, "T", {Item("LOAD", 0xF0000)});
+    source.Menus[0x8002] = &files;
+    ASSERT_TRUE(Build(0x8002));
+    EXPECT_EQ(model.ChooseItem(0, [](std::uint32_t) { return false; }, told), 1);
+    EXPECT_EQ(notOpened, 1);
 }
 
 TEST(MenuActivation, LeavesOnASessionErrorAndTitlesTheMainMenu) {

@@ -16,9 +16,9 @@ TEST(HelpBookTest, EveryContextIdHasAPage) {
     wxHtmlHelpData data;
     ASSERT_TRUE(data.AddBook(wxString::FromUTF8(book)));
     // Default, interface, font, unit and language pages, trigger wizard and
-    // dialogs, main menu.
-    const int ids[] = {10000, 10008, 10009, 10013, 10015, 10016, 10017,
-                       10018, 10019, 10020, 10021, 10022, 10023, 10025};
+    // dialogs, main menu, trouble codes, clearing and freeze frames.
+    const int ids[] = {10000, 10008, 10009, 10013, 10015, 10016, 10017, 10018, 10019,
+                       10020, 10021, 10022, 10023, 10025, 10006, 10007, 10012};
     for (int id : ids) {
         const wxString page = data.FindPageById(id);
         EXPECT_FALSE(page.empty()) << id;

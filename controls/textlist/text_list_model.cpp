@@ -1,0 +1,362 @@
+#include "controls/textlist/text_list_model.h"
+
+#include <algorithm>
+
+ITextListHost CTextListModel::NullHost;
+
+namespace {
+
+std::string CellText(const LIST_ROW_DEF& row, std::uint32_t content) {
+    int index = -1;
+    if (content & LIST_CONTENT_TEXT0)
+        index = 0;
+    else if (content & LIST_CONTENT_TEXT1)
+        index = 1;
+    else if (content & LIST_CONTENT_TEXT2)
+        index = 2;
+    else if (content & LIST_CONTENT_EXTRA)
+        index = 3 + static_cast<int>((content >> 8) & 0x1F);
+    if (index < 0 || index >= kListRowTexts) return {};
+    const char* text = row.texts[index];
+    return text ? text : "";
+}
+
+}  // namespace
+
+void CTextListModel::SetMetrics(std::int32_t charWidth, std::int32_t textHeight) {
+    AvgCharWidth = std::max(charWidth, 1);
+    TextHeight = std::max(textHeight, 1);
+    CellCache.clear();
+}
+
+void CTextListModel::SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll) {
+    CxVScroll = std::max(cxVScroll, 0);
+    CyHScroll = std::max(cyHScroll, 0);
+}
+
+std::uint32_t CTextListModel::Init(int columnCount, const COLUMN_DEF* columns) {
+    ListColumns.clear();
+    for (int i = 0; i < columnCount && columns; ++i) ListColumns.emplace_back(columns[i]);
+    return CTRL_OK;
+}
+
+std::uint32_t CTextListModel::SetSink(std::uint32_t reserved, ITextListSink* sink) {
+    if (reserved != 0) return REGDB_E_IIDNOTREG;
+    Sink = sink;
+    return CTRL_OK;
+}
+
+std::uint32_t CTextListModel::SetRows(int groupCount, const LIST_GROUP* groups) {
+    ListRows.clear();
+    for (int g = 0; g < groupCount && groups; ++g) {
+        const LIST_GROUP& group = groups[g];
+        CListRow header;
+        header.m_nId = group.id;
+        header.m_nKind = TL_ROW_GROUP;
+        header.m_Cells.assign(std::max<std::size_t>(ListColumns.size(), 1), std::string());
+        header.m_Cells[0] = group.title ? group.title : "";
+        ListRows.push_back(std::move(header));
+        for (int r = 0; r < group.rowCount && group.rows; ++r) {
+            CListRow row;
+            row.m_nId = group.id;
+            for (const CListColumn& column : ListColumns)
+                row.m_Cells.push_back(CellText(group.rows[r], column.GetContent()));
+            ListRows.push_back(std::move(row));
+        }
+    }
+    MeasureRows();
+    Layout();
+    return CTRL_OK;
+}
+
+std::uint32_t CTextListModel::GetWidth(int* width) const {
+    if (width) *width = static_cast<int>(std::min<std::int64_t>(ContentWidth(), 0x7FFFFFFF));
+    return CTRL_OK;
+}
+
+std::int64_t CTextListModel::ContentWidth() const {
+    std::int64_t sum = 0;
+    for (std::int32_t w : HeaderItemWidths) sum += w;
+    return sum;
+}
+
+void CTextListModel::BuildHeaderWidths() {
+    HeaderItemWidths.clear();
+    for (const CListColumn& column : ListColumns) {
+        const std::int64_t w = column.GetWidth();
+        const std::int64_t width = TL_HEADER_EXTRA + (w >= 0 ? w : -w * AvgCharWidth);
+        HeaderItemWidths.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24)));
+    }
+}
+
+std::int32_t CTextListModel::MeasureRow(const CListRow& row, std::vector<TL_CELL_LAYOUT>& cells) const {
+    std::int32_t height = TextHeight + 4;
+    cells.clear();
+    if (row.m_nKind == TL_ROW_GROUP) {
+        TL_CELL_LAYOUT title;
+        title.lines = {row.m_Cells.empty() ? std::string() : row.m_Cells[0]};
+        title.fits = false;  // spans the visible width, which the layout does not know
+        cells.push_back(std::move(title));
+        return height;
+    }
+    for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size(); ++c) {
+        TL_CELL_LAYOUT cell;
+        const std::string& text = c < row.m_Cells.size() ? row.m_Cells[c] : std::string();
+        const std::int32_t width = HeaderItemWidths[c] - 2 * TL_CELL_INSET_X;
+        if (text.empty()) {
+            cells.push_back(std::move(cell));
+            continue;
+        }
+        const bool wrapped = (ListColumns[c].GetTextFormat() & DT_SINGLELINE) == 0;
+        cell = LayCell(text, width, wrapped);
+        // The wrapped cell starts 2 pixels below the row top; the row is its height + 4.
+        if (wrapped)
+            height = std::max<std::int32_t>(height, static_cast<std::int32_t>(cell.lines.size()) * TextHeight + 4);
+        cells.push_back(std::move(cell));
+    }
+    return height;
+}
+
+// Answers repeat their texts: a text laid out once in a width is not
+// measured again (the font never changes after the window is made).
+const TL_CELL_LAYOUT& CTextListModel::LayCell(const std::string& text, std::int32_t width, bool wrapped) const {
+    std::string key = std::to_string(width) + (wrapped ? "w" : "s");
+    key += '\x1f';
+    key += text;
+    if (const auto found = CellCache.find(key); found != CellCache.end()) return found->second;
+    if (CellCache.size() >= kCellCacheLimit) CellCache.clear();
+    TL_CELL_LAYOUT cell;
+    if (wrapped) {
+        cell.lines = Host->WrapText(text, width);
+        for (const std::string& line : cell.lines)
+            if (Host->TextWidth(line) > width) cell.fits = false;
+    } else {
+        cell.lines = {text};
+        cell.fits = Host->TextWidth(text) <= width;
+    }
+    return CellCache.emplace(std::move(key), std::move(cell)).first->second;
+}
+
+void CTextListModel::MeasureRows() {
+    RowHeights.clear();
+    RowHeights.reserve(ListRows.size());
+    Layouts.resize(ListRows.size());
+    for (std::size_t i = 0; i < ListRows.size(); ++i) RowHeights.push_back(MeasureRow(ListRows[i], Layouts[i]));
+}
+
+std::int32_t CTextListModel::RowHeight(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= RowHeights.size()) return 0;
+    return RowHeights[static_cast<std::size_t>(row)];
+}
+
+std::int64_t CTextListModel::RowsHeight(int first, int last) const {
+    first = std::max(first, 0);
+    last = std::min(last, static_cast<int>(RowHeights.size()));
+    std::int64_t sum = 0;
+    for (int i = first; i < last; ++i) sum += RowHeights[static_cast<std::size_t>(i)];
+    return sum;
+}
+
+void CTextListModel::WindowCreated(std::int32_t cx, std::int32_t cy) {
+    WindowExists = true;
+    ClientCx = std::max(cx, 0);
+    ClientCy = std::max(cy, 0);
+    BuildHeaderWidths();
+    MeasureRows();
+    Layout();
+}
+
+void CTextListModel::Resize(std::int32_t cx, std::int32_t cy) {
+    ClientCx = std::max(cx, 0);
+    ClientCy = std::max(cy, 0);
+    Layout();
+}
+
+std::int64_t CTextListModel::PageHeight() const {
+    return std::max<std::int64_t>(std::int64_t{ClientCy} - HeaderHeight() - (HBar.visible ? CyHScroll : 0), 0);
+}
+
+CTRL_RECT CTextListModel::BodyRect() const {
+    CTRL_RECT r{0, HeaderHeight(), ClientCx - (VBar.visible ? CxVScroll : 0),
+                ClientCy - (HBar.visible ? CyHScroll : 0)};
+    r.right = std::max(r.right, r.left);
+    r.bottom = std::max(r.bottom, r.top);
+    return r;
+}
+
+// The first row from which the remaining rows fit in the page; never past the last row.
+int CTextListModel::BottomRow() const {
+    const int count = static_cast<int>(ListRows.size());
+    const std::int64_t page = PageHeight();
+    int first = count;
+    std::int64_t height = 0;
+    while (first > 0 && height + RowHeight(first - 1) <= page) {
+        height += RowHeight(first - 1);
+        --first;
+    }
+    return std::min(first, std::max(count - 1, 0));
+}
+
+int CTextListModel::RowAtOffset(std::int64_t offset) const {
+    if (offset <= 0) return 0;
+    std::int64_t top = 0;
+    const int count = static_cast<int>(ListRows.size());
+    for (int i = 0; i < count; ++i) {
+        top += RowHeight(i);
+        if (offset < top) return i;
+    }
+    return std::max(count - 1, 0);
+}
+
+void CTextListModel::Layout() {
+    if (!WindowExists) return;
+    const int count = static_cast<int>(ListRows.size());
+    const std::int64_t contentWidth = ContentWidth();
+    const std::int64_t total = RowsHeight(0, count);
+
+    HBar.visible = contentWidth > ClientCx;
+    VBar.visible = HeaderHeight() + total + (HBar.visible ? CyHScroll : 0) > ClientCy;
+    if (VBar.visible && contentWidth > ClientCx - CxVScroll) HBar.visible = true;
+
+    const std::int64_t page = PageHeight();
+    if (VBar.visible) {
+        FirstVisibleRow = std::clamp(FirstVisibleRow, 0, std::max(count - 1, 0));
+        FirstVisibleRow = std::min(FirstVisibleRow, BottomRow());
+    } else {
+        FirstVisibleRow = 0;
+    }
+    VBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(total - 1, 0, 0x7FFFFFFF));
+    VBar.page = static_cast<std::int32_t>(std::min<std::int64_t>(page, 0x7FFFFFFF));
+    VBar.pos = static_cast<std::int32_t>(std::min<std::int64_t>(RowsHeight(0, FirstVisibleRow), 0x7FFFFFFF));
+    VBar.rect = {ClientCx - CxVScroll, 0, ClientCx, ClientCy - (HBar.visible ? CyHScroll : 0)};
+
+    HBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(contentWidth - 1, 0, 0x7FFFFFFF));
+    HBar.page = std::max(ClientCx - (VBar.visible ? CxVScroll : 0), 0);
+    const std::int64_t maxPos = std::max<std::int64_t>(contentWidth - HBar.page, 0);
+    HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(HBar.pos, 0, maxPos));
+    if (!HBar.visible) HBar.pos = 0;
+    HBar.rect = {0, ClientCy - CyHScroll, ClientCx - (VBar.visible ? CxVScroll : 0), ClientCy};
+
+    Header.visible = true;
+    Header.rect = {-HBar.pos, 0, ClientCx - (VBar.visible ? CxVScroll : 0), HeaderHeight()};
+    Host->ChildrenChanged();
+    Host->Invalidate();
+}
+
+void CTextListModel::ScrollV(int code, std::int32_t thumb) {
+    const int count = static_cast<int>(ListRows.size());
+    const std::int64_t page = PageHeight();
+    int first = FirstVisibleRow;
+    switch (code) {
+        case SB_LINEUP:
+            first = std::max(first - 1, 0);
+            break;
+        case SB_LINEDOWN:
+            if (first < count - 1 && RowsHeight(first, count) > page) ++first;
+            break;
+        case SB_PAGEUP: {
+            std::int64_t height = 0;
+            int back = first;
+            while (back > 0 && height + RowHeight(back - 1) <= page) {
+                height += RowHeight(back - 1);
+                --back;
+            }
+            // A row taller than the page still moves the list by one.
+            first = back == first ? std::max(first - 1, 0) : back;
+            break;
+        }
+        case SB_PAGEDOWN: {
+            const std::int64_t target = RowsHeight(0, first) + page;
+            const int bottom = BottomRow();
+            int next = target + page >= RowsHeight(0, count) ? bottom : RowAtOffset(target);
+            if (next <= first && first < bottom) next = first + 1;
+            first = std::max(next, first);
+            break;
+        }
+        case SB_THUMBPOSITION:
+            first = RowAtOffset(thumb);
+            break;
+        case SB_TOP:
+            first = 0;
+            break;
+        case SB_BOTTOM:
+            first = BottomRow();
+            break;
+        default:
+            return;
+    }
+    FirstVisibleRow = first;
+}
+
+void CTextListModel::OnVScroll(int code, std::int32_t thumb) {
+    if (code == SB_THUMBTRACK) return;
+    ScrollV(code, thumb);
+    Layout();
+}
+
+void CTextListModel::OnHScroll(int code, std::int32_t thumb) {
+    if (code == SB_THUMBTRACK) return;
+    const std::int64_t end = ContentWidth() - 1;
+    const std::int64_t page = HBar.page;
+    std::int64_t pos = HBar.pos;
+    switch (code) {
+        case SB_LINEUP:
+            pos -= AvgCharWidth;
+            break;
+        case SB_LINEDOWN:
+            pos += AvgCharWidth;
+            break;
+        case SB_PAGEUP:
+            pos -= page;
+            break;
+        case SB_PAGEDOWN:
+            pos += page;
+            break;
+        case SB_THUMBPOSITION:
+            pos = thumb;
+            break;
+        case SB_TOP:
+            pos = 0;
+            break;
+        case SB_BOTTOM:
+            pos = end - page + 1;
+            break;
+        default:
+            return;
+    }
+    HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(end - page + 1, 0)));
+    Layout();
+}
+
+bool CTextListModel::OnKeyDown(unsigned vk) {
+    switch (vk) {
+        case VK_LEFT:
+            OnHScroll(SB_LINEUP, 0);
+            return true;
+        case VK_RIGHT:
+            OnHScroll(SB_LINEDOWN, 0);
+            return true;
+        case VK_UP:
+            OnVScroll(SB_LINEUP, 0);
+            return true;
+        case VK_DOWN:
+            OnVScroll(SB_LINEDOWN, 0);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CTextListModel::OnHeaderEndTrack(int column, std::int32_t width) {
+    if (column < 0 || static_cast<std::size_t>(column) >= HeaderItemWidths.size()) return;
+    width = std::max(width, TL_MIN_HEADER_WIDTH);
+    HeaderItemWidths[static_cast<std::size_t>(column)] = width;
+    if (Sink && !Closing) Sink->OnColumnWidth(column, width - TL_HEADER_EXTRA);
+    // Wrapped cells take another height in another width.
+    MeasureRows();
+    Layout();
+}
+
+void CTextListModel::OnSetFocus() {
+    if (Sink && !Closing) Sink->OnChildFocus(ControlId);
+}

@@ -1,0 +1,80 @@
+#include "screens/dtc/clear_dtc_logic.h"
+
+#include "core/comm/request_builder.h"
+#include "core/comm/result_code.h"
+#include "core/session/form.h"
+
+const FUNCKEY_DEF kClearDtcFuncKeys[kFuncKeyCount] = {
+    {true, "IDL_RES_FUNCKEY_HELP"}, {false, "IDL_RES_FUNCKEY_F2"},  {false, "IDL_RES_FUNCKEY_F3"},
+    {false, "IDL_RES_FUNCKEY_F4"},  {false, "IDL_RES_FUNCKEY_F5"},  {false, "IDL_RES_FUNCKEY_F6"},
+    {false, "IDL_RES_FUNCKEY_F7"},  {false, "IDL_RES_FUNCKEY_F8"},  {false, "IDL_RES_FUNCKEY_F9"},
+    {false, "IDL_RES_FUNCKEY_F10"}, {false, "IDL_RES_FUNCKEY_F11"}, {false, "IDL_RES_FUNCKEY_F12"},
+};
+
+namespace {
+constexpr std::uint8_t kNegativeAnswer = 0x7F;
+constexpr std::uint8_t kRoutineNotComplete = 0x23;
+}  // namespace
+
+bool IsRoutineNotComplete(std::uint32_t status, const PASSTHRU_MSG& request, const PASSTHRU_MSG& response) {
+    // Only the thread's negative-answer result says that the response holds
+    // a fresh answer; after a time-out it may still hold an old one.
+    if (status != ERR_APP_NEGATIVE_RESPONSE) return false;
+    unsigned header = 0, data = 0, requestHeader = 0, requestData = 0;
+    if (!ParseHeader(&response, &header, &data) || data < 3) return false;
+    if (!ParseHeader(&request, &requestHeader, &requestData) || requestData < 1) return false;
+    const unsigned char* answer = response.Data + header;
+    return answer[0] == kNegativeAnswer && answer[1] == request.Data[requestHeader] &&
+           answer[2] == kRoutineNotComplete;
+}
+
+CClearDtcLogic::CClearDtcLogic(IDiagScreenHost& host) : m_Host(host) {
+    m_Transaction.RetryLimit = 3;
+    m_Transaction.MsgCount = 1;
+    m_Transaction.WriteTimeout = 1000;
+    m_Transaction.ReadTimeout = 1000;
+    m_Transaction.Reserved = 1;
+    m_Transaction.Requests = &m_Request;
+    m_Transaction.Responses = &m_Response;
+}
+
+bool CClearDtcLogic::Attach(const DB_FUNC_CLEARDTC* record) {
+    m_pRecord = record;
+    return record != nullptr;
+}
+
+void CClearDtcLogic::OnActivate(int reason) {
+    for (int i = 0; i < kFuncKeyCount; ++i) m_Host.SetFuncKey(i, kClearDtcFuncKeys[i]);
+    if (reason != kActivateNew || m_State != State::kNew) return;
+    m_State = State::kConfirming;
+    const int answer = m_Host.ShowMessage(m_Host.LookupText("IDL_RES_CLEARDTC_CONFIRM"), kMbYesNo | kMbIconQuestion);
+    // The screen may have been asked to close while the box was open: it
+    // then sends nothing.
+    if (answer != kIdYes || m_pRecord == nullptr || m_Host.IsLeaving()) {
+        m_State = State::kDone;
+        if (!m_Host.IsLeaving()) m_Host.ChangeForm(0);
+        return;
+    }
+    m_State = State::kClearing;
+    m_Host.BuildRequest(&m_Request, m_pRecord->request);
+    m_Host.PostTransaction(&m_Transaction);
+}
+
+void CClearDtcLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status) {
+    if (m_Host.CheckPendingClose()) return;
+    // A reply the screen no longer waits for is not acted upon.
+    if (m_State != State::kClearing) return;
+    if (status == 0) {
+        m_State = State::kDone;
+        m_Host.ShowMessage(m_Host.LookupText("IDL_RES_CLEARDTC_SUCCESS"), kMbOk | kMbIconInformation);
+        if (!m_Host.IsLeaving()) m_Host.ChangeForm(0);
+        return;
+    }
+    if (IsRoutineNotComplete(status, m_Request, m_Response) && m_nRepeats < kClearDtcRepeatLimit) {
+        ++m_nRepeats;
+        m_Host.PostTransaction(&m_Transaction);
+        return;
+    }
+    m_State = State::kDone;
+    ReportScreenFailure(m_Host, status);
+}

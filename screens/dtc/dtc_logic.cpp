@@ -1,0 +1,197 @@
+#include "screens/dtc/dtc_logic.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/comm/request_builder.h"
+#include "core/text/text_format.h"
+#include "platform/archive.h"
+
+const DTC_CATEGORY kDtcCategories[kDtcCategoryCount] = {
+    {"IDL_RES_DTCCATEGORY_CURRENT", 0x60, 0x60, 0, 0},
+    {"IDL_RES_DTCCATEGORY_PAST", 0x60, 0x20, 0, 0},
+    {"IDL_RES_DTCCATEGORY_PENDING", 0x60, 0x40, 0xE4, 0x80},
+};
+
+const DTC_COLUMN kDtcColumns[kDtcColumnCount] = {
+    {"IDL_RES_DTCCATEGORY_CODE", 0, -10, LIST_CONTENT_TEXT0},
+    {"IDL_RES_DTCCOLUMN_DESCRIPT", COLUMN_WORDWRAP, -48, LIST_CONTENT_TEXT1},
+};
+
+const FUNCKEY_DEF kDtcFuncKeys[kFuncKeyCount] = {
+    {true, "IDL_RES_FUNCKEY_HELP"},  {true, "IDL_RES_FUNCKEY_CLEARDTC"}, {false, "IDL_RES_FUNCKEY_F3"},
+    {false, "IDL_RES_FUNCKEY_F4"},   {false, "IDL_RES_FUNCKEY_F5"},      {false, "IDL_RES_FUNCKEY_F6"},
+    {false, "IDL_RES_FUNCKEY_F7"},   {true, "IDL_RES_FUNCKEY_PRINT"},    {false, "IDL_RES_FUNCKEY_F9"},
+    {false, "IDL_RES_FUNCKEY_F10"},  {false, "IDL_RES_FUNCKEY_F11"},     {true, "IDL_RES_FUNCKEY_EXIT"},
+};
+
+namespace {
+// Buffer sizes of the list texts, terminator included.
+constexpr std::size_t kTitleBytes = 64;
+constexpr std::size_t kCountBytes = 32;
+constexpr std::size_t kCodeBytes = 16;
+constexpr std::size_t kDescriptionBytes = 256;
+}  // namespace
+
+std::vector<DTC_ENTRY> ReadDtcAnswer(const PASSTHRU_MSG& response) {
+    std::vector<DTC_ENTRY> entries;
+    unsigned header = 0;
+    unsigned data = 0;
+    if (!ParseHeader(&response, &header, &data)) return entries;
+    // The thread joins follow-up frames behind the first and drops the
+    // checksums: the whole answer is what DataSize holds, not what the first
+    // frame's header announced.
+    const unsigned long size = std::min<unsigned long>(response.DataSize, PASSTHRU_MSG_DATA_SIZE);
+    if (size < header + 2ul) return entries;
+    const unsigned count = response.Data[header + 1];
+    const unsigned long whole = (size - header - 2) / 3;
+    const unsigned n = static_cast<unsigned>(std::min<unsigned long>(count, whole));
+    entries.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const unsigned char* r = response.Data + header + 2 + 3 * i;
+        entries.push_back({static_cast<std::uint16_t>(r[0] << 8 | r[1]), r[2]});
+    }
+    return entries;
+}
+
+CDtcLogic::CDtcLogic(IDiagScreenHost& host, IDtcListView& list) : m_Host(host), m_List(list) {
+    m_Transaction.RetryLimit = 3;
+    m_Transaction.MsgCount = 1;
+    m_Transaction.WriteTimeout = 1000;
+    m_Transaction.ReadTimeout = 1000;
+    m_Transaction.Reserved = 1;
+    m_Transaction.Requests = &m_Request;
+    m_Transaction.Responses = &m_Response;
+    for (int i = 0; i < kDtcColumnCount; ++i) m_Widths[i] = kDtcColumns[i].width;
+}
+
+bool CDtcLogic::Attach(const DB_FUNC_DTC* record) {
+    m_pRecord = record;
+    if (record == nullptr) return false;
+    SetKeys();
+    m_Categories.clear();
+    for (const DTC_CATEGORY& c : kDtcCategories)
+        if (m_Host.TestOption(c.optIndex, c.optMask)) m_Categories.push_back(&c);
+    return true;
+}
+
+void CDtcLogic::SetKeys() {
+    for (int i = 0; i < kFuncKeyCount; ++i) m_Host.SetFuncKey(i, kDtcFuncKeys[i]);
+}
+
+void CDtcLogic::Send() {
+    if (m_pRecord == nullptr) return;
+    m_Host.BuildRequest(&m_Request, m_pRecord->request);
+    m_Host.PostTransaction(&m_Transaction);
+}
+
+void CDtcLogic::OnActivate() {
+    SetKeys();
+    if (m_Host.GetLastError() != 0) {
+        m_Host.ChangeForm(0);
+        return;
+    }
+    std::memset(&m_Previous, 0, sizeof m_Previous);
+    // A screen taken back while its last request is still out keeps that
+    // request: the record may be posted once only, and its reply polls on.
+    if (!m_Host.IsWaitingReply()) Send();
+}
+
+void CDtcLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status) {
+    if (m_Host.CheckPendingClose() || m_bPrinting) return;
+    if (status != 0) {
+        ReportScreenFailure(m_Host, status);
+        return;
+    }
+    if (m_bF2Pending) {
+        m_bF2Pending = false;
+        // A clear screen that cannot open must not stop the polling.
+        if (m_pRecord != nullptr && m_Host.ChangeForm(m_pRecord->clearDtcFuncId)) return;
+        Send();
+        return;
+    }
+    const unsigned long size = std::min<unsigned long>(m_Response.DataSize, PASSTHRU_MSG_DATA_SIZE);
+    if (size == m_Previous.DataSize && std::memcmp(m_Response.Data, m_Previous.Data, size) == 0) {
+        Send();
+        return;
+    }
+    m_Previous.DataSize = size;
+    std::memcpy(m_Previous.Data, m_Response.Data, size);
+    CDtcListContent content = BuildContent(ReadDtcAnswer(m_Response));
+    Send();
+    ++m_nRedraws;
+    m_List.SetRows(static_cast<int>(content.groups.size()), content.groups.data());
+}
+
+CDtcListContent CDtcLogic::BuildContent(std::vector<DTC_ENTRY> entries) const {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const DTC_ENTRY& a, const DTC_ENTRY& b) { return a.code < b.code; });
+    const std::size_t n = m_Categories.size();
+    CDtcListContent c;
+    c.codes.resize(n);
+    c.descriptions.resize(n);
+    c.rows.resize(n);
+    c.counts.assign(n, 0);
+    for (const DTC_ENTRY& e : entries) {
+        if (e.code == 0) continue;
+        for (std::size_t k = 0; k < n; ++k) {
+            if ((e.status & m_Categories[k]->mask) != m_Categories[k]->value) continue;
+            const DTC_TEXT text = m_Host.GetDtcText(e.code, e.status);
+            c.codes[k].push_back(CutUtf8(text.Code + text.Suffix, kCodeBytes - 1));
+            c.descriptions[k].push_back(CutUtf8(text.Description, kDescriptionBytes - 1));
+            ++c.counts[k];
+            break;
+        }
+    }
+    c.titles.resize(n);
+    c.groups.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        std::string count = c.counts[k] > 0
+                                ? FormatText(m_Host.LookupText("IDL_RES_DTC_NUM_NONEZERO"), "%d", {c.counts[k]})
+                                : m_Host.LookupText("IDL_RES_DTC_NUM_ZERO");
+        c.titles[k] =
+            CutUtf8(m_Host.LookupText(m_Categories[k]->key) + CutUtf8(count, kCountBytes - 1), kTitleBytes - 1);
+        for (std::size_t r = 0; r < c.codes[k].size(); ++r) {
+            LIST_ROW_DEF row{};
+            row.texts[0] = c.codes[k][r].c_str();
+            row.texts[1] = c.descriptions[k][r].c_str();
+            c.rows[k].push_back(row);
+        }
+        c.groups[k] = {1u << k, c.titles[k].c_str(), c.counts[k], c.rows[k].data()};
+    }
+    return c;
+}
+
+void CDtcLogic::OnFuncKeyF2() {
+    if (m_bF2Pending || m_pRecord == nullptr) return;
+    if (m_Host.IsWaitingReply()) {
+        m_bF2Pending = true;
+        return;
+    }
+    m_Host.ChangeForm(m_pRecord->clearDtcFuncId);
+}
+
+void CDtcLogic::EndPrinting() {
+    m_bPrinting = false;
+    if (!m_Host.IsWaitingReply() && !m_Host.IsLeaving()) Send();
+}
+
+int CDtcLogic::OnColumnWidth(int column, int width) {
+    if (column < 0 || column >= kDtcColumnCount) return 1;
+    m_Widths[column] = width;
+    return 0;
+}
+
+void CDtcLogic::SaveSettings(platform::CArchiveWriter& ar) const {
+    for (std::int32_t w : m_Widths) ar.WriteI32(w);
+}
+
+void CDtcLogic::LoadSettings(platform::CArchiveReader& ar, const std::function<void(int&)>& scale) {
+    std::int32_t widths[kDtcColumnCount];
+    for (std::int32_t& w : widths) {
+        int v = ar.ReadI32();
+        if (scale) scale(v);
+        w = v;
+    }
+    std::copy(std::begin(widths), std::end(widths), m_Widths);
+}

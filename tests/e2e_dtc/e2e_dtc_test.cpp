@@ -1,0 +1,247 @@
+// Trouble codes and freeze frames of the demonstration vehicle in the real
+// program: the DTC list by category, clearing with the requests on the wire,
+// the freeze frame of a stored DTC against the answers the ECU sent, and the
+// screens of the engine, ABS and EV menus; screenshots kept as artifacts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e_datalist/quenta_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFrameNumber =
+    "await:ecu opened;await:frame number asked;wait:200;dialog-cancel;await:frame number kept";
+
+std::string ToSystem(const std::string& system) {
+    return std::string("await:main menu opened;click:Start diagnosis;click:") + system + ";" + kFrameNumber;
+}
+
+class DtcE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+    }
+    void StartBox(const std::vector<std::string>& args) {
+        std::string error;
+        ASSERT_TRUE(box_.Start(args, error)) << error;
+    }
+    static std::string Artifact(const std::string& name) {
+        const std::string path = std::string(QUENTA_ARTIFACTS) + "/" + name;
+        fs::remove(path);
+        return path;
+    }
+    static void ExpectCleanEnd(const e2e::QuentaRun& r) {
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
+        EXPECT_FALSE(r.Has("no window ")) << r.Output;
+        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
+        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
+        EXPECT_FALSE(r.Has("Gtk-")) << r.Output;
+    }
+    static std::vector<std::string> Lists(const e2e::QuentaRun& r) { return r.Starting("dtc list"); }
+
+    e2e::CBoxProcess box_;
+};
+
+// The demonstration engine stores P0105 and P0325 (current), P0120 (past) and
+// P0170 (pending, offered by its option byte 0xE4).
+constexpr const char* kEngineList = "dtc list [Current (2)] P0105 P0325 [Past (1)] P0120 [Pending (1)] P0170";
+constexpr const char* kEmptyList = "dtc list [Current (none)] [Past (none)] [Pending (none)]";
+
+TEST_F(DtcE2E, EngineDtcsByCategoryThenClearedWithOneRequestAndReadAgain) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::string before = Artifact("dtc_list.png");
+    const std::string after = Artifact("dtc_cleared.png");
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;await:dtc list;wait:500;shot:" +
+                                            before + ";key:F2;await:cleardtc reply;await:" + kEmptyList +
+                                            ";wait:500;shot:" + after + ";key:F12;wait:300;close");
+    ExpectCleanEnd(r);
+    const std::vector<std::string> lists = Lists(r);
+    ASSERT_EQ(lists.size(), 2u) << "an unchanged answer is not drawn again\n" << r.Output;
+    EXPECT_EQ(lists[0], kEngineList);
+    EXPECT_EQ(lists[1], kEmptyList);
+    EXPECT_TRUE(r.Has("message box: Clear all diagnostic trouble codes of this ECU?")) << r.Output;
+    EXPECT_TRUE(r.Has("message box: The diagnostic trouble codes were cleared.")) << r.Output;
+    EXPECT_EQ(r.Starting("cleardtc reply"), (std::vector<std::string>{"cleardtc reply 0"}));
+    // The ECU answered at once: exactly one clear request on the wire.
+    EXPECT_EQ(e2e::LoggedRequests(box_, {0x14}), 1u);
+    // The demonstration engine answers three DTCs a frame: the first answer
+    // came as a frame with the count and three records and a follow-up frame
+    // with the fourth, and the list holds all four.
+    const auto answers = e2e::LoggedAnswers(box_, {0x58});
+    ASSERT_GE(answers.size(), 3u);
+    EXPECT_EQ(answers[0].size(), 2u + 3 * 3);
+    EXPECT_EQ(answers[0][1], 4) << "the first answer counts four DTCs";
+    EXPECT_EQ(answers[1].size(), 1u + 3) << "its follow-up frame carries the fourth";
+    EXPECT_EQ(answers.back(), (std::vector<std::uint8_t>{0x58, 0x00})) << "the re-read after the clear holds none";
+    EXPECT_TRUE(fs::exists(before));
+    EXPECT_TRUE(fs::exists(after));
+}
+
+TEST_F(DtcE2E, ClearRepeatsWhileTheEcuIsBusy) {
+    // Five busy answers: the thread's own retries take four, the screen
+    // repeats the request once on "routine not complete", then it clears.
+    StartBox({"--ecu-rule", "14,neg=23,count=5"});
+    e2e::CWatchdog watchdog(&box_, 300);
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;await:dtc list;key:F2;await:" +
+                                            kEmptyList + ";wait:300;close");
+    ExpectCleanEnd(r);
+    EXPECT_EQ(r.Starting("cleardtc reply"),
+              (std::vector<std::string>{"cleardtc reply 3221422080", "cleardtc reply 0"}))
+        << r.Output;
+    EXPECT_EQ(e2e::LoggedRequests(box_, {0x14}), 6u);
+    EXPECT_TRUE(r.Has("message box: The diagnostic trouble codes were cleared.")) << r.Output;
+}
+
+TEST_F(DtcE2E, ClearRefusedByTheEcuIsReportedAndNotRepeated) {
+    StartBox({"--ecu-rule", "14,neg=22,count=0"});
+    e2e::CWatchdog watchdog(&box_, 300);
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;await:dtc list;key:F2;await:cleardtc "
+                                            "reply;await:screen closed 262144;await:" + std::string(kEngineList) +
+                                            ";close");
+    ExpectCleanEnd(r);
+    EXPECT_EQ(r.Starting("cleardtc reply"), (std::vector<std::string>{"cleardtc reply 3221422080"}));
+    // The thread's own retries only: the screen does not repeat a refusal.
+    EXPECT_EQ(e2e::LoggedRequests(box_, {0x14}), 4u);
+    EXPECT_FALSE(r.Has("were cleared")) << r.Output;
+}
+
+// Engine freeze-frame items: id, offset in the frame record, length, scale.
+struct FfPlace {
+    std::size_t at;
+    std::size_t length;
+    double scale;
+};
+
+TEST_F(DtcE2E, FreezeFrameOfTheStoredDtcWithItsMoments) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::string shot = Artifact("freeze_frame.png");
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:Freeze frame;await:freezeframe frame 0 "
+                                            "dtc;wait:500;shot:" + shot + ";key:F12;wait:300;close");
+    ExpectCleanEnd(r);
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    ASSERT_TRUE(r.Has("freezeframe opened 10 items 8 columns")) << r.Output;
+    const std::vector<std::string> frames = r.Starting("freezeframe frame 0 dtc P0105 |");
+    ASSERT_FALSE(frames.empty()) << r.Output;
+    // One request per moment: local identifiers 0x40 + the moment codes 0, 1, 2, 3, 5, 4.
+    const std::uint8_t lids[] = {0x40, 0x41, 0x42, 0x43, 0x45, 0x44};
+    std::ostringstream expected;
+    expected << "freezeframe frame 0 dtc P0105 |";
+    for (std::uint8_t lid : lids) {
+        ASSERT_GE(e2e::LoggedRequests(box_, {0x21, lid}), 1u) << std::hex << int(lid);
+    }
+    // Engine speed (bytes 3-4 of each record, a quarter rpm) in the six moment columns.
+    for (std::uint8_t lid : lids) {
+        const auto answers = e2e::LoggedAnswers(box_, {0x61, lid});
+        ASSERT_FALSE(answers.empty());
+        const std::vector<std::uint8_t>& a = answers.front();
+        ASSERT_GE(a.size(), 7u);
+        EXPECT_EQ((a[2] << 8 | a[3]), 0x0105) << "every moment carries the frame's DTC";
+        expected << " " << ((a[5] << 8 | a[6]) / 4);
+    }
+    EXPECT_EQ(frames.front().substr(0, expected.str().size()), expected.str()) << r.Output;
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 400);
+    const std::string listPs = Artifact("dtc_list.ps");
+    const std::string framePs = Artifact("freeze_frame.ps");
+    const e2e::QuentaRun list = e2e::RunQuenta(
+        ToSystem("Engine") + ";click:DTC;await:dtc list;key:F8;await:printed;wait:300;close",
+        {{"QUENTA_TEST_PRINT_FILE", listPs}});
+    ExpectCleanEnd(list);
+    EXPECT_FALSE(list.Has("not printed")) << list.Output;
+    const std::string listText = ReadFile(listPs);
+    for (const char* text : {"(Code)", "(P0105)", "(P0325)", "(Knock sensor circuit)", "(P0170)"})
+        EXPECT_NE(listText.find(text), std::string::npos) << text;
+
+    const e2e::QuentaRun frame = e2e::RunQuenta(
+        ToSystem("Engine") + ";click:Freeze frame;await:freezeframe frame 0 dtc;key:F8;await:printed;wait:300;close",
+        {{"QUENTA_TEST_PRINT_FILE", framePs}});
+    ExpectCleanEnd(frame);
+    const std::string frameText = ReadFile(framePs);
+    // The first page names the frame and its DTC under the header lines.
+    EXPECT_NE(frameText.find("(Frame 1)"), std::string::npos);
+    EXPECT_NE(frameText.find("(P0105 Manifold pressure circuit)"), std::string::npos);
+    EXPECT_NE(frameText.find("(Engine speed)"), std::string::npos);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(DtcE2E, FrameWithoutDtcIsToldOnceAndPollingGoesOn) {
+    // The fixture's second frame (local identifiers 0x50-0x55) holds no DTC.
+    StartBox(e2e::FixtureVehicleArgs("freeze-no-dtc"));
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::string shot = Artifact("freeze_frame_no_dtc.png");
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") +
+                                            ";click:Freeze frame;await:freezeframe frame 0 dtc P0105;press:Tab;"
+                                            "wait:200;press:Down;await:freezeframe frame 1 dtc none;wait:1500;shot:" +
+                                            shot + ";close");
+    ExpectCleanEnd(r);
+    EXPECT_EQ(Count(r.Output, "[4207]"), 1u) << r.Output;
+    // Polling went on after the message: every moment of the second frame was asked more than once.
+    EXPECT_GE(e2e::LoggedRequests(box_, {0x21, 0x50}), 2u);
+    EXPECT_GE(e2e::LoggedRequests(box_, {0x21, 0x54}), 2u);
+    const std::vector<std::string> none = r.Starting("freezeframe frame 1 dtc none");
+    ASSERT_FALSE(none.empty());
+    EXPECT_NE(none.front().find("| - - - - - - - - - - - - - - - - - -"), std::string::npos) << none.front();
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST_F(DtcE2E, ClearedDtcsLeaveNoFreezeFrame) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 300);
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;await:dtc list;key:F2;await:" +
+                                            kEmptyList + ";key:F12;wait:300;click:Freeze frame;await:freezeframe "
+                                            "frame 0 dtc none;wait:1500;close");
+    ExpectCleanEnd(r);
+    EXPECT_EQ(Count(r.Output, "[4207]"), 1u) << r.Output;
+    EXPECT_GE(e2e::LoggedRequests(box_, {0x21, 0x40}), 2u);
+}
+
+TEST_F(DtcE2E, AbsAndEvMenusOpenTheirScreens) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 400);
+    const std::string evDtc = Artifact("ev_dtc_list.png");
+    const std::string evFf = Artifact("ev_freeze_frame.png");
+    const e2e::QuentaRun abs = e2e::RunQuenta(ToSystem("ABS") + ";click:DTC;await:dtc list;wait:300;key:F12;"
+                                              "wait:300;close");
+    ExpectCleanEnd(abs);
+    EXPECT_EQ(Lists(abs).size(), 1u) << abs.Output;
+    EXPECT_FALSE(abs.Has("message box")) << abs.Output;
+
+    const e2e::QuentaRun ev =
+        e2e::RunQuenta(ToSystem("EV system") + ";click:DTC;await:dtc list;wait:300;shot:" + evDtc +
+                       ";key:F12;wait:300;click:Freeze frame;await:freezeframe frame 0 dtc;wait:500;shot:" + evFf +
+                       ";key:F12;wait:300;close");
+    ExpectCleanEnd(ev);
+    EXPECT_EQ(Lists(ev).size(), 1u) << ev.Output;
+    // Its first two moments share the "on confirmation" column.
+    EXPECT_TRUE(ev.Has("freezeframe opened 50 items 8 columns")) << ev.Output;
+    EXPECT_FALSE(ev.Has("message box")) << ev.Output;
+    EXPECT_TRUE(fs::exists(evDtc));
+    EXPECT_TRUE(fs::exists(evFf));
+}
+
+}  // namespace
