@@ -153,7 +153,7 @@ public:
     virtual bool BuildRequests(const DB_REQUEST* extra, int extraCount);
     virtual void SetMode(std::uint32_t bits, std::uint32_t mask);
 
-    void SendCycle();
+    virtual void SendCycle();
     // The polling loop's reply.
     void OnTransactionDone(PT_TRANSACTION* request, std::uint32_t status);
     // One response set into one sample; 0 or a result code (nothing appended).
