@@ -64,7 +64,11 @@ TEST(AbsHuLogic, FrontThenRearCircuit) {
     Answer(logic, host, 0, {0x58, 0});
     Answer(logic, host, 0xC0030000u, {}, {0x7F, 0xA5, 0x23});
     EXPECT_EQ(host.events, (Log{"post 21 18", "post A5", "answered 0", "post 21 18", "post A5", "answered 1"}));
-    EXPECT_EQ(host.posted.back()->Requests[0].Data[5], 0x02);  // A5 05, then the third state's value
+    unsigned h = 0;
+    unsigned l = 0;
+    const PASSTHRU_MSG& rear = host.posted.back()->Requests[0];
+    ASSERT_TRUE(ParseHeader(&rear, &h, &l));
+    EXPECT_EQ(rear.Data[h + 2], 0x02);  // A5 05, then the third state's value
 }
 
 TEST(AbsHuLogic, EveryFailureEndsTheWizard) {
