@@ -1,5 +1,6 @@
 #include "controls/create_control.h"
 
+#include "controls/actuator_panel_wnd.h"
 #include "controls/button_menu_wnd.h"
 #include "controls/control_factory.h"
 #include "controls/datagraph/data_graph_factory.h"
@@ -9,6 +10,7 @@ std::uint32_t CreateControl(int type, IControl** ppControl) {
         ControlMakerTable table{};
         table[kControlButtonMenu] = &NewControl<CButtonMenuWnd>;
         table[kControlDataGraph] = &NewDataGraphControl;
+        table[kControlActuatorPanel] = &NewControl<CActuatorPanelWnd>;
         return table;
     }();
     return CreateControlFrom(makers, type, ppControl);

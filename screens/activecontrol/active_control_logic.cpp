@@ -10,10 +10,28 @@ constexpr std::uint8_t kNrcBusy = 0x23;  // routineNotComplete
 constexpr std::uint8_t kNrcGeneralReject = 0x10;
 constexpr std::uint8_t kNrcRefused = 0x91;
 
+// Asks nothing and answers No until the screen is attached.
+class CNoControlHost : public IActiveControlHost {
+public:
+    bool AskExecute(const std::string&) override { return false; }
+    void ShowSucceeded(const std::string&) override {}
+    void ShowConditionMessage(const std::string&) override {}
+    void PanelSelect(const PANEL_ITEM&, const std::vector<std::string>&) override {}
+    void PanelEnable(bool) override {}
+    void PanelEndEdit(bool) override {}
+    void FocusAfterMode(bool, bool) override {}
+};
+
+CNoControlHost g_noControlHost;
+
 }  // namespace
 
-CActiveControlLogic::CActiveControlLogic(IDataListHost& host, IActiveControlHost& ac, std::uint32_t formId)
-    : CDataListLogic(host, formId), m_Ac(ac) {}
+CActiveControlLogic::CActiveControlLogic(IDataListHost& host, std::uint32_t formId)
+    : CDataListLogic(host, formId), m_pAc(&g_noControlHost) {}
+
+void CActiveControlLogic::SetControlHost(IActiveControlHost* ac) {
+    m_pAc = ac != nullptr ? ac : &g_noControlHost;
+}
 
 std::uint32_t CActiveControlLogic::SelectableCount() const {
     std::uint32_t n = 0;
@@ -50,7 +68,7 @@ void CActiveControlLogic::SelectControl(PANEL_ITEM item) {
         }
     }
     m_nCurrentValue = item.nInitial;
-    m_Ac.PanelSelect(item, options);
+    m_pAc->PanelSelect(item, options);
 }
 
 bool CActiveControlLogic::StartControl() {
@@ -89,8 +107,8 @@ bool CActiveControlLogic::BuildRequests(const DB_REQUEST* extra, int extraCount)
 void CActiveControlLogic::SetMode(std::uint32_t bits, std::uint32_t mask) {
     CDataListLogic::SetMode(bits, mask);
     const bool live = GetState() == DL_STATE_LIVE;
-    m_Ac.PanelEnable(live);
-    m_Ac.FocusAfterMode(live, GetState() == DL_STATE_RANGE);
+    m_pAc->PanelEnable(live);
+    m_pAc->FocusAfterMode(live, GetState() == DL_STATE_RANGE);
 }
 
 void CActiveControlLogic::SendCycle() {
@@ -115,7 +133,7 @@ int CActiveControlLogic::Execute(std::uint32_t, std::uint32_t raw) {
     };
     if (!allowed()) return 1;
     if (m_pItem->m_nCtrlFlags & AC_FLAG_ASK) {
-        const bool yes = m_Ac.AskExecute(m_pItem->m_szName);
+        const bool yes = m_pAc->AskExecute(m_pItem->m_szName);
         // Answers that came in while the question was open decide again.
         if (!yes || m_Host.GetLastError() != 0 || !allowed()) return 1;
     }
@@ -187,8 +205,8 @@ void CActiveControlLogic::OnMonitorReply(std::uint32_t status) {
 
 void CActiveControlLogic::OnControlReply(std::uint32_t status) {
     if (status == 0) {
-        if (m_pItem->m_nCtrlFlags & AC_FLAG_ASK) m_Ac.ShowSucceeded(m_pItem->m_szName);
-        m_Ac.PanelEndEdit(true);
+        if (m_pItem->m_nCtrlFlags & AC_FLAG_ASK) m_pAc->ShowSucceeded(m_pItem->m_szName);
+        m_pAc->PanelEndEdit(true);
         m_nCurrentValue = m_nTargetValue;
         return;
     }
@@ -203,12 +221,12 @@ void CActiveControlLogic::OnControlReply(std::uint32_t status) {
             return;
         }
         if (code == kNrcGeneralReject || code == kNrcRefused) {
-            m_Ac.PanelEndEdit(false);
+            m_pAc->PanelEndEdit(false);
             m_Host.ShowError(AC_RESULT_REFUSED);
             return;
         }
     }
-    m_Ac.PanelEndEdit(false);
+    m_pAc->PanelEndEdit(false);
     ReportCommError(status);
 }
 
@@ -248,7 +266,7 @@ void CActiveControlLogic::OnPollReply(std::uint32_t status) {
     const std::int32_t number = newest ? static_cast<std::int32_t>(newest->nSample) : SAMPLE_NONE;
     if (fresh && m_Verdict == PreconditionResult::kFail && !m_Host.IsModal()) {
         m_Host.GraphRefresh(number);
-        m_Ac.ShowConditionMessage(m_pFailed ? m_pFailed->GetMessage() : std::string());
+        m_pAc->ShowConditionMessage(m_pFailed ? m_pFailed->GetMessage() : std::string());
         if (m_Host.GetLastError() != 0) m_Host.ShowError(m_Host.GetLastError());
         m_Host.LeaveScreen();
         return;
@@ -304,4 +322,28 @@ std::string CActiveControlLogic::CurrentValueText() {
     }
     m_pItem->Convert(CONVERT_TEXT | CONVERT_UNIT, m_nCurrentValue);
     return std::string(m_pItem->m_szLastValue) + " " + m_pItem->m_szLastUnit;
+}
+
+std::string ResolveDescriptionEscapes(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        if (next == 'n') {
+            out += '\n';
+        } else if (next == 'r') {
+            out += '\r';
+        } else if (next == 't') {
+            out += '\t';
+        } else if (next == '0') {
+            break;
+        } else {
+            out += next;
+        }
+    }
+    return out;
 }

@@ -44,7 +44,9 @@ class CActiveControlLogic : public CDataListLogic {
 public:
     enum class CloseStep { kWait, kReleaseSent, kClose };
 
-    CActiveControlLogic(IDataListHost& host, IActiveControlHost& ac, std::uint32_t formId);
+    CActiveControlLogic(IDataListHost& host, std::uint32_t formId);
+    // The screen's side; until it is set nothing is asked or shown.
+    void SetControlHost(IActiveControlHost* ac);
 
     // The control item (the manager's; outlives the screen).
     void AttachControl(CCtrlAcItem* item) { m_pItem = item; }
@@ -90,7 +92,7 @@ private:
     void OnPollReply(std::uint32_t status);
     void UpdateVerdict();
 
-    IActiveControlHost& m_Ac;
+    IActiveControlHost* m_pAc;
     CCtrlAcItem* m_pItem = nullptr;
     PT_TRANSACTION m_ControlTransaction{};
     PASSTHRU_MSG m_ControlRequest{};
@@ -111,5 +113,10 @@ private:
     PreconditionResult m_Verdict = PreconditionResult::kUnknown;
     const CCtrlCond* m_pFailed = nullptr;
 };
+
+// Resolves the escapes of a description text in place: \n \r \t as control
+// characters, \0 ends the text, a backslash before any other character
+// stands for that character.
+std::string ResolveDescriptionEscapes(const std::string& text);
 
 #endif

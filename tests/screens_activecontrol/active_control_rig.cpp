@@ -142,8 +142,9 @@ void CAcRigHost::PanelSelect(const PANEL_ITEM& item, const std::vector<std::stri
     options.push_back(opts);
 }
 
-ActiveControlRig::ActiveControlRig(CCtrlAcItem item) : control(std::move(item)), logic(host, host, 0x60004) {
+ActiveControlRig::ActiveControlRig(CCtrlAcItem item) : control(std::move(item)), logic(host, 0x60004) {
     host.logic = &logic;
+    logic.SetControlHost(&host);
     items.push_back(MakeItem(kMonitorId, 0x01, 0, 1));
     record.id = 0x20000;
     record.dtcRequest.code = REQ_READ_DTC_BY_STATUS;
