@@ -264,7 +264,8 @@ void CActuatorPanelModel::Draw(ICanvas& canvas, CTRL_SIZE client, bool focused, 
                         DT_SINGLELINE | DT_NOPREFIX);
     }
     if (IsNumeric()) {
-        const CTRL_RECT unit{spin.right + charWidth, spin.top, spin.right + charWidth + 16 * charWidth, spin.bottom};
+        const CTRL_RECT unit{spin.right + charWidth, spin.top, spin.right + charWidth + 16 * charWidth,
+                             spin.bottom};
         canvas.DrawText(UnitText(), unit, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
     const bool active = focused && (IsNumeric() || IsChoice());

@@ -93,8 +93,9 @@ public:
     ACTUATOR_PANEL_LAYOUT ComputeLayout(CTRL_SIZE subtitle, std::int32_t charWidth, std::int32_t textHeight,
                                         const std::vector<CTRL_SIZE>& captions) const;
     // Draws the panel; `spin` is the spin button's rectangle (numeric items).
-    void Draw(ICanvas& canvas, CTRL_SIZE client, bool focused, const std::string& subtitle, CTRL_SIZE subtitleSize,
-              std::int32_t charWidth, std::int32_t textHeight, const CTRL_RECT& spin) const;
+    void Draw(ICanvas& canvas, CTRL_SIZE client, bool focused, const std::string& subtitle,
+              CTRL_SIZE subtitleSize, std::int32_t charWidth, std::int32_t textHeight,
+              const CTRL_RECT& spin) const;
 
 private:
     // Asks the owner for a new value; refused values and refusals of the owner go back at once.

@@ -33,8 +33,8 @@ std::uint32_t CActuatorPanelWnd::SetFont(const VIEW_FONT& font) {
     return CTRL_OK;
 }
 
-std::uint32_t CActuatorPanelWnd::Create(std::uint32_t style, const CTRL_RECT& rect, wxWindow* parent, unsigned id,
-                                        wxWindow** ppWnd) {
+std::uint32_t CActuatorPanelWnd::Create(std::uint32_t style, const CTRL_RECT& rect, wxWindow* parent,
+                                        unsigned id, wxWindow** ppWnd) {
     if (!m_pView && parent) {
         m_Model.SetControlId(id);
         auto* view = new CActuatorPanelView(this);
@@ -108,7 +108,8 @@ void CActuatorPanelView::Measure() {
     wxClientDC dc(this);
     dc.SetFont(GetFont());
     CDcCanvas canvas(dc);
-    const CTRL_SIZE cell = canvas.GetTextExtent("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const CTRL_SIZE cell =
+        canvas.GetTextExtent("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
     m_nCharWidth = std::max(1, cell.cx / 62);
     m_nTextHeight = std::max(1, cell.cy);
     m_SubtitleSize = canvas.GetTextExtent(m_strSubtitle);
@@ -131,7 +132,8 @@ void CActuatorPanelView::BuildValueControls() {
         }
         m_Model.UpdateButtonFlags();
     }
-    const ACTUATOR_PANEL_LAYOUT layout = m_Model.ComputeLayout(m_SubtitleSize, m_nCharWidth, m_nTextHeight, captions);
+    const ACTUATOR_PANEL_LAYOUT layout =
+        m_Model.ComputeLayout(m_SubtitleSize, m_nCharWidth, m_nTextHeight, captions);
     for (std::size_t i = 0; i < m_Buttons.size(); ++i) {
         const CTRL_RECT& r = layout.buttons[i];
         m_Buttons[i]->SetSize(r.left, r.top, r.Width(), r.Height());
@@ -224,7 +226,8 @@ void CActuatorPanelView::OnEditKey(wxKeyEvent& event) {
 
 void CActuatorPanelView::OnEditFocus(wxFocusEvent& event) {
     Refresh(false);
-    if (!m_Model.IsClosing() && m_Model.GetSink()) m_Model.GetSink()->OnChildFocus(static_cast<unsigned>(GetId()));
+    if (!m_Model.IsClosing() && m_Model.GetSink())
+        m_Model.GetSink()->OnChildFocus(static_cast<unsigned>(GetId()));
     event.Skip();
 }
 

@@ -37,7 +37,11 @@ void CAbsHuLogic::Run(std::uint32_t wheel) {
     m_Requests.assign(blocks.size(), PASSTHRU_MSG{});
     m_Responses.assign(blocks.size(), PASSTHRU_MSG{});
     for (std::size_t i = 0; i < blocks.size(); ++i) m_Host.BuildRequest(&m_Requests[i], blocks[i]);
-    m_Transaction = {3, static_cast<std::uint32_t>(blocks.size()), 1000, 1000, 2,
+    m_Transaction = {3,
+                     static_cast<std::uint32_t>(blocks.size()),
+                     1000,
+                     1000,
+                     2,
                      m_Requests.empty() ? nullptr : m_Requests.data(),
                      m_Responses.empty() ? nullptr : m_Responses.data()};
     m_nLastKind = kPreconditions;
@@ -68,7 +72,8 @@ void CAbsHuLogic::OnReply(PT_TRANSACTION*, std::uint32_t status) {
             Fail(status);
             return;
         }
-        const PRECONDITION_VERDICT v = EvaluatePreconditions(*m_pItem, m_Responses.data(), m_Responses.size());
+        const PRECONDITION_VERDICT v =
+            EvaluatePreconditions(*m_pItem, m_Responses.data(), m_Responses.size());
         if (v.result == PreconditionResult::kFail) {
             Cancel(v.failed ? v.failed->GetMessage() : m_Host.Text(kCancelKey));
             return;
@@ -91,7 +96,8 @@ void CAbsHuLogic::OnReply(PT_TRANSACTION*, std::uint32_t status) {
     if (status == kNegativeResponse) {
         unsigned h = 0;
         unsigned l = 0;
-        const bool parsed = ParseHeader(&m_ControlResponse, &h, &l) && l >= 3 && h + 3 <= m_ControlResponse.DataSize;
+        const bool parsed =
+            ParseHeader(&m_ControlResponse, &h, &l) && l >= 3 && h + 3 <= m_ControlResponse.DataSize;
         if (parsed && m_ControlResponse.Data[h + 2] == kNrcBusy) {
             m_Host.RunAnswered(1);
         } else {
@@ -174,7 +180,8 @@ ABS_PAGE_STATE CAbsHuWizardModel::Activate(int page) {
             break;
         case kAbsPageReady:
             s.nButtons = ABS_BUTTON_BACK | ABS_BUTTON_NEXT;
-            s.texts = {{1074, wheelKey("IDL_RES_ACABSHU_READY1")}, {1075, wheelKey("IDL_RES_ACABSHU_READY2")}};
+            s.texts = {{1074, wheelKey("IDL_RES_ACABSHU_READY1")},
+                       {1075, wheelKey("IDL_RES_ACABSHU_READY2")}};
             break;
         case kAbsPageRun:
             s.bCancel = false;

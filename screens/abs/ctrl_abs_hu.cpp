@@ -60,8 +60,8 @@ void CAcABSHUSheet::BuildPage(int index) {
             sizer->Add(radio, 0, wxALL, 6);
             continue;
         }
-        auto* label = new wxStaticText(page, id, id == kRestTimeId ? wxString() : Text(key), wxDefaultPosition,
-                                       wxSize(kTextWidth, -1));
+        auto* label = new wxStaticText(page, id, id == kRestTimeId ? wxString() : Text(key),
+                                       wxDefaultPosition, wxSize(kTextWidth, -1));
         label->Wrap(kTextWidth);
         m_PageStatics[static_cast<std::size_t>(index)][id] = label;
         sizer->Add(label, 0, wxALL | wxEXPAND, 6);
@@ -229,7 +229,8 @@ void CCtrlABSHU::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result
 }
 
 void CCtrlABSHU::BuildRequest(PASSTHRU_MSG* msg, const DB_REQUEST& block) {
-    const REQUEST_SESSION session = GetManager() ? GetManager()->GetBridge().GetRequestSession() : REQUEST_SESSION{};
+    const REQUEST_SESSION session =
+        GetManager() ? GetManager()->GetBridge().GetRequestSession() : REQUEST_SESSION{};
     ::BuildRequest(msg, block.code, block.params, 0, 0, 0, session);
 }
 

@@ -101,7 +101,8 @@ bool CActiveControlLogic::BuildRequests(const DB_REQUEST* extra, int extraCount)
     (void)extraCount;
     m_ConditionBlocks.clear();
     if (m_pItem != nullptr) m_ConditionBlocks = PreconditionRequests(*m_pItem);
-    return CDataListLogic::BuildRequests(m_ConditionBlocks.data(), static_cast<int>(m_ConditionBlocks.size()));
+    return CDataListLogic::BuildRequests(m_ConditionBlocks.data(),
+                                         static_cast<int>(m_ConditionBlocks.size()));
 }
 
 void CActiveControlLogic::SetMode(std::uint32_t bits, std::uint32_t mask) {
@@ -181,16 +182,17 @@ void CActiveControlLogic::OnMonitorReply(std::uint32_t status) {
     std::uint32_t value = item.nMin;
     unsigned h = 0;
     unsigned l = 0;
-    const CCtrlDataListItem* monitored =
-        m_pItems != nullptr && m_nMonitorIndex >= 0 && static_cast<std::size_t>(m_nMonitorIndex) < m_pItems->size()
-            ? &(*m_pItems)[static_cast<std::size_t>(m_nMonitorIndex)]
-            : nullptr;
+    const CCtrlDataListItem* monitored = m_pItems != nullptr && m_nMonitorIndex >= 0 &&
+                                                 static_cast<std::size_t>(m_nMonitorIndex) < m_pItems->size()
+                                             ? &(*m_pItems)[static_cast<std::size_t>(m_nMonitorIndex)]
+                                             : nullptr;
     if (monitored != nullptr && ParseHeader(&m_ControlResponse, &h, &l) && l >= 2 &&
         m_ControlResponse.Data[h + 1] == monitored->m_Request.params[0] && monitored->m_nLength >= 1 &&
         monitored->m_nLength <= 4 &&
         // Read only as far as the answer goes.
         std::uint64_t{monitored->m_nByteOffset} + 2 + monitored->m_nLength <= l &&
-        h + 2 + std::uint64_t{monitored->m_nByteOffset} + monitored->m_nLength <= m_ControlResponse.DataSize) {
+        h + 2 + std::uint64_t{monitored->m_nByteOffset} + monitored->m_nLength <=
+            m_ControlResponse.DataSize) {
         const std::uint8_t* p = m_ControlResponse.Data + h + 2 + monitored->m_nByteOffset;
         std::uint32_t raw = 0;
         for (std::uint32_t i = 0; i < monitored->m_nLength; ++i) raw = (raw << 8) | p[i];
@@ -213,9 +215,10 @@ void CActiveControlLogic::OnControlReply(std::uint32_t status) {
     if (status == AC_RESULT_NEGATIVE) {
         unsigned h = 0;
         unsigned l = 0;
-        const std::uint8_t code = ParseHeader(&m_ControlResponse, &h, &l) && l >= 3 && h + 3 <= m_ControlResponse.DataSize
-                                      ? m_ControlResponse.Data[h + 2]
-                                      : 0;
+        const std::uint8_t code =
+            ParseHeader(&m_ControlResponse, &h, &l) && l >= 3 && h + 3 <= m_ControlResponse.DataSize
+                ? m_ControlResponse.Data[h + 2]
+                : 0;
         if (code == kNrcBusy) {
             PostControl();
             return;
@@ -235,7 +238,8 @@ void CActiveControlLogic::UpdateVerdict() {
         m_Verdict = PreconditionResult::kPass;
         return;
     }
-    const std::size_t count = std::min(m_Responses.size(), static_cast<std::size_t>(std::max(m_nRequestCount, 0)));
+    const std::size_t count =
+        std::min(m_Responses.size(), static_cast<std::size_t>(std::max(m_nRequestCount, 0)));
     const PRECONDITION_VERDICT v = EvaluatePreconditions(*m_pItem, m_Responses.data(), count);
     m_Verdict = v.result;
     m_pFailed = v.failed;
@@ -285,7 +289,8 @@ void CActiveControlLogic::OnPollReply(std::uint32_t status) {
     }
 }
 
-int CActiveControlLogic::GetControlInfo(std::uint32_t id, std::uint32_t mask, std::uint32_t raw, ITEM_INFO* info) {
+int CActiveControlLogic::GetControlInfo(std::uint32_t id, std::uint32_t mask, std::uint32_t raw,
+                                        ITEM_INFO* info) {
     if (m_pItem == nullptr || info == nullptr || id != m_pItem->m_nItemId) return 1;
     std::uint32_t convert = 0;
     if (mask & ITEM_INFO_VALUE) convert |= CONVERT_VALUE;

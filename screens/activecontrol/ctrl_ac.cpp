@@ -52,9 +52,13 @@ CCtrlAc::~CCtrlAc() {
 
 bool CCtrlAc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     (void)kRegistered;
+    auto refuse = [](const char* why) {
+        testhook::Report(std::string("activecontrol not created: ") + why);
+        return false;
+    };
     if (parent == nullptr) return false;
     m_pTest = parent->GetBridge().GetActiveTest(FormId);
-    if (m_pTest == nullptr) return false;
+    if (m_pTest == nullptr) return refuse("no test record");
     CCtrlAcItem* item = nullptr;
     for (CCtrlAcItem& c : parent->GetBridge().ControlItems) {
         if (c.m_nItemId == m_pTest->controlId) {
@@ -62,15 +66,15 @@ bool CCtrlAc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
             break;
         }
     }
-    if (item == nullptr) return false;
-    if (!CCtrlDataList::Create(rect, parent, id)) return false;
+    if (item == nullptr) return refuse("no control item");
+    if (!CCtrlDataList::Create(rect, parent, id)) return refuse("no data list");
     SetLabel(wxString::FromUTF8(ItemText(m_pTest->title)));
     HelpContextId = m_pTest->helpContextId != 0 ? m_pTest->helpContextId : kDefaultHelpContext;
     if (m_nPanelWidth < 0) m_nPanelWidth = 40 * std::max(GetCellWidth(), 1);
     m_AcLogic.AttachControl(item);
-    if (!CreatePanes()) return false;
+    if (!CreatePanes()) return refuse("no panes");
     m_pFocusedPane = m_pPanelWnd;
-    if (!m_AcLogic.StartControl()) return false;
+    if (!m_AcLogic.StartControl()) return refuse("no panel item");
     LayoutChildren();
     Bind(wxEVT_MENU, &CCtrlAc::OnPaneCommand, this, ID_NEXT_PANE);
     Bind(wxEVT_MENU, &CCtrlAc::OnPaneCommand, this, ID_PREV_PANE);
@@ -81,12 +85,14 @@ bool CCtrlAc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
 }
 
 bool CCtrlAc::CreatePanes() {
-    if (CreateControlAs<IActuatorPanel>(kControlActuatorPanel, &m_pPanel) != 0 || m_pPanel == nullptr) return false;
+    if (CreateControlAs<IActuatorPanel>(kControlActuatorPanel, &m_pPanel) != 0 || m_pPanel == nullptr)
+        return false;
     if (m_pPanel->SetFont(GetManager()->GetViewFont()) != 0) return false;
     m_pPanel->SetSink(0, this);
     m_pMainSplitter = new CPaneSplitterWnd;
     if (!m_pMainSplitter->CreateStatic(this, 1, 2, kMainSplitterId)) return false;
-    m_pPanel->Create(WS_CHILD | WS_VISIBLE, {0, 0, m_nPanelWidth, 100}, m_pMainSplitter, kPanelId, &m_pPanelWnd);
+    m_pPanel->Create(WS_CHILD | WS_VISIBLE, {0, 0, m_nPanelWidth, 100}, m_pMainSplitter, kPanelId,
+                     &m_pPanelWnd);
     if (m_pPanelWnd == nullptr || GetGraphWnd() == nullptr) return false;
     m_pMainSplitter->SetPane(0, 0, GetGraphWnd());
     m_pMainSplitter->SetKeepLastColumn(true);
@@ -116,7 +122,8 @@ bool CCtrlAc::CreatePanes() {
 void CCtrlAc::FitPanelHeight() {
     if (m_pPanelWnd == nullptr || m_pPanelSplitter == nullptr) return;
     int bottom = -1;
-    for (wxWindow* child : m_pPanelWnd->GetChildren()) bottom = std::max(bottom, child->GetRect().GetBottom() + 1);
+    for (wxWindow* child : m_pPanelWnd->GetChildren())
+        bottom = std::max(bottom, child->GetRect().GetBottom() + 1);
     const int minimum = GetCellHeight() + 14;
     const int height = bottom < 0 ? minimum : bottom + 5;
     m_pPanelSplitter->SetRowInfo(0, height, std::max(m_pPanelSplitter->GetRowInfo(0).nMin, minimum));
@@ -182,12 +189,25 @@ bool CCtrlAc::RequestClose() {
 }
 
 void CCtrlAc::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) {
+    const PreconditionResult before = m_AcLogic.GetVerdict();
+    const bool control = request == m_AcLogic.GetControlTransaction();
     m_AcLogic.OnReply(request, result);
-    if (testhook::Enabled() && request == m_AcLogic.GetControlTransaction()) {
+    if (!testhook::Enabled()) return;
+    if (control) {
         char text[64];
-        std::snprintf(text, sizeof text, "activecontrol reply %x value %u", result, m_AcLogic.GetCurrentValue());
+        std::snprintf(text, sizeof text, "activecontrol reply %x value %u", result,
+                      m_AcLogic.GetCurrentValue());
         testhook::Report(text);
+    } else if (m_AcLogic.GetVerdict() != before) {
+        static const char* const kNames[] = {"pass", "fail", "unknown"};
+        testhook::Report(std::string("activecontrol verdict ") +
+                         kNames[static_cast<int>(m_AcLogic.GetVerdict())]);
     }
+}
+
+void CCtrlAc::CloseForm() {
+    if (!ClosePosted) testhook::Report("activecontrol closed");
+    CCtrlDataList::CloseForm();
 }
 
 void CCtrlAc::OnUnitsChanged() {
@@ -243,7 +263,8 @@ int CCtrlAc::ValueToRaw(std::uint32_t itemId, double value, std::uint32_t* raw) 
 int CCtrlAc::Execute(std::uint32_t itemId, std::uint32_t value) {
     const int result = m_AcLogic.Execute(itemId, value);
     if (testhook::Enabled()) {
-        testhook::Report("activecontrol execute " + std::to_string(value) + (result == 0 ? " sent" : " refused"));
+        testhook::Report("activecontrol execute " + std::to_string(value) +
+                         (result == 0 ? " sent" : " refused"));
     }
     return result;
 }
@@ -335,6 +356,8 @@ void CCtrlAc::OnKeyDown(wxKeyEvent& event) {
         } else {
             FocusPane(inPanel ? GetGraphWnd() : m_pPanelWnd);
         }
+        // Used up here: the data list would move the focus a second time.
+        return;
     }
     event.Skip();
 }

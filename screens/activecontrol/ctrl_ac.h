@@ -24,6 +24,7 @@ public:
     bool Destroy() override;
     void OnActivateForm(int reason) override;
     bool RequestClose() override;
+    void CloseForm() override;
     void OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) override;
     void OnUnitsChanged() override;
     void GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines) override;

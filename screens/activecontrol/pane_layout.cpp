@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-void DistributePaneSizes(std::vector<PANE_SIZE>& panes, std::int32_t available, std::int32_t gap, bool keepLast) {
+void DistributePaneSizes(std::vector<PANE_SIZE>& panes, std::int32_t available, std::int32_t gap,
+                         bool keepLast) {
     const std::int32_t n = static_cast<std::int32_t>(panes.size());
     if (n == 0) return;
     available = std::max(available, 0);

@@ -17,7 +17,8 @@ struct PANE_SIZE {
 // the kept end (the last pane with keepLast, else the first) holds its size
 // and the other end takes up the change. Sets every pane's current size;
 // no size is ever negative.
-void DistributePaneSizes(std::vector<PANE_SIZE>& panes, std::int32_t available, std::int32_t gap, bool keepLast);
+void DistributePaneSizes(std::vector<PANE_SIZE>& panes, std::int32_t available, std::int32_t gap,
+                         bool keepLast);
 
 // The bar after pane `index` was dropped at `position` (in that pane's own
 // coordinates): the ideal size that changes, clamped at 0.

@@ -5,7 +5,8 @@
 
 bool CPaneSplitterWnd::CreateStatic(wxWindow* parent, int rows, int columns, wxWindowID id) {
     if (rows < 1 || columns < 1) return false;
-    if (!wxWindow::Create(parent, id, wxDefaultPosition, parent->GetClientSize(), wxCLIP_CHILDREN | wxBORDER_NONE))
+    if (!wxWindow::Create(parent, id, wxDefaultPosition, parent->GetClientSize(),
+                          wxCLIP_CHILDREN | wxBORDER_NONE))
         return false;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_Rows.assign(static_cast<std::size_t>(rows), PANE_SIZE{});
@@ -22,14 +23,16 @@ bool CPaneSplitterWnd::CreateStatic(wxWindow* parent, int rows, int columns, wxW
 }
 
 void CPaneSplitterWnd::SetPane(int row, int column, wxWindow* pane) {
-    const std::size_t index = static_cast<std::size_t>(row) * m_Columns.size() + static_cast<std::size_t>(column);
+    const std::size_t index =
+        static_cast<std::size_t>(row) * m_Columns.size() + static_cast<std::size_t>(column);
     if (index >= m_Panes.size()) return;
     if (pane && pane->GetParent() != this) pane->Reparent(this);
     m_Panes[index] = pane;
 }
 
 wxWindow* CPaneSplitterWnd::GetPane(int row, int column) const {
-    const std::size_t index = static_cast<std::size_t>(row) * m_Columns.size() + static_cast<std::size_t>(column);
+    const std::size_t index =
+        static_cast<std::size_t>(row) * m_Columns.size() + static_cast<std::size_t>(column);
     return index < m_Panes.size() ? m_Panes[index] : nullptr;
 }
 

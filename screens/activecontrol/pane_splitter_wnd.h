@@ -24,7 +24,9 @@ public:
     wxWindow* GetPane(int row, int column) const;
     void SetColumnInfo(int column, int ideal, int minimum);
     void SetRowInfo(int row, int ideal, int minimum);
-    const PANE_SIZE& GetColumnInfo(int column) const { return m_Columns.at(static_cast<std::size_t>(column)); }
+    const PANE_SIZE& GetColumnInfo(int column) const {
+        return m_Columns.at(static_cast<std::size_t>(column));
+    }
     const PANE_SIZE& GetRowInfo(int row) const { return m_Rows.at(static_cast<std::size_t>(row)); }
     void SetKeepLastRow(bool keep) { m_bKeepLastRow = keep; }
     void SetKeepLastColumn(bool keep) { m_bKeepLastColumn = keep; }

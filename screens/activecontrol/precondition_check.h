@@ -29,6 +29,7 @@ struct PRECONDITION_VERDICT {
 // Every precondition against every answer: the first FALSE fails. A valid
 // precondition for which no answer of its request is present makes the
 // verdict unknown, never a pass.
-PRECONDITION_VERDICT EvaluatePreconditions(const CCtrlAcItem& item, const PASSTHRU_MSG* responses, std::size_t count);
+PRECONDITION_VERDICT EvaluatePreconditions(const CCtrlAcItem& item, const PASSTHRU_MSG* responses,
+                                           std::size_t count);
 
 #endif

@@ -84,7 +84,7 @@ TEST_F(ActuatorPanelModel, SpinStepsStopAtBothEndsWithoutWrapping) {
         std::uint32_t after;
     };
     const Case cases[] = {
-        {40, 50, +1, {58}, 58},    // one step
+        {40, 50, +1, {58}, 58},     // one step
         {40, 116, +1, {120}, 120},  // clamped to the maximum
         {40, 120, +1, {}, 120},     // at the maximum nothing is requested
         {40, 44, -1, {40}, 40},     // clamped to the minimum

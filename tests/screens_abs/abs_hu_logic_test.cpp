@@ -41,14 +41,17 @@ public:
 };
 
 // Answers the last posted transaction: LID 1, the DTC read, the control.
-void Answer(CAbsHuLogic& logic, CFakeAbsHost& host, std::uint32_t status, const std::vector<std::uint8_t>& dtc,
-            const std::vector<std::uint8_t>& control = {0xE5, 0x05}) {
+void Answer(CAbsHuLogic& logic, CFakeAbsHost& host, std::uint32_t status,
+            const std::vector<std::uint8_t>& dtc, const std::vector<std::uint8_t>& control = {0xE5, 0x05}) {
     PT_TRANSACTION* t = host.posted.back();
     for (std::uint32_t i = 0; i < t->MsgCount; ++i) {
         const std::uint8_t service = RequestService(t->Requests[i]);
-        if (service == 0x18) SetAnswer(t->Responses[i], dtc);
-        else if (service == 0x21) SetAnswer(t->Responses[i], {0x61, 0x01, 10});
-        else SetAnswer(t->Responses[i], control);
+        if (service == 0x18)
+            SetAnswer(t->Responses[i], dtc);
+        else if (service == 0x21)
+            SetAnswer(t->Responses[i], {0x61, 0x01, 10});
+        else
+            SetAnswer(t->Responses[i], control);
     }
     logic.OnReply(t, status);
 }
@@ -63,7 +66,8 @@ TEST(AbsHuLogic, FrontThenRearCircuit) {
     logic.Run(ABS_WHEEL_REAR);
     Answer(logic, host, 0, {0x58, 0});
     Answer(logic, host, 0xC0030000u, {}, {0x7F, 0xA5, 0x23});
-    EXPECT_EQ(host.events, (Log{"post 21 18", "post A5", "answered 0", "post 21 18", "post A5", "answered 1"}));
+    EXPECT_EQ(host.events,
+              (Log{"post 21 18", "post A5", "answered 0", "post 21 18", "post A5", "answered 1"}));
     unsigned h = 0;
     unsigned l = 0;
     const PASSTHRU_MSG& rear = host.posted.back()->Requests[0];
@@ -85,10 +89,29 @@ TEST(AbsHuLogic, EveryFailureEndsTheWizard) {
     const std::vector<std::uint8_t> ok{0xE5, 0x05};
     const std::vector<std::uint8_t> noDtc{0x58, 0};
     const Case cases[] = {
-        {"DTC in the second record", 1, {0x58, 2, 0x03, 0x00, 0x20, 0x01, 0x00, 0x60}, 0, 0, ok, false,
+        {"DTC in the second record",
+         1,
+         {0x58, 2, 0x03, 0x00, 0x20, 0x01, 0x00, 0x60},
+         0,
+         0,
+         ok,
+         false,
          {"post 21 18", "text a DTC is present", "end"}},
-        {"DTC answer missing", 1, {0x7F}, 0, 0, ok, false, {"post 21 18", "text IDL_RES_ERR_AC_HU_CANCEL", "end"}},
-        {"refused control", 1, noDtc, 0, 0xC0030000u, {0x7F, 0xA5, 0x12}, false,
+        {"DTC answer missing",
+         1,
+         {0x7F},
+         0,
+         0,
+         ok,
+         false,
+         {"post 21 18", "text IDL_RES_ERR_AC_HU_CANCEL", "end"}},
+        {"refused control",
+         1,
+         noDtc,
+         0,
+         0xC0030000u,
+         {0x7F, 0xA5, 0x12},
+         false,
          {"post 21 18", "post A5", "text IDL_RES_ERR_AC_HU_CANCEL", "end"}},
         {"transport error", 1, noDtc, 0, 0x10, ok, false, {"post 21 18", "post A5", "error 16", "end"}},
         {"transport error under a modal box", 1, noDtc, 0x10, 0, ok, true, {"post 21 18", "defer", "end"}},

@@ -97,7 +97,8 @@ TEST(ActiveControlLogic, ControlThenAnswersNewerThanItDecide) {
 TEST(ActiveControlLogic, ValuesOutsideTheRangeOrOptionsAreRefused) {
     ActiveControlRig rig(MakeNumericControl(0));
     StartPassed(rig);
-    for (std::uint32_t v : {39u, 121u, 0x100u + 80u, 0x100001u}) EXPECT_EQ(rig.logic.Execute(kControlId, v), 1) << v;
+    for (std::uint32_t v : {39u, 121u, 0x100u + 80u, 0x100001u})
+        EXPECT_EQ(rig.logic.Execute(kControlId, v), 1) << v;
     ActiveControlRig state(MakeStateControl(0));
     StartPassed(state);
     EXPECT_EQ(state.logic.Execute(kControlId, 3), 1);
@@ -216,6 +217,22 @@ TEST(ActiveControlLogic, OnlyLiveSamplingDrivesTheActuator) {
     EXPECT_EQ(rig.logic.Execute(kControlId, 80), 1);
     rig.Reply();  // polling goes on in hold
     EXPECT_TRUE(rig.OldestIsPoll());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ActiveControlDescription, EscapesAreResolved) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Line one\\nLine two", "Line one\nLine two"},
+        {"a\\tb\\rc", "a\tb\rc"},
+        {"stop\\0here", "stop"},
+        {"back\\\\slash and \\q", "back\\slash and q"},
+        {"trailing\\", "trailing\\"},
+        {"K\xC3\xBChler\\n", "K\xC3\xBChler\n"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(ResolveDescriptionEscapes(in), out) << in;
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ PASSTHRU_MSG Answer(const std::vector<std::uint8_t>& data) {
 PASSTHRU_MSG JoinedDtcAnswer(std::uint16_t second) {
     PASSTHRU_MSG msg = Answer({0x58, 2, 0x03, 0x00, 0x20});
     msg.DataSize -= 1;
-    const std::uint8_t rest[] = {static_cast<std::uint8_t>(second >> 8), static_cast<std::uint8_t>(second), 0x60};
+    const std::uint8_t rest[] = {static_cast<std::uint8_t>(second >> 8), static_cast<std::uint8_t>(second),
+                                 0x60};
     for (std::uint8_t b : rest) msg.Data[msg.DataSize++] = b;
     return msg;
 }
