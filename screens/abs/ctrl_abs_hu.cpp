@@ -10,6 +10,7 @@
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
 #include "core/ui/test_hook.h"
+#include "screens/activecontrol/active_control_logic.h"
 
 namespace {
 
@@ -179,13 +180,7 @@ bool CCtrlABSHU::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id)
     if (parent == nullptr) return false;
     m_pTest = parent->GetBridge().GetActiveTest(FormId);
     if (m_pTest == nullptr) return false;
-    CCtrlAcItem* item = nullptr;
-    for (CCtrlAcItem& c : parent->GetBridge().ControlItems) {
-        if (c.m_nItemId == m_pTest->controlId) {
-            item = &c;
-            break;
-        }
-    }
+    CCtrlAcItem* item = FindControlItem(parent->GetBridge().ControlItems, m_pTest->controlId);
     if (item == nullptr) return false;
     if (!CFuncWnd::Create(rect, parent, id)) return false;
     HelpContextId = m_pTest->helpContextId != 0 ? m_pTest->helpContextId : kDefaultHelpContext;

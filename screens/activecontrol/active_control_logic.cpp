@@ -141,12 +141,14 @@ int CActiveControlLogic::Execute(std::uint32_t, std::uint32_t raw) {
     m_nTargetValue = raw;
     if (!m_pItem->BuildControlBytes(raw)) return 1;
     m_Host.BuildRequest(&m_ControlRequest, m_pItem->m_Request);
+    m_bControlSent = true;
     PostControl();
     return 0;
 }
 
 CActiveControlLogic::CloseStep CActiveControlLogic::OnCloseRequested() {
-    if (m_Host.GetLastError() != 0 || m_bReleased || m_pItem == nullptr) return CloseStep::kClose;
+    // An actuator that was never driven here has nothing to hand back.
+    if (m_Host.GetLastError() != 0 || m_bReleased || !m_bControlSent || m_pItem == nullptr) return CloseStep::kClose;
     if (!m_pItem->BuildReleaseBytes()) return CloseStep::kClose;
     m_Host.BuildRequest(&m_ControlRequest, m_pItem->m_Request);
     m_bReleased = true;
@@ -351,4 +353,11 @@ std::string ResolveDescriptionEscapes(const std::string& text) {
         }
     }
     return out;
+}
+
+CCtrlAcItem* FindControlItem(std::vector<CCtrlAcItem>& items, std::uint32_t id) {
+    for (CCtrlAcItem& item : items) {
+        if (item.m_nItemId == id) return &item;
+    }
+    return nullptr;
 }

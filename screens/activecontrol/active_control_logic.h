@@ -64,7 +64,7 @@ public:
     // The reply of either transaction.
     void OnReply(PT_TRANSACTION* request, std::uint32_t status);
     // The screen was asked to close and no reply is outstanding: send the
-    // release first (once), or close.
+    // release first (once, and only after a control went out), or close.
     CloseStep OnCloseRequested();
 
     // The control item's answers for the panel and the graph control; 1 for another id.
@@ -99,6 +99,7 @@ private:
     PASSTHRU_MSG m_ControlResponse{};
     std::vector<DB_REQUEST> m_ConditionBlocks;
     bool m_bReleased = false;
+    bool m_bControlSent = false;
     bool m_bControlInFlight = false;
     bool m_bReadingMonitor = false;
     bool m_bAutoExecute = false;
@@ -113,6 +114,9 @@ private:
     PreconditionResult m_Verdict = PreconditionResult::kUnknown;
     const CCtrlCond* m_pFailed = nullptr;
 };
+
+// The first control item with that id; nullptr when there is none.
+CCtrlAcItem* FindControlItem(std::vector<CCtrlAcItem>& items, std::uint32_t id);
 
 // Resolves the escapes of a description text in place: \n \r \t as control
 // characters, \0 ends the text, a backslash before any other character

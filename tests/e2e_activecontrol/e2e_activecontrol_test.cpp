@@ -3,7 +3,10 @@
 // wizard over both circuits, checked against the box's log.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "tests/e2e_datalist/quenta_run.h"
 
@@ -20,7 +23,7 @@ std::string ToSystemMenu(const std::string& system) {
 
 // The engine's active test of that menu label, opened and passed once.
 std::string ToEngineTest(const std::string& label) {
-    return ToSystemMenu("Engine") + ";click:Active test;click:" + label +
+    return ToSystemMenu("Engine") + ";click:Active test;wait:700;click:" + label +
            ";await:activecontrol opened;await:activecontrol verdict pass";
 }
 
@@ -91,8 +94,47 @@ TEST_F(ActiveControlE2E, AQuestionAnsweredNoSendsNothing) {
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: Run the active test")) << r.Output;
     EXPECT_TRUE(r.Has("activecontrol execute 1 refused")) << r.Output;
-    // Only the release on the way out: the control itself never went out.
-    EXPECT_EQ(Controls(), (std::vector<Bytes>{{0xA5, 0x03, 0x00, 0x00, 0x00, 0x00}})) << r.Output;
+    // Nothing was driven, so nothing is handed back either.
+    EXPECT_TRUE(Controls().empty()) << r.Output;
+}
+
+// A copy of the vehicle descriptions in which the simulated engine answers a
+// fifth DTC, P0100 (current): with four DTCs to a frame it comes in the
+// second frame of the 0x58 answer. The fuel pump's precondition forbids it.
+std::string DescriptionsWithSecondFrameDtc() {
+    const fs::path source = fs::path(std::getenv("QUENTA_SOURCE_DIR")) / "data" / "vehicles";
+    const fs::path dir = fs::path(QUENTA_ARTIFACTS) / "activecontrol_vehicles";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const fs::directory_entry& e : fs::directory_iterator(source))
+        fs::copy_file(e.path(), dir / e.path().filename());
+    std::ifstream in(dir / "KRMX0000.veh");
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string veh = text.str();
+    const std::string list = "dtcs list=P0105:0x60,P0120:0x20,P0170:0x40,P0325:0x60";
+    const std::size_t at = veh.find(list);
+    if (at == std::string::npos) return std::string();
+    veh.insert(at + list.size(), ",P0100:0x60");
+    std::ofstream(dir / "KRMX0000.veh") << veh;
+    return dir.string();
+}
+
+TEST_F(ActiveControlE2E, ABlockingDtcInTheSecondFrameStopsTheControl) {
+    const std::string descriptions = DescriptionsWithSecondFrameDtc();
+    ASSERT_FALSE(descriptions.empty());
+    StartBox({"--descriptions", descriptions});
+    e2e::CWatchdog watchdog(&box_, 240);
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystemMenu("Engine") +
+                                            ";click:Active test;wait:700;click:Fuel pump;await:activecontrol "
+                                            "verdict fail;await:activecontrol closed;wait:300;close");
+    ExpectCleanEnd(r);
+    EXPECT_TRUE(r.Has("message box: A current DTC prevents this test")) << r.Output;
+    EXPECT_FALSE(r.Has("activecontrol execute")) << r.Output;
+    EXPECT_TRUE(Controls().empty()) << r.Output;
+    // The DTC answer really came in two frames.
+    EXPECT_GE(e2e::LoggedAnswers(box_, {0x58}).size(), 2u);
 }
 
 TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
@@ -102,10 +144,10 @@ TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
     const std::string wait = Artifact("abs_wait.png");
     const std::string next = "click:&Next >";
     const e2e::QuentaRun r = e2e::RunQuenta(
-        ToSystemMenu("ABS") + ";click:Active test;click:ABS hydraulic unit air bleeding;await:abs page 0;" +
-            next + ";await:abs page 1;" + next +
-            ";await:abs page 2;click:Front wheels;wait:200;shot:" + select + ";" + next +
-            ";await:abs page 3;" + next + ";await:abs page 5;await:abs rest 4;shot:" + wait +
+        ToSystemMenu("ABS") +
+            ";click:Active test;wait:700;click:ABS hydraulic unit air bleeding;await:abs page 0;" + next +
+            ";await:abs page 1;" + next + ";await:abs page 2;click:Front wheels;wait:200;shot:" + select +
+            ";" + next + ";await:abs page 3;" + next + ";await:abs page 5;await:abs rest 4;shot:" + wait +
             ";await:abs page 6;click:&Finish;await:abs page 2;click:Rear wheels;" + next +
             ";await:abs page 3;" + next +
             ";await:abs page 6;click:&Cancel;await:abs wizard closed;wait:300;close",

@@ -56,15 +56,28 @@ TEST(ActiveControlLogic, PollAsksWhatThePreconditionsNeedOnce) {
 
 TEST(ActiveControlLogic, FailingPreconditionShowsItsMessageReleasesAndCloses) {
     ActiveControlRig rig(MakeNumericControl(0));
+    StartPassed(rig);
+    ASSERT_EQ(rig.logic.Execute(kControlId, 80), 0);
+    rig.Reply();  // poll
+    rig.Reply();  // control
+    rig.lid1 = {150};
+    rig.Reply();
+    EXPECT_EQ(rig.host.messages, (Log{"condition engine too fast"}));
+    EXPECT_EQ(rig.host.log, (Log{"poll", "poll", "control 05 00 00 50 00", "poll", "control 05 00 00 00 00"}));
+    EXPECT_FALSE(rig.host.closed);
+    rig.Reply();
+    EXPECT_TRUE(rig.host.closed);
+    EXPECT_EQ(rig.host.log.size(), 5u);
+}
+
+TEST(ActiveControlLogic, FailingBeforeAnyControlClosesWithoutAControlRequest) {
+    ActiveControlRig rig(MakeNumericControl(0));
     rig.lid1 = {150};
     rig.Start();
     rig.Reply();
     EXPECT_EQ(rig.host.messages, (Log{"condition engine too fast"}));
-    EXPECT_EQ(rig.host.log, (Log{"poll", "control 05 00 00 00 00"}));
-    EXPECT_FALSE(rig.host.closed);
-    rig.Reply();
     EXPECT_TRUE(rig.host.closed);
-    EXPECT_EQ(rig.host.log.size(), 2u);
+    EXPECT_EQ(rig.host.log, (Log{"poll"}));
 }
 
 TEST(ActiveControlLogic, ADtcInTheAnswerBlocksTheControl) {
