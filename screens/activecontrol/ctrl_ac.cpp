@@ -42,6 +42,9 @@ CCtrlAc::CCtrlAc(std::uint32_t formId, std::uint32_t dataListId)
 }
 
 CCtrlAc::~CCtrlAc() {
+    m_bDestroying = true;
+    // The manager destroys screens without Destroy: the menu items go here.
+    RemoveMenuItems();
     m_AcLogic.SetControlHost(nullptr);
     m_pPanelWnd = nullptr;
     if (m_pPanel) {

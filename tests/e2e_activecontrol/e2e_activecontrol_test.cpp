@@ -65,15 +65,16 @@ protected:
 TEST_F(ActiveControlE2E, ActuatorDrivenThenHandedBackBeforeTheScreenCloses) {
     StartBox();
     e2e::CWatchdog watchdog(&box_, 240);
-    const std::string shot = Artifact("activecontrol_fuel_pump.png");
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        ToEngineTest("Fuel pump") + ";press:Down;await:activecontrol reply 0 value 1;wait:500;shot:" + shot +
-        ";key:F12;await:activecontrol closed;wait:300;close");
+    const std::string shot = Artifact("activecontrol_relay.png");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(ToEngineTest("A/C compressor relay 2") +
+                       ";press:Down;await:activecontrol reply 0 value 1;wait:500;shot:" + shot +
+                       ";key:F12;await:activecontrol closed;wait:300;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
-    // Fuel pump: control 1, "ON" is the second state (value 1); the release is all zeros.
-    EXPECT_EQ(Controls(), (std::vector<Bytes>{{0xA5, 0x01, 0x01, 0x00, 0x00, 0x00},
-                                              {0xA5, 0x01, 0x00, 0x00, 0x00, 0x00}}))
+    // A/C compressor relay 2: control 4, "ON" is the second state (value 1); the release is all zeros.
+    EXPECT_EQ(Controls(), (std::vector<Bytes>{{0xA5, 0x04, 0x01, 0x00, 0x00, 0x00},
+                                              {0xA5, 0x04, 0x00, 0x00, 0x00, 0x00}}))
         << r.Output;
     const std::size_t release = IndexOf(r, "activecontrol release sent");
     const std::size_t released = IndexOf(r, "activecontrol reply 0 value 1");
@@ -87,20 +88,21 @@ TEST_F(ActiveControlE2E, ActuatorDrivenThenHandedBackBeforeTheScreenCloses) {
 TEST_F(ActiveControlE2E, AQuestionAnsweredNoSendsNothing) {
     StartBox();
     e2e::CWatchdog watchdog(&box_, 240);
-    const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("A/C compressor relay") +
-                                                ";press:Down;await:activecontrol execute;wait:500;key:F12;"
+    const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("Intake cam control") +
+                                                ";press:Up;await:activecontrol execute;wait:500;key:F12;"
                                                 "await:activecontrol closed;wait:300;close",
                                             {{"QUENTA_TEST_ANSWER", "no"}});
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: Run the active test")) << r.Output;
-    EXPECT_TRUE(r.Has("activecontrol execute 1 refused")) << r.Output;
+    // One spin step up from the minimum: 64 raw units.
+    EXPECT_TRUE(r.Has("activecontrol execute 64 refused")) << r.Output;
     // Nothing was driven, so nothing is handed back either.
     EXPECT_TRUE(Controls().empty()) << r.Output;
 }
 
 // A copy of the vehicle descriptions in which the simulated engine answers a
 // fifth DTC, P0100 (current): with four DTCs to a frame it comes in the
-// second frame of the 0x58 answer. The fuel pump's precondition forbids it.
+// second frame of the 0x58 answer. The relay's precondition forbids it.
 std::string DescriptionsWithSecondFrameDtc() {
     const fs::path source = fs::path(std::getenv("QUENTA_SOURCE_DIR")) / "data" / "vehicles";
     const fs::path dir = fs::path(QUENTA_ARTIFACTS) / "activecontrol_vehicles";
@@ -126,9 +128,10 @@ TEST_F(ActiveControlE2E, ABlockingDtcInTheSecondFrameStopsTheControl) {
     ASSERT_FALSE(descriptions.empty());
     StartBox({"--descriptions", descriptions});
     e2e::CWatchdog watchdog(&box_, 240);
-    const e2e::QuentaRun r = e2e::RunQuenta(ToSystemMenu("Engine") +
-                                            ";click:Active test;wait:700;click:Fuel pump;await:activecontrol "
-                                            "verdict fail;await:activecontrol closed;wait:300;close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(ToSystemMenu("Engine") +
+                       ";click:Active test;wait:700;click:A/C compressor relay 2;await:activecontrol "
+                       "verdict fail;await:activecontrol closed;wait:300;close");
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: A current DTC prevents this test")) << r.Output;
     EXPECT_FALSE(r.Has("activecontrol execute")) << r.Output;
