@@ -502,9 +502,9 @@ TEST(BoxOptionsTest, EcuRulesParseIntoTheSimulatorsRules) {
         EXPECT_EQ(rule.times, c.times);
         EXPECT_EQ(rule.ecuAddress, c.ecu);
     }
-    for (const char* bad : {"21", "21,explode", "0,silence", "100,silence", "21:1FF,silence", "21,neg=",
-                            "21,neg=22,silence", "21,pending=0", "21,silence,count=-1", "21,silence,ecu=0",
-                            "zz,silence", "21,silence,count"}) {
+    for (const char* bad :
+         {"21", "21,explode", "0,silence", "100,silence", "21:1FF,silence", "21,neg=", "21,neg=22,silence",
+          "21,pending=0", "21,silence,count=-1", "21,silence,ecu=0", "zz,silence", "21,silence,count"}) {
         ecusim::ScriptRule rule;
         std::string error;
         EXPECT_FALSE(ecusim::ParseScriptRule(bad, rule, error)) << bad;

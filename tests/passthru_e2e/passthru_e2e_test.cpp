@@ -188,7 +188,8 @@ TEST_F(PassThruE2E, DiagnosisSessionFromConnectToDisconnect) {
 
     ExpectRecordAnswer(Transact({0x21, ecu.localId}));
     EXPECT_EQ(box.CountLog({ReadLocalOnKLine()}), 1u);
-    EXPECT_EQ(box.CountLog({"KLINE< ", "61"}), 1u);
+    // The ECU's positive answer, not a "61" in a log line's time stamp.
+    EXPECT_EQ(box.CountLog({"KLINE< ", " " + e2e::Hex({kTester, ecu.address, 0x61}) + " "}), 1u);
 
     char firmware[80] = {}, dll[80] = {}, apiVersion[80] = {};
     EXPECT_EQ(api.ReadVersion(firmware, dll, apiVersion), STATUS_NOERROR);
@@ -316,9 +317,7 @@ TEST_F(PassThruE2E, EcuRulesFromTheCommandLineScriptTheAnswers) {
           {{0x1A, option}, {{0x5A, option}}},
           {{0x21, 0x7E}, {{0x7F, 0x21, 0x31}}},
           {{0x21, lid}, {positive}}}},
-        {"rules of another ECU do not touch this one",
-         {"21,neg=22,ecu=29"},
-         {{{0x21, lid}, {positive}}}},
+        {"rules of another ECU do not touch this one", {"21,neg=22,ecu=29"}, {{{0x21, lid}, {positive}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

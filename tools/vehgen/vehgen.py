@@ -547,7 +547,9 @@ class Module:
         for s, p in zip(statuses, picks):
             if p < len(self.dtcs):
                 stored.append((self.dtcs[p][0], s))
-        self.w("  dtcs list=%s" % ",".join("%s:%s" % (dtc_name(cd), h(st)) for cd, st in stored))
+        # Three DTCs per answer frame: four stored DTCs answer in two 0x58 frames.
+        self.w("  dtcs list=%s%s" % (",".join("%s:%s" % (dtc_name(cd), h(st)) for cd, st in stored),
+                                    " perframe=3" if len(stored) > 3 else ""))
         # lid 0x01: DTC count and the first two DTCs (code, status)
         head = ["value at=0 len=1 min=%d" % len(stored)]
         for k, (cd, st) in enumerate(stored[:2]):
