@@ -148,7 +148,8 @@ int CActiveControlLogic::Execute(std::uint32_t, std::uint32_t raw) {
 
 CActiveControlLogic::CloseStep CActiveControlLogic::OnCloseRequested() {
     // An actuator that was never driven here has nothing to hand back.
-    if (m_Host.GetLastError() != 0 || m_bReleased || !m_bControlSent || m_pItem == nullptr) return CloseStep::kClose;
+    if (m_Host.GetLastError() != 0 || m_bReleased || !m_bControlSent || m_pItem == nullptr)
+        return CloseStep::kClose;
     if (!m_pItem->BuildReleaseBytes()) return CloseStep::kClose;
     m_Host.BuildRequest(&m_ControlRequest, m_pItem->m_Request);
     m_bReleased = true;
@@ -160,6 +161,11 @@ CActiveControlLogic::CloseStep CActiveControlLogic::OnCloseRequested() {
 void CActiveControlLogic::OnReply(PT_TRANSACTION* request, std::uint32_t status) {
     const bool control = request == &m_ControlTransaction;
     if (control) m_bControlInFlight = false;
+    // A release the ECU is still busy with goes out again before the screen closes.
+    if (control && m_bReleased && status == AC_RESULT_NEGATIVE && NegativeCode() == kNrcBusy) {
+        PostControl();
+        return;
+    }
     if (m_Host.CheckPendingClose()) return;
     if (!control) {
         OnPollReply(status);
@@ -207,6 +213,13 @@ void CActiveControlLogic::OnMonitorReply(std::uint32_t status) {
     SelectControl(item);
 }
 
+std::uint8_t CActiveControlLogic::NegativeCode() const {
+    unsigned h = 0;
+    unsigned l = 0;
+    if (!ParseHeader(&m_ControlResponse, &h, &l) || l < 3 || h + 3 > m_ControlResponse.DataSize) return 0;
+    return m_ControlResponse.Data[h + 2];
+}
+
 void CActiveControlLogic::OnControlReply(std::uint32_t status) {
     if (status == 0) {
         if (m_pItem->m_nCtrlFlags & AC_FLAG_ASK) m_pAc->ShowSucceeded(m_pItem->m_szName);
@@ -215,12 +228,7 @@ void CActiveControlLogic::OnControlReply(std::uint32_t status) {
         return;
     }
     if (status == AC_RESULT_NEGATIVE) {
-        unsigned h = 0;
-        unsigned l = 0;
-        const std::uint8_t code =
-            ParseHeader(&m_ControlResponse, &h, &l) && l >= 3 && h + 3 <= m_ControlResponse.DataSize
-                ? m_ControlResponse.Data[h + 2]
-                : 0;
+        const std::uint8_t code = NegativeCode();
         if (code == kNrcBusy) {
             PostControl();
             return;

@@ -88,6 +88,8 @@ private:
     void SelectControl(PANEL_ITEM item);
     void PostControl();
     void OnControlReply(std::uint32_t status);
+    // The negative response code of the control answer; 0 when it has none.
+    std::uint8_t NegativeCode() const;
     void OnMonitorReply(std::uint32_t status);
     void OnPollReply(std::uint32_t status);
     void UpdateVerdict();

@@ -3,10 +3,7 @@
 // wizard over both circuits, checked against the box's log.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/e2e_datalist/quenta_run.h"
 
@@ -100,33 +97,10 @@ TEST_F(ActiveControlE2E, AQuestionAnsweredNoSendsNothing) {
     EXPECT_TRUE(Controls().empty()) << r.Output;
 }
 
-// A copy of the vehicle descriptions in which the simulated engine answers a
-// fifth DTC, P0100 (current): with four DTCs to a frame it comes in the
-// second frame of the 0x58 answer. The relay's precondition forbids it.
-std::string DescriptionsWithSecondFrameDtc() {
-    const fs::path source = fs::path(std::getenv("QUENTA_SOURCE_DIR")) / "data" / "vehicles";
-    const fs::path dir = fs::path(QUENTA_ARTIFACTS) / "activecontrol_vehicles";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const fs::directory_entry& e : fs::directory_iterator(source))
-        fs::copy_file(e.path(), dir / e.path().filename());
-    std::ifstream in(dir / "KRMX0000.veh");
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::string veh = text.str();
-    const std::string list = "dtcs list=P0105:0x60,P0120:0x20,P0170:0x40,P0325:0x60";
-    const std::size_t at = veh.find(list);
-    if (at == std::string::npos) return std::string();
-    veh.insert(at + list.size(), ",P0100:0x60");
-    std::ofstream(dir / "KRMX0000.veh") << veh;
-    return dir.string();
-}
-
 TEST_F(ActiveControlE2E, ABlockingDtcInTheSecondFrameStopsTheControl) {
-    const std::string descriptions = DescriptionsWithSecondFrameDtc();
-    ASSERT_FALSE(descriptions.empty());
-    StartBox({"--descriptions", descriptions});
+    // The engine stores P0100 present, which every active test's DTC precondition forbids,
+    // in the second frame of its DTC answer.
+    StartBox(e2e::FixtureVehicleArgs("dtc-second-frame"));
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r =
         e2e::RunQuenta(ToSystemMenu("Engine") +
@@ -138,6 +112,21 @@ TEST_F(ActiveControlE2E, ABlockingDtcInTheSecondFrameStopsTheControl) {
     EXPECT_TRUE(Controls().empty()) << r.Output;
     // The DTC answer really came in two frames.
     EXPECT_GE(e2e::LoggedAnswers(box_, {0x58}).size(), 2u);
+}
+
+TEST_F(ActiveControlE2E, ABusyEcuGetsTheSameControlAgainUntilItIsDone) {
+    // The engine answers each fuel pump command five times with 0x23 routineNotComplete, the release too.
+    StartBox(e2e::FixtureVehicleArgs("busy"));
+    e2e::CWatchdog watchdog(&box_, 240);
+    const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("Fuel pump") +
+                                            ";press:Down;await:activecontrol reply 0 value 1;key:F12;await:"
+                                            "activecontrol closed;wait:300;close");
+    ExpectCleanEnd(r);
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    const Bytes on{0xA5, 0x01, 0x01, 0x00, 0x00, 0x00};
+    const Bytes off{0xA5, 0x01, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(Controls(), (std::vector<Bytes>{on, on, on, on, on, on, off, off, off, off, off, off}))
+        << r.Output;
 }
 
 TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {

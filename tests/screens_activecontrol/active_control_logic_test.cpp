@@ -63,7 +63,8 @@ TEST(ActiveControlLogic, FailingPreconditionShowsItsMessageReleasesAndCloses) {
     rig.lid1 = {150};
     rig.Reply();
     EXPECT_EQ(rig.host.messages, (Log{"condition engine too fast"}));
-    EXPECT_EQ(rig.host.log, (Log{"poll", "poll", "control 05 00 00 50 00", "poll", "control 05 00 00 00 00"}));
+    EXPECT_EQ(rig.host.log,
+              (Log{"poll", "poll", "control 05 00 00 50 00", "poll", "control 05 00 00 00 00"}));
     EXPECT_FALSE(rig.host.closed);
     rig.Reply();
     EXPECT_TRUE(rig.host.closed);
@@ -206,6 +207,24 @@ TEST(ActiveControlLogic, LeavingWhileAControlIsOutstandingReleasesAfterItsReply)
     rig.Reply();  // release
     EXPECT_TRUE(rig.host.closed);
     EXPECT_TRUE(rig.host.outstanding.empty());
+}
+
+TEST(ActiveControlLogic, ABusyReleaseGoesOutAgainBeforeTheScreenCloses) {
+    ActiveControlRig rig(MakeNumericControl(0));
+    StartPassed(rig);
+    rig.logic.Execute(kControlId, 80);
+    rig.Reply();  // poll
+    rig.Reply();  // control
+    rig.host.RequestClose();
+    rig.Reply();  // the poll outstanding when the close came: then the release
+    EXPECT_EQ(rig.host.log.back(), "control 05 00 00 00 00");
+    rig.controlAnswer = {0x7F, 0xA5, 0x23};
+    rig.Reply(AC_RESULT_NEGATIVE);
+    EXPECT_FALSE(rig.host.closed);
+    EXPECT_EQ(rig.host.log.back(), "control 05 00 00 00 00");
+    rig.controlAnswer = {0xE5, kControlNumber};
+    rig.Reply();
+    EXPECT_TRUE(rig.host.closed);
 }
 
 TEST(ActiveControlLogic, AutoExecuteRunsOnlyAfterARealPass) {
