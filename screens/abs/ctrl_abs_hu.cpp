@@ -125,6 +125,8 @@ void CAcABSHUSheet::OnPageChanging(wxWizardEvent& event) {
         CallAfter([this] { ShowPageAt(m_Model.OnFinish()); });
         return;
     }
+    // The run and wait pages move on by themselves; only the user's Back and Next follow the buttons.
+    if (m_bMovingOn) return;
     const std::uint32_t needed = event.GetDirection() ? ABS_BUTTON_NEXT : ABS_BUTTON_BACK;
     if (!(m_State.nButtons & needed)) event.Veto();
 }
@@ -134,7 +136,9 @@ void CAcABSHUSheet::OnCancel(wxWizardEvent& event) {
 }
 
 void CAcABSHUSheet::ShowPageAt(int index) {
+    m_bMovingOn = true;
     ShowPage(m_Pages[static_cast<std::size_t>(index)], index > IndexOf(GetCurrentPage()));
+    m_bMovingOn = false;
 }
 
 void CAcABSHUSheet::OnWheel(wxCommandEvent& event) {

@@ -49,6 +49,7 @@ private:
     wxTimer m_RunTimer;
     wxTimer m_WaitTimer;
     bool m_bCancelEnabled = true;
+    bool m_bMovingOn = false;
     ABS_PAGE_STATE m_State;
 };
 

@@ -164,9 +164,12 @@ void CCtrlAc::RemoveMenuItems() {
 
 void CCtrlAc::OnActivateForm(int reason) {
     InsertMenuItems();
+    // The data list focuses its own window on activation; the pane that had the focus gets it back.
+    wxWindow* pane = m_pFocusedPane;
     CCtrlDataList::OnActivateForm(reason);
     if (IsClosePosted()) return;
-    FocusPane(m_pFocusedPane);
+    m_pFocusedPane = pane;
+    FocusPane(pane);
 }
 
 bool CCtrlAc::RequestClose() {
