@@ -113,7 +113,7 @@ void CAcABSHUSheet::OnPageChanged(wxWizardEvent& event) {
     ApplyState(m_State);
     // The wizard sets its own buttons around this event: ours win afterwards.
     CallAfter([this] { ApplyState(m_State); });
-    testhook::Report("abs page " + std::to_string(index));
+    testhook::Report("abs page " + std::to_string(index) + " wheel " + std::to_string(m_Model.GetWheel()));
     if (index == kAbsPageRun) CallAfter([this] { m_pHost->StartRun(); });
 }
 
@@ -163,7 +163,7 @@ void CAcABSHUSheet::OnWaitTimer(wxTimerEvent&) {
     const auto& statics = m_PageStatics[kAbsPageWait];
     if (auto it = statics.find(kRestTimeId); it != statics.end())
         it->second->SetLabel(wxString::FromUTF8(m_Model.GetRestText()));
-    testhook::Report("abs rest " + m_Model.GetRestText());
+    testhook::Report("abs rest wheel " + std::to_string(m_Model.GetWheel()) + ": " + m_Model.GetRestText());
     if (!done) return;
     m_WaitTimer.Stop();
     ShowPageAt(kAbsPageFinish);

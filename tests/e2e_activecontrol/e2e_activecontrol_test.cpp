@@ -85,14 +85,14 @@ TEST_F(ActiveControlE2E, ActuatorDrivenThenHandedBackBeforeTheScreenCloses) {
 TEST_F(ActiveControlE2E, AQuestionAnsweredNoSendsNothing) {
     StartBox();
     e2e::CWatchdog watchdog(&box_, 240);
-    const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("Intake cam control") +
-                                                ";press:Up;await:activecontrol execute;wait:500;key:F12;"
+    const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("A/C compressor relay") +
+                                                ";press:Down;await:activecontrol execute;wait:500;key:F12;"
                                                 "await:activecontrol closed;wait:300;close",
                                             {{"QUENTA_TEST_ANSWER", "no"}});
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: Run the active test")) << r.Output;
-    // One spin step up from the minimum: 64 raw units.
-    EXPECT_TRUE(r.Has("activecontrol execute 64 refused")) << r.Output;
+    // "ON", the second state, was asked for and refused.
+    EXPECT_TRUE(r.Has("activecontrol execute 1 refused")) << r.Output;
     // Nothing was driven, so nothing is handed back either.
     EXPECT_TRUE(Controls().empty()) << r.Output;
 }
@@ -139,10 +139,11 @@ TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
         ToSystemMenu("ABS") +
             ";click:Active test;wait:700;click:ABS hydraulic unit air bleeding;await:abs page 0;" + next +
             ";await:abs page 1;" + next + ";await:abs page 2;click:Front wheels;wait:200;shot:" + select +
-            ";" + next + ";await:abs page 3;" + next + ";await:abs page 5;await:abs rest 4;shot:" + wait +
-            ";await:abs page 6;click:&Finish;await:abs page 2;click:Rear wheels;" + next +
-            ";await:abs page 3;" + next +
-            ";await:abs page 6;click:&Cancel;await:abs wizard closed;wait:300;close",
+            ";" + next + ";await:abs page 3 wheel 1;" + next +
+            ";await:abs rest wheel 1: Remaining time: 4;shot:" + wait +
+            ";await:abs page 6 wheel 1;click:&Finish;await:abs page 2 wheel 1;click:Rear wheels;wait:200;" +
+            next + ";await:abs page 3 wheel 2;" + next +
+            ";await:abs page 6 wheel 2;click:&Cancel;await:abs wizard closed;wait:300;close",
         {}, 150);
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
@@ -150,12 +151,15 @@ TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
     EXPECT_EQ(Controls(), (std::vector<Bytes>{{0xA5, 0x01, 0x01, 0x00, 0x00, 0x00},
                                               {0xA5, 0x01, 0x02, 0x00, 0x00, 0x00}}))
         << r.Output;
-    // The rest time counts down twice: 5 5 4 4 3 3 2 2 1 1 0 0.
-    const std::vector<std::string> rest = r.Starting("abs rest ");
-    ASSERT_EQ(rest.size(), 24u) << r.Output;
-    EXPECT_EQ(rest[0], "abs rest Remaining time: 5 s");
-    EXPECT_EQ(rest[11], "abs rest Remaining time: 0 s");
-    // Preconditions were asked before each run.
+    // The rest time counts down on each circuit: 5 5 4 4 3 3 2 2 1 1 0 0.
+    for (const char* wheel : {"1", "2"}) {
+        const std::vector<std::string> rest = r.Starting(std::string("abs rest wheel ") + wheel + ": ");
+        ASSERT_EQ(rest.size(), 12u) << r.Output;
+        EXPECT_TRUE(rest.front().ends_with("Remaining time: 5 s")) << rest.front();
+        EXPECT_TRUE(rest[2].ends_with("Remaining time: 4 s")) << rest[2];
+        EXPECT_TRUE(rest.back().ends_with("Remaining time: 0 s")) << rest.back();
+    }
+    // The preconditions were asked before each run.
     EXPECT_GE(e2e::LoggedRequests(box_, {0x18}), 2u);
     EXPECT_TRUE(fs::exists(select));
     EXPECT_TRUE(fs::exists(wait));

@@ -97,7 +97,9 @@ void CAcRigHost::PostTransaction(PT_TRANSACTION* transaction) {
     outstanding.push_back(transaction);
     if (logic != nullptr && transaction == logic->GetControlTransaction()) {
         const std::string bytes = Hex(transaction->Requests[0]);
-        log.push_back(bytes.rfind("A5", 0) == 0 ? "control " + bytes.substr(3) : "read " + bytes);
+        std::string entry = bytes.rfind("A5", 0) == 0 ? "control " : "read ";
+        entry.append(bytes, bytes.rfind("A5", 0) == 0 ? 3 : 0, std::string::npos);
+        log.push_back(entry);
     } else {
         log.push_back("poll");
     }
@@ -177,8 +179,11 @@ void ActiveControlRig::Reply(std::uint32_t status) {
         if (service == 0x18) {
             SetAnswer(t->Responses[i], dtcAnswer);
         } else if (service == 0x21) {
-            std::vector<std::uint8_t> data{0x61, RequestLid(req)};
-            data.insert(data.end(), lid1.begin(), lid1.end());
+            std::vector<std::uint8_t> data;
+            data.reserve(lid1.size() + 2);
+            data.push_back(0x61);
+            data.push_back(RequestLid(req));
+            for (std::uint8_t b : lid1) data.push_back(b);
             SetAnswer(t->Responses[i], data);
         } else {
             SetAnswer(t->Responses[i], controlAnswer);
