@@ -85,13 +85,14 @@ TEST_F(ActiveControlE2E, ActuatorDrivenThenHandedBackBeforeTheScreenCloses) {
 TEST_F(ActiveControlE2E, AQuestionAnsweredNoSendsNothing) {
     StartBox();
     e2e::CWatchdog watchdog(&box_, 240);
-    const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("A/C compressor relay") +
-                                                ";press:Down;await:activecontrol execute;wait:500;key:F12;"
-                                                "await:activecontrol closed;wait:300;close",
-                                            {{"QUENTA_TEST_ANSWER", "no"}});
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(ToEngineTest("A/C compressor relay") +
+                           ";press:Down;press:Return;await:activecontrol execute;wait:500;key:F12;"
+                           "await:activecontrol closed;wait:300;close",
+                       {{"QUENTA_TEST_ANSWER", "no"}});
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: Run the active test")) << r.Output;
-    // "ON", the second state, was asked for and refused.
+    // An asking control shows its options in face style: Down moves to "ON", Enter asks for it.
     EXPECT_TRUE(r.Has("activecontrol execute 1 refused")) << r.Output;
     // Nothing was driven, so nothing is handed back either.
     EXPECT_TRUE(Controls().empty()) << r.Output;
