@@ -3,6 +3,7 @@
 // wizard over both circuits, checked against the box's log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/e2e_datalist/quenta_run.h"
@@ -148,9 +149,13 @@ TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
         {}, 150);
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
-    // The hydraulic unit: control 1, front is the second state (1), rear the third (2); no stop is sent.
-    EXPECT_EQ(Controls(), (std::vector<Bytes>{{0xA5, 0x01, 0x01, 0x00, 0x00, 0x00},
-                                              {0xA5, 0x01, 0x02, 0x00, 0x00, 0x00}}))
+    // The hydraulic unit: control 1, front is the second state (1), rear the third (2); no stop is
+    // ever sent. The demonstration ABS is busy once per command, so the communication thread sends
+    // each command again: repeats of one command count as one.
+    std::vector<Bytes> commands = Controls();
+    commands.erase(std::unique(commands.begin(), commands.end()), commands.end());
+    EXPECT_EQ(commands, (std::vector<Bytes>{{0xA5, 0x01, 0x01, 0x00, 0x00, 0x00},
+                                            {0xA5, 0x01, 0x02, 0x00, 0x00, 0x00}}))
         << r.Output;
     // The rest time counts down on each circuit: 5 5 4 4 3 3 2 2 1 1 0 0.
     for (const char* wheel : {"1", "2"}) {
