@@ -1,5 +1,6 @@
 #include "controls/create_control.h"
 
+#include "controls/actuator_panel_wnd.h"
 #include "controls/button_menu_wnd.h"
 #include "controls/control_factory.h"
 #include "controls/datagraph/data_graph_factory.h"
@@ -11,6 +12,7 @@ std::uint32_t CreateControl(int type, IControl** ppControl) {
         table[kControlButtonMenu] = &NewControl<CButtonMenuWnd>;
         table[kControlDataGraph] = &NewDataGraphControl;
         table[kControlTextList] = &NewTextListControl;
+        table[kControlActuatorPanel] = &NewControl<CActuatorPanelWnd>;
         return table;
     }();
     return CreateControlFrom(makers, type, ppControl);

@@ -9,24 +9,13 @@
 
 #include "core/items/ctrl_cond.h"
 #include "core/items/ctrl_item.h"
+#include "core/items/panel_item.h"
 #include "dbmodule/db_records.h"
 
 namespace platform {
 class CArchiveReader;
 class CArchiveWriter;
 }  // namespace platform
-
-// The actuator panel's description of a control.
-struct PANEL_ITEM {
-    std::uint32_t nId;
-    std::uint32_t nKind;  // 0 numeric, 1 choice of states
-    std::uint32_t nFlags;
-    const char* pszName;
-    std::uint32_t nInitial;  // filled with the monitored item id; the screen replaces it
-    std::uint32_t nMin;
-    std::uint32_t nMax;
-    std::uint32_t nStep;
-};
 
 constexpr std::uint32_t AC_MAX_CONDITIONS = 32;
 

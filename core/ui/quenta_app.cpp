@@ -67,7 +67,10 @@ int QuentaMessageBox(const std::string& text, const std::string& caption, unsign
     const unsigned kind = type & 0xF;
     if (testhook::Enabled()) {
         testhook::Report("message box: " + text);
-        return kind == 3 || kind == 4 ? 6 : 1;
+        // QUENTA_TEST_ANSWER=no answers questions with No instead of Yes.
+        const char* answer = std::getenv("QUENTA_TEST_ANSWER");
+        const bool no = answer != nullptr && std::string(answer) == "no";
+        return kind == 3 || kind == 4 ? (no ? 7 : 6) : 1;
     }
     long style = wxOK;
     if (kind == 1) style = wxOK | wxCANCEL;

@@ -126,12 +126,25 @@ private:
 };
 
 CCtrlDataList::CCtrlDataList(std::uint32_t formId, platform::CArchiveReader* data)
-    : CFuncWnd(kTypeDataList, formId),
+    : CCtrlDataList(kTypeDataList, formId, formId, nullptr, true) {
+    m_pData = data;
+}
+
+CCtrlDataList::CCtrlDataList(std::uint32_t typeId, std::uint32_t formId, std::uint32_t dataListId,
+                             const LogicFactory& logic, bool graphBar)
+    : CFuncWnd(typeId, formId),
       m_pHost(std::make_unique<Host>(*this)),
-      m_Logic(*m_pHost, formId),
-      m_pData(data) {
+      m_pLogic(logic ? logic(*m_pHost, formId) : std::make_unique<CDataListLogic>(*m_pHost, formId)),
+      m_Logic(*m_pLogic),
+      m_nDataListId(dataListId),
+      m_bHasGraphBar(graphBar),
+      m_pData(nullptr) {
     m_pReview =
         std::make_unique<CDataListReview>(m_Logic, *m_pHost, [](const char* key) { return ItemText(key); });
+}
+
+IDataListHost& CCtrlDataList::GetDataListHost() {
+    return *m_pHost;
 }
 
 CCtrlDataList::~CCtrlDataList() {
@@ -150,7 +163,7 @@ bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID 
     m_pSource = dynamic_cast<IDataListSource*>(parent);
     if (m_pSource == nullptr) return false;
     // The bars stand inside the screen's window: the frame lays out only its manager.
-    m_pGraphBar = new CGraphBar(this);
+    if (m_bHasGraphBar) m_pGraphBar = new CGraphBar(this);
     m_pCompareBar = new CCompareBar(this);
     m_pDtcBar = new CDtcCountBar(this);
     if (!CreateControls()) return false;
@@ -216,7 +229,7 @@ bool CCtrlDataList::CreateControls() {
     m_pGraph->Create(WS_CHILD | WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &m_pGraphWnd);
     if (m_pGraphWnd == nullptr) return false;
 
-    const DB_FUNC_DATALIST* record = m_pSource->GetDataListFunc(FormId);
+    const DB_FUNC_DATALIST* record = m_pSource->GetDataListFunc(m_nDataListId);
     HelpContextId =
         record != nullptr && record->helpContextId != 0 ? record->helpContextId : kDefaultHelpContext;
     std::vector<CCtrlDataListItem>* items = m_pSource->GetDataListItems();
@@ -256,7 +269,7 @@ bool CCtrlDataList::Destroy() {
 
 void CCtrlDataList::ShowBars() {
     const std::uint32_t flags = GetManager()->Settings().ViewBarFlags;
-    m_pGraphBar->Show((flags & VIEWBAR_GRAPH) != 0);
+    if (m_pGraphBar) m_pGraphBar->Show((flags & VIEWBAR_GRAPH) != 0);
     m_pCompareBar->Show((flags & VIEWBAR_COMPARE) != 0);
     m_pDtcBar->Show((flags & VIEWBAR_DTC_COUNT) != 0);
 }
@@ -276,7 +289,8 @@ void CCtrlDataList::LayoutChildren() {
         bottom = std::max(top, bottom - h);
         m_pDtcBar->SetSize(0, bottom, client.x, h);
     }
-    if (m_pGraphWnd != nullptr) m_pGraphWnd->SetSize(0, top, client.x, std::max(bottom - top, 0));
+    wxWindow* content = m_pContentWnd != nullptr ? m_pContentWnd : m_pGraphWnd;
+    if (content != nullptr) content->SetSize(0, top, client.x, std::max(bottom - top, 0));
 }
 
 void CCtrlDataList::OnActivateForm(int reason) {
@@ -284,7 +298,7 @@ void CCtrlDataList::OnActivateForm(int reason) {
     if (IsClosePosted()) return;
     if (reason == kActivateReactivated) {
         ShowBars();
-        m_pGraphBar->Show();
+        if (m_pGraphBar) m_pGraphBar->Show();
     }
     LayoutChildren();
     m_Logic.OnActivate();
@@ -506,7 +520,7 @@ void CCtrlDataList::OnViewBar(wxCommandEvent& event) {
     flags ^= bit;
     if (bit == VIEWBAR_DTC_COUNT) m_pDtcBar->Show((flags & bit) != 0);
     if (bit == VIEWBAR_COMPARE) m_pCompareBar->Show((flags & bit) != 0);
-    if (bit == VIEWBAR_GRAPH) m_pGraphBar->Show((flags & bit) != 0);
+    if (bit == VIEWBAR_GRAPH && m_pGraphBar) m_pGraphBar->Show((flags & bit) != 0);
     LayoutChildren();
 }
 

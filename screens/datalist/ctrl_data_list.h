@@ -7,6 +7,7 @@
 
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class CCtrlDataList : public CFuncWnd, public IDataGraphSink, public IFormSettin
 public:
     explicit CCtrlDataList(std::uint32_t formId, platform::CArchiveReader* data = nullptr);
     ~CCtrlDataList() override;
+
+    // Makes the decisions of a screen built on this one; they answer to the host it is given.
+    using LogicFactory = std::function<std::unique_ptr<CDataListLogic>(IDataListHost& host, std::uint32_t formId)>;
 
     // False (no window kept) when the manager offers no data-list records,
     // the control or a bar cannot be made, or a data file cannot be read.
@@ -84,12 +88,25 @@ public:
     void OnColumnWidth(int column, int width) override { m_Logic.OnColumnWidth(column, width); }
     void OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTime, int sample) override;
 
+protected:
+    // A screen built on the data list: its own type id, the data-list record
+    // it shows, its decisions, and whether it has the graph bar.
+    CCtrlDataList(std::uint32_t typeId, std::uint32_t formId, std::uint32_t dataListId, const LogicFactory& logic,
+                  bool graphBar);
+    IDataGraph* GetGraph() const { return m_pGraph; }
+    wxWindow* GetGraphWnd() const { return m_pGraphWnd; }
+    CCompareBar* GetCompareBar() const { return m_pCompareBar; }
+    IDataListHost& GetDataListHost();
+    void LayoutChildren();
+    // Takes the data window's place between the bars (the data window is then one of its panes).
+    wxWindow* m_pContentWnd = nullptr;
+    bool m_bDestroying = false;
+
 private:
     class Host;
     friend class Host;
 
     bool CreateControls();
-    void LayoutChildren();
     void ShowBars();
     void FillDtcPanes(std::int32_t sample);
     // Test hook: the samples appended since `from`, and the switch to hold.
@@ -125,7 +142,10 @@ private:
     void RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure);
 
     std::unique_ptr<Host> m_pHost;
-    CDataListLogic m_Logic;
+    std::unique_ptr<CDataListLogic> m_pLogic;
+    CDataListLogic& m_Logic;
+    std::uint32_t m_nDataListId;
+    bool m_bHasGraphBar = true;
     std::unique_ptr<CDataListReview> m_pReview;
     platform::CArchiveReader* m_pData;
     IDataListSource* m_pSource = nullptr;
@@ -139,7 +159,6 @@ private:
     std::vector<COLUMN_DEF> m_TableColumns;
     std::vector<COLUMN_DEF> m_GraphColumns;
     std::vector<TIME_RANGE_DEF> m_TimeRanges;
-    bool m_bDestroying = false;
     // The run of buffer 0 last written to a data file (0: none).
     std::uint32_t m_nSavedRun = 0;
     wxTimer m_FrameTimer;

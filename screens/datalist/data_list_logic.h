@@ -160,7 +160,7 @@ public:
     virtual bool BuildRequests(const DB_REQUEST* extra, int extraCount);
     virtual void SetMode(std::uint32_t bits, std::uint32_t mask);
 
-    void SendCycle();
+    virtual void SendCycle();
     // The polling loop's reply: decoded, stored and the next cycle posted at
     // once; the view follows at the next display frame (ShowLiveView).
     void OnTransactionDone(PT_TRANSACTION* request, std::uint32_t status);

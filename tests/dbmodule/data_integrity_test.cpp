@@ -342,8 +342,17 @@ TEST_P(ModuleData, EveryReferenceResolves) {
                 EXPECT_TRUE(byId(tcond, p)) << At("control", i);
             }
         }
-        if (c.monitoredItemId != 0) {
+        // Flag bits 0-1: the field names the monitored item; else it is the panel's starting value.
+        if (c.flags & 3) {
             EXPECT_TRUE(byId(item, c.monitoredItemId)) << At("control", i);
+        } else if (c.stateListId != 0) {
+            std::uint32_t selectable = 0;
+            for (uint32_t k = 0; k < st.second; ++k)
+                selectable += st.first[k].listId == c.stateListId && st.first[k].kind == DB_STATE_SELECTABLE;
+            EXPECT_LT(c.monitoredItemId, selectable) << At("control", i) << ": start beyond the states";
+        } else {
+            EXPECT_GE(c.monitoredItemId, std::min(c.valueMin, c.valueMax)) << At("control", i);
+            EXPECT_LE(c.monitoredItemId, std::max(c.valueMin, c.valueMax)) << At("control", i);
         }
     }
     for (uint32_t i = 0; i < order.second; ++i) {

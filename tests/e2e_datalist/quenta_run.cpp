@@ -113,6 +113,15 @@ std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
     return found;
 }
 
+std::vector<std::vector<std::uint8_t>> LoggedRequestData(const CBoxProcess& box,
+                                                         const std::vector<std::uint8_t>& start) {
+    std::vector<std::vector<std::uint8_t>> found;
+    std::vector<std::uint8_t> data;
+    for (const std::string& line : box.LogLines())
+        if (ParseKLine(line, "KLINE>", data) && StartsWith(data, start)) found.push_back(data);
+    return found;
+}
+
 std::size_t LoggedRequests(const CBoxProcess& box, const std::vector<std::uint8_t>& start) {
     std::size_t n = 0;
     std::vector<std::uint8_t> data;

@@ -37,6 +37,9 @@ std::string ToEngineDataList();
 // service bytes (e.g. {0x61, 0x01}), in log order, header and checksum removed.
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
                                                      const std::vector<std::uint8_t>& start);
+// The data bytes of every request in the box log that starts with the given bytes, in log order.
+std::vector<std::vector<std::uint8_t>> LoggedRequestData(const CBoxProcess& box,
+                                                         const std::vector<std::uint8_t>& start);
 // How many requests in the log start with the given bytes.
 std::size_t LoggedRequests(const CBoxProcess& box, const std::vector<std::uint8_t>& start);
 

@@ -407,7 +407,10 @@ private:
             r.valueLength = f.U32("len", 0, true);
             ReadConversion(f, &r);
             r.preconditionIds = f.List("pre", 32);
-            r.monitoredItemId = Optional(f, "monitor", DB_KIND_DATA_ITEM);
+            // Flag bits 0-1 say the field names the monitored item; without them it is the starting value.
+            r.monitoredItemId = (r.flags & 3) != 0 ? Optional(f, "monitor", DB_KIND_DATA_ITEM)
+                                : f.Has("monitor") ? f.U32("monitor")
+                                                   : 0;
             r.valueMin = f.U32("min");
             r.valueMax = f.U32("max");
             r.step = f.U32("step");

@@ -63,7 +63,8 @@
 //   control id= flags= opt= req= unitcat= len= name= conv= scale= offset=
 //           shift= mask= format= states= unit= pre= monitor= min= max= step=
 //           bits=                                              [13]
-//       (pre: list of up to 32 condition ids, kinds 0x23 / 0x24)
+//       (pre: list of up to 32 condition ids, kinds 0x23 / 0x24; monitor: the
+//        monitored item's id when flags bit 0 or 1 is set, else the starting value)
 //   datacond id= flags= opt= req= msg= at= len= mask= lower= upper=   [14]
 //   dtccond id= flags= opt= req= msg= codemask= code= statusmask= status=
 //                                                              [15]

@@ -495,12 +495,15 @@ class Module:
                     if i == 0:
                         pre += [t for t in self.tconds if t not in pre]
             monitor = num_items[i % len(num_items)][0]
+            # Without flag bits 0-1 the field is the panel's starting value, not an item id.
+            def start(flags, value):
+                return monitor if flags & 3 else value
             opt = " opt=0x61:0x01" if i == len(self.ctrl_defs) - 1 and i > 1 else ""
             pre_text = (" pre=" + ",".join(h(p) for p in pre[:32])) if pre else ""
             if numeric == "hu":
                 self.w("control id=%s flags=4 req=control:0x01 len=1 name=%s conv=0 scale=1 mask=0xFF format=%s "
                        "states=%s%s monitor=%s min=0 max=2 step=1" % (h(cid), key, FS, h(self.hu_list), pre_text,
-                                                                     h(monitor)))
+                                                                     h(start(4, 0))))
             elif numeric is None or not self.select_list:
                 flags = flag_cycle[i % len(flag_cycle)]
                 if flags == 2:
@@ -508,7 +511,7 @@ class Module:
                 self.w("control id=%s flags=%s%s req=control:%s len=1 name=%s conv=0 scale=1 mask=0xFF format=%s "
                        "states=%s%s monitor=%s min=0 max=1 step=1 bits=%s" % (
                            h(cid), h(flags), opt, h(number), key, FS, h(self.select_list) if self.select_list else "0",
-                           pre_text, h(monitor), h(bits_cycle[i % 4])))
+                           pre_text, h(start(flags, 0)), h(bits_cycle[i % 4])))
             else:
                 unit, scale, offset, length, vmin, vmax, step, fmt = numeric
                 if unit:
@@ -517,7 +520,7 @@ class Module:
                 self.w("control id=%s flags=%s%s req=control:%s len=%d name=%s conv=0 scale=%r offset=%r format=%s%s"
                        "%s monitor=%s min=%d max=%d step=%d bits=%s" % (
                            h(cid), h(flags), opt, h(number), length, key, scale, offset, fmt,
-                           (" unit=" + unit) if unit else "", pre_text, h(monitor), vmin, vmax, step,
+                           (" unit=" + unit) if unit else "", pre_text, h(start(flags, vmin)), vmin, vmax, step,
                            h(bits_cycle[i % 4])))
         self.w()
 

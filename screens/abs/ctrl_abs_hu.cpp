@@ -1,0 +1,261 @@
+#include "screens/abs/ctrl_abs_hu.h"
+
+#include <wx/button.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "core/comm/request_builder.h"
+#include "core/items/item_text.h"
+#include "core/ui/ctrl_manager.h"
+#include "core/ui/form_factory.h"
+#include "core/ui/test_hook.h"
+#include "screens/activecontrol/active_control_logic.h"
+
+namespace {
+
+constexpr int kWheelFrontId = 1072;
+constexpr int kWheelRearId = 1073;
+constexpr int kRestTimeId = 1077;
+constexpr int kTextWidth = 460;
+
+const bool kRegistered = RegisterFormFactory(
+    FormClass::kAbsHu, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+        return static_cast<CFuncWnd*>(new CCtrlABSHU(formId));
+    });
+
+wxString Text(const std::string& key) {
+    return key.empty() ? wxString() : wxString::FromUTF8(ItemText(key.c_str()));
+}
+
+}  // namespace
+
+// ---- wizard -----------------------------------------------------------------------
+
+CAcABSHUSheet::CAcABSHUSheet(CCtrlABSHU* host, CAbsHuWizardModel& model)
+    : wxWizard(host, wxID_ANY, "ABS HU"), m_pHost(host), m_Model(model) {
+    m_PageStatics.resize(kAbsPageCount);
+    for (int i = 0; i < kAbsPageCount; ++i) m_Pages.push_back(new wxWizardPageSimple(this));
+    for (int i = 0; i + 1 < kAbsPageCount; ++i) wxWizardPageSimple::Chain(m_Pages[i], m_Pages[i + 1]);
+    for (int i = 0; i < kAbsPageCount; ++i) BuildPage(i);
+    GetPageAreaSizer()->Add(m_Pages[0]);
+    m_RunTimer.SetOwner(this, 2);
+    m_WaitTimer.SetOwner(this, 1);
+    Bind(wxEVT_WIZARD_PAGE_CHANGED, &CAcABSHUSheet::OnPageChanged, this);
+    Bind(wxEVT_WIZARD_PAGE_CHANGING, &CAcABSHUSheet::OnPageChanging, this);
+    Bind(wxEVT_WIZARD_CANCEL, &CAcABSHUSheet::OnCancel, this);
+    Bind(wxEVT_TIMER, &CAcABSHUSheet::OnRunTimer, this, 2);
+    Bind(wxEVT_TIMER, &CAcABSHUSheet::OnWaitTimer, this, 1);
+}
+
+void CAcABSHUSheet::BuildPage(int index) {
+    wxWizardPageSimple* page = m_Pages[static_cast<std::size_t>(index)];
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    const ABS_PAGE_STATE init = CAbsHuWizardModel::InitTexts(index);
+    for (const auto& [id, key] : init.texts) {
+        if (id == kWheelFrontId || id == kWheelRearId) {
+            auto* radio = new wxRadioButton(page, id, Text(key), wxDefaultPosition, wxDefaultSize,
+                                            id == kWheelFrontId ? wxRB_GROUP : 0);
+            radio->Bind(wxEVT_RADIOBUTTON, &CAcABSHUSheet::OnWheel, this);
+            (id == kWheelFrontId ? m_pFront : m_pRear) = radio;
+            sizer->Add(radio, 0, wxALL, 6);
+            continue;
+        }
+        auto* label = new wxStaticText(page, id, id == kRestTimeId ? wxString() : Text(key),
+                                       wxDefaultPosition, wxSize(kTextWidth, -1));
+        label->Wrap(kTextWidth);
+        m_PageStatics[static_cast<std::size_t>(index)][id] = label;
+        sizer->Add(label, 0, wxALL | wxEXPAND, 6);
+    }
+    page->SetSizer(sizer);
+}
+
+int CAcABSHUSheet::IndexOf(wxWizardPage* page) const {
+    for (std::size_t i = 0; i < m_Pages.size(); ++i) {
+        if (m_Pages[i] == page) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool CAcABSHUSheet::Run() {
+    return RunWizard(m_Pages[0]);
+}
+
+void CAcABSHUSheet::ApplyState(const ABS_PAGE_STATE& state) {
+    SetTitle(Text(state.pszCaption ? state.pszCaption : ""));
+    if (wxWindow* back = FindWindow(wxID_BACKWARD)) back->Enable((state.nButtons & ABS_BUTTON_BACK) != 0);
+    if (wxWindow* next = FindWindow(wxID_FORWARD))
+        next->Enable((state.nButtons & (ABS_BUTTON_NEXT | ABS_BUTTON_FINISH)) != 0);
+    m_bCancelEnabled = state.bCancel;
+    if (wxWindow* cancel = FindWindow(wxID_CANCEL)) cancel->Enable(state.bCancel);
+}
+
+void CAcABSHUSheet::OnPageChanged(wxWizardEvent& event) {
+    const int index = IndexOf(event.GetPage());
+    if (index < 0) return;
+    m_State = m_Model.Activate(index);
+    const auto& statics = m_PageStatics[static_cast<std::size_t>(index)];
+    for (const auto& [id, key] : m_State.texts) {
+        auto it = statics.find(id);
+        if (it == statics.end()) continue;
+        it->second->SetLabel(Text(key));
+        it->second->Wrap(kTextWidth);
+    }
+    if (index == kAbsPageSelect) {
+        if (m_pFront) m_pFront->SetValue(m_Model.GetWheel() == ABS_WHEEL_FRONT);
+        if (m_pRear) m_pRear->SetValue(m_Model.GetWheel() == ABS_WHEEL_REAR);
+    }
+    if (index == kAbsPageWait) {
+        auto it = statics.find(kRestTimeId);
+        if (it != statics.end()) it->second->SetLabel(wxString::FromUTF8(m_Model.GetRestText()));
+        m_WaitTimer.Start(static_cast<int>(CAbsHuWizardModel::kWaitTickMs));
+    }
+    ApplyState(m_State);
+    // The wizard sets its own buttons around this event: ours win afterwards.
+    CallAfter([this] { ApplyState(m_State); });
+    testhook::Report("abs page " + std::to_string(index) + " wheel " + std::to_string(m_Model.GetWheel()));
+    if (index == kAbsPageRun) CallAfter([this] { m_pHost->StartRun(); });
+}
+
+void CAcABSHUSheet::OnPageChanging(wxWizardEvent& event) {
+    const int index = IndexOf(event.GetPage());
+    // Finish keeps the wizard open and goes back to the selection for the next circuit.
+    if (index == kAbsPageFinish && event.GetDirection()) {
+        event.Veto();
+        CallAfter([this] { ShowPageAt(m_Model.OnFinish()); });
+        return;
+    }
+    // The run and wait pages move on by themselves; only the user's Back and Next follow the buttons.
+    if (m_bMovingOn) return;
+    const std::uint32_t needed = event.GetDirection() ? ABS_BUTTON_NEXT : ABS_BUTTON_BACK;
+    if (!(m_State.nButtons & needed)) event.Veto();
+}
+
+void CAcABSHUSheet::OnCancel(wxWizardEvent& event) {
+    if (!m_bCancelEnabled) event.Veto();
+}
+
+void CAcABSHUSheet::ShowPageAt(int index) {
+    m_bMovingOn = true;
+    ShowPage(m_Pages[static_cast<std::size_t>(index)], index > IndexOf(GetCurrentPage()));
+    m_bMovingOn = false;
+}
+
+void CAcABSHUSheet::OnWheel(wxCommandEvent& event) {
+    m_Model.SelectWheel(event.GetId() == kWheelFrontId ? ABS_WHEEL_FRONT : ABS_WHEEL_REAR);
+    m_State = m_Model.Activate(kAbsPageSelect);
+    ApplyState(m_State);
+}
+
+void CAcABSHUSheet::OnRunAnswered(int how) {
+    if (m_Model.GetPage() != kAbsPageRun || !m_Model.OnRunAnswered(how)) return;
+    m_RunTimer.Start(static_cast<int>(CAbsHuWizardModel::kRunTickMs));
+}
+
+void CAcABSHUSheet::OnRunTimer(wxTimerEvent&) {
+    if (!m_Model.OnRunTick()) return;
+    m_RunTimer.Stop();
+    ShowPageAt(kAbsPageWait);
+}
+
+void CAcABSHUSheet::OnWaitTimer(wxTimerEvent&) {
+    const bool done = m_Model.OnWaitTick(ItemText("IDL_RES_ACABSHU_RESTTIME"));
+    const auto& statics = m_PageStatics[kAbsPageWait];
+    if (auto it = statics.find(kRestTimeId); it != statics.end())
+        it->second->SetLabel(wxString::FromUTF8(m_Model.GetRestText()));
+    testhook::Report("abs rest wheel " + std::to_string(m_Model.GetWheel()) + ": " + m_Model.GetRestText());
+    if (!done) return;
+    m_WaitTimer.Stop();
+    ShowPageAt(kAbsPageFinish);
+}
+
+void CAcABSHUSheet::EndWithCancel() {
+    m_RunTimer.Stop();
+    m_WaitTimer.Stop();
+    if (IsModal()) EndModal(wxID_CANCEL);
+}
+
+// ---- host screen ------------------------------------------------------------------
+
+CCtrlABSHU::~CCtrlABSHU() = default;
+
+bool CCtrlABSHU::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
+    (void)kRegistered;
+    if (parent == nullptr) return false;
+    m_pTest = parent->GetBridge().GetActiveTest(FormId);
+    if (m_pTest == nullptr) return false;
+    CCtrlAcItem* item = FindControlItem(parent->GetBridge().ControlItems, m_pTest->controlId);
+    if (item == nullptr) return false;
+    if (!CFuncWnd::Create(rect, parent, id)) return false;
+    HelpContextId = m_pTest->helpContextId != 0 ? m_pTest->helpContextId : kDefaultHelpContext;
+    SetLabel(wxString::FromUTF8(ItemText(m_pTest->title)));
+    m_pLogic = std::make_unique<CAbsHuLogic>(static_cast<IAbsHuHost&>(*this), item);
+    return true;
+}
+
+void CCtrlABSHU::OnActivateForm(int reason) {
+    CFuncWnd::OnActivateForm(reason);
+    if (IsClosePosted() || m_bWizardStarted) return;
+    m_bWizardStarted = true;
+    // The wizard runs once the manager has finished pushing this screen, so
+    // that leaving it closes this screen and never the one below.
+    CallAfter([this] { RunWizard(); });
+}
+
+void CCtrlABSHU::RunWizard() {
+    if (IsClosePosted() || IsClosePending()) return;
+    testhook::Report("abs wizard opened");
+    {
+        CAcABSHUSheet sheet(this, m_Model);
+        m_pSheet = &sheet;
+        sheet.Run();
+        m_pSheet = nullptr;
+    }
+    testhook::Report("abs wizard closed");
+    if (!IsClosePosted()) ChangeForm(0, 0);
+}
+
+void CCtrlABSHU::StartRun() {
+    if (m_pLogic) m_pLogic->Run(m_Model.GetWheel());
+}
+
+void CCtrlABSHU::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) {
+    if (m_pLogic) {
+        m_pLogic->OnReply(request, result);
+    } else {
+        CFormBase::OnTransactionDone(request, result);
+    }
+}
+
+void CCtrlABSHU::BuildRequest(PASSTHRU_MSG* msg, const DB_REQUEST& block) {
+    const REQUEST_SESSION session =
+        GetManager() ? GetManager()->GetBridge().GetRequestSession() : REQUEST_SESSION{};
+    ::BuildRequest(msg, block.code, block.params, 0, 0, 0, session);
+}
+
+std::uint32_t CCtrlABSHU::GetLastError() const {
+    return Manager ? Manager->GetLastError() : 0;
+}
+
+void CCtrlABSHU::SetLastError(std::uint32_t code) {
+    if (Manager) Manager->SetLastError(code);
+}
+
+void CCtrlABSHU::ShowText(const std::string& text) {
+    ShowMessage(text, 0);
+}
+
+std::string CCtrlABSHU::Text(const char* key) {
+    return ItemText(key);
+}
+
+void CCtrlABSHU::EndWizard() {
+    if (m_pSheet) m_pSheet->EndWithCancel();
+}
+
+void CCtrlABSHU::RunAnswered(int how) {
+    testhook::Report("abs run answered " + std::to_string(how));
+    CallAfter([this, how] {
+        if (m_pSheet) m_pSheet->OnRunAnswered(how);
+    });
+}

@@ -1,0 +1,94 @@
+// The ABS air-bleeding screen (screen type 8): an empty host screen that runs
+// the wizard CAcABSHUSheet on its first activation and does the ECU work for
+// it; when the wizard ends the screen leaves. The wizard never sends a stop:
+// the ECU times each run itself.
+#ifndef QUENTA_SCREENS_ABS_CTRL_ABS_HU_H
+#define QUENTA_SCREENS_ABS_CTRL_ABS_HU_H
+
+#include <wx/timer.h>
+#include <wx/wizard.h>
+
+#include <map>
+
+#include "core/ui/func_wnd.h"
+#include "screens/abs/abs_hu_logic.h"
+
+class wxRadioButton;
+class wxStaticText;
+class CCtrlABSHU;
+
+class CAcABSHUSheet : public wxWizard {
+public:
+    CAcABSHUSheet(CCtrlABSHU* host, CAbsHuWizardModel& model);
+    // Runs modally from the first page; true when it ended normally (it only ends by Cancel).
+    bool Run();
+    // The control was answered (0x9103).
+    void OnRunAnswered(int how);
+    void EndWithCancel();
+    wxWizardPageSimple* GetPageAt(int index) const { return m_Pages[static_cast<std::size_t>(index)]; }
+
+private:
+    void BuildPage(int index);
+    void ApplyState(const ABS_PAGE_STATE& state);
+    void OnPageChanged(wxWizardEvent& event);
+    void OnPageChanging(wxWizardEvent& event);
+    void OnCancel(wxWizardEvent& event);
+    void OnWheel(wxCommandEvent& event);
+    void OnRunTimer(wxTimerEvent& event);
+    void OnWaitTimer(wxTimerEvent& event);
+    void ShowPageAt(int index);
+    int IndexOf(wxWizardPage* page) const;
+
+    CCtrlABSHU* m_pHost;
+    CAbsHuWizardModel& m_Model;
+    std::vector<wxWizardPageSimple*> m_Pages;
+    std::map<int, wxStaticText*> m_Statics;  // by the page's static id, per current page
+    std::vector<std::map<int, wxStaticText*>> m_PageStatics;
+    wxRadioButton* m_pFront = nullptr;
+    wxRadioButton* m_pRear = nullptr;
+    wxTimer m_RunTimer;
+    wxTimer m_WaitTimer;
+    bool m_bCancelEnabled = true;
+    bool m_bMovingOn = false;
+    ABS_PAGE_STATE m_State;
+};
+
+class CCtrlABSHU : public CFuncWnd, private IAbsHuHost {
+public:
+    explicit CCtrlABSHU(std::uint32_t formId) : CFuncWnd(kTypeAbsHu, formId) {}
+    ~CCtrlABSHU() override;
+
+    // False (no window kept) without the record or its control item.
+    bool Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id = wxID_ANY) override;
+    void OnActivateForm(int reason) override;
+    void OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) override;
+
+    // 0x9102 from the run page.
+    void StartRun();
+    CAbsHuWizardModel& Model() { return m_Model; }
+
+private:
+    void RunWizard();
+
+    // IAbsHuHost
+    void BuildRequest(PASSTHRU_MSG* msg, const DB_REQUEST& block) override;
+    void PostTransaction(PT_TRANSACTION* transaction) override { CFuncWnd::PostTransaction(transaction); }
+    bool CheckPendingClose() override { return CFormBase::CheckPendingClose(); }
+    bool IsModal() const override { return CFormBase::IsModal(); }
+    std::uint32_t GetLastError() const override;
+    void SetLastError(std::uint32_t code) override;
+    void DeferError() override { ErrorDeferred = true; }
+    void ShowError(std::uint32_t code) override { CFormBase::ShowError(code, 0); }
+    void ShowText(const std::string& text) override;
+    std::string Text(const char* key) override;
+    void EndWizard() override;
+    void RunAnswered(int how) override;
+
+    const DB_ACTIVE_TEST* m_pTest = nullptr;
+    std::unique_ptr<CAbsHuLogic> m_pLogic;
+    CAbsHuWizardModel m_Model;
+    CAcABSHUSheet* m_pSheet = nullptr;
+    bool m_bWizardStarted = false;
+};
+
+#endif
