@@ -299,6 +299,9 @@ void CCtrlManager::OnFuncKey(wxCommandEvent& event) {
         case ID_FUNCKEY_F1_CMD + 7:  // F8
             PrintForm(GetActiveForm());
             break;
+        case ID_FUNCKEY_F1_CMD + 9:  // F10
+            ToggleSIUnit();
+            break;
         default:
             break;
     }

@@ -89,6 +89,8 @@ public:
     bool EnableSystemMenuItem(std::uint32_t systemId) { return Bridge.EnableSystemMenuItem(systemId); }
     bool ApplyUnits(bool save);
     void ToggleSIUnit();
+    // Caption key of the unit key: "IDL_RES_FUNCKEY_NONSI" while SI units are shown.
+    const char* GetSIKeyName() const;
 
     // IMenuSource
     const DB_MENU* GetMenuRecord(std::uint32_t menuId) override { return Bridge.GetMenuRecord(menuId); }

@@ -6,7 +6,9 @@
 //                              "shot:<png path>", "options", "dialog-ok",
 //                              "dialog-cancel", "report-keys",
 //                              "press:<Return|Down|...|a>", "click:<label>",
-//                              "menu:<command number>"
+//                              "menu:<command number>", "fkey:F<n>" (no
+//                              focus change), "ctrl:<key>", "wheel:<window
+//                              id>:<delta>", "close-preview", "rootshot:<png>"
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H
 #define QUENTA_CORE_UI_TEST_HOOK_H
 
