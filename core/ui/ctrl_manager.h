@@ -190,6 +190,7 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnPaint(wxPaintEvent& event);
+    void OnIdle(wxIdleEvent& event);
     void OnFuncKey(wxCommandEvent& event);
     void OnUpdateFuncKey(wxUpdateUIEvent& event);
     void OnToggleFuncBar(wxCommandEvent& event);
