@@ -3,6 +3,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,31 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             Report("wheel " + spec);
         } else {
             Report("no window " + spec);
+        }
+    } else if (action.starts_with("drag:")) {
+        // "drag:<window id>:<from>:<to>": a left-button drag along the middle
+        // of that window from one fraction of its width to another (percent).
+        int id = 0, from = 0, to = 0;
+        if (std::sscanf(action.c_str() + 5, "%d:%d:%d", &id, &from, &to) == 3) {
+            wxWindow* target = wxWindow::FindWindowById(id, frame);
+            if (target != nullptr && target->IsShownOnScreen()) {
+                const wxRect r = target->GetScreenRect();
+                const int y = r.y + r.height / 2;
+                auto x = [&r](int percent) { return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2); };
+                wxUIActionSimulator sim;
+                sim.MouseMove(x(from), y);
+                wxYield();
+                sim.MouseDown();
+                wxYield();
+                for (int step = 1; step <= 8; ++step) {
+                    sim.MouseMove(x(from + (to - from) * step / 8), y);
+                    wxYield();
+                }
+                sim.MouseUp();
+                Report("dragged " + action.substr(5));
+            } else {
+                Report("no window " + action.substr(5));
+            }
         }
     } else if (action == "report-focus") {
         const wxWindow* focus = wxWindow::FindFocus();
