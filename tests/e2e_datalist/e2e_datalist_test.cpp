@@ -79,6 +79,7 @@ protected:
         EXPECT_FALSE(r.Has("no window ")) << r.Output;
         EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
         EXPECT_FALSE(r.Has("runtime error")) << r.Output;
+        EXPECT_FALSE(e2e::HasToolkitWarnings(r)) << r.Output;
     }
 
     e2e::CBoxProcess box_;

@@ -61,6 +61,13 @@ std::vector<std::string> QuentaRun::Starting(const std::string& text) const {
     return found;
 }
 
+bool HasToolkitWarnings(const QuentaRun& run) {
+    for (const char* kind : {"Gtk-WARNING", "Gtk-CRITICAL", "GLib-WARNING", "GLib-CRITICAL", "GLib-GObject-WARNING",
+                             "GLib-GObject-CRITICAL", "Gdk-WARNING", "Gdk-CRITICAL", "Pango-WARNING"})
+        if (run.Has(kind)) return true;
+    return false;
+}
+
 bool RegisterZeph32(std::string& error) {
     const std::string root = UsePrivateSettingsRoots();
     platform::CSettingsStore machine(root + "/machine");

@@ -23,6 +23,9 @@ struct QuentaRun {
     std::vector<std::string> Starting(const std::string& text) const;
 };
 
+// Whether the program's stderr holds a toolkit (Gtk, GLib, GLib-GObject) warning or critical.
+bool HasToolkitWarnings(const QuentaRun& run);
+
 // Registers libzeph32.so of the build as the only interface in the machine root.
 bool RegisterZeph32(std::string& error);
 

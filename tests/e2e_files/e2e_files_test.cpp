@@ -58,6 +58,7 @@ protected:
         EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
         EXPECT_FALSE(r.Has("runtime error")) << r.Output;
         EXPECT_FALSE(r.Has("assert ")) << r.Output;
+        EXPECT_FALSE(e2e::HasToolkitWarnings(r)) << r.Output;
     }
     // Index of the first report starting with the text, or -1.
     static long IndexOf(const e2e::QuentaRun& r, const std::string& text) {
