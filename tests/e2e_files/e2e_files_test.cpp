@@ -84,6 +84,14 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
 
+    // A first dialog starts in the documents folder or the home folder, not where the program started.
+    const std::vector<std::string> folders = r.Starting("file dialog folder ");
+    ASSERT_FALSE(folders.empty()) << r.Output;
+    const std::string home = e2e::UsePrivateSettingsRoots();
+    EXPECT_TRUE(folders[0] == "file dialog folder " + home || folders[0].starts_with("file dialog folder " + home + "/"))
+        << folders[0];
+    EXPECT_NE(folders[0], "file dialog folder " + fs::current_path().string());
+
     // The review: placeholder first, the file's system, then the screen with the file's two items.
     EXPECT_TRUE(r.Has("file dialog open " + pds)) << r.Output;
     const long pushed = IndexOf(r, "review placeholder pushed");

@@ -254,6 +254,23 @@ TEST_F(UiTest, EmptyDatabaseFolderIsReportedAndTheMainMenuComesBack) {
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
 }
 
+// First start: three quarters of the work area (the whole 1280 x 1024 screen
+// under Xvfb), centred; a stored placement is used as it is afterwards.
+TEST_F(UiTest, FirstStartTakesThreeQuartersOfTheWorkAreaCentredThenTheStoredPlacement) {
+    RegisterFakeInterface();
+    const RunResult first = Run("await:main menu opened;close", QUENTA_PROGRAM, "first");
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_TRUE(first.Has("quenta: frame window 960x768+160+128")) << first.output;
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowShowCmd", 1));
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowLeft", 100));
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowTop", 50));
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowRight", 700));
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowBottom", 550));
+    const RunResult second = Run("await:main menu opened;close", QUENTA_PROGRAM, "second");
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_TRUE(second.Has("quenta: frame window 600x500+100+50")) << second.output;
+}
+
 TEST_F(UiTest, OptionsAcceptTheRegisteredInterface) {
     RegisterFakeInterface();
     const RunResult r = Run("await:main menu opened;options;wait:300;dialog-ok;wait:200;close");
