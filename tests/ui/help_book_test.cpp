@@ -60,7 +60,7 @@ TEST(HelpBookTest, EveryScreenHasAPageWithItsKeys) {
         text << in.rdbuf();
         std::string lower = text.str();
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_NE(text.str().find("F1 "), std::string::npos) << id << " " << page.utf8_string();
+        EXPECT_TRUE(std::regex_search(text.str(), std::regex("F1[^0-9]"))) << id << " " << page.utf8_string();
         EXPECT_NE(lower.find("keys"), std::string::npos) << id << " " << page.utf8_string();
     }
 }
