@@ -5,7 +5,8 @@
 #include "controls/dc_canvas.h"
 
 bool CPanelButton::Create(wxWindow* parent, int id, const wxRect& rect) {
-    if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(),
+    Index = id;
+    if (!wxWindow::Create(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(),
                           wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE))
         return false;
     SetLabel(wxString::FromUTF8(State.GetCaption()));
@@ -73,7 +74,7 @@ void CPanelButton::OnLeftUp(wxMouseEvent& event) {
     if (HasCapture()) ReleaseMouse();
     const bool inside = GetClientRect().Contains(event.GetPosition());
     SetHeld(false);
-    if (inside) Owner.OnButtonClicked(GetId());
+    if (inside) Owner.OnButtonClicked(Index);
 }
 
 void CPanelButton::OnCaptureLost(wxMouseCaptureLostEvent&) {
@@ -87,7 +88,7 @@ void CPanelButton::OnKeyDown(wxKeyEvent& event) {
         SetHeld(true);
         return;
     }
-    Owner.OnButtonKey(GetId(), event);
+    Owner.OnButtonKey(Index, event);
 }
 
 void CPanelButton::OnKeyUp(wxKeyEvent& event) {
@@ -97,12 +98,12 @@ void CPanelButton::OnKeyUp(wxKeyEvent& event) {
     }
     SpaceDown = false;
     SetHeld(false);
-    Owner.OnButtonClicked(GetId());
+    Owner.OnButtonClicked(Index);
 }
 
 void CPanelButton::OnSetFocus(wxFocusEvent& event) {
     Refresh(false);
-    Owner.OnButtonSetFocus(GetId());
+    Owner.OnButtonSetFocus(Index);
     event.Skip();
 }
 
@@ -112,6 +113,6 @@ void CPanelButton::OnKillFocus(wxFocusEvent& event) {
     MouseDown = false;
     Held = false;
     Refresh(false);
-    Owner.OnButtonKillFocus(GetId());
+    Owner.OnButtonKillFocus(Index);
     event.Skip();
 }

@@ -22,8 +22,11 @@ class CPanelButton : public wxWindow {
 public:
     CPanelButton(CPanelButtonModel& state, IPanelButtonOwner& owner) : State(state), Owner(owner) {}
 
-    // Makes the window with the stored caption as its label.
+    // Makes the window with the stored caption as its label. `id` is what the button reports to
+    // its owner; the window itself takes an id of its own, so that no command id of the frame
+    // (function keys 4-15) reaches it through update events.
     bool Create(wxWindow* parent, int id, const wxRect& rect);
+    int GetIndex() const { return Index; }
 
     std::uint32_t GetFlags() const { return State.GetFlags(); }
     // With redraw the button is repainted at once.
@@ -51,6 +54,7 @@ private:
     bool Held = false;
     bool MouseDown = false;
     bool SpaceDown = false;
+    int Index = 0;
 };
 
 #endif

@@ -8,7 +8,14 @@
 #
 # QUENTA_RUN_DIR     folder for the private settings roots and the simulator's
 #                    output (default: a new temporary folder, removed at the end)
-# QUENTA_BOXSIM_ARGS further boxsim options, e.g. "--kline-timing on --log FILE"
+# QUENTA_BOXSIM_ARGS further boxsim options, e.g. "--kline-timing on --log FILE",
+#                    or a test vehicle instead of the demonstration vehicle:
+#                    "--vehicle tests/fixtures/vehicles/busy.vehicle"
+#
+# The machine root is set up as a workshop's installation would be:
+# AvailableItems 0x23 shows the items and menu entries that the installation
+# enables (bits 0 and 1) and the two data-dump entries of the diagnosis menus
+# (bit 5). Bit 4 (a pick list after identification) stays off.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,6 +82,8 @@ mkdir -p "$run/machine" "$run/config/quenta" "$run/data"
 vendor='SOFTWARE\KTW\Quenta\PassThruDevice\KTW'
 {
   echo "; Quenta settings"
+  echo '[SOFTWARE\KTW\Quenta]'
+  echo "\"AvailableItems\"=dword:00000023"
   echo "[$vendor]"
   echo "\"Id\"=dword:00000001"
   echo "\"Name\"=\"KTW\""

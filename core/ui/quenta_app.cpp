@@ -13,6 +13,7 @@
 #include "core/text/language_table.h"
 #include "core/ui/main_frame.h"
 #include "core/ui/test_hook.h"
+#include "platform/atomic_file.h"
 #include "platform/settings_store.h"
 
 #ifndef QUENTA_VERSION
@@ -71,8 +72,13 @@ bool CQuentaApp::InitInstance() {
                                  cond.utf8_string() + " " + msg.utf8_string());
             });
     }
+    // One program per settings root: a run with private roots (tests, the demo) leaves the user's
+    // own Quenta alone, and two starts on one root still end the second.
+    const std::string instanceFolder = platform::CSettingsStore::UserFolder();
+    platform::MakeDirectories(instanceFolder);
     InstanceMutex = std::make_unique<wxSingleInstanceChecker>();
-    if (!InstanceMutex->Create(kInstanceName) || InstanceMutex->IsAnotherRunning()) {
+    if (!InstanceMutex->Create(kInstanceName, wxString::FromUTF8(instanceFolder)) ||
+        InstanceMutex->IsAnotherRunning()) {
         // The second instance ends silently and leaves the first alone.
         InstanceMutex.reset();
         testhook::Report("another instance runs");

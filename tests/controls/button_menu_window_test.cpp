@@ -75,7 +75,7 @@ TEST_F(ButtonMenuWindow, PanelIsLaidOutAndCentredAndStaysCentredOnResize) {
     for (int i = 0; i < 3; ++i) {
         const CTRL_RECT& r = layout.buttons[static_cast<std::size_t>(i)];
         EXPECT_EQ(panel->GetButton(i)->GetRect(), wxRect(r.left, r.top, r.Width(), r.Height())) << i;
-        EXPECT_EQ(panel->GetButton(i)->GetId(), i);
+        EXPECT_EQ(panel->GetButton(i)->GetIndex(), i);
     }
     const wxSize size = panel->GetSize();
     EXPECT_EQ(panel->GetPosition(), wxPoint((600 - size.x) / 2, (400 - size.y) / 2));
@@ -83,6 +83,16 @@ TEST_F(ButtonMenuWindow, PanelIsLaidOutAndCentredAndStaysCentredOnResize) {
     window->SetSize(900, 601);
     EXPECT_EQ(panel->GetSize(), size);
     EXPECT_EQ(panel->GetPosition(), wxPoint((900 - size.x) / 2, (601 - size.y) / 2));
+}
+
+// The frame answers update events for its function-key commands (ids 4-15); a menu of seven
+// buttons must not take its sixth and seventh button for F2 and F3.
+TEST_F(ButtonMenuWindow, FrameCommandIdsDoNotReachTheButtons) {
+    Make({{"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0}, {"F", 0}, {"G", 0}});
+    host->Bind(
+        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, 4, 15);
+    window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    for (int i = 0; i < 7; ++i) EXPECT_TRUE(panel->GetButton(i)->IsEnabled()) << i;
 }
 
 TEST_F(ButtonMenuWindow, DisabledButtonsAreDisabledWindowsAndTheSelectionAvoidsThem) {

@@ -349,14 +349,19 @@ TEST_P(CommittedDescription, TheSimulatedEcuAnswersEveryRequestTheDataMakes) {
     for (const auto& dtc : sim->dtcs) {
         EXPECT_TRUE(defined.count(dtc.code)) << dtc.code;
     }
-    // The DTC count at byte 0 of local identifier 0x01 follows the stored list.
+    // The DTC count at byte 0 of local identifier 0x01 and the two DTCs after it follow the
+    // DTCs stored at the time (a clear empties them).
     bool countFound = false;
     for (const auto& r : sim->records) {
         if (r.localId != 0x01) continue;
         for (const auto& v : r.values) {
             if (v.offset == 0 && v.length == 1) {
                 countFound = true;
-                EXPECT_EQ(v.min, static_cast<int64_t>(sim->dtcs.size()));
+                EXPECT_EQ(v.wave, vehdesc::Wave::kDtcCount);
+            }
+            if (v.offset == 1 || v.offset == 4) {
+                EXPECT_EQ(v.wave, vehdesc::Wave::kDtc) << v.offset;
+                EXPECT_EQ(v.min, v.offset == 1 ? 0 : 1);
             }
         }
     }

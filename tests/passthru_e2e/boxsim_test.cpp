@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "passthru/zeph32_vendor.h"
 #include "tools/boxsim/box_options.h"
 #include "tools/boxsim/box_sim.h"
+#include "tools/ecusim/script_rule_text.h"
 
 namespace {
 
@@ -467,6 +469,57 @@ TEST(BoxOptionsTest, FaultRulesAndOptionsParse) {
     EXPECT_FALSE(boxsim::ParseBoxOptions({"--kline-timing", "maybe"}, o, error));
     EXPECT_FALSE(boxsim::ParseBoxOptions({"--bogus", "1"}, o, error));
     EXPECT_FALSE(boxsim::ParseBoxOptions({"--log"}, o, error));
+}
+
+TEST(BoxOptionsTest, EcuRulesParseIntoTheSimulatorsRules) {
+    using ecusim::FaultKind;
+    struct Case {
+        const char* text;
+        uint8_t service;
+        std::optional<uint8_t> parameter;
+        FaultKind kind;
+        uint8_t code;
+        uint32_t pending;
+        uint32_t times;
+        uint8_t ecu;
+    };
+    const Case cases[] = {
+        {"21:01,neg=22,count=2", 0x21, 0x01, FaultKind::kNegative, 0x22, 1, 2, 0},
+        {"0x18,pending=3", 0x18, std::nullopt, FaultKind::kPending, 0x22, 3, 1, 0},
+        {"A5:03,silence,count=0,ecu=12", 0xA5, 0x03, FaultKind::kSilence, 0x22, 1, 0, 0x12},
+        {"14,count=4,neg=0x10", 0x14, std::nullopt, FaultKind::kNegative, 0x10, 1, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ecusim::ScriptRule rule;
+        std::string error;
+        ASSERT_TRUE(ecusim::ParseScriptRule(c.text, rule, error)) << error;
+        EXPECT_EQ(rule.serviceId, c.service);
+        EXPECT_EQ(rule.parameter, c.parameter);
+        EXPECT_EQ(rule.kind, c.kind);
+        EXPECT_EQ(rule.code, c.code);
+        EXPECT_EQ(rule.pendingCount, c.pending);
+        EXPECT_EQ(rule.times, c.times);
+        EXPECT_EQ(rule.ecuAddress, c.ecu);
+    }
+    for (const char* bad :
+         {"21", "21,explode", "0,silence", "100,silence", "21:1FF,silence", "21,neg=", "21,neg=22,silence",
+          "21,pending=0", "21,silence,count=-1", "21,silence,ecu=0", "zz,silence", "21,silence,count"}) {
+        ecusim::ScriptRule rule;
+        std::string error;
+        EXPECT_FALSE(ecusim::ParseScriptRule(bad, rule, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    boxsim::BoxOptions o;
+    std::string error;
+    ASSERT_TRUE(boxsim::ParseBoxOptions({"--ecu-rule", "21:01,silence", "--ecu-rule", "18,neg=31"}, o, error))
+        << error;
+    ASSERT_EQ(o.ecuRules.size(), 2u);
+    EXPECT_EQ(o.ecuRules[0].serviceId, 0x21);
+    EXPECT_EQ(o.ecuRules[1].serviceId, 0x18);
+    EXPECT_FALSE(boxsim::ParseBoxOptions({"--ecu-rule", "21:01"}, o, error));
+    EXPECT_NE(error.find("21:01"), std::string::npos) << error;
+    EXPECT_NE(std::string(boxsim::BoxUsage()).find("--ecu-rule"), std::string::npos);
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ std::string SourceDir() {
     return Env("QUENTA_SOURCE_DIR");
 }
 
+std::vector<std::string> FixtureVehicleArgs(const std::string& name) {
+    return {"--vehicle", SourceDir() + "/tests/fixtures/vehicles/" + name + ".vehicle", "--descriptions",
+            SourceDir() + "/data/vehicles"};
+}
+
 std::string UsePrivateSettingsRoots() {
     static const std::string root = [] {
         const std::string folder = platform::MakeTempFolder("quenta-e2e-");

@@ -21,6 +21,10 @@ namespace e2e {
 std::string BinDir();
 std::string SourceDir();
 
+// boxsim options that serve a test-only vehicle of tests/fixtures/vehicles (its name without
+// ".vehicle") instead of the demonstration vehicle, e.g. FixtureVehicleArgs("busy").
+std::vector<std::string> FixtureVehicleArgs(const std::string& name);
+
 // Points the settings roots at a fresh temporary folder. Call before the library is loaded.
 // Returns the folder.
 std::string UsePrivateSettingsRoots();
@@ -51,7 +55,8 @@ class CBoxProcess {
 public:
     ~CBoxProcess();
     // Starts boxsim on a pseudo-terminal (or on a Unix-domain socket that the library reaches as its
-    // "USB" port) with the demo vehicle, a log, and the extra options.
+    // "USB" port) with the demo vehicle, a log, and the extra options (later options win, so
+    // FixtureVehicleArgs serves a test vehicle instead).
     bool Start(const std::vector<std::string>& extraArgs, std::string& error, bool socket = false);
     const std::string& PortPath() const { return m_port; }
     const std::string& LogPath() const { return m_log; }

@@ -188,7 +188,8 @@ TEST_F(PassThruE2E, DiagnosisSessionFromConnectToDisconnect) {
 
     ExpectRecordAnswer(Transact({0x21, ecu.localId}));
     EXPECT_EQ(box.CountLog({ReadLocalOnKLine()}), 1u);
-    EXPECT_EQ(box.CountLog({"KLINE< ", "61"}), 1u);
+    // The ECU's positive answer, not a "61" in a log line's time stamp.
+    EXPECT_EQ(box.CountLog({"KLINE< ", " " + e2e::Hex({kTester, ecu.address, 0x61}) + " "}), 1u);
 
     char firmware[80] = {}, dll[80] = {}, apiVersion[80] = {};
     EXPECT_EQ(api.ReadVersion(firmware, dll, apiVersion), STATUS_NOERROR);
@@ -277,6 +278,80 @@ TEST_F(PassThruE2E, FiltersPassAndBlockReceivedMessages) {
     EXPECT_EQ(Read(&answer, 300), ERR_BUFFER_EMPTY);
     ASSERT_EQ(Ioctl(CLEAR_MSG_FILTERS, nullptr, nullptr), STATUS_NOERROR);
     ExpectRecordAnswer(Transact({0x21, ecu.localId}));
+}
+
+// ECU-level rules given to the box on its command line: each request of a case gets exactly the
+// answers listed (data bytes after the header, compared as a prefix; none = silence).
+TEST_F(PassThruE2E, EcuRulesFromTheCommandLineScriptTheAnswers) {
+    using Answers = std::vector<std::vector<uint8_t>>;
+    struct Step {
+        std::vector<uint8_t> request;
+        Answers answers;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> rules;
+        std::vector<Step> steps;
+    };
+    const uint8_t lid = ecu.localId;
+    const uint8_t option = ecu.identOption;
+    const std::vector<uint8_t> positive = {0x61, lid};
+    const Case cases[] = {
+        {"negative twice, then normal answers",
+         {"21,neg=22,count=2"},
+         {{{0x21, lid}, {{0x7F, 0x21, 0x22}}},
+          {{0x21, lid}, {{0x7F, 0x21, 0x22}}},
+          {{0x21, lid}, {positive}},
+          {{0x1A, option}, {{0x5A, option}}}}},
+        {"pending three times before the answer, once",
+         {"1A,pending=3"},
+         {{{0x1A, option}, {{0x7F, 0x1A, 0x78}, {0x7F, 0x1A, 0x78}, {0x7F, 0x1A, 0x78}, {0x5A, option}}},
+          {{0x1A, option}, {{0x5A, option}}}}},
+        {"silence, then recovery",
+         {"21,silence,count=2"},
+         {{{0x21, lid}, {}}, {{0x21, lid}, {}}, {{0x21, lid}, {positive}}}},
+        {"a parameter-specific rule leaves other identifiers alone",
+         {"21:7E,neg=31,count=0", "1A:01,silence"},
+         {{{0x21, lid}, {positive}},
+          {{0x21, 0x7E}, {{0x7F, 0x21, 0x31}}},
+          {{0x1A, option}, {{0x5A, option}}},
+          {{0x21, 0x7E}, {{0x7F, 0x21, 0x31}}},
+          {{0x21, lid}, {positive}}}},
+        {"rules of another ECU do not touch this one", {"21,neg=22,ecu=29"}, {{{0x21, lid}, {positive}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& r : c.rules) {
+            args.push_back("--ecu-rule");
+            args.push_back(r);
+        }
+        e2e::CBoxProcess caseBox;
+        std::string error;
+        ASSERT_TRUE(caseBox.Start(args, error)) << error;
+        e2e::CWatchdog watchdog(&caseBox, kWatchdogSeconds);
+        ConnectAndWake();
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(e2e::Hex(step.request));
+            ASSERT_EQ(Write(Request(step.request)), STATUS_NOERROR);
+            for (const std::vector<uint8_t>& expected : step.answers) {
+                std::vector<uint8_t> answer;
+                ASSERT_EQ(Read(&answer), STATUS_NOERROR);
+                size_t h = 0, l = 0;
+                ASSERT_TRUE(SplitMessage(answer, &h, &l)) << e2e::Hex(answer);
+                ASSERT_GE(l, expected.size()) << e2e::Hex(answer);
+                EXPECT_EQ(std::vector<uint8_t>(answer.begin() + static_cast<long>(h),
+                                               answer.begin() + static_cast<long>(h + expected.size())),
+                          expected)
+                    << e2e::Hex(answer);
+            }
+            // Nothing more follows the answers listed.
+            std::vector<uint8_t> extra;
+            EXPECT_EQ(Read(&extra, step.answers.empty() ? 400 : 150), ERR_BUFFER_EMPTY) << e2e::Hex(extra);
+        }
+        EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
+        connected = false;
+    }
 }
 
 TEST_F(PassThruE2E, FullReceiveQueueRefusesThe33rdMessageAndReportsOverflowOnce) {
@@ -442,9 +517,11 @@ TEST_F(PassThruE2E, LineClosedMidSessionFailsCleanly) {
     Write(Request({0x21, ecu.localId}));  // the box closes the line after this one
     EXPECT_EQ(box.WaitExit(3000), 0);
     EXPECT_EQ(Write(Request({0x21, ecu.localId}), 3000), ERR_DEVICE_NOT_CONNECTED);
+    // What arrived before the line closed is still read; then the read says the line is gone.
     std::vector<uint8_t> answer;
-    const long rc = Read(&answer, 200);
-    EXPECT_TRUE(rc == ERR_BUFFER_EMPTY || rc == STATUS_NOERROR) << rc;
+    long rc = STATUS_NOERROR;
+    for (int i = 0; i < 40 && rc == STATUS_NOERROR; ++i) rc = Read(&answer, 200);
+    EXPECT_EQ(rc, ERR_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
     connected = false;
 }

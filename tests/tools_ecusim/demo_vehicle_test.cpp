@@ -1,6 +1,7 @@
 // The shipped demonstration vehicle: its ECUs answer what the database modules describe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -189,6 +190,80 @@ TEST_F(DemoVehicleTest, EveryRequestOfTheModuleIsAnswered) {
             EXPECT_EQ(answer.size(), 2u + 3u * answer[1]);
         }
     }
+}
+
+}  // namespace
+}  // namespace ecusim
+
+namespace ecusim {
+namespace {
+
+// The demonstration engine runs like an engine over its first minutes: every value within what a
+// technician expects of it, and the related values moving together.
+TEST_F(DemoVehicleTest, EngineRunsLikeARunningEngine) {
+    struct Range {
+        const char* what;
+        size_t at, length;
+        bool isSigned;
+        int64_t low, high;  // raw
+    };
+    const Range ranges[] = {
+        {"engine speed 600-7000 rpm", 7, 2, false, 2400, 28000},
+        {"vehicle speed 0-200 km/h", 9, 1, false, 0, 200},
+        {"coolant -40-115 C", 10, 1, false, 0, 155},
+        {"intake air 0-60 C", 11, 1, false, 48, 143},
+        {"MAF 0-300 g/s", 13, 2, false, 0, 30000},
+        {"throttle 0-100 %", 15, 1, false, 0, 255},
+        {"battery 13.5-14.6 V", 16, 1, false, 172, 186},
+        {"injector pulse 0-20 ms", 18, 2, false, 0, 10000},
+        {"ignition timing -10-50 degrees", 20, 1, false, 35, 205},
+        {"short-term fuel trim +-25 %", 21, 1, true, -32, 32},
+        {"knock retard 0-10 degrees", 26, 2, true, 0, 100},
+        {"fuel rail pressure 250-600 kPa", 29, 2, false, 25, 60},
+        {"oil -40-130 C", 36, 1, false, 0, 170},
+    };
+    auto value = [](const Bytes& a, const Range& r) {
+        int64_t v = 0;
+        for (size_t i = 0; i < r.length; ++i) v = v << 8 | a.at(2 + r.at + i);
+        if (r.isSigned && (v >> (8 * r.length - 1)) != 0) v -= int64_t{1} << (8 * r.length);
+        return v;
+    };
+    ASSERT_FALSE(sim_->FastInit(K({0x81, 0x12, 0xF1, 0x81})).empty());
+    int64_t lastCoolant = -1, lastOil = -1, topSpeed = 0, topRpm = 0;
+    constexpr uint32_t kStepMs = 125;
+    for (uint32_t t = 0; t <= 400000; t += kStepMs) {
+        const Bytes a = AskData(*sim_, 0x12, {0x21, 0x01});
+        ASSERT_EQ(a.size(), 42u);
+        for (const Range& r : ranges) {
+            const int64_t v = value(a, r);
+            ASSERT_GE(v, r.low) << r.what << " at " << t << " ms";
+            ASSERT_LE(v, r.high) << r.what << " at " << t << " ms";
+        }
+        const int64_t rpm = value(a, ranges[0]), speed = value(a, ranges[1]);
+        const int64_t coolant = value(a, ranges[2]), oil = value(a, ranges[12]);
+        const int64_t throttle = value(a, ranges[5]), load = a.at(2 + 24);
+        // Moving off needs revs; an open throttle revs the engine and loads it.
+        if (speed > 30) {
+            ASSERT_GE(rpm, 4000) << t;
+        }
+        if (throttle > 30) {
+            ASSERT_GT(rpm, 3300) << t;
+        }
+        if (throttle > 100) {
+            ASSERT_GT(load, 60) << t;
+        }
+        // Warming up only.
+        ASSERT_GE(coolant, lastCoolant) << t;
+        ASSERT_GE(oil, lastOil) << t;
+        lastCoolant = coolant;
+        lastOil = oil;
+        topSpeed = std::max(topSpeed, speed);
+        topRpm = std::max(topRpm, rpm);
+        sim_->Advance(kStepMs);
+    }
+    EXPECT_GE(lastCoolant, 40 + 80) << "the coolant does not reach operating temperature";
+    EXPECT_GE(topSpeed, 100);
+    EXPECT_GE(topRpm, 4 * 3000);
 }
 
 }  // namespace

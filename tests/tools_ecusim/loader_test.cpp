@@ -120,6 +120,70 @@ TEST_F(LoaderTest, DescriptionsFolderDefaultsToTheVehicleFilesFolder) {
     EXPECT_NE(VehicleSim::Load(vehicle, dir_ + "/other", error), nullptr) << error;
 }
 
+// The DTC block's frame size, and freeze frames found from the freeze-frame function: clearing a
+// group removes its DTCs and blanks the frames of those DTCs; a frame described without a DTC
+// stays as it is.
+TEST_F(LoaderTest, DtcFramesAndFreezeFramesFollowTheDescription) {
+    Write("KRMX0000.veh", R"(module name=KRMX0000 system=engine serves=0-1
+ecu id=0x310001 ident=11111-01AA link=0x320001 partno=PN-0001
+link id=0x320001 options=0x200001 first=0x8000
+fffunc id=0x50000 title=IDL_FF
+  frame number=0 label=IDL_F1 req=readlid:0x40
+  frame number=1 label=IDL_F2 req=readlid:0x50
+  moment group=0 label=IDL_M0 code=0
+  moment group=0 label=IDL_M1 code=1
+sim variants=all address=0x12 keybytes=0xEF,0x8F
+  dtcs list=P0105:0x60,P0300:0x20,C0120:0x20 perframe=2
+  record lid=0x01 size=2
+  record lid=0x40 size=4
+    value at=0 len=3 min=0x010560
+    value at=3 len=1 min=0x33
+  record lid=0x41 size=4
+    value at=0 len=3 min=0x430120
+  record lid=0x50 size=4
+    value at=3 len=1 min=0x44
+)");
+    const std::string vehicle =
+        Write("car.vehicle", "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x310001\n");
+    std::string error;
+    auto sim = VehicleSim::Load(vehicle, "", error);
+    ASSERT_NE(sim, nullptr) << error;
+    const EcuModel& ecu = sim->Model().ecus.at(0);
+    EXPECT_EQ(ecu.dtcsPerFrame, 2u);
+    for (const RecordModel& r : ecu.records) {
+        EXPECT_EQ(r.freezeFrame, r.localId == 0x40 || r.localId == 0x41 || r.localId == 0x50)
+            << std::hex << int(r.localId);
+    }
+    ASSERT_FALSE(sim->FastInit(K({0x81, 0x12, 0xF1, 0x81})).empty());
+    auto ask = [&](const Bytes& request) {
+        std::vector<Bytes> out;
+        for (const SimAnswer& a : sim->Request(K(request))) out.push_back(a.message);
+        return out;
+    };
+    // Three DTCs, two per frame: the third sits in the second frame.
+    EXPECT_EQ(ask({0x84, 0x12, 0xF1, 0x18, 0x00, 0xFF, 0x00}),
+              (std::vector<Bytes>{K({0x88, 0xF1, 0x12, 0x58, 0x03, 0x01, 0x05, 0x60, 0x03, 0x00, 0x20}),
+                                  K({0x84, 0xF1, 0x12, 0x58, 0x41, 0x20, 0x20})}));
+    // Clearing the powertrain group: its DTCs and the frame of P0105 go; the chassis DTC, its
+    // frame and the frame without a DTC stay.
+    EXPECT_EQ(ask({0x83, 0x12, 0xF1, 0x14, 0x00, 0x00}),
+              (std::vector<Bytes>{K({0x83, 0xF1, 0x12, 0x54, 0x00, 0x00})}));
+    EXPECT_EQ(ask({0x84, 0x12, 0xF1, 0x18, 0x00, 0xFF, 0x00}),
+              (std::vector<Bytes>{K({0x85, 0xF1, 0x12, 0x58, 0x01, 0x41, 0x20, 0x20})}));
+    EXPECT_EQ(ask({0x82, 0x12, 0xF1, 0x21, 0x40}),
+              (std::vector<Bytes>{K({0x86, 0xF1, 0x12, 0x61, 0x40, 0x00, 0x00, 0x00, 0x00})}));
+    EXPECT_EQ(ask({0x82, 0x12, 0xF1, 0x21, 0x41}),
+              (std::vector<Bytes>{K({0x86, 0xF1, 0x12, 0x61, 0x41, 0x43, 0x01, 0x20, 0x00})}));
+    EXPECT_EQ(ask({0x82, 0x12, 0xF1, 0x21, 0x50}),
+              (std::vector<Bytes>{K({0x86, 0xF1, 0x12, 0x61, 0x50, 0x00, 0x00, 0x00, 0x44})}));
+    // Clearing everything: none left, every frame without a DTC.
+    EXPECT_EQ(ask({0x83, 0x12, 0xF1, 0x14, 0xFF, 0x00}).size(), 1u);
+    EXPECT_EQ(ask({0x84, 0x12, 0xF1, 0x18, 0x00, 0xFF, 0x00}),
+              (std::vector<Bytes>{K({0x82, 0xF1, 0x12, 0x58, 0x00})}));
+    EXPECT_EQ(ask({0x82, 0x12, 0xF1, 0x21, 0x41}),
+              (std::vector<Bytes>{K({0x86, 0xF1, 0x12, 0x61, 0x41, 0x00, 0x00, 0x00, 0x00})}));
+}
+
 TEST_F(LoaderTest, MalformedInputGivesAClearError) {
     struct Case {
         const char* name;
@@ -161,6 +225,38 @@ TEST_F(LoaderTest, MalformedInputGivesAClearError) {
          line1, "KRMX0000.veh:5:"},
         {"description of another module", "module name=KRMX0001 system=engine serves=0-1\n", line1,
          "KRMX0001"},
+        {"profile without points",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  record lid=1 size=2\n    value at=0 "
+                "wave=profile\n",
+         line1, "KRMX0000.veh:5: wave=profile needs points"},
+        {"profile points out of order",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  record lid=1 size=2\n"
+                "    value at=0 wave=profile points=100:1,50:2\n",
+         line1, "KRMX0000.veh:5: field 'points'"},
+        {"profile point past the period",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  record lid=1 size=2\n"
+                "    value at=0 wave=profile points=0:1,1000:2\n",
+         line1, "KRMX0000.veh:5: field 'points'"},
+        {"points of another wave",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  record lid=1 size=2\n"
+                "    value at=0 wave=sine points=0:1\n",
+         line1, "KRMX0000.veh:5: field 'points' belongs to wave=profile"},
+        {"no DTC per frame",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  dtcs list=P0100:0x20 perframe=0\n", line1,
+         "KRMX0000.veh:4: field 'perframe'"},
+        {"more DTCs per frame than fit",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  dtcs list=P0100:0x20 perframe=85\n", line1,
+         "KRMX0000.veh:4: field 'perframe'"},
+        {"overlay outside the folder", kEngine,
+         "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x310001 sim=../x.sim\n",
+         "car.vehicle:2: field 'sim'"},
+        {"overlay missing", kEngine,
+         "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x310001 sim=none.sim\n",
+         "car.vehicle:2: "},
+        {"overlay of another module", kEngine,
+         "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x310001 sim=KRMX0000.veh\n"
+         "ecu system=transmission module=KRMX1000 variant=0x310001 sim=KRMX0000.veh\n",
+         "car.vehicle:3: "},
         {"empty description", "", line1, "KRMX0000.veh:"},
         {"binary garbage", std::string("\x01\x02\xFF\x00zz", 6), line1, "KRMX0000.veh:"},
     };

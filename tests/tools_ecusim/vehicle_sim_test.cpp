@@ -47,10 +47,10 @@ EcuModel Engine() {
     r.localId = 0x01;
     r.size = 5;
     r.fill = 0xEE;
-    r.values.push_back({0, 1, 0, 0, Behaviour::kConstant, 0x5A, 0, 1000, 1});
-    r.values.push_back({1, 2, 0, 0, Behaviour::kRamp, 0, 1000, 1000, 1});
-    r.values.push_back({3, 1, 0xF0, 4, Behaviour::kSquare, 2, 7, 1000, 1});
-    r.values.push_back({3, 1, 0x03, 0, Behaviour::kSteps, 1, 3, 100, 1});
+    r.values.push_back({0, 1, 0, 0, Behaviour::kConstant, 0x5A, 0, 1000, 1, {}});
+    r.values.push_back({1, 2, 0, 0, Behaviour::kRamp, 0, 1000, 1000, 1, {}});
+    r.values.push_back({3, 1, 0xF0, 4, Behaviour::kSquare, 2, 7, 1000, 1, {}});
+    r.values.push_back({3, 1, 0x03, 0, Behaviour::kSteps, 1, 3, 100, 1, {}});
     e.records.push_back(r);
     // Ten powertrain codes and two chassis codes, statuses 0x20 or 0x60.
     for (uint16_t i = 0; i < 10; ++i)
@@ -337,6 +337,7 @@ TEST(ValueBehaviourTest, Shapes) {
         int64_t low, high;
         uint32_t period, step;
         std::vector<std::pair<uint32_t, uint32_t>> timeValue;
+        std::vector<ProfilePoint> points = {};
     };
     const std::vector<Case> cases = {
         {Behaviour::kTriangle, 10, 30, 400, 1, {{0, 10}, {100, 20}, {200, 30}, {300, 20}, {400, 10}}},
@@ -346,6 +347,15 @@ TEST(ValueBehaviourTest, Shapes) {
         {Behaviour::kSquare, 1, 2, 0, 1, {{0, 1}, {600, 1}}},  // no period: constant low
         {Behaviour::kSine, 0, 200, 400, 1, {{0, 100}, {100, 200}, {200, 100}, {300, 0}, {400, 100}}},
         {Behaviour::kRamp, -10, 10, 20, 1, {{0, 0xF6}, {5, 0xFB}, {10, 0}, {19, 9}}},
+        // Lines between the points, a jump where two share a time, the last value held to the
+        // end of the period, then again.
+        {Behaviour::kProfile,
+         0,
+         0,
+         1000,
+         1,
+         {{0, 10}, {200, 30}, {299, 49}, {300, 80}, {400, 50}, {600, 20}, {999, 20}, {1000, 10}, {1200, 30}},
+         {{100, 10}, {300, 50}, {300, 80}, {500, 20}}},
     };
     for (const Case& c : cases) {
         EcuModel e;
@@ -353,7 +363,7 @@ TEST(ValueBehaviourTest, Shapes) {
         RecordModel r;
         r.localId = 0x10;
         r.size = 1;
-        r.values.push_back({0, 1, 0, 0, c.behaviour, c.low, c.high, c.period, c.step});
+        r.values.push_back({0, 1, 0, 0, c.behaviour, c.low, c.high, c.period, c.step, c.points});
         e.records.push_back(r);
         VehicleModel m;
         m.ecus.push_back(e);
@@ -368,15 +378,36 @@ TEST(ValueBehaviourTest, Shapes) {
     }
 }
 
+// A record's DTC summary follows the DTCs stored now, also after a clear.
+TEST_F(VehicleSimTest, DtcSummaryFollowsTheStoredDtcs) {
+    VehicleModel m;
+    EcuModel e = Engine();
+    RecordModel r;
+    r.localId = 0x20;
+    r.size = 7;
+    r.values.push_back({0, 1, 0, 0, Behaviour::kDtcCount, 0, 0, 1000, 1, {}});
+    r.values.push_back({1, 3, 0, 0, Behaviour::kDtc, 1, 0, 1000, 1, {}});
+    r.values.push_back({4, 3, 0, 0, Behaviour::kDtc, 40, 0, 1000, 1, {}});  // no such DTC
+    e.records.push_back(r);
+    m.ecus = {e};
+    sim_ = VehicleSim::FromModel(m);
+    Wake(0x12);
+    EXPECT_EQ(Ask({0x82, 0x12, 0xF1, 0x21, 0x20}),
+              (std::vector<Bytes>{K({0x89, 0xF1, 0x12, 0x61, 0x20, 12, 0x01, 0x01, 0x60, 0, 0, 0})}));
+    Ask({0x83, 0x12, 0xF1, 0x14, 0xFF, 0x00});
+    EXPECT_EQ(Ask({0x82, 0x12, 0xF1, 0x21, 0x20}),
+              (std::vector<Bytes>{K({0x89, 0xF1, 0x12, 0x61, 0x20, 0, 0, 0, 0, 0, 0, 0})}));
+}
+
 TEST(ValueBehaviourTest, NegativeValuesInTwosComplementOfTheField) {
     EcuModel e;
     e.address = 0x01;
     RecordModel r;
     r.localId = 0x10;
     r.size = 4;
-    r.values.push_back({0, 2, 0, 0, Behaviour::kConstant, -2, 0, 1000, 1});
-    r.values.push_back({2, 1, 0, 0, Behaviour::kConstant, -128, 0, 1000, 1});
-    r.values.push_back({3, 1, 0x70, 4, Behaviour::kConstant, -1, 0, 1000, 1});  // only the masked bits
+    r.values.push_back({0, 2, 0, 0, Behaviour::kConstant, -2, 0, 1000, 1, {}});
+    r.values.push_back({2, 1, 0, 0, Behaviour::kConstant, -128, 0, 1000, 1, {}});
+    r.values.push_back({3, 1, 0x70, 4, Behaviour::kConstant, -1, 0, 1000, 1, {}});  // only the masked bits
     e.records.push_back(r);
     VehicleModel m;
     m.ecus.push_back(e);

@@ -185,6 +185,39 @@ TEST_F(UiTest, SecondStartEndsAtOnce) {
     EXPECT_EQ(b.find("message box"), std::string::npos) << b;
 }
 
+// A Quenta on the default user root (the user's own, here under a test HOME) does not stop a run
+// with a private root in the same HOME; a second start on the default root still ends at once.
+TEST_F(UiTest, PrivateRootRunsBesideAQuentaOfTheDefaultRoot) {
+    RegisterFakeInterface();
+    const fs::path first = root_ / "default.err";
+    const fs::path second = root_ / "private.err";
+    const fs::path third = root_ / "default2.err";
+    const std::string home = (root_ / "home").string();
+    const std::string program = QUENTA_PROGRAM;
+    const std::string defaults = "env -u XDG_CONFIG_HOME HOME='" + home + "' XDG_DATA_HOME='" + home +
+                                 "/data' QUENTA_MACHINE_ROOT='" + (root_ / "machine").string() +
+                                 "' QUENTA_TEST_HOOK=1 LANG=C.UTF-8 LC_ALL= LC_MESSAGES= ";
+    const std::string cmd = "sh -c \"" + defaults + "QUENTA_TEST_ACTIONS='wait:15000;close' timeout 60 '" +
+                            program + "' 2>'" + first.string() + "' & sleep 2.5; " + Env() +
+                            "QUENTA_TEST_ACTIONS='await:main menu opened;close' timeout 60 '" + program +
+                            "' 2>'" + second.string() + "'; " + defaults +
+                            "QUENTA_TEST_ACTIONS='wait:100;close' timeout 60 '" + program + "' 2>'" +
+                            third.string() + "'; wait\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string a = ReadFile(first);
+    const std::string b = ReadFile(second);
+    const std::string c = ReadFile(third);
+    EXPECT_NE(a.find("quenta: frame shown"), std::string::npos) << a;
+    EXPECT_NE(a.find("quenta: frame closed"), std::string::npos) << a;
+    EXPECT_TRUE(fs::exists(root_ / "home" / ".config" / "quenta"))
+        << "the first run did not use the default root";
+    EXPECT_EQ(b.find("another instance runs"), std::string::npos) << b;
+    EXPECT_NE(b.find("quenta: main menu opened"), std::string::npos) << b;
+    EXPECT_NE(b.find("quenta: frame closed"), std::string::npos) << b;
+    EXPECT_NE(c.find("quenta: another instance runs"), std::string::npos) << c;
+    EXPECT_EQ(c.find("frame shown"), std::string::npos) << c;
+}
+
 TEST_F(UiTest, WithoutRegistrationEndsSilently) {
     const RunResult r = Run("wait:100;close");
     EXPECT_NE(r.exitCode, 0) << r.output;

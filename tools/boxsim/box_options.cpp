@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "tools/ecusim/script_rule_text.h"
+
 namespace boxsim {
 
 const char* BoxUsage() {
@@ -16,7 +18,17 @@ const char* BoxUsage() {
            "  --resend-ms N         resend an unacknowledged vehicle message after N ms (default 200)\n"
            "  --fault RULE          ACTION,DIR,N[,cmd=XX][,count=K][,ms=M] (repeatable)\n"
            "                        ACTION drop|corrupt|delay|dup|silent|close, DIR pc|box,\n"
-           "                        N the n-th frame in that direction (of command XX when given)\n";
+           "                        N the n-th frame in that direction (of command XX when given)\n"
+           "  --ecu-rule RULE       SID[:PARAM],ACTION[,count=K][,ecu=AA] (repeatable): how the ECUs\n"
+           "                        answer a service instead of the normal answer\n"
+           "                        SID the service id and PARAM the first parameter byte (local\n"
+           "                        identifier, control number; any when left out), both hex;\n"
+           "                        ACTION neg=CODE (7F SID CODE, CODE hex), pending=N (N times\n"
+           "                        7F SID 78, then the answer) or silence (no answer);\n"
+           "                        count=K the next K matching requests (default 1, 0 = all),\n"
+           "                        then normal answers resume; ecu=AA only the ECU at address AA.\n"
+           "                        The first rule that matches a request is used.\n"
+           "                        e.g. --ecu-rule 21:01,neg=22,count=2  --ecu-rule 14,pending=3\n";
 }
 
 bool ParseBoxOptions(const std::vector<std::string>& args, BoxOptions& options, std::string& error) {
@@ -59,6 +71,10 @@ bool ParseBoxOptions(const std::vector<std::string>& args, BoxOptions& options, 
             FaultRule rule;
             if (!ParseFaultRule(value, rule, error)) return false;
             o.faults.push_back(rule);
+        } else if (arg == "--ecu-rule") {
+            ecusim::ScriptRule rule;
+            if (!ecusim::ParseScriptRule(value, rule, error)) return false;
+            o.ecuRules.push_back(rule);
         } else {
             error = "unknown option " + arg;
             return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/boxsim/fault_plan.h"
+#include "tools/ecusim/vehicle_sim.h"
 
 namespace boxsim {
 
@@ -17,6 +18,7 @@ struct BoxOptions {
     bool klineTiming = false;
     uint32_t resendMs = 200;
     std::vector<FaultRule> faults;
+    std::vector<ecusim::ScriptRule> ecuRules;  // in the order given: the first that matches wins
     bool help = false;
 };
 

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "boxsim: %s\n", error.c_str());
         return 1;
     }
+    for (const ecusim::ScriptRule& rule : options.ecuRules) vehicle->Script(rule);
     boxsim::CFrameLog log;
     if (!options.logFile.empty() && !log.Open(options.logFile, error)) {
         std::fprintf(stderr, "boxsim: %s\n", error.c_str());

@@ -1,4 +1,5 @@
 // VehicleSim::Load: the vehicle file and the descriptions of the modules it names.
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -10,6 +11,7 @@ namespace ecusim {
 namespace {
 
 constexpr size_t kIdentLength = 16;
+constexpr uint32_t kReadLocalId = 0x410800;
 
 std::string Hex(uint32_t v) {
     char buf[16];
@@ -29,6 +31,12 @@ Behaviour BehaviourOf(vehdesc::Wave wave) {
             return Behaviour::kTriangle;
         case vehdesc::Wave::kSteps:
             return Behaviour::kSteps;
+        case vehdesc::Wave::kProfile:
+            return Behaviour::kProfile;
+        case vehdesc::Wave::kDtcCount:
+            return Behaviour::kDtcCount;
+        case vehdesc::Wave::kDtc:
+            return Behaviour::kDtc;
         case vehdesc::Wave::kConst:
             break;
     }
@@ -40,9 +48,41 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// One ECU from the variant's records and the simulator block that covers it.
+// Lays a test vehicle's sim block over the module's (see the vehicle file format).
+vehdesc::SimBlock Overlay(const vehdesc::SimBlock& base, const vehdesc::SimBlock& over) {
+    vehdesc::SimBlock out = over;
+    out.records = base.records;
+    for (const vehdesc::SimRecord& r : over.records) {
+        auto same = std::find_if(out.records.begin(), out.records.end(),
+                                 [&r](const vehdesc::SimRecord& b) { return b.localId == r.localId; });
+        if (same == out.records.end()) {
+            out.records.push_back(r);
+            continue;
+        }
+        same->line = r.line;
+        same->size = std::max(same->size, r.size);
+        for (const vehdesc::SimValue& v : r.values) {
+            std::erase_if(same->values, [&v](const vehdesc::SimValue& b) { return b.offset == v.offset; });
+            same->values.push_back(v);
+        }
+    }
+    if (over.dtcs.empty()) {
+        out.dtcs = base.dtcs;
+        out.dtcsPerFrame = base.dtcsPerFrame;
+    }
+    out.controls = base.controls;
+    for (const vehdesc::SimControl& c : over.controls) {
+        std::erase_if(out.controls, [&c](const vehdesc::SimControl& b) { return b.number == c.number; });
+        out.controls.push_back(c);
+    }
+    return out;
+}
+
+// One ECU from the variant's records and the simulator block that covers it (with the test
+// vehicle's overlay, when it names one).
 bool BuildEcu(const vehdesc::Vehicle& vehicle, const vehdesc::VehicleEcu& line,
-              const vehdesc::VehicleDescription& d, EcuModel& out, std::string& error) {
+              const vehdesc::VehicleDescription& d, const vehdesc::VehicleDescription* overlay, EcuModel& out,
+              std::string& error) {
     const std::string where = vehicle.path + ":" + std::to_string(line.line) + ": ";
     if (d.module != line.module) {
         error = where + d.path + " describes module " + d.module + ", not " + line.module;
@@ -58,12 +98,26 @@ bool BuildEcu(const vehdesc::Vehicle& vehicle, const vehdesc::VehicleEcu& line,
         error = where + "module " + line.module + " has no ecu record " + Hex(line.variant);
         return false;
     }
-    const vehdesc::SimBlock* sim = d.FindSim(line.variant);
-    if (sim == nullptr) {
+    const vehdesc::SimBlock* moduleSim = d.FindSim(line.variant);
+    if (moduleSim == nullptr) {
         error = where + "module " + line.module + " has no sim block for variant " + Hex(line.variant);
         return false;
     }
-    const std::string simWhere = d.path + ":" + std::to_string(sim->line) + ": ";
+    vehdesc::SimBlock laid;
+    const vehdesc::SimBlock* sim = moduleSim;
+    std::string simPath = d.path;
+    if (overlay != nullptr) {
+        const vehdesc::SimBlock* over = overlay->FindSim(line.variant);
+        if (over == nullptr || overlay->module != line.module) {
+            error = where + overlay->path + " holds no sim block of module " + line.module + " for variant " +
+                    Hex(line.variant);
+            return false;
+        }
+        laid = Overlay(*moduleSim, *over);
+        sim = &laid;
+        simPath = overlay->path;
+    }
+    const std::string simWhere = simPath + ":" + std::to_string(sim->line) + ": ";
     const uint8_t address = vehdesc::SystemAddress(line.system);
     if (sim->address != address) {
         error = simWhere + "address " + Hex(sim->address) + " is not the address of system " +
@@ -88,7 +142,7 @@ bool BuildEcu(const vehdesc::Vehicle& vehicle, const vehdesc::VehicleEcu& line,
     for (const vehdesc::SimRecord& r : sim->records) {
         for (const RecordModel& seen : out.records) {
             if (seen.localId == r.localId) {
-                error = d.path + ":" + std::to_string(r.line) + ": a second record for local identifier " +
+                error = simPath + ":" + std::to_string(r.line) + ": a second record for local identifier " +
                         Hex(r.localId);
                 return false;
             }
@@ -108,15 +162,28 @@ bool BuildEcu(const vehdesc::Vehicle& vehicle, const vehdesc::VehicleEcu& line,
             value.high = v.max;
             value.periodMs = v.periodMs;
             value.step = v.step;
+            for (const vehdesc::SimPoint& p : v.points) value.points.push_back({p.atMs, p.value});
             rec.values.push_back(value);
         }
         out.records.push_back(rec);
     }
+    // The freeze frames: each frame's local identifier plus each moment's code.
+    for (const vehdesc::FreezeFrameFunc& ff : d.freezeFrameFuncs) {
+        for (const vehdesc::FfFrame& frame : ff.frames) {
+            if (frame.request.code != kReadLocalId || frame.request.paramCount < 1) continue;
+            for (const vehdesc::FfMoment& moment : ff.moments) {
+                const auto lid = static_cast<uint8_t>(frame.request.params[0] + moment.code);
+                for (RecordModel& r : out.records)
+                    if (r.localId == lid) r.freezeFrame = true;
+            }
+        }
+    }
     for (const vehdesc::SimDtc& dtc : sim->dtcs) out.dtcs.push_back({dtc.code, dtc.status});
+    out.dtcsPerFrame = sim->dtcsPerFrame;
     for (const vehdesc::SimControl& c : sim->controls) {
         for (const ControlModel& seen : out.controls) {
             if (seen.number == c.number) {
-                error = d.path + ":" + std::to_string(c.line) + ": control number " + Hex(c.number) +
+                error = simPath + ":" + std::to_string(c.line) + ": control number " + Hex(c.number) +
                         " given twice";
                 return false;
             }
@@ -151,8 +218,15 @@ std::unique_ptr<VehicleSim> VehicleSim::Load(const std::string& vehicleFile,
             }
             it = descriptions.emplace(line.module, std::move(d)).first;
         }
+        vehdesc::VehicleDescription overlay;
+        if (!line.simFile.empty() &&
+            !vehdesc::ParseDescriptionFile(FolderOf(vehicleFile) + "/" + line.simFile, &overlay, &error)) {
+            error = vehicle.path + ":" + std::to_string(line.line) + ": " + error;
+            return nullptr;
+        }
         EcuModel ecu;
-        if (!BuildEcu(vehicle, line, it->second, ecu, error)) return nullptr;
+        if (!BuildEcu(vehicle, line, it->second, line.simFile.empty() ? nullptr : &overlay, ecu, error))
+            return nullptr;
         model.ecus.push_back(std::move(ecu));
     }
     return FromModel(std::move(model));

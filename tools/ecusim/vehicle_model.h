@@ -18,6 +18,15 @@ enum class Behaviour : uint8_t {
     kSquare,    // low for the first half of periodMs, high for the second
     kSteps,     // low, low+step, ... up to high, one step per periodMs, then again from low
     kSine,      // a sine between low and high, starting halfway up
+    kProfile,   // straight lines between `points`, then the last point's value until periodMs ends
+    kDtcCount,  // the number of DTCs the ECU stores now
+    kDtc,       // code << 8 | status of the stored DTC number `low` (from 0), 0 when there is none
+};
+
+// One corner of a profile: the value at atMs from the start of the period.
+struct ProfilePoint {
+    uint32_t atMs = 0;
+    int64_t value = 0;
 };
 
 struct ValueModel {
@@ -29,7 +38,8 @@ struct ValueModel {
     int64_t low = 0;
     int64_t high = 0;
     uint32_t periodMs = 1000;
-    uint32_t step = 1;  // kSteps
+    uint32_t step = 1;                 // kSteps
+    std::vector<ProfilePoint> points;  // kProfile: in time order; equal times make a jump
 };
 
 // The answer to readDataByLocalIdentifier <localId>: `size` data bytes after 61 <localId>,
@@ -39,6 +49,9 @@ struct RecordModel {
     uint32_t size = 0;
     uint8_t fill = 0;
     std::vector<ValueModel> values;
+    // A freeze frame: data bytes 0-1 hold its DTC code, byte 2 the status. Clearing that DTC's
+    // group blanks the record (every data byte 0: a frame without a DTC).
+    bool freezeFrame = false;
 };
 
 struct DtcModel {

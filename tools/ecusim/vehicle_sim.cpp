@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <set>
 
 namespace ecusim {
 
@@ -66,6 +67,19 @@ std::vector<uint8_t> Negative(uint8_t sid, uint8_t code) {
     return {kNegativeSid, sid, code};
 }
 
+int64_t ProfileValue(const std::vector<ProfilePoint>& points, uint32_t atMs) {
+    if (points.empty()) return 0;
+    if (atMs < points.front().atMs) return points.front().value;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const ProfilePoint& a = points[i - 1];
+        const ProfilePoint& b = points[i];
+        if (atMs >= b.atMs) continue;
+        const int64_t span = static_cast<int64_t>(b.atMs - a.atMs);
+        return a.value + (b.value - a.value) * static_cast<int64_t>(atMs - a.atMs) / span;
+    }
+    return points.back().value;
+}
+
 int64_t ValueAt(const ValueModel& v, uint64_t now) {
     if (v.behaviour == Behaviour::kConstant || v.periodMs == 0) return v.low;
     const int64_t low = v.low;
@@ -94,10 +108,22 @@ int64_t ValueAt(const ValueModel& v, uint64_t now) {
             const int64_t k = static_cast<int64_t>((now / v.periodMs) % static_cast<uint64_t>(count));
             return span < 0 ? low - k * step : low + k * step;
         }
+        case Behaviour::kProfile:
+            return ProfileValue(v.points, static_cast<uint32_t>(phase));
         case Behaviour::kConstant:
+        case Behaviour::kDtcCount:
+        case Behaviour::kDtc:
             break;
     }
     return v.low;
+}
+
+// The value of the stored DTCs' kinds (count, one DTC).
+int64_t DtcValue(const ValueModel& v, const std::vector<DtcModel>& dtcs) {
+    if (v.behaviour == Behaviour::kDtcCount) return static_cast<int64_t>(std::min<size_t>(dtcs.size(), 255));
+    if (v.low < 0 || static_cast<uint64_t>(v.low) >= dtcs.size()) return 0;
+    const DtcModel& d = dtcs[static_cast<size_t>(v.low)];
+    return static_cast<int64_t>(d.code) << 8 | d.status;
 }
 
 void WriteValue(std::vector<uint8_t>& bytes, size_t base, const ValueModel& v, int64_t signedValue) {
@@ -125,6 +151,7 @@ struct VehicleSim::EcuState {
     EcuModel model;
     bool awake = false;
     std::vector<DtcModel> dtcs;
+    std::set<uint8_t> blankFrames;  // freeze frames cleared with their DTC
     std::map<uint8_t, ActuatorState> actuators;
     std::map<uint8_t, uint32_t> busy;  // refusals given to the control request in progress
 };
@@ -276,11 +303,13 @@ std::vector<std::vector<uint8_t>> VehicleSim::Service(EcuState& ecu, const std::
             if (params != 1) return {Negative(sid, kInvalidFormat)};
             for (const RecordModel& r : ecu.model.records) {
                 if (r.localId != data[1]) continue;
-                std::vector<uint8_t> answer(2 + r.size, r.fill);
-                answer[0] = 0x61;
-                answer[1] = r.localId;
-                for (const ValueModel& v : r.values) WriteValue(answer, 2, v, ValueAt(v, now_));
-                return {answer};
+                if (ecu.blankFrames.count(r.localId) != 0) {
+                    std::vector<uint8_t> answer(2 + r.size, 0);
+                    answer[0] = 0x61;
+                    answer[1] = r.localId;
+                    return {answer};
+                }
+                return {RecordAnswer(ecu, r)};
             }
             return {Negative(sid, kOutOfRange)};
         }
@@ -315,6 +344,12 @@ std::vector<std::vector<uint8_t>> VehicleSim::Service(EcuState& ecu, const std::
             if (params != 2) return {Negative(sid, kInvalidFormat)};
             const uint16_t group = static_cast<uint16_t>(data[1] << 8 | data[2]);
             std::erase_if(ecu.dtcs, [group](const DtcModel& d) { return InGroup(d.code, group); });
+            for (const RecordModel& r : ecu.model.records) {
+                if (!r.freezeFrame || r.size < 2) continue;
+                const std::vector<uint8_t> frame = RecordAnswer(ecu, r);
+                const uint16_t code = static_cast<uint16_t>(frame[2] << 8 | frame[3]);
+                if (code != 0 && code != 0xFFFF && InGroup(code, group)) ecu.blankFrames.insert(r.localId);
+            }
             return {{0x54, data[1], data[2]}};
         }
         case 0xA5: {  // the maker's control service
@@ -338,6 +373,17 @@ std::vector<std::vector<uint8_t>> VehicleSim::Service(EcuState& ecu, const std::
         default:
             return {Negative(sid, kServiceNotSupported)};
     }
+}
+
+std::vector<uint8_t> VehicleSim::RecordAnswer(const EcuState& ecu, const RecordModel& record) const {
+    std::vector<uint8_t> answer(2 + record.size, record.fill);
+    answer[0] = 0x61;
+    answer[1] = record.localId;
+    for (const ValueModel& v : record.values) {
+        const bool stored = v.behaviour == Behaviour::kDtcCount || v.behaviour == Behaviour::kDtc;
+        WriteValue(answer, 2, v, stored ? DtcValue(v, ecu.dtcs) : ValueAt(v, now_));
+    }
+    return answer;
 }
 
 void VehicleSim::SleepAll() {

@@ -88,7 +88,8 @@ public:
     // testerPresent 3E, readEcuIdentification 1A, readDataByLocalIdentifier 21,
     // readDiagnosticTroubleCodesByStatus 18 (status 0 = every status, else any of its bits;
     // group FF00 = all, else the group's two top bits; several frames, each after the first
-    // starting with 58 again), clearDiagnosticInformation 14 (by group), control A5. Refusals:
+    // starting with 58 again), clearDiagnosticInformation 14 (by group; the freeze frames
+    // whose DTC it clears answer without a DTC from then on), control A5. Refusals:
     // 7F <sid> 11 unknown service, 12 wrong length, 31 unknown option, identifier or control.
     // Sessions do not time out.
     std::vector<SimAnswer> Request(const std::vector<uint8_t>& message);
@@ -119,6 +120,8 @@ private:
     std::vector<SimAnswer> Answer(EcuState& ecu, const std::vector<uint8_t>& data, bool lengthByte,
                                   bool init);
     std::vector<std::vector<uint8_t>> Service(EcuState& ecu, const std::vector<uint8_t>& data);
+    // 61 <lid> and the record's data at the simulation's time.
+    std::vector<uint8_t> RecordAnswer(const EcuState& ecu, const RecordModel& record) const;
     EcuState* Find(uint8_t address) const;
 
     mutable std::mutex mutex_;

@@ -26,6 +26,28 @@ bool LengthOf1To4(FieldReader& f, uint32_t length) {
     return true;
 }
 
+// points=MS:VALUE,... of a profile: times in order, within the period; at least one point.
+bool ParsePoints(FieldReader& f, const std::string& text, SimValue& v) {
+    if (text.empty()) {
+        return f.Fail("wave=profile needs points=MS:VALUE,...");
+    }
+    return ForEachPart(text, [&](std::string_view part) {
+        const size_t colon = part.find(':');
+        int64_t at = 0;
+        int64_t value = 0;
+        if (colon == std::string_view::npos || !f.ParseNumber(part.substr(0, colon), 0, 0xFFFFFFFFll, &at) ||
+            !f.ParseNumber(part.substr(colon + 1), -0x80000000ll, 0xFFFFFFFFll, &value)) {
+            return f.Fail("field 'points': '" + std::string(part) + "' is not MS:VALUE");
+        }
+        if (at >= v.periodMs || (!v.points.empty() && static_cast<uint32_t>(at) < v.points.back().atMs)) {
+            return f.Fail("field 'points': time " + std::to_string(at) +
+                          " is out of order or past the period");
+        }
+        v.points.push_back({static_cast<uint32_t>(at), value});
+        return true;
+    });
+}
+
 char SystemDigit(System system) {
     switch (system) {
         case System::kEngine:
@@ -652,12 +674,14 @@ private:
             v.max = f.I64("max", v.min);
             v.periodMs = f.U32("period", 1000);
             v.step = f.U32("step", 1);
+            const std::string points = f.Word("points", 4000);
             if (!f.Ok()) {
                 return false;
             }
             static const std::pair<const char*, Wave> kWaves[] = {
-                {"const", Wave::kConst},   {"ramp", Wave::kRamp},         {"sine", Wave::kSine},
-                {"square", Wave::kSquare}, {"triangle", Wave::kTriangle}, {"steps", Wave::kSteps},
+                {"const", Wave::kConst},     {"ramp", Wave::kRamp},         {"sine", Wave::kSine},
+                {"square", Wave::kSquare},   {"triangle", Wave::kTriangle}, {"steps", Wave::kSteps},
+                {"profile", Wave::kProfile}, {"dtccount", Wave::kDtcCount}, {"dtc", Wave::kDtc},
             };
             bool known = wave.empty();
             for (const auto& [text, value] : kWaves) {
@@ -682,12 +706,25 @@ private:
             if (v.periodMs == 0) {
                 return f.Fail("field 'period' must not be 0");
             }
+            if (v.wave == Wave::kProfile && !ParsePoints(f, points, v)) {
+                return false;
+            }
+            if (v.wave != Wave::kProfile && !points.empty()) {
+                return f.Fail("field 'points' belongs to wave=profile");
+            }
             rec.values.push_back(v);
             return true;
         }
         if (block_ == Block::kSim && keyword == "dtcs") {
             SimBlock& sim = d.sims.back();
             const std::string list = f.Word("list", 4000, true);
+            if (f.Has("perframe")) {
+                sim.dtcsPerFrame = f.U32("perframe");
+                if (f.Ok() && (sim.dtcsPerFrame < 1 || sim.dtcsPerFrame > kMaxDtcsPerFrame)) {
+                    return f.Fail("field 'perframe': " + std::to_string(sim.dtcsPerFrame) + " is not 1-" +
+                                  std::to_string(kMaxDtcsPerFrame));
+                }
+            }
             if (f.Ok() && !ForEachPart(list, [&](std::string_view part) {
                     const std::string pair(part);
                     const size_t colon = pair.find(':');
@@ -901,6 +938,7 @@ bool ParseVehicleText(std::string_view text, const std::string& name, Vehicle* o
             const std::string system = f.Word("system", 16, true);
             e.module = f.Word("module", 8, true);
             e.variant = f.U32("variant", 0, true);
+            e.simFile = f.Word("sim", 64);
             if (f.Ok() && !ParseSystemName(system, &e.system)) {
                 ok = f.Fail("unknown system '" + system + "'");
             } else if (f.Ok() && !ValidModuleName(e.module)) {
@@ -909,6 +947,8 @@ bool ParseVehicleText(std::string_view text, const std::string& name, Vehicle* o
                 ok = f.Fail("module " + e.module + " does not belong to system " + system);
             } else if (f.Ok() && DbIdKind(e.variant) != DB_KIND_ECU) {
                 ok = f.Fail("field 'variant': " + Hex(e.variant) + " is not an ecu id (kind 0x31)");
+            } else if (f.Ok() && (e.simFile.find('/') != std::string::npos || e.simFile.starts_with("."))) {
+                ok = f.Fail("field 'sim': '" + e.simFile + "' is not a file name beside the vehicle file");
             }
             for (const VehicleEcu& other : v.ecus) {
                 if (ok && f.Ok() && other.system == e.system) {

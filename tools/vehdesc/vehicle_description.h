@@ -97,11 +97,22 @@
 //         wave: const (always min) | ramp (min to max over period, again) |
 //         sine (between min and max, period) | square (min for the first
 //         half of period, max for the second) | triangle | steps (min,
-//         min+step, ... max, one step per period). min/max may be negative:
+//         min+step, ... max, one step per period) | profile (straight lines
+//         between the points=MS:VALUE,MS:VALUE,... given in time order, MS
+//         from the start of the period; before the first point its value,
+//         after the last one its value until the period ends; two points at
+//         one time make a jump) | dtccount (the number of DTCs the ECU stores
+//         now) | dtc (the stored DTC number min, from 0, as code << 8 |
+//         status; 0 when there is none). min/max may be negative:
 //         they are written in two's complement of len bytes. period in ms
 //         (default 1000), step default 1.
-//     dtcs list=CODE:STATUS,CODE:STATUS,...
-//       The stored DTCs, in answer order, e.g. list=P0105:0x60,P0300:0x20
+//     dtcs list=CODE:STATUS,CODE:STATUS,... perframe=N
+//       The stored DTCs, in answer order, e.g. list=P0105:0x60,P0300:0x20.
+//       perframe: how many DTCs one frame of a readDiagnosticTroubleCodesByStatus
+//       answer carries (1-84, default 4); more DTCs than that are answered in
+//       further 0x58 frames. clearDiagnosticInformation removes the stored DTCs
+//       of its group and blanks the freeze frames (records of the fffunc
+//       frames and moments) whose DTC it removed.
 //     ctrl number= busy= release=B1,B2,B3,B4
 //       A control number the control service (0xA5) accepts; busy = how many
 //       times it first answers negative 0x23 routineNotComplete (default 0);
@@ -114,6 +125,13 @@
 //   ecu system=engine module=KRMX0000 variant=0x310001
 //   ... one ecu line per answering system; a system without a line does not
 //   answer. The module's description is <folder of the vehicle file>/<module>.veh.
+//   ecu ... sim=FILE (test vehicles): FILE, beside the vehicle file, is a
+//   description (a module line and one sim block) whose sim block is laid over
+//   the module's: its sim line replaces the module's (address, keys, p2, ...);
+//   a record replaces the values at the same offsets of the module's record of
+//   that lid (and may add values or records); a dtcs line replaces the stored
+//   DTCs; a ctrl replaces the module's ctrl of that number. Everything else
+//   (identification, freeze-frame function) stays the module's.
 //
 // Errors: every parse function returns false and sets `error` to
 // "<file>:<line>: <message>"; it never throws and never crashes on bad input.
@@ -355,7 +373,12 @@ struct ControlDesc {
     std::string text;
 };
 
-enum class Wave { kConst, kRamp, kSine, kSquare, kTriangle, kSteps };
+enum class Wave { kConst, kRamp, kSine, kSquare, kTriangle, kSteps, kProfile, kDtcCount, kDtc };
+
+struct SimPoint {
+    uint32_t atMs = 0;
+    int64_t value = 0;
+};
 
 struct SimValue {
     int line = 0;
@@ -368,6 +391,7 @@ struct SimValue {
     int64_t max = 0;
     uint32_t periodMs = 1000;
     uint32_t step = 1;
+    std::vector<SimPoint> points;  // wave=profile
 };
 
 struct SimRecord {
@@ -403,8 +427,12 @@ struct SimBlock {
     uint32_t p2Ms = 25;
     std::vector<SimRecord> records;
     std::vector<SimDtc> dtcs;
+    uint32_t dtcsPerFrame = 4;
     std::vector<SimControl> controls;
 };
+
+// The most DTC records one answer frame can carry (0x58, count, 3 bytes each, within 255 data bytes).
+inline constexpr uint32_t kMaxDtcsPerFrame = 84;
 
 enum class System { kEngine, kTransmission, kAbs, kEpiAt, kEps, kEv };
 
@@ -452,6 +480,7 @@ struct VehicleEcu {
     System system = System::kEngine;
     std::string module;
     uint32_t variant = 0;  // DB_ECU id
+    std::string simFile;   // empty: the module's sim block as it is
 };
 
 struct Vehicle {

@@ -243,3 +243,141 @@ DTC_PARTS = {
 # Fault kinds appended to a component to give more codes.
 FAULTS = [("", ""), ("range/performance", 1), ("low input", 2), ("high input", 3), ("intermittent", 4),
           ("open", 5), ("short to ground", 6)]
+
+# How the demonstration engine runs, as raw values: a 24 s drive (idle, pull away to 125 km/h,
+# cruise, coast back to a stop) over which the related values move together, and temperatures
+# that warm up over the first minutes and then stay. Each entry is the text after "value at= len=".
+DRIVE = 24000
+WARM = 86400000  # a profile that ends within this period holds its last value for a day
+
+
+def _profile(points, period=DRIVE):
+    return "wave=profile points=%s period=%d" % (",".join("%d:%d" % p for p in points), period)
+
+
+ENGINE_RUN = {
+    "ENGINE_SPEED": _profile([(0, 3120), (4000, 3200), (5000, 8000), (12500, 13600), (13000, 10400),
+                              (18000, 10400), (20000, 5600), (23900, 3120)]),
+    "VEHICLE_SPEED": _profile([(0, 0), (4000, 0), (13000, 125), (18000, 125), (23500, 0)]),
+    "COOLANT_TEMP": _profile([(0, 70), (180000, 128)], WARM),
+    "INTAKE_AIR_TEMP": _profile([(0, 88), (600000, 99)], WARM),
+    "MAP": _profile([(0, 33), (4000, 33), (4500, 80), (12500, 88), (13000, 52), (18000, 52), (18500, 24),
+                     (23500, 26), (23900, 33)]),
+    "MAF": _profile([(0, 350), (4000, 350), (4500, 1600), (12500, 4600), (13000, 1800), (18000, 1800),
+                     (18500, 220), (23500, 260), (23900, 350)]),
+    "THROTTLE_POS": _profile([(0, 20), (4000, 20), (4500, 115), (12500, 115), (13000, 52), (18000, 52),
+                              (18500, 18), (23900, 20)]),
+    "BATTERY_VOLT": "wave=sine min=177 max=181 period=7000",
+    "O2S_B1S1_VOLT": "wave=sine min=6 max=44 period=1400",
+    "INJ_PULSE": _profile([(0, 1250), (4000, 1250), (4500, 2600), (12500, 4200), (13000, 2000), (18000, 2000),
+                           (18500, 0), (23500, 0), (23900, 1250)]),
+    "IGN_TIMING": _profile([(0, 92), (4000, 92), (4500, 120), (12500, 134), (13000, 163), (18000, 163),
+                            (18500, 106), (23900, 92)]),
+    "STFT_B1": "wave=sine min=-8 max=8 period=2800",
+    "LTFT_B1": "min=3",
+    "BARO": "min=186",
+    "ENGINE_LOAD": _profile([(0, 45), (4000, 45), (4500, 150), (12500, 156), (13000, 82), (18000, 82),
+                             (18500, 20), (23500, 22), (23900, 45)]),
+    "IDLE_AIR_STEP": _profile([(0, 38), (4000, 38), (4500, 20), (18000, 20), (18500, 30), (23900, 38)]),
+    "KNOCK_RETARD": _profile([(0, 0), (9000, 0), (11000, 15), (12500, 8), (13000, 0)]),
+    "TARGET_IDLE": "min=60",
+    "FUEL_PRESSURE": _profile([(0, 32), (4000, 32), (4500, 38), (12500, 38), (13000, 35), (18000, 35),
+                               (18500, 31), (23900, 32)]),
+    "ACCEL_PEDAL": _profile([(0, 0), (4000, 0), (4500, 110), (12500, 110), (13000, 45), (18000, 45),
+                             (18500, 0)]),
+    "O2S_B1S2_VOLT": "wave=sine min=30 max=36 period=9000",
+    "EGR_DUTY": _profile([(0, 0), (13000, 0), (13500, 64), (18000, 64), (18500, 0)]),
+    "PURGE_DUTY": _profile([(0, 0), (120000, 0), (150000, 38)], WARM),
+    "VVT_ANGLE": _profile([(0, 0), (4000, 0), (4500, 30), (12500, 40), (13000, 24), (18000, 24), (18500, 0)]),
+    "OIL_TEMP": _profile([(0, 65), (300000, 132)], WARM),
+    "ALT_DUTY": "wave=sine min=95 max=110 period=5000",
+    "RUN_TIME": "wave=ramp min=0 max=65535 period=65535000",
+    "MISFIRE_COUNT": "min=0",
+    "TPS_VOLT": _profile([(0, 31), (4000, 31), (4500, 122), (12500, 122), (13000, 60), (18000, 60),
+                          (18500, 29), (23900, 31)]),
+    "MAP_VOLT": _profile([(0, 76), (4000, 76), (4500, 184), (12500, 200), (13000, 120), (18000, 120),
+                          (18500, 55), (23500, 60), (23900, 76)]),
+    "ECT_VOLT": _profile([(0, 168), (180000, 48)], WARM),
+    "FUEL_LEVEL": "min=158",
+    "DISTANCE_MIL": "min=12",
+}
+
+# The other systems of the demonstration vehicle on the same drive (the ABS unit stands, as it
+# is bled standing: its wheel speeds stay as the generator sets them).
+_SPEED = _profile([(0, 0), (4000, 0), (13000, 125), (18000, 125), (23500, 0)])
+_THROTTLE = ENGINE_RUN["THROTTLE_POS"]
+_PEDAL = ENGINE_RUN["ACCEL_PEDAL"]
+_BATTERY = ENGINE_RUN["BATTERY_VOLT"]
+_GEARBOX = {
+    "INPUT_SPEED": _profile([(0, 0), (4000, 0), (5000, 6400), (12500, 12800), (13000, 9600), (18000, 9600),
+                             (20000, 4800), (23500, 0)]),
+    "OUTPUT_SPEED": _profile([(0, 0), (4000, 0), (13000, 14000), (18000, 14000), (23500, 0)]),
+    "VEHICLE_SPEED": _SPEED,
+    "ATF_TEMP": _profile([(0, 65), (600000, 115)], WARM),
+    "LINE_PRESSURE": _profile([(0, 40), (4000, 40), (4500, 110), (12500, 110), (13000, 60), (18000, 60),
+                               (18500, 40)]),
+    "SLIP_SPEED": _profile([(0, 780), (4000, 800), (5000, 600), (12500, 300), (13000, 0), (18000, 0), (18500, 150),
+                            (23500, 780)]),
+    "TCC_DUTY": _profile([(0, 0), (13000, 0), (13500, 255), (18000, 255), (18500, 0)]),
+    "SOL_A_CURRENT": _profile([(0, 80), (8000, 80), (8000, 0), (21500, 0), (21500, 80)]),
+    "SOL_B_CURRENT": _profile([(0, 0), (10000, 0), (10000, 80), (20000, 80), (20000, 0)]),
+    "THROTTLE_POS": _THROTTLE,
+    "ENGINE_SPEED": ENGINE_RUN["ENGINE_SPEED"],
+    "BATTERY_VOLT": _BATTERY,
+    "SHIFT_TIME": "min=45",
+    "ENGINE_TORQUE": _profile([(0, 10), (4000, 10), (4500, 90), (12500, 90), (13000, 40), (18000, 40), (18500, 0),
+                               (23500, 0), (23900, 10)]),
+    "COOLANT_TEMP": _profile([(0, 96), (180000, 189)], WARM),
+    "PRESS_SOL_CURRENT": _profile([(0, 150), (4000, 150), (4500, 90), (12500, 90), (13000, 130), (18000, 130),
+                                   (18500, 150)]),
+    "GEAR_RATIO": _profile([(0, 250), (8000, 250), (8000, 150), (10000, 150), (10000, 100), (12000, 100),
+                            (12000, 75), (20000, 75), (20000, 100), (21500, 100), (21500, 150), (22500, 150),
+                            (22500, 250)]),
+    "MAP": _profile([(0, 81), (4000, 81), (4500, 161), (12500, 165), (13000, 110), (18000, 110), (18500, 67),
+                     (23500, 70), (23900, 81)]),
+    "ACCEL_PEDAL": _PEDAL,
+    "ATF_DETERIORATION": "min=1200",
+}
+SYSTEM_RUN = {
+    "engine": ENGINE_RUN,
+    "transmission": _GEARBOX,
+    "epi_at": _GEARBOX,
+    "abs": {
+        "BATTERY_VOLT": _BATTERY,
+        "MASTER_CYL_PRESS": "wave=square min=0 max=20 period=6000",
+        "LATERAL_G": "wave=sine min=-5 max=5 period=5000",
+        "YAW_RATE": "wave=sine min=-8 max=8 period=5000",
+        "STEERING_ANGLE": "wave=sine min=-50 max=50 period=5000",
+        "PUMP_MOTOR_VOLT": "min=0",
+        "LONG_G": "wave=sine min=-3 max=3 period=7000",
+        "VALVE_RELAY_VOLT": "min=178",
+        "G_SENSOR_VOLT": "wave=sine min=125 max=131 period=5000",
+    },
+    "ev": {
+        "MOTOR_SPEED": _profile([(0, 0), (4000, 0), (13000, 10000), (18000, 10000), (23500, 0)]),
+        "MOTOR_TORQUE": _profile([(0, 0), (4000, 0), (4500, 400), (12500, 300), (13000, 120), (18000, 120),
+                                  (18500, -160), (23000, -160), (23500, 0)]),
+        "VEHICLE_SPEED": _SPEED,
+        "PACK_VOLTAGE": _profile([(0, 3600), (4000, 3600), (4500, 3420), (12500, 3400), (13000, 3530), (18000, 3530),
+                                  (18500, 3650), (23500, 3640), (23900, 3600)]),
+        "PACK_CURRENT": _profile([(0, 50), (4000, 50), (4500, 2000), (12500, 1800), (13000, 600), (18000, 600),
+                                  (18500, -500), (23000, -500), (23500, 50)]),
+        "PACK_SOC": "min=152",
+        "MOTOR_TEMP": _profile([(0, 65), (600000, 95)], WARM),
+        "INVERTER_TEMP": _profile([(0, 65), (600000, 85)], WARM),
+        "COOLANT_TEMP": _profile([(0, 88), (600000, 112)], WARM),
+        "AUX_BATTERY_VOLT": _BATTERY,
+        "ACCEL_PEDAL": _PEDAL,
+        "BRAKE_PRESSURE": _profile([(0, 10), (4000, 10), (4200, 0), (18500, 0), (19000, 15), (23000, 15),
+                                    (23500, 10)]),
+        "MOTOR_POWER": _profile([(0, 0), (4000, 0), (4500, 160), (12500, 150), (13000, 50), (18000, 50),
+                                 (18500, -40), (23000, -40), (23500, 0)]),
+        "REGEN_LEVEL": _profile([(0, 0), (18000, 0), (18500, 122), (23000, 122), (23500, 0)]),
+        "CHARGER_VOLT": "min=0",
+        "COOLANT_FLOW": "wave=sine min=115 max=125 period=6000",
+        "DCDC_CURRENT": "wave=sine min=55 max=65 period=4000",
+        "INSULATION_RES": "min=5000",
+        "CELL_VOLT": "wave=sine min=1740 max=1760 period=6000",
+        "CELL_TEMP": _profile([(0, 65), (600000, 72)], WARM),
+    },
+}

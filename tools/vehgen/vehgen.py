@@ -7,12 +7,13 @@ module are the delivered shapes; the values are invented demonstration data.
   vehgen.py <output folder> [--texts FILE]   (FILE: key,English text lines)
 """
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True
 
 from catalog import (ABS, CONTROL_DESCS, CONTROLS, DTC_PARTS, ENGINE, EPI_AT, EV, EV_CELL_TEMP, EV_CELL_VOLT,
-                     FAULTS, FS, STATE_ITEM_TEXTS, STATE_LISTS, STATE_TEXTS, TRANSMISSION, UNIT_TEXTS)
+                     FAULTS, FS, STATE_ITEM_TEXTS, STATE_LISTS, STATE_TEXTS, SYSTEM_RUN, TRANSMISSION, UNIT_TEXTS)
 
 NEW, OLD, NEW18 = "0-15,17", "0-16", "0-15,17-18"
 # types 0..18; None = not served. Type 16 of the newer modules: records carried, not served.
@@ -54,6 +55,23 @@ def text(key, english):
 
 def h(v):
     return "0x%X" % v
+
+
+def run_value(run, at_ms):
+    """The raw value a run entry (see catalog.SYSTEM_RUN) gives at a time of its period."""
+    fields = dict(f.split("=", 1) for f in run.split())
+    if "points" in fields:
+        points = [tuple(int(x) for x in p.split(":")) for p in fields["points"].split(",")]
+        if at_ms < points[0][0]:
+            return points[0][1]
+        for (t0, v0), (t1, v1) in zip(points, points[1:]):
+            if at_ms < t1:
+                return v0 + (v1 - v0) * (at_ms - t0) // (t1 - t0)
+        return points[-1][1]
+    low = int(fields.get("min", "0"))
+    if fields.get("wave") == "sine":
+        return (low + int(fields["max"])) // 2
+    return low
 
 
 def dtc_name(code):
@@ -314,6 +332,10 @@ class Module:
             lo, hi = rmin + span // 8, rmax - span // 4
             if self.is_abs and ucat == 1:
                 lo, hi = 0, int(8 / scale)  # the ABS is bled standing: speeds stay below 10 km/h
+            run = SYSTEM_RUN.get(self.system, {}).get(re.sub(r"_\d+$", "", name))
+            if run and not (self.is_abs and ucat == 1):
+                self.sim(lid, "value at=%d len=%d %s" % (at, length, run))
+                continue
             wave = ["sine", "ramp", "triangle", "square", "steps", "const"][k % 6]
             step = max(1, (hi - lo) // 8)
             self.sim(lid, "value at=%d len=%d wave=%s min=%d max=%d period=%d%s" % (
@@ -410,7 +432,8 @@ class Module:
             line += " format=%s%s" % (fmt, (" unit=" + unit) if unit else "")
             self.w(line)
             mid = rmin + (rmax - rmin) // 2
-            self.ff_values.append((at, length, mid, max(1, (rmax - rmin) // 50)))
+            self.ff_values.append((at, length, mid, max(1, (rmax - rmin) // 50),
+                                   SYSTEM_RUN.get(self.system, {}).get(re.sub(r"_\d+$", "", name))))
             at += length
         self.ff_size = at
         self.w()
@@ -544,11 +567,13 @@ class Module:
         for s, p in zip(statuses, picks):
             if p < len(self.dtcs):
                 stored.append((self.dtcs[p][0], s))
-        self.w("  dtcs list=%s" % ",".join("%s:%s" % (dtc_name(cd), h(st)) for cd, st in stored))
-        # lid 0x01: DTC count and the first two DTCs (code, status)
-        head = ["value at=0 len=1 min=%d" % len(stored)]
-        for k, (cd, st) in enumerate(stored[:2]):
-            head.append("value at=%d len=3 min=%d" % (1 + 3 * k, (cd << 8) | st))
+        # Three DTCs per answer frame: four stored DTCs answer in two 0x58 frames.
+        self.w("  dtcs list=%s%s" % (",".join("%s:%s" % (dtc_name(cd), h(st)) for cd, st in stored),
+                                    " perframe=3" if len(stored) > 3 else ""))
+        # lid 0x01: DTC count and the first two DTCs (code, status) of the DTCs stored now
+        head = ["value at=0 len=1 wave=dtccount"]
+        for k in range(2):
+            head.append("value at=%d len=3 wave=dtc min=%d" % (1 + 3 * k, k))
         self.sim_values[0x01] = head + self.sim_values.get(0x01, [])
         for lid in sorted(self.lid_size):
             self.w("  record lid=%s size=%d" % (h(lid), self.lid_size[lid]))
@@ -561,8 +586,10 @@ class Module:
                 for m, (_, _, code) in enumerate(self.moments):
                     self.w("  record lid=%s size=%d" % (h(base + code), self.ff_size))
                     self.w("    value at=0 len=3 min=%d" % ((cd << 8) | st))
-                    for at, length, mid, step in self.ff_values:
-                        self.w("    value at=%d len=%d min=%d" % (at, length, mid + step * (code + frame)))
+                    for at, length, mid, step, run in self.ff_values:
+                        # What the drive showed when the DTC was detected, moment by moment.
+                        value = run_value(run, 9000 + 3000 * frame + 500 * code) if run else mid + step * (code + frame)
+                        self.w("    value at=%d len=%d min=%d" % (at, length, value))
         if self.ctrl_defs:
             for number in sorted(set(self.ctrl_numbers)):
                 busy = 1 if (self.is_abs or number == 3) else 0

@@ -1,0 +1,114 @@
+// The test-only vehicles under tests/fixtures/vehicles: each is the demonstration vehicle with
+// one thing changed, and that one thing is what its ECU answers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/ecusim/vehicle_sim.h"
+
+namespace ecusim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t kEngine = 0x12;
+
+Bytes K(Bytes bytes) {
+    uint8_t sum = 0;
+    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+    bytes.push_back(sum);
+    return bytes;
+}
+
+// The data bytes of each answer frame to a request of the engine.
+std::vector<Bytes> Ask(VehicleSim& sim, const Bytes& data) {
+    Bytes req = {static_cast<uint8_t>(0x80 | data.size()), kEngine, 0xF1};
+    req.insert(req.end(), data.begin(), data.end());
+    std::vector<Bytes> out;
+    for (const SimAnswer& a : sim.Request(K(req)))
+        out.emplace_back(a.message.begin() + 3, a.message.end() - 1);
+    return out;
+}
+
+uint32_t Value(const Bytes& answer, size_t at, size_t length) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < length; ++i) v = v << 8 | answer.at(2 + at + i);
+    return v;
+}
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v == nullptr ? std::string() : std::string(v);
+}
+
+TEST(FixtureVehicleTest, EachTestVehicleChangesWhatItSays) {
+    const std::string source = Env("QUENTA_SOURCE_DIR");
+    ASSERT_FALSE(source.empty());
+    std::string error;
+    auto demo = VehicleSim::Load(source + "/data/vehicles/demo.vehicle", "", error);
+    ASSERT_TRUE(demo) << error;
+    const EcuModel* demoEngine = nullptr;
+    for (const EcuModel& e : demo->Model().ecus)
+        if (e.address == kEngine) demoEngine = &e;
+    ASSERT_NE(demoEngine, nullptr);
+
+    struct Case {
+        const char* vehicle;
+        std::function<void(VehicleSim&, const EcuModel&)> check;
+    };
+    const Case cases[] = {
+        {"precondition",
+         [](VehicleSim& sim, const EcuModel&) {
+             // Engine speed (record 0x01, offset 7) above the active tests' limit of 28000.
+             const std::vector<Bytes> a = Ask(sim, {0x21, 0x01});
+             ASSERT_EQ(a.size(), 1u);
+             EXPECT_GT(Value(a[0], 7, 2), 28000u);
+             EXPECT_EQ(a[0].size(), 42u);
+         }},
+        {"busy",
+         [](VehicleSim& sim, const EcuModel&) {
+             const Bytes control = {0xA5, 0x01, 0x00, 0x00, 0x00, 0x01};
+             for (int i = 0; i < 5; ++i)
+                 EXPECT_EQ(Ask(sim, control), (std::vector<Bytes>{{0x7F, 0xA5, 0x23}})) << i;
+             EXPECT_EQ(Ask(sim, control), (std::vector<Bytes>{{0xE5, 0x01}}));
+         }},
+        {"dtc-second-frame",
+         [](VehicleSim& sim, const EcuModel&) {
+             const std::vector<Bytes> a = Ask(sim, {0x18, 0x00, 0x00, 0x00});
+             ASSERT_EQ(a.size(), 2u);
+             EXPECT_EQ(a[0], (Bytes{0x58, 0x03, 0x01, 0x05, 0x60, 0x01, 0x20, 0x20}));
+             EXPECT_EQ(a[1], (Bytes{0x58, 0x01, 0x00, 0x60}));
+         }},
+        {"freeze-no-dtc",
+         [](VehicleSim& sim, const EcuModel&) {
+             for (uint8_t lid = 0x50; lid <= 0x55; ++lid) {
+                 const std::vector<Bytes> a = Ask(sim, {0x21, lid});
+                 ASSERT_EQ(a.size(), 1u);
+                 EXPECT_EQ(Value(a[0], 0, 3), 0u) << int(lid);
+                 EXPECT_NE(Value(a[0], 3, 2), 0u) << int(lid);  // the values are still there
+             }
+             EXPECT_NE(Value(Ask(sim, {0x21, 0x40}).at(0), 0, 3), 0u);  // the first frame keeps its DTC
+         }},
+        {"fast-dump", [](VehicleSim&, const EcuModel& engine) { EXPECT_LE(engine.p2Ms, 2u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vehicle);
+        auto sim = VehicleSim::Load(source + "/tests/fixtures/vehicles/" + c.vehicle + ".vehicle",
+                                    source + "/data/vehicles", error);
+        ASSERT_TRUE(sim) << error;
+        const EcuModel* engine = nullptr;
+        for (const EcuModel& e : sim->Model().ecus)
+            if (e.address == kEngine) engine = &e;
+        ASSERT_NE(engine, nullptr);
+        // Still the demonstration engine: the same identification and the same records.
+        EXPECT_EQ(engine->identifications[0].bytes, demoEngine->identifications[0].bytes);
+        EXPECT_EQ(engine->records.size(), demoEngine->records.size());
+        ASSERT_FALSE(sim->FastInit(K({0x81, kEngine, 0xF1, 0x81})).empty());
+        c.check(*sim, *engine);
+    }
+}
+
+}  // namespace
+}  // namespace ecusim
