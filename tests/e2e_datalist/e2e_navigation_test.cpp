@@ -24,14 +24,7 @@ protected:
         fs::remove(path);
         return path;
     }
-    static void ExpectCleanEnd(const e2e::QuentaRun& r) {
-        EXPECT_EQ(r.ExitCode, 0) << r.Output;
-        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
-        EXPECT_FALSE(r.Has("no window ")) << r.Output;
-        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
-        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
-        EXPECT_FALSE(e2e::HasToolkitWarnings(r)) << r.Output;
-    }
+    static void ExpectCleanEnd(const e2e::QuentaRun& r) { EXPECT_EQ(e2e::EndProblems(r), "") << r.Output; }
     // The first cursor report after the report `after` (searching from `from`), or -2.
     static int CursorAfter(const e2e::QuentaRun& r, const std::string& after, std::size_t& from) {
         for (; from < r.Lines.size(); ++from) {

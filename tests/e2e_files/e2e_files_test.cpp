@@ -52,13 +52,8 @@ protected:
         return path.string();
     }
     static void ExpectCleanEnd(const e2e::QuentaRun& r) {
-        EXPECT_EQ(r.ExitCode, 0) << r.Output;
-        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
-        EXPECT_FALSE(r.Has("no window ")) << r.Output;
-        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
-        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
+        EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
         EXPECT_FALSE(r.Has("assert ")) << r.Output;
-        EXPECT_FALSE(e2e::HasToolkitWarnings(r)) << r.Output;
     }
     // Index of the first report starting with the text, or -1.
     static long IndexOf(const e2e::QuentaRun& r, const std::string& text) {
