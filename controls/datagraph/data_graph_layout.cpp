@@ -200,8 +200,8 @@ void CDataGraphModel::PlaceRangeChildren() {
     const std::int32_t w0 = HeaderItemWidths.size() > 0 ? HeaderItemWidths[0] : 0;
     const std::int32_t w1 = HeaderItemWidths.size() > 1 ? HeaderItemWidths[1] : 0;
     const std::int32_t colLeft = w0 - HBar.pos;
-    const std::int32_t spinWidth = 2 * AvgCharWidth;
-    const std::int32_t editHeight = TextHeight + 4;
+    const std::int32_t spinWidth = std::max(2 * AvgCharWidth, MinSpinWidth);
+    const std::int32_t editHeight = std::max(TextHeight + 4, MinEditHeight);
     int drawn = 0;
     for (int k = 0; k < VisiblePanes && FirstVisibleRow + k < shown; ++k) {
         ++drawn;
@@ -234,7 +234,7 @@ void CDataGraphModel::PlaceRangeChildren() {
     Combo.visible = true;
     Combo.selection = RangeIdx;
     const std::int32_t axisTop = HeaderHeight() + drawn * RowHeightPx;
-    const std::int32_t boxHeight = TextHeight + 8;
+    const std::int32_t boxHeight = std::max(TextHeight + 8, MinBoxHeight);
     const std::int32_t boxTop = axisTop + (AxisHeight - boxHeight) / 2;
     Combo.rect = {0, boxTop, 20 * AvgCharWidth, boxTop + boxHeight};
 }

@@ -16,6 +16,12 @@ void CDataGraphModel::SetMetrics(std::int32_t charWidth, std::int32_t textHeight
     if (!IsGraphView()) RowHeightPx = std::max(TextHeight, 16) + 4;
 }
 
+void CDataGraphModel::SetChildMinSizes(std::int32_t spinWidth, std::int32_t editHeight, std::int32_t boxHeight) {
+    MinSpinWidth = std::max(spinWidth, 0);
+    MinEditHeight = std::max(editHeight, 0);
+    MinBoxHeight = std::max(boxHeight, 0);
+}
+
 void CDataGraphModel::SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll) {
     CxVScroll = std::max(cxVScroll, 0);
     CyHScroll = std::max(cyHScroll, 0);

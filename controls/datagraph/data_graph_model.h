@@ -111,6 +111,9 @@ public:
     void SetMetrics(std::int32_t charWidth, std::int32_t textHeight);
     // Width of a vertical bar and height of a horizontal one.
     void SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll);
+    // The smallest sizes the toolkit draws the range children at: the spin's
+    // width, the height of an edit with its spin, the time-range box's height.
+    void SetChildMinSizes(std::int32_t spinWidth, std::int32_t editHeight, std::int32_t boxHeight);
     void SetControlId(unsigned id) { ControlId = id; }
     void SetClosing() { Closing = true; }
     bool IsClosing() const { return Closing; }
@@ -250,6 +253,9 @@ private:
 
     std::int32_t AvgCharWidth = 7;
     std::int32_t TextHeight = 16;
+    std::int32_t MinSpinWidth = 0;
+    std::int32_t MinEditHeight = 0;
+    std::int32_t MinBoxHeight = 0;
     std::int32_t CxVScroll = 16;
     std::int32_t CyHScroll = 16;
     std::int32_t ClientCx = 0;

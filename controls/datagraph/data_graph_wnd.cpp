@@ -224,6 +224,10 @@ bool CDataGraphView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect
     VBar->Hide();
     HBar->Hide();
     Header = new wxHeaderCtrlSimple(this, DG_ID_HEADER);
+    // The range children are never squeezed below what the toolkit draws them at.
+    const wxSize spinBest = Spins[0]->GetBestSize();
+    Model().SetChildMinSizes(spinBest.x, std::max(Edits[0]->GetBestSize().y, spinBest.y),
+                             Box->GetBestSize().y);
 
     Bind(wxEVT_PAINT, &CDataGraphView::OnPaint, this);
     Bind(wxEVT_SIZE, &CDataGraphView::OnSize, this);
@@ -254,6 +258,8 @@ void CDataGraphView::RebuildHeader() {
 void CDataGraphView::PlaceChildren() {
     if (Placing) return;
     Placing = true;
+    wxWindow* focused = wxWindow::FindFocus();
+    const bool childFocused = focused != nullptr && focused != this && focused->GetParent() == this;
     CDataGraphModel& model = Model();
     RebuildHeader();
     const DG_CHILD& header = model.HeaderChild();
@@ -290,6 +296,9 @@ void CDataGraphView::PlaceChildren() {
             Box->SetSelection(box.selection);
     }
     Box->Show(box.visible);
+    // A range box or edit that had the focus and is now hidden hands it to the
+    // control, so that the keys keep working when range set-up ends.
+    if (childFocused && !focused->IsShown()) SetFocus();
     Placing = false;
 }
 

@@ -38,6 +38,24 @@ PrintLayout ComputePageMapping(const PrinterMetrics& p, int screenPpiX, int scre
     return l;
 }
 
+void SetContextScale(PrintLayout& l, int contextWidth, int contextHeight, int pageWidth, int pageHeight) {
+    l.DeviceScaleX = 1.0;
+    l.DeviceScaleY = 1.0;
+    if (contextWidth <= 0 || contextHeight <= 0 || pageWidth <= 0 || pageHeight <= 0) return;
+    l.DeviceScaleX = static_cast<double>(contextWidth) / pageWidth;
+    l.DeviceScaleY = static_cast<double>(contextHeight) / pageHeight;
+}
+
+PrintMapping MappingOf(const PrintLayout& l) {
+    PrintMapping m;
+    if (l.PageWidth <= 0 || l.PageHeight <= 0) return m;
+    m.scaleX = static_cast<double>(l.DeviceWidth) / l.PageWidth * l.DeviceScaleX;
+    m.scaleY = static_cast<double>(l.DeviceHeight) / l.PageHeight * l.DeviceScaleY;
+    m.originX = static_cast<int>(l.OriginX * l.DeviceScaleX + 0.5);
+    m.originY = static_cast<int>(l.OriginY * l.DeviceScaleY + 0.5);
+    return m;
+}
+
 void ComputePageBodies(PrintLayout& l, int lineHeight, int firstHeaderLines, int firstFooterHeight,
                        int otherHeaderLines, int otherFooterHeight) {
     l.FirstPageBody = {0, (firstHeaderLines + 1) * lineHeight, l.PageWidth, l.PageHeight - firstFooterHeight};

@@ -40,6 +40,10 @@ struct PrintLayout {
     int DeviceHeight = 0;
     int OriginX = 0;  // viewport origin in printer pixels
     int OriginY = 0;
+    // Pixels of the context drawn on per printer pixel: 1 on the printer,
+    // the preview's bitmap size over the page's size on a preview.
+    double DeviceScaleX = 1.0;
+    double DeviceScaleY = 1.0;
     PrintRect FirstPageBody;
     PrintRect OtherPageBody;
 };
@@ -47,6 +51,20 @@ struct PrintLayout {
 // Steps 1-5: page, device size and origin; the bodies are left empty.
 PrintLayout ComputePageMapping(const PrinterMetrics& printer, int screenPpiX, int screenPpiY,
                                const PageMargins& margins = {});
+
+// The context drawn on is `contextWidth` x `contextHeight` pixels for a page
+// of `pageWidth` x `pageHeight` printer pixels (a preview draws on a bitmap
+// of the zoomed page). Sizes that are not positive leave the scale at 1.
+void SetContextScale(PrintLayout& layout, int contextWidth, int contextHeight, int pageWidth, int pageHeight);
+
+// User scale and device origin that put logical (screen-pixel) units on the context.
+struct PrintMapping {
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    int originX = 0;
+    int originY = 0;
+};
+PrintMapping MappingOf(const PrintLayout& layout);
 
 // Step 6: the two body rectangles from the line height in logical units.
 void ComputePageBodies(PrintLayout& layout, int lineHeight, int firstHeaderLines, int firstFooterHeight,

@@ -109,6 +109,7 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     Bind(wxEVT_SIZE, &CCtrlManager::OnSize, this);
     Bind(wxEVT_SET_FOCUS, &CCtrlManager::OnSetFocus, this);
     Bind(wxEVT_PAINT, &CCtrlManager::OnPaint, this);
+    Bind(wxEVT_IDLE, &CCtrlManager::OnIdle, this);
     Bind(wxEVT_MENU, &CCtrlManager::OnFuncKey, this, ID_FUNCKEY_F1_CMD, ID_FUNCKEY_F12_CMD);
     Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateFuncKey, this, ID_FUNCKEY_F1_CMD, ID_FUNCKEY_F12_CMD);
     Bind(wxEVT_MENU, &CCtrlManager::OnToggleFuncBar, this, ID_VIEW_FUNCBAR);
@@ -299,6 +300,9 @@ void CCtrlManager::OnFuncKey(wxCommandEvent& event) {
         case ID_FUNCKEY_F1_CMD + 7:  // F8
             PrintForm(GetActiveForm());
             break;
+        case ID_FUNCKEY_F1_CMD + 9:  // F10
+            ToggleSIUnit();
+            break;
         default:
             break;
     }
@@ -339,6 +343,19 @@ void CCtrlManager::OnSetFocus(wxFocusEvent& event) {
         return;
     }
     event.Skip();
+}
+
+void CCtrlManager::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    // The keys reach the frame only through a focused window: when the window
+    // that had the focus went away (a closed screen, a hidden child), the
+    // active screen takes it, as it does when it becomes active.
+    if (destroying_ || Frame == nullptr || !Frame->IsActive() || Forms.IsModal()) return;
+    if (wxWindow::FindFocus() != nullptr) return;
+    if (CFuncWnd* top = GetActiveForm(); top != nullptr && top->IsShown() && top->IsEnabled()) {
+        top->FocusForm();
+        testhook::Report("focus given to the active screen");
+    }
 }
 
 void CCtrlManager::OnPaint(wxPaintEvent&) {

@@ -89,6 +89,8 @@ public:
     bool EnableSystemMenuItem(std::uint32_t systemId) { return Bridge.EnableSystemMenuItem(systemId); }
     bool ApplyUnits(bool save);
     void ToggleSIUnit();
+    // Caption key of the unit key: "IDL_RES_FUNCKEY_NONSI" while SI units are shown.
+    const char* GetSIKeyName() const;
 
     // IMenuSource
     const DB_MENU* GetMenuRecord(std::uint32_t menuId) override { return Bridge.GetMenuRecord(menuId); }
@@ -188,6 +190,7 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnPaint(wxPaintEvent& event);
+    void OnIdle(wxIdleEvent& event);
     void OnFuncKey(wxCommandEvent& event);
     void OnUpdateFuncKey(wxUpdateUIEvent& event);
     void OnToggleFuncBar(wxCommandEvent& event);

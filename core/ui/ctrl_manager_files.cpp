@@ -2,6 +2,7 @@
 // the window side of CDataFileManager, the settings files and CPrintCommands.
 #include <wx/dcps.h>
 #include <wx/printdlg.h>
+#include <wx/stdpaths.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -248,12 +249,18 @@ bool CCtrlManager::SerializeSystemSettings(bool load) {
 
 bool CCtrlManager::RunFileDialog(bool save, const std::string& initialDir, FILE_DIALOG_TEXTS& texts) {
     bool ok = false;
+    if (testhook::Enabled()) testhook::Report("file dialog folder " + initialDir);
     if (NextTestFileAnswer(save, texts, ok)) return ok;
     return RunDataFileDialog(Frame, &GetFiles(), Settings().FrameNo, save, initialDir, texts);
 }
 
 std::string CCtrlManager::GetDocDir() const {
-    return SettingsData ? SettingsData->DocDir : std::string();
+    if (SettingsData && !SettingsData->DocDir.empty()) return SettingsData->DocDir;
+    // Never the folder the program happened to be started from: the user's
+    // documents folder (XDG), else the home folder.
+    wxString dir = wxStandardPaths::Get().GetDocumentsDir();
+    if (dir.empty() || !wxDirExists(dir)) dir = wxGetHomeDir();
+    return dir.utf8_string();
 }
 
 void CCtrlManager::SetDocDir(const std::string& dir) {

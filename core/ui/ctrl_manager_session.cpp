@@ -89,4 +89,9 @@ void CCtrlManager::ToggleSIUnit() {
         for (auto& row : SettingsData->Units) row.bSI = SettingsData->SIUnit;
     }
     ApplyUnits(false);
+    testhook::Report(std::string("units ") + GetSIKeyName());
+}
+
+const char* CCtrlManager::GetSIKeyName() const {
+    return SettingsData && SettingsData->SIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
 }

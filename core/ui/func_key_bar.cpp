@@ -16,6 +16,14 @@ void CFuncKeyButton::SetCaption(const wxString& caption) {
 }
 
 void CFuncKeyButton::Fit() {
+    // A button without a size yet (its frame hidden, e.g. behind a print
+    // preview) keeps the whole caption rather than an empty ellipsis.
+    if (GetClientSize().x <= 8) {
+        wxString whole = Caption;
+        whole.Replace("&", "&&");
+        SetLabel(whole);
+        return;
+    }
     wxClientDC dc(this);
     dc.SetFont(GetFont());
     const int room = std::max(8, GetClientSize().x - 8);

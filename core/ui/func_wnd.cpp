@@ -134,6 +134,12 @@ void CFuncWnd::ComputePrintLayout(wxDC& dc, wxPrintout* printout) {
     p.ppiX = ppiX;
     p.ppiY = ppiY;
     PageLayout = ComputePageMapping(p, screenX, screenY);
+    if (printout) {
+        // A preview draws the page into a bitmap of its zoomed size, not at printer resolution.
+        int cw = 0, ch = 0;
+        dc.GetSize(&cw, &ch);
+        SetContextScale(PageLayout, cw, ch, p.horzRes, p.vertRes);
+    }
     PreparePrintDC(dc);
     std::vector<CPrintTextPair> first, other;
     GetPrintHeaderLines(true, first);
@@ -145,9 +151,9 @@ void CFuncWnd::ComputePrintLayout(wxDC& dc, wxPrintout* printout) {
 
 void CFuncWnd::PreparePrintDC(wxDC& dc) {
     if (PageLayout.PageWidth <= 0 || PageLayout.PageHeight <= 0) return;
-    dc.SetUserScale(static_cast<double>(PageLayout.DeviceWidth) / PageLayout.PageWidth,
-                    static_cast<double>(PageLayout.DeviceHeight) / PageLayout.PageHeight);
-    dc.SetDeviceOrigin(PageLayout.OriginX, PageLayout.OriginY);
+    const PrintMapping m = MappingOf(PageLayout);
+    dc.SetUserScale(m.scaleX, m.scaleY);
+    dc.SetDeviceOrigin(m.originX, m.originY);
 }
 
 int CFuncWnd::GetPrintTitleHeight(wxDC& dc, bool firstPage) {

@@ -85,8 +85,11 @@ void CMainFrame::SavePlacement() {
 }
 
 bool CMainFrame::CreateFrame() {
-    wxPoint pos = wxDefaultPosition;
-    wxSize size(900, 640);
+    // Without a stored placement: three quarters of the work area, centred,
+    // as the desktop places a new main window of its own.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    wxSize size(area.width * 3 / 4, area.height * 3 / 4);
+    wxPoint pos(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
     if (LoadPlacement()) {
         const wxRect saved(wxPoint(NormalRect[0], NormalRect[1]),
                            wxPoint(NormalRect[2] - 1, NormalRect[3] - 1));
@@ -102,8 +105,8 @@ bool CMainFrame::CreateFrame() {
     }
     if (!wxFrame::Create(nullptr, wxID_ANY, wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")), pos, size))
         return false;
-    testhook::Report("frame window");
-    if (pos == wxDefaultPosition) Centre();
+    testhook::Report("frame window " + std::to_string(size.x) + "x" + std::to_string(size.y) + "+" +
+                     std::to_string(pos.x) + "+" + std::to_string(pos.y));
     const wxRect r = GetRect();
     NormalRect[0] = r.GetLeft();
     NormalRect[1] = r.GetTop();

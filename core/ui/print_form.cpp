@@ -273,6 +273,9 @@ void CPrintCommands::OnPreviewClosed() {
     if (m_pMainFrame) {
         m_pMainFrame->Show();
         wxTheApp->SetTopWindow(m_pMainFrame);
+        // Bars laid out while the frame was hidden are laid out and drawn again.
+        m_pMainFrame->SendSizeEvent();
+        m_pMainFrame->Refresh();
     }
     m_Services.EndModal();
 }

@@ -4,6 +4,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,96 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             sim.Char(WXK_F1 + n - 1);
             Report("pressed F" + std::to_string(n));
         }
+    } else if (action.starts_with("fkey:F")) {
+        // A function key to whatever has the focus now, as a technician presses it.
+        const int n = std::atoi(action.c_str() + 6);
+        if (n >= 1 && n <= 12) {
+            wxUIActionSimulator sim;
+            sim.Char(WXK_F1 + n - 1);
+            Report("pressed F" + std::to_string(n));
+        }
+    } else if (action.starts_with("ctrl:")) {
+        if (const int code = KeyCode(action.substr(5))) {
+            wxUIActionSimulator sim;
+            sim.Char(code, wxMOD_CONTROL);
+            Report("pressed Ctrl+" + action.substr(5));
+        }
+    } else if (action.starts_with("wheel:")) {
+        // "wheel:<window id>:<delta>": the pointer goes over the middle of that
+        // window and a wheel turn arrives there; like the toolkit, a window that
+        // leaves the turn unhandled passes it to its parent.
+        const std::string spec = action.substr(6);
+        const std::size_t colon = spec.find(':');
+        wxWindow* target =
+            colon == std::string::npos ? nullptr : wxWindow::FindWindowById(std::atoi(spec.c_str()), frame);
+        if (target != nullptr && target->IsShownOnScreen()) {
+            const wxRect r = target->GetScreenRect();
+            const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+            wxUIActionSimulator sim;
+            sim.MouseMove(centre);
+            wxYield();
+            wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+            wheel.SetEventObject(target);
+            wheel.SetPosition(target->ScreenToClient(centre));
+            wheel.m_wheelRotation = std::atoi(spec.c_str() + colon + 1);
+            wheel.m_wheelDelta = 120;
+            wheel.m_linesPerAction = 3;
+            wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+            for (wxWindow* w = target; w != nullptr; w = w->GetParent()) {
+                wheel.SetEventObject(w);
+                wheel.SetPosition(w->ScreenToClient(centre));
+                if (w->GetEventHandler()->ProcessEvent(wheel)) break;
+                if (w->IsTopLevel()) break;
+            }
+            Report("wheel " + spec);
+        } else {
+            Report("no window " + spec);
+        }
+    } else if (action.starts_with("drag:")) {
+        // "drag:<window id>:<from>:<to>": a left-button drag along the middle
+        // of that window from one fraction of its width to another (percent).
+        int id = 0, from = 0, to = 0;
+        if (std::sscanf(action.c_str() + 5, "%d:%d:%d", &id, &from, &to) == 3) {
+            wxWindow* target = wxWindow::FindWindowById(id, frame);
+            if (target != nullptr && target->IsShownOnScreen()) {
+                const wxRect r = target->GetScreenRect();
+                const int y = r.y + r.height / 2;
+                auto x = [&r](int percent) { return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2); };
+                wxUIActionSimulator sim;
+                sim.MouseMove(x(from), y);
+                wxYield();
+                sim.MouseDown();
+                wxYield();
+                for (int step = 1; step <= 8; ++step) {
+                    sim.MouseMove(x(from + (to - from) * step / 8), y);
+                    wxYield();
+                }
+                sim.MouseUp();
+                Report("dragged " + action.substr(5));
+            } else {
+                Report("no window " + action.substr(5));
+            }
+        }
+    } else if (action == "report-focus") {
+        const wxWindow* focus = wxWindow::FindFocus();
+        Report(focus ? "focus " + std::to_string(focus->GetId()) + " " +
+                           wxString(focus->GetClassInfo()->GetClassName()).utf8_string()
+                     : std::string("focus none"));
+    } else if (action == "close-preview") {
+        for (wxWindow* w : wxTopLevelWindows) {
+            if (w != frame && w->IsShown() && dynamic_cast<wxFrame*>(w) != nullptr) {
+                Report("closing preview");
+                w->Close(true);
+                break;
+            }
+        }
+    } else if (action.starts_with("rootshot:")) {
+        // The whole screen, for windows other than the frame.
+        wxYield();
+        const wxString file = wxString::FromUTF8(action.substr(9));
+        const wchar_t* argv[] = {L"import", L"-window", L"root", file.wc_str(), nullptr};
+        const long rc = wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS);
+        Report(rc == 0 && wxFileExists(file) ? "screenshot saved" : "screenshot failed");
     } else if (action.starts_with("press:")) {
         // Any other key, to the window that has the focus (an open dialog
         // first takes the X input focus, which no window manager gives it here).
@@ -268,6 +359,12 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             text += b && b->IsShown() ? (b->IsEnabled() ? " on" : " off") : " missing";
         }
         Report(text);
+        std::string captions = "captions";
+        for (int i = 0; i < 12; ++i) {
+            wxWindow* b = wxWindow::FindWindowById(ID_FUNCKEY_F1_CMD + i, frame);
+            captions += "|" + (b ? b->GetLabel().utf8_string() : std::string());
+        }
+        Report(captions);
         Report(std::string("status bar ") + (static_cast<wxFrame*>(frame)->GetStatusBar() &&
                                                      static_cast<wxFrame*>(frame)->GetStatusBar()->IsShown()
                                                  ? "shown"

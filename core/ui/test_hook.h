@@ -10,7 +10,9 @@
 //                              "press:<Return|Down|...|a>", "click:<label>",
 //                              "menu:<command number>", "type:<text>",
 //                              "listrow:<row text>" (focuses a list row of the open dialog),
-//                              "select:<choice id>:<index>" (in the modal dialog)
+//                              "select:<choice id>:<index>" (in the modal dialog),
+//                              "fkey:F<n>" (no focus change), "ctrl:<key>",
+//                              "wheel:<window id>:<delta>", "close-preview", "rootshot:<png>"
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H
 #define QUENTA_CORE_UI_TEST_HOOK_H
 

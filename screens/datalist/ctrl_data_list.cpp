@@ -13,6 +13,7 @@
 #include "core/text/text_format.h"
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
+#include "core/ui/quenta_app.h"
 #include "core/ui/form_factory.h"
 #include "core/ui/test_hook.h"
 #include "platform/archive.h"
@@ -192,6 +193,7 @@ bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID 
         Bind(wxEVT_MENU, &CCtrlDataList::OnBarCommand, this, WindowId(cmd));
     }
     Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateContextMenu, this, WindowId(ID_CONTEXT_MENU_PROBE));
+    Bind(wxEVT_MENU, &CCtrlDataList::OnMouseWheel, this, ID_MOUSEWHEEL);
     LayoutChildren();
     testhook::Report("datalist opened " + std::to_string(m_Logic.GetShownItems().size()) + " items");
     return true;
@@ -387,11 +389,54 @@ void CCtrlDataList::OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTim
 }
 
 void CCtrlDataList::UpdateStatus() {
-    if (m_pCompareBar == nullptr) return;
-    m_pCompareBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    // Set here, not from idle updates: the count changes with every sample,
-    // and the compare bar is updated once per shown frame.
-    if (m_pReview) m_pCompareBar->SetSamplePane(m_pReview->SamplePositionText());
+    if (m_pCompareBar) {
+        m_pCompareBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        // Set here, not from idle updates: the count changes with every sample,
+        // and the compare bar is updated once per shown frame.
+        if (m_pReview) m_pCompareBar->SetSamplePane(m_pReview->SamplePositionText());
+    }
+    UpdateBars();
+}
+
+void CCtrlDataList::UpdateBars() {
+    if (m_pReview == nullptr || m_bDestroying) return;
+    const std::uint32_t state = m_Logic.GetState();
+    if (m_pCompareBar != nullptr) {
+        const CURSOR_SCROLL_INFO info = m_pReview->GetScrollInfo();
+        if (info.set)
+            m_pCompareBar->SetCursorScroll(info.minimum, info.maximum, info.page, info.position,
+                                           state == DL_STATE_HOLD);
+    }
+    if (m_pGraphBar == nullptr) return;
+    std::vector<std::pair<std::string, std::uint32_t>> entries;
+    for (const CDataListReview::DATA_SET_ENTRY& e : m_pReview->DataSetEntries()) entries.emplace_back(e.text, e.command);
+    m_pGraphBar->SetDataSets(entries, ID_SELECT_DATA_SET0 + static_cast<std::uint32_t>(m_Logic.m_nCurrentSet));
+    m_pGraphBar->SetScrollMode(m_Logic.m_nScrollMode, state == DL_STATE_HOLD && m_Logic.IsGraphView());
+    for (int set = 0; set < 3; ++set) {
+        const bool shown = state != DL_STATE_LIVE && m_pReview->IsSetPresent(set);
+        m_pGraphBar->SetColourButton(set, shown ? m_pReview->ColourButtonCaption(set) : std::string(), shown);
+    }
+}
+
+void CCtrlDataList::OnMouseWheel(wxCommandEvent&) {
+    if (m_pGraphWnd == nullptr) return;
+    // The wheel scrolls the control's rows, or its columns when it turns over
+    // the control's horizontal bar.
+    wxScrollBar* vertical = nullptr;
+    wxScrollBar* horizontal = nullptr;
+    for (wxWindow* child : m_pGraphWnd->GetChildren()) {
+        if (auto* bar = dynamic_cast<wxScrollBar*>(child)) (bar->IsVertical() ? vertical : horizontal) = bar;
+    }
+    const wxWindow* under = wxFindWindowAtPoint(wxGetApp().WheelPoint);
+    const WHEEL_SCROLL w = WheelToScroll(wxGetApp().WheelDelta, under != nullptr && under == horizontal);
+    wxScrollBar* bar = w.horizontal ? horizontal : vertical;
+    if (bar == nullptr) return;
+    for (int i = 0; i < w.count; ++i) {
+        wxScrollEvent scroll(w.back ? wxEVT_SCROLL_LINEUP : wxEVT_SCROLL_LINEDOWN, bar->GetId(),
+                             bar->GetThumbPosition(), w.horizontal ? wxHORIZONTAL : wxVERTICAL);
+        scroll.SetEventObject(bar);
+        m_pGraphWnd->GetEventHandler()->ProcessEvent(scroll);
+    }
 }
 
 void CCtrlDataList::FillDtcPanes(std::int32_t sample) {

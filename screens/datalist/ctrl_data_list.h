@@ -122,6 +122,9 @@ private:
     void OnBarCommand(wxCommandEvent& event);
     void OnUpdateContextMenu(wxUpdateUIEvent& event);
     void OnUpdateViewBar(wxUpdateUIEvent& event);
+    // The cursor scroll bar and the graph bar's data sets, scroll mode and colour buttons.
+    void UpdateBars();
+    void OnMouseWheel(wxCommandEvent& event);
     // The logic's key rules, with F8 only where a printer can be used.
     FUNCKEY_UPDATE GetFuncKeyUpdate(int index) const;
     void BindPrintCommands();

@@ -45,6 +45,7 @@ CTRL_RECT ToCtrlRect(const PrintRect& r) {
 FUNCKEY_UPDATE CCtrlDataList::GetFuncKeyUpdate(int index) const {
     FUNCKEY_UPDATE u = m_Logic.GetKeyUpdate(index);
     if (index == 7 && !HasPrinter()) u.enabled = false;  // F8
+    if (index == 9 && u.enabled && GetManager() != nullptr) u.key = GetManager()->GetSIKeyName();  // F10
     return u;
 }
 

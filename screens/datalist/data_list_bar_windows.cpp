@@ -9,6 +9,7 @@
 #include "core/items/item_text.h"
 #include "core/text/text_format.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_hook.h"
 
 namespace {
 
@@ -235,7 +236,21 @@ void CCompareBar::OnScroll(wxScrollEvent& event) {
     if (t == wxEVT_SCROLL_PAGEDOWN) action = BarScroll::kPageDown;
     if (t == wxEVT_SCROLL_THUMBTRACK) action = BarScroll::kThumbTrack;
     const BAR_COMMAND cmd = ScrollBarCommand(action);
-    if (cmd.id != 0) SendBarCommand(this, cmd.id, cmd.code, event.GetPosition());
+    if (cmd.id != 0) SendBarCommand(this, cmd.id, cmd.code, static_cast<long>(event.GetPosition() + m_nScrollMin));
+}
+
+void CCompareBar::SetCursorScroll(std::int64_t minimum, std::int64_t maximum, std::int64_t page,
+                                  std::int64_t position, bool enabled) {
+    if (m_pScroll->IsEnabled() != enabled) m_pScroll->Enable(enabled);
+    const std::int64_t shown[4] = {minimum, maximum, page, position};
+    if (std::equal(shown, shown + 4, m_ScrollShown)) return;
+    std::copy(shown, shown + 4, m_ScrollShown);
+    m_nScrollMin = minimum;
+    const std::int64_t thumb = std::max<std::int64_t>(page, 1);
+    const std::int64_t range = std::max<std::int64_t>(maximum - minimum + 1, thumb);
+    const std::int64_t pos = std::clamp<std::int64_t>(position - minimum, 0, range - thumb);
+    auto fit = [](std::int64_t v) { return static_cast<int>(std::min<std::int64_t>(v, 0x7FFFFFFF)); };
+    m_pScroll->SetScrollbar(fit(pos), fit(thumb), fit(range), fit(thumb));
 }
 
 void CCompareBar::OnWheel(wxMouseEvent& event) {
@@ -384,6 +399,46 @@ void CGraphBar::OnScrollMode(wxCommandEvent& event) {
     m_pCursorScroll->SetValue(cursor);
     m_pGraphScroll->SetValue(!cursor);
     SendBarCommand(this, cursor ? IDC_CURSOR_SCROLL : IDC_GRAPH_SCROLL);
+}
+
+void CGraphBar::SetDataSets(const std::vector<std::pair<std::string, std::uint32_t>>& entries,
+                            std::uint32_t current) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const wxString text = wxString::FromUTF8(entries[i].first);
+        void* data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(entries[i].second));
+        if (i < m_pCombo->GetCount()) {
+            if (m_pCombo->GetString(static_cast<unsigned>(i)) == text &&
+                m_pCombo->GetClientData(static_cast<unsigned>(i)) == data)
+                continue;
+            m_pCombo->Delete(static_cast<unsigned>(i));
+        }
+        m_pCombo->Insert(text, static_cast<unsigned>(i), data);
+    }
+    while (m_pCombo->GetCount() > entries.size()) m_pCombo->Delete(m_pCombo->GetCount() - 1);
+    int selection = wxNOT_FOUND;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].second == current) selection = static_cast<int>(i);
+    if (m_pCombo->GetSelection() != selection) m_pCombo->SetSelection(selection);
+    m_pCombo->Enable(!entries.empty());
+}
+
+void CGraphBar::SetScrollMode(int mode, bool enabled) {
+    if (m_pCursorScroll->GetValue() != (mode == 0)) m_pCursorScroll->SetValue(mode == 0);
+    if (m_pGraphScroll->GetValue() != (mode == 1)) m_pGraphScroll->SetValue(mode == 1);
+    m_pCursorScroll->Enable(enabled);
+    m_pGraphScroll->Enable(enabled);
+}
+
+void CGraphBar::SetColourButton(int set, const std::string& caption, bool enabled) {
+    wxWindow* button = FindWindow(static_cast<int>(IDC_COLOUR_BUTTON0) + set);
+    if (button == nullptr) return;
+    const wxString text = wxString::FromUTF8(caption);
+    if (button->GetLabel() != text) {
+        button->SetLabel(text);
+        button->Refresh();
+        if (testhook::Enabled()) testhook::Report("data set " + std::to_string(set) + " " + caption);
+    }
+    if (button->IsEnabled() != enabled) button->Enable(enabled);
 }
 
 void CGraphBar::ShowContextMenu(int button, const wxPoint& at) {

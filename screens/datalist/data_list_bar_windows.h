@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screens/datalist/data_list_bars.h"
@@ -55,6 +56,11 @@ public:
     wxScrollBar* GetScrollBar() const { return m_pScroll; }
     // Pane 1053: the sample count or the cursor position; a label is only replaced when it differs.
     void SetSamplePane(const std::string& text);
+    // The cursor scroll bar's range minimum .. maximum with the page and the
+    // position; the toolkit's bar starts at 0, so the positions it reports
+    // are taken back by the minimum. Unchanged values are not set again.
+    void SetCursorScroll(std::int64_t minimum, std::int64_t maximum, std::int64_t page, std::int64_t position,
+                         bool enabled);
 
 private:
     void OnSize(wxSizeEvent& event);
@@ -64,6 +70,8 @@ private:
 
     bool m_bInitialised = false;
     int m_nScrollMargin = 0;
+    std::int64_t m_nScrollMin = 0;
+    std::int64_t m_ScrollShown[4] = {-1, -1, -1, -1};
     wxButton* m_pTriggerInfo = nullptr;
     wxScrollBar* m_pScroll = nullptr;
     wxStaticText* m_pPosition = nullptr;
@@ -93,6 +101,13 @@ public:
     wxChoice* GetDataSetCombo() const { return m_pCombo; }
     // The context menu for the focused colour button at a point of the bar.
     void ShowContextMenu(int button, const wxPoint& at);
+    // The data-set selector's entries (text and the command each one sends)
+    // with the current one selected; entries that did not change stay.
+    void SetDataSets(const std::vector<std::pair<std::string, std::uint32_t>>& entries, std::uint32_t current);
+    // Scroll-mode buttons: which one is down, and whether they can be used.
+    void SetScrollMode(int mode, bool enabled);
+    // Colour button of a data set: its caption and whether it can be used.
+    void SetColourButton(int set, const std::string& caption, bool enabled);
 
 private:
     void OnCombo(wxCommandEvent& event);

@@ -3,9 +3,12 @@
 #include <chrono>
 
 #include "core/db/vehicle_db_catalog.h"
+#include "core/text/dictionary.h"
+#include "core/text/text_format.h"
 #include "core/session/form_id.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/quenta_app.h"
 #include "core/ui/test_hook.h"
 #include "screens/initecu/init_ecu_dlg.h"
 
@@ -58,10 +61,13 @@ bool CEcuInitScreen::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID
     HelpContextId = StartDiag ? kStartDiagHelpId : (row->nHelpContextId ? row->nHelpContextId : 10000);
     Dialog = new CInitEcuDlg(MainWindow(), StartDiag, HelpContextId, [this] { OnCancelled(); });
     testhook::Report(StartDiag ? "start diagnosis opened" : "ecu initialisation opened");
-    if (StartDiag)
-        static_cast<CStartDiagLogic&>(*Logic).Open();
-    else
-        static_cast<CInitEcuLogic&>(*Logic).Open(FormId);
+    // The first step may already leave the screen: it runs once the screen is on the stack.
+    CallAfter([this] {
+        if (StartDiag)
+            static_cast<CStartDiagLogic&>(*Logic).Open();
+        else
+            static_cast<CInitEcuLogic&>(*Logic).Open(FormId);
+    });
     return true;
 }
 
@@ -148,6 +154,13 @@ bool CEcuInitScreen::OpenEcu(const std::uint8_t ident1[16], const std::uint8_t i
 
 void CEcuInitScreen::AskFrameNumber() {
     ManagerWindow->AskFrameNumber();
+}
+
+constexpr unsigned kMbIconError = 0x10;
+
+void CEcuInitScreen::ReportNoDatabase() {
+    const std::string folder = wxGetApp().DatabaseDir;
+    ShowMessage(FormatText(LookupText("IDL_MSG_NO_DATABASE"), "%s", {folder}), kMbIconError);
 }
 
 bool CEcuInitScreen::HasSystem(std::uint32_t systemId) {

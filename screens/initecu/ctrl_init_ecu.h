@@ -48,6 +48,7 @@ public:
     bool OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) override;
     void AskFrameNumber() override;
     bool HasSystem(std::uint32_t systemId) override;
+    void ReportNoDatabase() override;
     bool LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) override;
     void BuildSystemMenu() override;
     bool EnableSystemMenuItem(std::uint32_t systemId) override;

@@ -32,6 +32,8 @@ public:
     virtual bool OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) = 0;
     virtual void AskFrameNumber() = 0;
     virtual bool HasSystem(std::uint32_t systemId) = 0;
+    // No module of any system could be read: says so, naming the Database folder.
+    virtual void ReportNoDatabase() = 0;
     // Opens the database of an identification; whether it has an ECU record.
     virtual bool LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) = 0;
     virtual void BuildSystemMenu() = 0;

@@ -36,6 +36,14 @@ void CStartDiagLogic::Open() {
     for (std::uint32_t i = 0; const DIAG_SYSTEM* row = GetDiagSystemRow(i); ++i)
         if (Services.HasSystem(row->nSystemId)) Total += EntryCount(*row);
     Services.BuildSystemMenu();
+    if (Total == 0) {
+        // Without a readable module nothing can be asked of the vehicle: the
+        // installation is at fault, not the vehicle.
+        Services.CloseDialog();
+        Services.ReportNoDatabase();
+        Form.ChangeForm(0, 0);
+        return;
+    }
     Row = NextRowWithModule(0, RowIndex);
     Services.SetProgressRange(Total);
     Services.SetProgress(0);

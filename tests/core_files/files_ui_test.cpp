@@ -3,6 +3,7 @@
 // bitmap at an invented page geometry, the preview frame in place of the
 // main window.
 #include <gtest/gtest.h>
+#include <wx/generic/printps.h>
 #include <wx/wx.h>
 
 #include "core/session/form_base.h"
@@ -230,6 +231,79 @@ TEST(PrintPreview, PrintoutAsksTheScreenForItsPageCount) {
     printout.SetDC(&dc);
     EXPECT_TRUE(printout.OnPrintPage(2));
     EXPECT_EQ(screen.pages, (std::vector<int>{2}));
+}
+
+// The toolkit's own preview, with the page rendering that its canvas uses.
+class RenderingPreview : public wxPostScriptPrintPreview {
+public:
+    using wxPostScriptPrintPreview::wxPostScriptPrintPreview;
+    wxSize PageSize() const { return {m_pageWidth, m_pageHeight}; }
+    bool Render(wxBitmap& bitmap, int page) { return RenderPageIntoBitmap(bitmap, page); }
+};
+
+// Leftmost and rightmost dark pixel of a row, -1 when none.
+std::pair<int, int> DarkSpan(const wxImage& image, int y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.GetWidth(); ++x) {
+        if (!IsDark(image, x, y)) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    return {first, last};
+}
+
+// The preview shows the page the layout computes, scaled to the preview's
+// zoom, at the screen resolutions the program may meet: the body of the page
+// starts and ends at the page margins, not at printer pixels.
+TEST(PrintPreview, DrawsThePageTheLayoutComputesAtTheZoom) {
+    for (const int screenPpi : {96, 144}) {
+        for (const int zoom : {100, 55}) {
+            PrintingScreen screen;
+            auto* printout = new CScreenPrintout(&screen, "Quenta", true);
+            RenderingPreview preview(printout, nullptr);
+            ASSERT_TRUE(preview.IsOk());
+            printout->SetPPIScreen(screenPpi, screenPpi);
+            int printerPpi = 0, unused = 0;
+            printout->GetPPIPrinter(&printerPpi, &unused);
+            ASSERT_GT(printerPpi, 0);
+            const wxSize page = preview.PageSize();
+            const double f = static_cast<double>(screenPpi) / printerPpi * zoom / 100.0;
+            wxBitmap bitmap(static_cast<int>(page.x * f), static_cast<int>(page.y * f), 24);
+            ASSERT_TRUE(preview.Render(bitmap, 1)) << screenPpi;
+            const wxImage image = bitmap.ConvertToImage();
+            const PrintLayout& l = screen.GetPrintLayout();
+            // The page in logical units is the margin box in screen pixels.
+            EXPECT_NEAR(l.PageWidth, (page.x - 2 * 472) * screenPpi / printerPpi, 2) << screenPpi;
+            // Body: from margin to margin, and from below the header lines to above the footer.
+            const double scale = static_cast<double>(bitmap.GetWidth()) / page.x;
+            const double perLogical = static_cast<double>(printerPpi) / screenPpi * scale;
+            const int y = static_cast<int>(472 * scale + (l.FirstPageBody.top + l.FirstPageBody.bottom) / 2 *
+                                                              perLogical);
+            const auto [left, right] = DarkSpan(image, y);
+            EXPECT_NEAR(left, 472 * scale, 2) << screenPpi << " dpi, " << zoom << "%";
+            EXPECT_NEAR(right, (page.x - 472) * scale, 2) << screenPpi << " dpi, " << zoom << "%";
+            int top = -1, bottom = -1;
+            const int x = bitmap.GetWidth() / 2;
+            for (int row = static_cast<int>(472 * scale) + 1; row < image.GetHeight(); ++row) {
+                if (!IsDark(image, x, row) || !IsDark(image, x + 3, row)) continue;
+                if (top < 0) top = row;
+                bottom = row;
+            }
+            EXPECT_NEAR(top, 472 * scale + l.FirstPageBody.top * perLogical, 2) << screenPpi << " " << zoom;
+            EXPECT_NEAR(bottom, 472 * scale + l.FirstPageBody.bottom * perLogical, 3) << screenPpi << " " << zoom;
+            // The header's first line sits in the top margin box and is as high as a screen line.
+            const int lineRows = [&] {
+                int rows = 0;
+                for (int row = static_cast<int>(472 * scale);
+                     row < static_cast<int>(472 * scale + l.FirstPageBody.top * perLogical) - 2; ++row)
+                    rows += AnyDark(image, 0, row, image.GetWidth(), row + 1) ? 1 : 0;
+                return rows;
+            }();
+            EXPECT_GT(lineRows, 0) << screenPpi;
+            EXPECT_LT(lineRows, l.FirstPageBody.top * perLogical) << screenPpi;
+            EXPECT_FALSE(AnyDark(image, 0, 0, image.GetWidth(), static_cast<int>(472 * scale) - 2));
+        }
+    }
 }
 
 class PanelTest : public ::testing::Test {

@@ -50,6 +50,39 @@ TEST(PrintLayoutTest, BodiesLeaveHeaderLinesAndOneEmptyLine) {
     EXPECT_EQ(l.OtherPageBody, (PrintRect{0, 16, l.PageWidth, l.PageHeight - 16}));
 }
 
+// A preview draws on a bitmap of the zoomed page: the logical page must fill
+// the same part of the bitmap as of the paper, whatever the bitmap's size.
+TEST(PrintLayoutTest, MappingOnAPreviewBitmapKeepsThePageProportions) {
+    PrintLayout printer = ComputePageMapping(A4at600(), 96, 96);
+    const PrintMapping onPaper = MappingOf(printer);
+    EXPECT_DOUBLE_EQ(onPaper.scaleX, static_cast<double>(printer.DeviceWidth) / printer.PageWidth);
+    EXPECT_EQ(onPaper.originX, printer.OriginX);
+
+    struct Case {
+        int screenPpi;
+        int zoomPercent;
+    };
+    for (const Case c : {Case{96, 100}, Case{96, 70}, Case{144, 100}, Case{144, 35}}) {
+        PrintLayout l = ComputePageMapping(A4at600(), c.screenPpi, c.screenPpi);
+        const int bitmapW = (4960 - 200) * c.screenPpi / 600 * c.zoomPercent / 100;
+        const int bitmapH = (7016 - 200) * c.screenPpi / 600 * c.zoomPercent / 100;
+        SetContextScale(l, bitmapW, bitmapH, 4960 - 200, 7016 - 200);
+        const PrintMapping m = MappingOf(l);
+        // The page's right and bottom edges land where the margins end on the bitmap.
+        const double right = m.originX + l.PageWidth * m.scaleX;
+        const double bottom = m.originY + l.PageHeight * m.scaleY;
+        const double f = static_cast<double>(bitmapW) / (4960 - 200);
+        EXPECT_NEAR(m.originX, (472 - 100) * f, 1.0) << c.screenPpi << " " << c.zoomPercent;
+        EXPECT_NEAR(right, (472 - 100 + 4960 - 2 * 472) * f, 1.0) << c.screenPpi << " " << c.zoomPercent;
+        EXPECT_NEAR(bottom, (472 - 100 + 7016 - 2 * 472) * static_cast<double>(bitmapH) / (7016 - 200), 1.0);
+        EXPECT_LT(right, bitmapW);
+        EXPECT_LT(bottom, bitmapH);
+    }
+    PrintLayout l = ComputePageMapping(A4at600(), 96, 96);
+    SetContextScale(l, 0, 100, 4760, 6816);
+    EXPECT_DOUBLE_EQ(l.DeviceScaleX, 1.0);
+}
+
 TEST(PrintLayoutTest, HeaderValueColumn) {
     EXPECT_EQ(HeaderValueColumn({200, 50, 80}, {false, true, true}, 7), 87);
     EXPECT_EQ(HeaderValueColumn({200}, {false}, 7), 0);

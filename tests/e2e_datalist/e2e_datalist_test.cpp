@@ -73,12 +73,8 @@ protected:
         return path;
     }
     static void ExpectCleanEnd(const e2e::QuentaRun& r) {
-        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
         EXPECT_FALSE(r.Has("message box")) << r.Output;
-        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
-        EXPECT_FALSE(r.Has("no window ")) << r.Output;
-        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
-        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
     }
 
     e2e::CBoxProcess box_;

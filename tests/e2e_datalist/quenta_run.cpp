@@ -61,6 +61,22 @@ std::vector<std::string> QuentaRun::Starting(const std::string& text) const {
     return found;
 }
 
+bool HasToolkitWarnings(const QuentaRun& run) {
+    for (const char* kind : {"Gtk-WARNING", "Gtk-CRITICAL", "GLib-WARNING", "GLib-CRITICAL", "GLib-GObject-WARNING",
+                             "GLib-GObject-CRITICAL", "Gdk-WARNING", "Gdk-CRITICAL", "Pango-WARNING"})
+        if (run.Has(kind)) return true;
+    return false;
+}
+
+std::string EndProblems(const QuentaRun& run) {
+    std::string problems;
+    if (run.ExitCode != 0) problems += "exit code " + std::to_string(run.ExitCode) + "; ";
+    for (const char* text : {"await timed out", "no window ", "ERROR: AddressSanitizer", "runtime error"})
+        if (run.Has(text)) problems += std::string(text) + "; ";
+    if (HasToolkitWarnings(run)) problems += "toolkit warnings; ";
+    return problems;
+}
+
 bool RegisterZeph32(std::string& error) {
     const std::string root = UsePrivateSettingsRoots();
     platform::CSettingsStore machine(root + "/machine");

@@ -23,6 +23,14 @@ struct QuentaRun {
     std::vector<std::string> Starting(const std::string& text) const;
 };
 
+// What went wrong at the end of a run that should have ended cleanly: a
+// non-zero exit, a timed-out wait, a missing window, a sanitizer report or a
+// toolkit warning; empty when nothing did.
+std::string EndProblems(const QuentaRun& run);
+
+// Whether the program's stderr holds a toolkit (Gtk, GLib, GLib-GObject) warning or critical.
+bool HasToolkitWarnings(const QuentaRun& run);
+
 // Registers libzeph32.so of the build as the only interface in the machine root.
 bool RegisterZeph32(std::string& error);
 

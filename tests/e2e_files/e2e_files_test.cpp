@@ -52,11 +52,7 @@ protected:
         return path.string();
     }
     static void ExpectCleanEnd(const e2e::QuentaRun& r) {
-        EXPECT_EQ(r.ExitCode, 0) << r.Output;
-        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
-        EXPECT_FALSE(r.Has("no window ")) << r.Output;
-        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
-        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
+        EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
         EXPECT_FALSE(r.Has("assert ")) << r.Output;
     }
     // Index of the first report starting with the text, or -1.
@@ -82,6 +78,14 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
         {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
+
+    // A first dialog starts in the documents folder or the home folder, not where the program started.
+    const std::vector<std::string> folders = r.Starting("file dialog folder ");
+    ASSERT_FALSE(folders.empty()) << r.Output;
+    const std::string home = e2e::UsePrivateSettingsRoots();
+    EXPECT_TRUE(folders[0] == "file dialog folder " + home || folders[0].starts_with("file dialog folder " + home + "/"))
+        << folders[0];
+    EXPECT_NE(folders[0], "file dialog folder " + fs::current_path().string());
 
     // The review: placeholder first, the file's system, then the screen with the file's two items.
     EXPECT_TRUE(r.Has("file dialog open " + pds)) << r.Output;

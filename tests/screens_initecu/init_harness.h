@@ -97,6 +97,7 @@ public:
     }
     void AskFrameNumber() override { events.push_back("frame number"); }
     bool HasSystem(std::uint32_t systemId) override { return modules.count(systemId) != 0; }
+    void ReportNoDatabase() override { events.push_back("no database"); }
     bool LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t[16]) override {
         events.push_back("load " + std::string(reinterpret_cast<const char*>(ident1), 10));
         return true;

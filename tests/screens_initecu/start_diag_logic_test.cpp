@@ -18,6 +18,19 @@ void Walk(Harness& h) {
     FAIL() << "walk does not end";
 }
 
+// No module read: the installation is reported, nothing is asked of the
+// vehicle, and the screen leaves (back to the main menu).
+TEST(StartDiagLogicTest, WithoutAnyModuleReportsTheDatabaseAndAsksNothing) {
+    Harness h;
+    h.modules.clear();
+    h.logic.Open();
+    Walk(h);
+    EXPECT_TRUE(h.Saw("no database"));
+    EXPECT_FALSE(h.Saw("error C0100000"));
+    EXPECT_TRUE(h.Calls({"PassThruConnect", "PassThruWriteMsgs", "PassThruIoctl"}).empty());
+    EXPECT_EQ(h.events.back(), "change 0/0");
+}
+
 TEST(StartDiagLogicTest, OfTwoSystemsOnlyTheSecondAnswers) {
     Harness h;
     h.modules = {SYSTEM_ID_ENGINE, SYSTEM_ID_ABS};

@@ -288,6 +288,54 @@ TEST_F(UiTest, BrokenEnglishDictionaryShowsItsMessageAndEnds) {
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
 }
 
+// An installation without readable vehicle database modules: Start diagnosis
+// names the Database folder instead of blaming the vehicle, and the main
+// menu is back and usable afterwards.
+TEST_F(UiTest, EmptyDatabaseFolderIsReportedAndTheMainMenuComesBack) {
+    RegisterFakeInterface();
+    const fs::path bin = root_ / "bin";
+    fs::create_directories(bin / "Database");
+    fs::copy_file(QUENTA_PROGRAM, bin / "quenta");
+    fs::permissions(bin / "quenta", fs::perms::owner_all);
+    const fs::path programDir = fs::path(QUENTA_PROGRAM).parent_path();
+    fs::copy(programDir / "Locale", bin / "Locale", fs::copy_options::recursive);
+    std::ofstream(bin / "Database" / "KRMX0000.so") << "not a module";
+    const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_empty_database.png";
+    const RunResult r = Run(
+        "await:main menu opened;click:Start diagnosis;await:screen closed;wait:300;shot:" + shot +
+            ";click:Start diagnosis;await:start diagnosis opened;wait:1000;close",
+        (bin / "quenta").string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string folder = (bin / "Database").string();
+    EXPECT_TRUE(r.Has("quenta: message box: No vehicle database module could be read in " + folder)) << r.output;
+    EXPECT_FALSE(r.Has("[4216]")) << r.output;
+    // The main menu stays until the frame closes; the second click reached it.
+    const std::size_t closing = r.output.find("quenta: closing frame");
+    ASSERT_NE(closing, std::string::npos) << r.output;
+    EXPECT_LT(r.output.find("quenta: screen closed 983043"), closing) << r.output;
+    EXPECT_GT(r.output.find("quenta: screen closed 1\n"), closing) << r.output;
+    EXPECT_NE(r.output.rfind("quenta: start diagnosis opened"), r.output.find("quenta: start diagnosis opened"))
+        << r.output;
+    EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
+}
+
+// First start: three quarters of the work area (the whole 1280 x 1024 screen
+// under Xvfb), centred; a stored placement is used as it is afterwards.
+TEST_F(UiTest, FirstStartTakesThreeQuartersOfTheWorkAreaCentredThenTheStoredPlacement) {
+    RegisterFakeInterface();
+    const RunResult first = Run("await:main menu opened;close", QUENTA_PROGRAM, "first");
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_TRUE(first.Has("quenta: frame window 960x768+160+128")) << first.output;
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowShowCmd", 1));
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowLeft", 100));
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowTop", 50));
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowRight", 700));
+    ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowBottom", 550));
+    const RunResult second = Run("await:main menu opened;close", QUENTA_PROGRAM, "second");
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_TRUE(second.Has("quenta: frame window 600x500+100+50")) << second.output;
+}
+
 TEST_F(UiTest, OptionsAcceptTheRegisteredInterface) {
     RegisterFakeInterface();
     const RunResult r = Run("await:main menu opened;options;wait:300;dialog-ok;wait:200;close");
