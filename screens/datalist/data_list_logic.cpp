@@ -274,6 +274,7 @@ void CDataListLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status) {
 }
 
 void CDataListLogic::ShowLiveView() {
+    CBusyScope busy(*this);
     const std::int32_t sample = m_nUnshownSample;
     m_nUnshownSample = SAMPLE_NONE;
     if (sample == SAMPLE_NONE || GetState() != DL_STATE_LIVE) return;

@@ -102,7 +102,10 @@ void CDataTrgInfoDlg::FillRow(int row) {
     SetDataTriggerRow(m_pList, row, item, item.m_Trigger);
     if (testhook::Enabled()) {
         std::string line = "trigger info row " + m_pList->GetItemText(row, 0).utf8_string();
-        for (int c = 1; c < 5; ++c) line += "|" + m_pList->GetItemText(row, c).utf8_string();
+        for (int c = 1; c < 5; ++c) {
+            line += '|';
+            line += m_pList->GetItemText(row, c).utf8_string();
+        }
         testhook::Report(line);
     }
 }

@@ -251,6 +251,7 @@ TEST(Panes, ItemFlagsReportedFromInsideSetModeOrTheReplyDoNotReenterThem) {
                 report();
             };
             rig.Cycle({{1, {2}}, {2, {2}}, {3, {2}}, {4, {2}}, {5, {2}}});
+            rig.logic.ShowLiveView();  // the next display frame draws the reply's sample
         }
         EXPECT_EQ(rig.host.maxSetModeDepth, 1);
         EXPECT_EQ(rig.logic.m_nMode & DL_MODE_PANES, 3u);
