@@ -105,7 +105,12 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
     } else if (action.starts_with("click:")) {
         // A left click in the middle of the shown, enabled window with that
         // label; waits (up to 30 s) for it to appear.
-        wxWindow* target = FindByLabel(frame, wxString::FromUTF8(action.substr(6)));
+        // An open modal dialog is searched first: it is what the user sees.
+        wxWindow* target = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && !target)
+                target = FindByLabel(d, wxString::FromUTF8(action.substr(6)));
+        if (!target) target = FindByLabel(frame, wxString::FromUTF8(action.substr(6)));
         static int clickPolls = 0;
         if ((!target || !target->IsEnabled()) && ++clickPolls < 600) {
             wxWeakRef<wxWindow> weak(frame);
