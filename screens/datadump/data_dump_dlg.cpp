@@ -228,6 +228,23 @@ void CDataDumpDlg::OnStartHold(wxCommandEvent&) {
 void CDataDumpDlg::OnCharHook(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (!m_pOwner) return;
+    if (key == WXK_TAB) {
+        // The edits would keep Tab under GTK: move on through the typed fields,
+        // selected so that typing replaces them.
+        std::vector<wxTextCtrl*> order{m_pLid};
+        if (m_bCommand)
+            for (wxTextCtrl* field : m_pFields) order.push_back(field);
+        const auto at = std::find(order.begin(), order.end(), FindFocus());
+        const std::size_t n = order.size();
+        std::size_t next = at == order.end() ? 0 : static_cast<std::size_t>(at - order.begin());
+        for (std::size_t step = 0; step < n; ++step) {
+            next = event.ShiftDown() ? (next + n - 1) % n : (next + 1) % n;
+            if (order[next]->IsEnabled()) break;
+        }
+        order[next]->SetFocus();
+        order[next]->SelectAll();
+        return;
+    }
     if (key == WXK_ESCAPE) {
         Leave();
         return;
