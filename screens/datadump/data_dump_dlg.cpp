@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cctype>
@@ -62,6 +63,9 @@ CDataDumpDlg::CDataDumpDlg(CCtrlDataDumpBase* owner, CDataDumpSession& session, 
     Bind(wxEVT_BUTTON, &CDataDumpDlg::OnExit, this, IDC_DUMP_EXIT);
     Bind(wxEVT_BUTTON, &CDataDumpDlg::OnExecute, this, IDC_DUMP_EXECUTE);
     Bind(wxEVT_CLOSE_WINDOW, &CDataDumpDlg::OnClose, this);
+    // The dialog ends only through Leave, which waits for outstanding replies.
+    Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, wxID_OK);
+    Bind(wxEVT_BUTTON, &CDataDumpDlg::OnExit, this, wxID_CANCEL);
     Bind(wxEVT_CHAR_HOOK, &CDataDumpDlg::OnCharHook, this);
     m_pScroll->Bind(wxEVT_SCROLL_LINEUP, &CDataDumpDlg::OnScroll, this);
     m_pScroll->Bind(wxEVT_SCROLL_LINEDOWN, &CDataDumpDlg::OnScroll, this);
@@ -369,21 +373,24 @@ void CDataDumpDlg::ShowHeldAnswer() {
 void CDataDumpDlg::OnSave(wxCommandEvent&) {
     if (m_bLeaving || !m_pOwner) return;
     int option = -1;
-    if (!m_bCommand) {
-        // This screen asks first; the reading goes on meanwhile.
-        CDumpSaveDlg ask(this);
-        if (ask.ShowModal() == wxID_OK) option = ask.m_nOption;
-    }
+    if (!m_bCommand) option = AskSaveRange();  // asks first; the reading goes on meanwhile
     if (m_bLeaving || !m_pOwner) return;
     m_pLid->SetFocus();
     m_bKeepCursor = !m_Session.IsRunning();
     SetRunState(CDataDumpSession::kHeld);
     m_bKeepCursor = false;
-    if (m_bCommand) {
-        CDumpSaveDlg ask(this);
-        if (ask.ShowModal() == wxID_OK) option = ask.m_nOption;
-    }
+    if (m_bCommand) option = AskSaveRange();
     if (option >= 0 && m_pOwner && !m_bLeaving) ExportCsv(option);
+}
+
+int CDataDumpDlg::AskSaveRange() {
+    // On the heap: it goes with this dialog should that be destroyed meanwhile.
+    wxWeakRef<CDumpSaveDlg> ask(new CDumpSaveDlg(this));
+    const int result = ask->ShowModal();
+    if (!ask) return -1;
+    const int option = result == wxID_OK ? ask->m_nOption : -1;
+    ask->Destroy();
+    return option;
 }
 
 void CDataDumpDlg::ExportCsv(int option) {

@@ -57,6 +57,7 @@ private:
     void Execute();
     void Leave();
     void ExportCsv(int option);
+    int AskSaveRange();
     void EnableCommand(bool enable);
     std::string Tr(const char* key) const;
 

@@ -82,7 +82,7 @@ TEST_F(DumpE2E, ExportsTheLastThousandAnswersAsTheEcuSentThem) {
     const e2e::QuentaRun r = e2e::RunQuenta(
         kToDump + kStart01 + "await:dump answer 20;shot:" + running +
             ";await:dump answer 1234;click:Hold;await:dump held;wait:300;press:Left;wait:200;shot:" + held +
-            ";click:Save;await:dump save asked;wait:200;dialog-ok;await:dump exported;click:Exit;"
+            ";click:Save;await:dump save asked;wait:200;click:OK;await:dump exported;click:Exit;"
             "await:dump dialog closed;await:main menu opened;wait:200;close",
         {{"QUENTA_TEST_DUMP_FOLDER", folder}, {"QUENTA_TEST_DUMP_RANGE", "all"}}, 240);
     ExpectCleanEnd(r);
