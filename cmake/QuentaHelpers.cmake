@@ -1,4 +1,5 @@
 # quenta_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...])
+# Label "threads": a program whose tests start threads; it is also checked under ThreadSanitizer.
 # One GoogleTest program registered as one ctest entry, run from the build's bin folder.
 find_package(GTest REQUIRED)
 
@@ -15,6 +16,10 @@ function(quenta_add_test)
     ENVIRONMENT "QUENTA_BIN_DIR=${QUENTA_BIN_DIR};QUENTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUENTA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/fixtures;${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    # Programs that start threads are also run in the ThreadSanitizer tree (target thread_tests).
+    if("threads" IN_LIST T_LABELS)
+      set_property(GLOBAL APPEND PROPERTY QUENTA_THREAD_TESTS ${T_NAME})
+    endif()
   endif()
 endfunction()
 

@@ -106,8 +106,9 @@ void BuildClearFunctTable(CLinkFrame& frame) {
     frame.Start(kCmdFunctTable);
 }
 
-void BuildFunctTableEntry(CLinkFrame& frame, std::uint8_t address) {
+void BuildFunctTableEntry(CLinkFrame& frame, std::uint8_t op, std::uint8_t address) {
     frame.Start(kCmdFunctTable);
+    frame.AppendU8(op);
     frame.AppendU8(address);
 }
 

@@ -16,7 +16,7 @@
 //   0x07 read vbatt       -                                         -> [millivolts]
 //   0x08 five-baud init   [u32 0][u8 address]                       -> [4 bytes][key 1][key 2]
 //   0x09 fast init        [message block]                           -> [message block]
-//   0x0A funct. table     - (clear) or [u8 address] (add, delete)   -> none
+//   0x0A funct. table     - (clear), [01][u8 address] (add), [02][u8 address] (delete) -> none
 //   0x20 box session      [Flags][link baud]                        -> none
 //   0x21                  [a][b][c]                                 -> [u32]
 //   0x22                  [a][b][u8 n][n bytes]                     -> [u32]
@@ -69,6 +69,10 @@ constexpr std::uint8_t kCmdRxMessage = 0x40;  // unsolicited: a received vehicle
 constexpr std::uint8_t kReplyBit = 0x80;
 constexpr std::uint8_t kCmdRefusal = 0xFF;
 
+// The first data byte of a function-table frame: what to do with the address that follows.
+constexpr std::uint8_t kFunctTableAdd = 0x01;
+constexpr std::uint8_t kFunctTableDelete = 0x02;
+
 constexpr std::uint8_t kLinkCheck1 = 0x55;
 constexpr std::uint8_t kLinkCheck2 = 0xAA;
 // Status the library refuses a bad line with, and a malformed or unqueued 0x40 frame.
@@ -113,7 +117,8 @@ void BuildReadVbatt(CLinkFrame& frame);
 void BuildFiveBaudInit(CLinkFrame& frame, std::uint8_t address);
 bool BuildFastInit(CLinkFrame& frame, const PASSTHRU_MSG& msg);  // false: block does not fit
 void BuildClearFunctTable(CLinkFrame& frame);
-void BuildFunctTableEntry(CLinkFrame& frame, std::uint8_t address);  // add and delete alike
+// op kFunctTableAdd or kFunctTableDelete.
+void BuildFunctTableEntry(CLinkFrame& frame, std::uint8_t op, std::uint8_t address);
 void BuildOpenSession(CLinkFrame& frame, std::uint32_t flags, std::uint32_t baud);
 void BuildCloseSession(CLinkFrame& frame, std::uint32_t a);
 void BuildReadVersion(CLinkFrame& frame);

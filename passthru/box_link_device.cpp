@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "passthru/box_commands.h"
+#include "passthru/msg_checks.h"
 #include "passthru/port_settings.h"
 #include "passthru/zeph32_vendor.h"
 
@@ -82,6 +83,7 @@ std::uint32_t CBoxLinkDevice::Open(std::uint32_t txQueueSize, std::uint32_t rxQu
 }
 
 void CBoxLinkDevice::Close(bool force) {
+    std::lock_guard<std::recursive_mutex> closing(m_closeLock);
     CPassThruDevice::Close(force);
     m_portReady.reset();
     m_port.Close();
@@ -93,9 +95,11 @@ std::uint32_t CBoxLinkDevice::Connect(std::uint32_t kind, std::uint32_t protocol
                                       std::uint32_t* channelId) {
     if (channelId == nullptr) return ERR_NULL_PARAMETER;
     if (kind != 1 && kind != 2) return ERR_INVALID_IOCTL_VALUE;
+    if (std::uint32_t status = zeph::CheckConnectFlags(flags); status != 0) return status;
     LoadPortSettings();
     std::uint32_t firstError = 0;
     bool connected = false;
+    bool refused = false;
     for (const zeph::PortAttempt& attempt : zeph::PortSearchOrder(m_portName, m_searchCount)) {
         Close(false);
         if (attempt.Skipped) continue;
@@ -111,21 +115,31 @@ std::uint32_t CBoxLinkDevice::Connect(std::uint32_t kind, std::uint32_t protocol
             }
             m_portReady->Set();
             if (m_portKind == kPortCom) platform::SleepMs(100);
+            RequestPtr request;
             if (kind == 1) {
-                auto request = std::make_shared<CConnectRequest>();
-                request->Kind = kind;
-                request->ProtocolId = protocolId;
-                request->Flags = flags;
-                request->Baud = m_baud;
+                auto connect = std::make_shared<CConnectRequest>();
+                connect->Kind = kind;
+                connect->ProtocolId = protocolId;
+                connect->Flags = flags;
+                connect->Baud = m_baud;
+                request = connect;
                 status = Run(PTM_CONNECT, request);
             } else {
-                CLinkFrame frame;
-                box::BuildOpenSession(frame, 0, m_baud);
-                status = RunRaw(frame, nullptr);
+                auto open = std::make_shared<CRawCommandRequest>();
+                box::BuildOpenSession(open->Command, 0, m_baud);
+                request = open;
+                status = Run(PTM_RAW_COMMAND, request);
             }
+            // A box that answered was found: its refusal is the answer, and no other port is
+            // tried.
+            refused = status != 0 && request->Answered();
         }
         if (status == 0) {
             connected = true;
+            break;
+        }
+        if (refused) {
+            firstError = status;
             break;
         }
         if (firstError == 0) firstError = status;
@@ -232,6 +246,7 @@ std::uint32_t CBoxLinkDevice::Transact(const CLinkFrame& frame, CLinkFrame* repl
         if (!FetchResponse(&answer)) continue;
         std::uint32_t code = 0;
         box::ReplyKind kind = box::ClassifyReply(frame.Command, answer, &code);
+        if (kind != box::ReplyKind::Other && request != nullptr) request->MarkAnswered();
         if (kind == box::ReplyKind::Reply) {
             if (reply != nullptr) *reply = answer;
             status = 0;

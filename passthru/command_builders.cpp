@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "passthru/box_commands.h"
+#include "passthru/msg_checks.h"
 #include "passthru/pass_thru_device.h"
 #include "passthru/zeph32_vendor.h"
 
@@ -152,9 +153,10 @@ std::uint32_t CPassThruDevice::OnFunctTable(std::uint32_t message, CRequest& req
     if (message == PTM_CLEAR_FUNCT_TABLE) {
         box::BuildClearFunctTable(frame);
     } else if (message == PTM_ADD_FUNCT_TABLE) {
-        box::BuildFunctTableEntry(frame, static_cast<CAddFunctTableRequest&>(request).Address);
+        box::BuildFunctTableEntry(frame, box::kFunctTableAdd, static_cast<CAddFunctTableRequest&>(request).Address);
     } else {
-        box::BuildFunctTableEntry(frame, static_cast<CDeleteFunctTableRequest&>(request).Address);
+        box::BuildFunctTableEntry(frame, box::kFunctTableDelete,
+                                  static_cast<CDeleteFunctTableRequest&>(request).Address);
     }
     return Command(frame, nullptr, request);
 }
@@ -199,8 +201,16 @@ std::uint32_t CPassThruDevice::RunRaw(CLinkFrame& command, CLinkFrame* reply) {
 
 std::uint32_t CPassThruDevice::Ioctl(std::uint32_t channelId, std::uint32_t ioctlId, void* input,
                                      void* output) {
+    // Closing the session ends the device, so it leaves the gate before it closes.
+    if (ioctlId == IOCTL_CLOSE_BOX_SESSION) return CloseBoxSession(channelId, input, output);
+    CCallScope call(m_gate);
+    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
     std::uint32_t status = CheckChannel(channelId);
     if (status != 0) return status;
+    return DispatchIoctl(ioctlId, input, output);
+}
+
+std::uint32_t CPassThruDevice::DispatchIoctl(std::uint32_t ioctlId, void* input, void* output) {
     switch (ioctlId) {
         case GET_CONFIG:
             return GetConfig(static_cast<SCONFIG_LIST*>(input));
@@ -240,8 +250,6 @@ std::uint32_t CPassThruDevice::Ioctl(std::uint32_t channelId, std::uint32_t ioct
             return BoxCommand24(input, output);
         case IOCTL_BOX_COMMAND_25:
             return BoxCommand25(input, output);
-        case IOCTL_CLOSE_BOX_SESSION:
-            return CloseBoxSession(input, output);
         case IOCTL_BOX_COMMAND_30:
             return BoxCommand30(input, output);
         case IOCTL_BOX_COMMAND_31:
@@ -269,6 +277,12 @@ std::uint32_t CPassThruDevice::GetConfig(SCONFIG_LIST* list) {
 std::uint32_t CPassThruDevice::SetConfig(SCONFIG_LIST* list) {
     if (list == nullptr) return ERR_NULL_PARAMETER;
     if (list->NumOfParams > 0 && list->ConfigPtr == nullptr) return ERR_NULL_PARAMETER;
+    // A value out of its range refuses the list before any value changes.
+    for (unsigned long i = 0; i < list->NumOfParams; ++i) {
+        std::uint32_t status = zeph::CheckConfigValue(static_cast<std::uint32_t>(list->ConfigPtr[i].Parameter),
+                                                      static_cast<std::uint32_t>(list->ConfigPtr[i].Value));
+        if (status != 0) return status;
+    }
     for (unsigned long i = 0; i < list->NumOfParams; ++i) {
         auto request = std::make_shared<CSetConfigRequest>();
         request->Parameter = static_cast<std::uint32_t>(list->ConfigPtr[i].Parameter);
@@ -305,8 +319,8 @@ std::uint32_t CPassThruDevice::FiveBaudInit(SBYTE_ARRAY* input, SBYTE_ARRAY* out
 
 std::uint32_t CPassThruDevice::FastInit(PASSTHRU_MSG* input, PASSTHRU_MSG* output) {
     if (input == nullptr || output == nullptr) return ERR_NULL_PARAMETER;
-    if (static_cast<std::uint64_t>(input->DataSize) + box::kBlockHeaderSize > kLinkMaxData)
-        return ERR_INVALID_MSG;
+    std::uint32_t check = zeph::CheckTxMessage(m_protocolId, *input);
+    if (check != 0) return check;
     auto request = std::make_shared<CFastInitRequest>();
     request->Input = *input;
     std::uint32_t status = Run(PTM_FAST_INIT, request);
@@ -430,11 +444,19 @@ std::uint32_t CPassThruDevice::BoxCommand3D(const void* input, void* output) {
     return ReadCounted(reply, n, output);
 }
 
-std::uint32_t CPassThruDevice::CloseBoxSession(const void* input, void* output) {
-    if (input == nullptr || output == nullptr) return ERR_NULL_PARAMETER;
-    CLinkFrame frame, reply;
-    box::BuildCloseSession(frame, RecordU32(input, 0));
-    RunRaw(frame, &reply);
+std::uint32_t CPassThruDevice::CloseBoxSession(std::uint32_t channelId, const void* input, void* output) {
+    {
+        CCallScope call(m_gate);
+        if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
+        std::uint32_t status = CheckChannel(channelId);
+        if (status != 0) return status;
+        if (input == nullptr || output == nullptr) return ERR_NULL_PARAMETER;
+        // From here no new call is admitted; a second closer finds the gate shut.
+        if (!m_gate.Shut()) return ERR_DEVICE_NOT_CONNECTED;
+        CLinkFrame frame, reply;
+        box::BuildCloseSession(frame, RecordU32(input, 0));
+        RunRaw(frame, &reply);
+    }
     Close(false);
     m_connected = false;
     return 0;

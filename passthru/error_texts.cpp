@@ -4,6 +4,7 @@ namespace zeph {
 
 const char* const kDllVersion = "01.00";
 const char* const kApiVersion = "02.02";
+const char* const kFilterLimitText = "All filter IDs have been used.";
 
 namespace {
 
@@ -72,10 +73,8 @@ const char* ExtendedText(std::uint32_t n) {
 const char* LastErrorText(std::uint32_t lastError, bool extendedCodes) {
     std::uint32_t low = lastError & 0xFFFFu;
     std::uint32_t high = lastError >> 16;
-    if (low == 7) {
-        if (high < 0x8000) return nullptr;
-        return ExtendedText(high - 0x8000);
-    }
+    if (low == 7 && high >= 0x8000) return ExtendedText(high - 0x8000);
+    if (low == 7) return StatusText(low);
     return StatusText(extendedCodes ? lastError : low);
 }
 

@@ -13,7 +13,11 @@ extern const char* const kApiVersion;  // "02.02"
 const char* StatusText(std::uint32_t status);
 // Text of an extended cause n (high word 0x8000 + n), or null.
 const char* ExtendedText(std::uint32_t n);
-// The description PassThruGetLastError gives for a stored code: null when there is none.
+// The text of ERR_EXCEEDED_LIMIT when the filter table, not the periodic table, is full.
+extern const char* const kFilterLimitText;
+
+// The description PassThruGetLastError gives for a stored code: null when there is none. A plain
+// ERR_FAILED (no extended cause) has the status's own text.
 const char* LastErrorText(std::uint32_t lastError, bool extendedCodes);
 
 }  // namespace zeph

@@ -16,7 +16,7 @@ CMsgQueue::CMsgQueue() = default;
 
 bool CMsgQueue::Init(std::uint32_t capacity) {
     if (capacity == 0 || capacity >= 0x10000) return false;
-    if (!m_notEmpty.Valid() || !m_notFull.Valid() || !m_empty.Valid()) return false;
+    if (!m_notEmpty.Valid() || !m_notFull.Valid() || !m_empty.Valid() || !m_shutdown.Valid()) return false;
     CAutoLock lock(m_lock);
     try {
         m_slots.assign(capacity + 1, PASSTHRU_MSG{});
@@ -87,12 +87,22 @@ std::uint32_t CMsgQueue::Count() const {
     return (m_write + m_slotCount - m_read) % m_slotCount;
 }
 
-int CMsgQueue::WaitNotEmpty(std::uint32_t milliseconds) {
-    if (m_notEmpty.IsSet()) return 0;
-    return m_notEmpty.Wait(ToTimeout(milliseconds)) ? 0 : platform::kWaitTimeout;
+void CMsgQueue::Shutdown() {
+    m_shutdown.Set();
 }
 
-int CMsgQueue::WaitNotFull(std::uint32_t milliseconds) {
-    if (m_notFull.IsSet()) return 0;
-    return m_notFull.Wait(ToTimeout(milliseconds)) ? 0 : platform::kWaitTimeout;
+int CMsgQueue::WaitFor(platform::CEvent& ready, std::uint32_t milliseconds, platform::CEvent* extra) {
+    if (ready.IsSet()) return 0;
+    platform::CEvent* waits[3] = {&ready, &m_shutdown, extra};
+    int which = platform::WaitAny(waits, extra != nullptr ? 3 : 2, ToTimeout(milliseconds));
+    if (which == 0) return 0;
+    return which == platform::kWaitTimeout ? platform::kWaitTimeout : kStopped;
+}
+
+int CMsgQueue::WaitNotEmpty(std::uint32_t milliseconds, platform::CEvent* extra) {
+    return WaitFor(m_notEmpty, milliseconds, extra);
+}
+
+int CMsgQueue::WaitNotFull(std::uint32_t milliseconds, platform::CEvent* extra) {
+    return WaitFor(m_notFull, milliseconds, extra);
 }

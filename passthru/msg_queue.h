@@ -26,12 +26,18 @@ public:
     bool TestAndClearOverflow();
     std::uint32_t Count() const;
 
-    // 0 once the queue holds a message (or has room), platform::kWaitTimeout when the time ran out.
-    int WaitNotEmpty(std::uint32_t milliseconds);
-    int WaitNotFull(std::uint32_t milliseconds);
+    // Wakes every waiter for good: the queue is about to go with its device.
+    void Shutdown();
+
+    static constexpr int kStopped = 1;
+    // 0 once the queue holds a message (or has room), platform::kWaitTimeout when the time ran out,
+    // kStopped when the queue was shut down or the extra event (may be null) is set.
+    int WaitNotEmpty(std::uint32_t milliseconds, platform::CEvent* extra = nullptr);
+    int WaitNotFull(std::uint32_t milliseconds, platform::CEvent* extra = nullptr);
 
 private:
     bool IsFullLocked() const { return (m_write + 1) % m_slotCount == m_read; }
+    int WaitFor(platform::CEvent& ready, std::uint32_t milliseconds, platform::CEvent* extra);
 
     mutable CLock m_lock;
     std::uint32_t m_slotCount = 0;
@@ -42,6 +48,7 @@ private:
     platform::CEvent m_notEmpty{platform::CEvent::Mode::kManualReset, false};
     platform::CEvent m_notFull{platform::CEvent::Mode::kManualReset, true};
     platform::CEvent m_empty{platform::CEvent::Mode::kManualReset, true};
+    platform::CEvent m_shutdown{platform::CEvent::Mode::kManualReset, false};
 };
 
 #endif  // QUENTA_PASSTHRU_MSG_QUEUE_H

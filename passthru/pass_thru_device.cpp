@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "passthru/box_commands.h"
+#include "passthru/msg_checks.h"
 #include "passthru/zeph32_vendor.h"
 
 namespace {
@@ -74,10 +75,17 @@ std::uint32_t CPassThruDevice::Open(std::uint32_t txQueueSize, std::uint32_t rxQ
         CPassThruDevice::Close(false);
         return ERR_ORG_THREAD_START_FAILED;
     }
+    m_gate.Open();
     return 0;
 }
 
 void CPassThruDevice::Close(bool /*force*/) {
+    std::lock_guard<std::recursive_mutex> closing(m_closeLock);
+    m_gate.Shut();
+    // Callers waiting on a queue wake now; those waiting for the box are answered when the
+    // command thread stops.
+    if (m_txQueue) m_txQueue->Shutdown();
+    if (m_rxQueue) m_rxQueue->Shutdown();
     // Periodic threads post to the command thread: end them first.
     if (m_periodic) m_periodic->Clear();
     if (m_receiverStop) m_receiverStop->Set();
@@ -97,6 +105,7 @@ void CPassThruDevice::Close(bool /*force*/) {
     for (Posted& p : left) {
         if (p.Request) p.Request->Complete(ERR_ORG_ERROR_EVENT_OCCURED);
     }
+    m_gate.Drain();
     m_periodic.reset();
     m_filters.reset();
     m_txQueue.reset();
@@ -116,6 +125,7 @@ std::uint32_t CPassThruDevice::Connect(std::uint32_t kind, std::uint32_t protoco
                                        std::uint32_t flags, std::uint32_t* channelId) {
     if (channelId == nullptr) return ERR_NULL_PARAMETER;
     if (kind != 1 && kind != 2) return ERR_INVALID_IOCTL_VALUE;
+    if (std::uint32_t status = zeph::CheckConnectFlags(flags); status != 0) return status;
     Close(false);
     std::uint32_t status = Open(txQueueSize, rxQueueSize);
     if (status != 0) return status;
@@ -295,11 +305,13 @@ void CPassThruDevice::ReceiverLoop() {
             StoreResponse(frame);
             continue;
         }
-        if (frame.Sequence != m_lastBoxSequence || frame.Command != previousCommand) {
+        bool repetition = frame.Sequence == m_lastBoxSequence && frame.Command == previousCommand;
+        // A repetition of an accepted frame is answered again but not processed twice; one of a
+        // refused frame is decoded afresh, since the refusal (a full queue) may no longer hold.
+        if (!repetition || previousStatus != 0) {
             m_lastBoxSequence = frame.Sequence;
             previousStatus = frame.Command == box::kCmdRxMessage ? DecodeRxMessage(frame) : ERR_NOT_SUPPORTED;
         }
-        // A repetition gets the previous answer again and is not processed twice.
         PostAck(frame.Command, previousStatus);
         previousCommand = frame.Command;
     }
@@ -366,9 +378,15 @@ bool CPassThruDevice::FetchResponse(CLinkFrame* frame) {
 }
 
 std::uint32_t CPassThruDevice::Disconnect(std::uint32_t channelId) {
-    std::uint32_t status = CheckChannel(channelId);
-    if (status != 0) return status;
-    Run(PTM_DISCONNECT, std::make_shared<CDisconnectRequest>());
+    {
+        CCallScope call(m_gate);
+        if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
+        std::uint32_t status = CheckChannel(channelId);
+        if (status != 0) return status;
+        // From here no new call is admitted; a second closer finds the gate shut.
+        if (!m_gate.Shut()) return ERR_DEVICE_NOT_CONNECTED;
+        Run(PTM_DISCONNECT, std::make_shared<CDisconnectRequest>());
+    }
     Close(false);
     m_connected = false;
     return 0;
@@ -376,6 +394,8 @@ std::uint32_t CPassThruDevice::Disconnect(std::uint32_t channelId) {
 
 std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
                                         std::uint32_t timeout) {
+    CCallScope call(m_gate);
+    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
     std::uint32_t status = CheckChannel(channelId);
     if (status != 0) return status;
     if (msgs == nullptr || numMsgs == nullptr) return ERR_NULL_PARAMETER;
@@ -383,10 +403,16 @@ std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* m
     unsigned long wanted = *numMsgs;
     unsigned long taken = 0;
     bool early = false;
+    bool gone = false;
     while (taken < wanted) {
         if (m_rxQueue->Pop(&msgs[taken])) {
             ++taken;
             continue;
+        }
+        // What arrived before the line died is still handed out; then nothing more can come.
+        if (m_linkDead->IsSet()) {
+            gone = true;
+            break;
         }
         if (timeout == 0) {
             early = true;
@@ -401,26 +427,48 @@ std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* m
             }
             wait = timeout - elapsed;
         }
-        if (m_rxQueue->WaitNotEmpty(static_cast<std::uint32_t>(wait)) != 0) {
+        int woken = m_rxQueue->WaitNotEmpty(static_cast<std::uint32_t>(wait), m_linkDead.get());
+        if (woken == CMsgQueue::kStopped) {
+            gone = true;
+            break;
+        }
+        if (woken != 0) {
             early = true;
             break;
         }
     }
     *numMsgs = taken;
     if (m_rxQueue->TestAndClearOverflow()) return ERR_BUFFER_OVERFLOW;
+    // Messages taken are handed out first; the next read reports the loss.
+    if (gone && taken == 0) return ERR_DEVICE_NOT_CONNECTED;
     if (taken == 0) return ERR_BUFFER_EMPTY;
+    if (gone) return ERR_TIMEOUT;
     if (early) return ERR_TIMEOUT;
     return 0;
 }
 
 std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU_MSG* msgs,
                                          unsigned long* numMsgs, std::uint32_t timeout) {
+    CCallScope call(m_gate);
+    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
     std::uint32_t status = CheckChannel(channelId);
     if (status != 0) return status;
     if (msgs == nullptr || numMsgs == nullptr) return ERR_NULL_PARAMETER;
     std::uint64_t start = platform::MonotonicMs();
     unsigned long wanted = *numMsgs;
     unsigned long sent = 0;
+    // A message that can never be sent refuses the whole call before anything is queued.
+    for (unsigned long i = 0; i < wanted; ++i) {
+        status = zeph::CheckTxMessage(m_protocolId, msgs[i]);
+        if (status != 0) {
+            *numMsgs = 0;
+            return status;
+        }
+    }
+    if (m_linkDead->IsSet()) {
+        *numMsgs = 0;
+        return ERR_DEVICE_NOT_CONNECTED;
+    }
     RequestPtr blocking;
     auto remaining = [&](std::uint64_t* left) {
         if (timeout == kInfinite) {
@@ -441,8 +489,13 @@ std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU
                 break;
             }
             std::uint64_t left;
-            if (!remaining(&left) || m_txQueue->WaitNotFull(static_cast<std::uint32_t>(left)) != 0) {
+            if (!remaining(&left)) {
                 status = ERR_TIMEOUT;
+                break;
+            }
+            int woken = m_txQueue->WaitNotFull(static_cast<std::uint32_t>(left), m_linkDead.get());
+            if (woken != 0) {
+                status = woken == CMsgQueue::kStopped ? ERR_DEVICE_NOT_CONNECTED : ERR_TIMEOUT;
                 break;
             }
         }
@@ -476,10 +529,15 @@ std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU
 
 std::uint32_t CPassThruDevice::StartPeriodicMsg(std::uint32_t channelId, const PASSTHRU_MSG* msg,
                                                 unsigned long* msgId, std::uint32_t timeInterval) {
+    CCallScope call(m_gate);
+    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
     std::uint32_t status = CheckChannel(channelId);
     if (status != 0) return status;
     if (!m_periodic) return ERR_DEVICE_NOT_CONNECTED;
-    if (msgId == nullptr) return ERR_NULL_PARAMETER;
+    if (msgId == nullptr || msg == nullptr) return ERR_NULL_PARAMETER;
+    status = zeph::CheckPeriodicMessage(m_protocolId, *msg);
+    if (status != 0) return status;
+    if (timeInterval > zeph::kMaxPeriodicInterval) return ERR_INVALID_TIME_INTERVAL;
     std::uint32_t id = 0;
     status = m_periodic->Start(msg, &id, timeInterval);
     if (status == 0) *msgId = id;
@@ -487,6 +545,8 @@ std::uint32_t CPassThruDevice::StartPeriodicMsg(std::uint32_t channelId, const P
 }
 
 std::uint32_t CPassThruDevice::StopPeriodicMsg(std::uint32_t channelId, std::uint32_t msgId) {
+    CCallScope call(m_gate);
+    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
     std::uint32_t status = CheckChannel(channelId);
     if (status != 0) return status;
     if (!m_periodic) return ERR_DEVICE_NOT_CONNECTED;
@@ -495,11 +555,17 @@ std::uint32_t CPassThruDevice::StopPeriodicMsg(std::uint32_t channelId, std::uin
 
 std::uint32_t CPassThruDevice::StartMsgFilter(std::uint32_t channelId, std::uint32_t filterType,
                                               const PASSTHRU_MSG* mask, const PASSTHRU_MSG* pattern,
-                                              const PASSTHRU_MSG* /*flowControl*/, unsigned long* filterId) {
+                                              const PASSTHRU_MSG* flowControl, unsigned long* filterId) {
+    CCallScope call(m_gate);
+    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
     std::uint32_t status = CheckChannel(channelId);
     if (status != 0) return status;
     if (!m_filters) return ERR_DEVICE_NOT_CONNECTED;
     if (filterId == nullptr) return ERR_NULL_PARAMETER;
+    if (filterType != PASS_FILTER && filterType != BLOCK_FILTER) return ERR_NOT_SUPPORTED;
+    if (mask == nullptr || pattern == nullptr) return ERR_NULL_PARAMETER;
+    status = zeph::CheckFilter(m_protocolId, *mask, *pattern, flowControl);
+    if (status != 0) return status;
     std::uint32_t id = 0;
     status = m_filters->Start(filterType, mask, pattern, &id);
     if (status == 0) *filterId = id;
@@ -507,6 +573,8 @@ std::uint32_t CPassThruDevice::StartMsgFilter(std::uint32_t channelId, std::uint
 }
 
 std::uint32_t CPassThruDevice::StopMsgFilter(std::uint32_t channelId, std::uint32_t filterId) {
+    CCallScope call(m_gate);
+    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
     std::uint32_t status = CheckChannel(channelId);
     if (status != 0) return status;
     if (!m_filters) return ERR_DEVICE_NOT_CONNECTED;
@@ -514,7 +582,8 @@ std::uint32_t CPassThruDevice::StopMsgFilter(std::uint32_t channelId, std::uint3
 }
 
 std::uint32_t CPassThruDevice::SetProgrammingVoltage(std::uint32_t pinNumber, std::uint32_t voltage) {
-    if (!m_connected) return ERR_DEVICE_NOT_CONNECTED;
+    CCallScope call(m_gate);
+    if (!call.Entered() || !m_connected) return ERR_DEVICE_NOT_CONNECTED;
     if (voltage != 0xFFFFFFFFu && (voltage < 5000 || voltage > 20000)) return ERR_NOT_SUPPORTED;
     auto request = std::make_shared<CProgVoltageRequest>();
     request->Pin = pinNumber;
@@ -523,7 +592,8 @@ std::uint32_t CPassThruDevice::SetProgrammingVoltage(std::uint32_t pinNumber, st
 }
 
 std::uint32_t CPassThruDevice::ReadFirmwareVersion(char* text) {
-    if (!m_connected) return ERR_DEVICE_NOT_CONNECTED;
+    CCallScope call(m_gate);
+    if (!call.Entered() || !m_connected) return ERR_DEVICE_NOT_CONNECTED;
     if (text == nullptr) return ERR_NULL_PARAMETER;
     auto request = std::make_shared<CReadVersionRequest>();
     std::uint32_t status = Run(PTM_READ_VERSION, request);

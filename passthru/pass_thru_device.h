@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+#include "passthru/call_gate.h"
 #include "passthru/link_frame.h"
 #include "passthru/lock.h"
 #include "passthru/msg_filter.h"
@@ -26,14 +28,18 @@ public:
     CPassThruDevice& operator=(const CPassThruDevice&) = delete;
 
     virtual std::uint32_t Open(std::uint32_t txQueueSize, std::uint32_t rxQueueSize);
-    // Stops and joins every thread of the device (each wait includes a stop event, so this is
-    // bounded), then frees the queues and tables. force only marks an unload in progress.
+    // Refuses new calls, wakes the calls in flight (they end with an error), stops and joins every
+    // thread of the device (each wait includes a stop event, so this is bounded), waits until the
+    // calls in flight have left, then frees the queues and tables. force only marks an unload in
+    // progress. Safe beside any J2534 operation and beside another Close.
     virtual void Close(bool force);
     virtual bool IsPresent() { return true; }
     virtual std::uint32_t Connect(std::uint32_t kind, std::uint32_t protocolId, std::uint32_t txQueueSize,
                                   std::uint32_t rxQueueSize, std::uint32_t flags, std::uint32_t* channelId);
 
-    // J2534 operations.
+    // J2534 operations. Each is admitted only while the device is open; one that runs beside a
+    // Disconnect, a box-session close or an unload ends with ERR_DEVICE_NOT_CONNECTED (or the error
+    // of its interrupted box transaction).
     virtual std::uint32_t Disconnect(std::uint32_t channelId);
     virtual std::uint32_t ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
                                    std::uint32_t timeout);
@@ -71,7 +77,8 @@ public:
     virtual std::uint32_t BoxCommand23(const void* input, void* output);
     virtual std::uint32_t BoxCommand24(const void* input, void* output);
     virtual std::uint32_t BoxCommand25(const void* input, void* output);
-    virtual std::uint32_t CloseBoxSession(const void* input, void* output);
+    // Sends 0x2F and closes the device, whatever the box answered.
+    virtual std::uint32_t CloseBoxSession(std::uint32_t channelId, const void* input, void* output);
     virtual std::uint32_t BoxCommand3D(const void* input, void* output);
     virtual std::uint32_t BoxCommand30(const void* input, void* output);
     virtual std::uint32_t BoxCommand31(const void* input, void* output);
@@ -85,7 +92,7 @@ public:
     std::uint32_t WaitRequest(CRequest& request, const EventPtr& extraStop);
 
     bool IsConnected() const { return m_connected.load(); }
-    std::uint32_t ChannelId() const { return m_channelId; }
+    std::uint32_t ChannelId() const { return m_channelId.load(); }
     std::uint32_t RxStatusMask() const { return m_rxStatusMask.load(); }
     // Frames the receiver dropped because no transaction waited for them.
     std::uint32_t StrayReplies() const { return m_strayReplies.load(); }
@@ -130,6 +137,8 @@ protected:
     std::uint32_t RunRaw(CLinkFrame& command, CLinkFrame* reply);
     // Connection and channel checks of the J2534 operations.
     std::uint32_t CheckChannel(std::uint32_t channelId) const;
+    // The operations behind the gate, which Ioctl dispatches to.
+    std::uint32_t DispatchIoctl(std::uint32_t ioctlId, void* input, void* output);
 
     // Reply hand-over: the receiver stores a reply only for the transaction that waits for it.
     void BeginWait(std::uint8_t command);
@@ -150,9 +159,11 @@ protected:
     std::uint8_t m_waitCommand = 0;
 
     std::atomic<bool> m_connected{false};
-    std::uint32_t m_channelId = 0;
-    std::uint32_t m_protocolId = 0;
+    std::atomic<std::uint32_t> m_channelId{0};
+    std::atomic<std::uint32_t> m_protocolId{0};
     std::uint32_t m_kind = 0;
+    CCallGate m_gate;
+    std::recursive_mutex m_closeLock;  // one Close at a time; a derived Close holds it too
     std::unique_ptr<CMsgFilterTable> m_filters;
     std::unique_ptr<CPeriodicMsgTable> m_periodic;
     std::atomic<std::uint8_t> m_commandCounter{0};

@@ -65,6 +65,17 @@ void CRequest::Rearm() {
     if (m_done != nullptr) m_done->Reset();
     if (m_cancel != nullptr) m_cancel->Reset();
     m_result = 0;
+    m_answered = false;
+}
+
+void CRequest::MarkAnswered() {
+    CAutoLock lock(m_lock);
+    m_answered = true;
+}
+
+bool CRequest::Answered() const {
+    CAutoLock lock(m_lock);
+    return m_answered;
 }
 
 std::uint32_t CRequest::Wait(std::uint32_t milliseconds) {

@@ -66,12 +66,16 @@ public:
     void Rearm();
     bool IsCancelled() const { return m_cancel != nullptr && m_cancel->IsSet(); }
     std::uint32_t Result() const;
+    // The box itself ended the transaction, with its reply or its refusal.
+    void MarkAnswered();
+    bool Answered() const;
 
 private:
     mutable CLock m_lock;
     EventPtr m_done;
     EventPtr m_cancel;
     std::uint32_t m_result = 0;
+    bool m_answered = false;
     std::vector<EventPtr> m_extra;
 };
 

@@ -1,4 +1,5 @@
 // The exported J2534 functions: a thin layer over the process's one device.
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include "passthru/error_texts.h"
 #include "passthru/setup_page.h"
 #include "passthru/zeph32_vendor.h"
+#include "platform/event.h"
 #include "platform/j2534.h"
 
 #define ZEPH32_EXPORT extern "C" __attribute__((visibility("default")))
@@ -16,19 +18,36 @@ namespace {
 
 std::mutex g_deviceLock;  // guards the pointer only; device calls run outside it
 std::shared_ptr<CBoxLinkDevice> g_device;
-std::atomic<std::uint32_t> g_lastError{0};
+std::mutex g_errorLock;
+std::uint32_t g_lastError = 0;
+const char* g_lastErrorText = nullptr;  // a text of its own for the stored code, or null
 std::atomic<bool> g_extendedCodes{false};
 std::atomic<std::uint32_t> g_portSearchCount{0};
+std::atomic<unsigned> g_callsInFlight{0};
+
+// One call into the library: unloading waits until every call has left the library's code.
+class CExportCall {
+public:
+    CExportCall() { ++g_callsInFlight; }
+    ~CExportCall() { --g_callsInFlight; }
+    CExportCall(const CExportCall&) = delete;
+    CExportCall& operator=(const CExportCall&) = delete;
+};
 
 std::shared_ptr<CBoxLinkDevice> CurrentDevice() {
     std::lock_guard<std::mutex> lock(g_deviceLock);
     return g_device;
 }
 
-// Stores a failure whole and returns it whole or as its low word.
-long Fail(std::uint32_t status) {
+// Stores a failure whole (with a text of its own when given) and returns it whole or as its low
+// word.
+long Fail(std::uint32_t status, const char* text = nullptr) {
     if (status == 0) return 0;
-    g_lastError = status;
+    {
+        std::lock_guard<std::mutex> lock(g_errorLock);
+        g_lastError = status;
+        g_lastErrorText = text;
+    }
     return static_cast<long>(g_extendedCodes ? status : (status & 0xFFFFu));
 }
 
@@ -62,7 +81,8 @@ void DropDevice(const std::shared_ptr<CBoxLinkDevice>& device) {
     if (g_device == device) g_device.reset();
 }
 
-// Unload: stop and join every thread of a device still open.
+// Unload: stop and join every thread of a device still open. Calls in flight on other threads
+// are woken by the close and end with an error; the code is not unmapped until they have left.
 __attribute__((destructor)) void UnloadLibrary() {
     std::shared_ptr<CBoxLinkDevice> device;
     {
@@ -70,11 +90,22 @@ __attribute__((destructor)) void UnloadLibrary() {
         device.swap(g_device);
     }
     if (device) device->Close(true);
+    device.reset();
+    // A woken call returns within about a second (a timed-out request waits one second more).
+    const unsigned long long end = platform::MonotonicMs() + 5000;
+    bool waited = false;
+    while (g_callsInFlight.load() != 0 && platform::MonotonicMs() < end) {
+        waited = true;
+        platform::SleepMs(1);
+    }
+    // The last caller still runs the few instructions after its count went down.
+    if (waited) platform::SleepMs(20);
 }
 
 }  // namespace
 
 ZEPH32_EXPORT long PassThruConnect(unsigned long ProtocolID, unsigned long Flags, unsigned long* pChannelID) {
+    CExportCall call;
     std::uint32_t channel = 0;
     std::uint32_t status = pChannelID == nullptr
                                ? ERR_NULL_PARAMETER
@@ -86,6 +117,7 @@ ZEPH32_EXPORT long PassThruConnect(unsigned long ProtocolID, unsigned long Flags
 }
 
 ZEPH32_EXPORT long PassThruDisconnect(unsigned long ChannelID) {
+    CExportCall call;
     auto device = CurrentDevice();
     if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
     std::uint32_t status = device->Disconnect(static_cast<std::uint32_t>(ChannelID));
@@ -96,6 +128,7 @@ ZEPH32_EXPORT long PassThruDisconnect(unsigned long ChannelID) {
 
 ZEPH32_EXPORT long PassThruReadMsgs(unsigned long ChannelID, PASSTHRU_MSG* pMsg, unsigned long* pNumMsgs,
                                     unsigned long Timeout) {
+    CExportCall call;
     auto device = CurrentDevice();
     if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
     return Fail(device->ReadMsgs(static_cast<std::uint32_t>(ChannelID), pMsg, pNumMsgs,
@@ -104,6 +137,7 @@ ZEPH32_EXPORT long PassThruReadMsgs(unsigned long ChannelID, PASSTHRU_MSG* pMsg,
 
 ZEPH32_EXPORT long PassThruWriteMsgs(unsigned long ChannelID, PASSTHRU_MSG* pMsg, unsigned long* pNumMsgs,
                                      unsigned long Timeout) {
+    CExportCall call;
     auto device = CurrentDevice();
     if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
     return Fail(device->WriteMsgs(static_cast<std::uint32_t>(ChannelID), pMsg, pNumMsgs,
@@ -112,6 +146,7 @@ ZEPH32_EXPORT long PassThruWriteMsgs(unsigned long ChannelID, PASSTHRU_MSG* pMsg
 
 ZEPH32_EXPORT long PassThruStartPeriodicMsg(unsigned long ChannelID, PASSTHRU_MSG* pMsg,
                                             unsigned long* pMsgID, unsigned long TimeInterval) {
+    CExportCall call;
     auto device = CurrentDevice();
     if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
     return Fail(device->StartPeriodicMsg(static_cast<std::uint32_t>(ChannelID), pMsg, pMsgID,
@@ -119,6 +154,7 @@ ZEPH32_EXPORT long PassThruStartPeriodicMsg(unsigned long ChannelID, PASSTHRU_MS
 }
 
 ZEPH32_EXPORT long PassThruStopPeriodicMsg(unsigned long ChannelID, unsigned long MsgID) {
+    CExportCall call;
     auto device = CurrentDevice();
     if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
     return Fail(
@@ -128,14 +164,17 @@ ZEPH32_EXPORT long PassThruStopPeriodicMsg(unsigned long ChannelID, unsigned lon
 ZEPH32_EXPORT long PassThruStartMsgFilter(unsigned long ChannelID, unsigned long FilterType,
                                           PASSTHRU_MSG* pMaskMsg, PASSTHRU_MSG* pPatternMsg,
                                           PASSTHRU_MSG* pFlowControlMsg, unsigned long* pFilterID) {
+    CExportCall call;
     auto device = CurrentDevice();
     if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
-    return Fail(device->StartMsgFilter(static_cast<std::uint32_t>(ChannelID),
-                                       static_cast<std::uint32_t>(FilterType), pMaskMsg, pPatternMsg,
-                                       pFlowControlMsg, pFilterID));
+    std::uint32_t status = device->StartMsgFilter(static_cast<std::uint32_t>(ChannelID),
+                                                  static_cast<std::uint32_t>(FilterType), pMaskMsg, pPatternMsg,
+                                                  pFlowControlMsg, pFilterID);
+    return Fail(status, status == ERR_EXCEEDED_LIMIT ? zeph::kFilterLimitText : nullptr);
 }
 
 ZEPH32_EXPORT long PassThruStopMsgFilter(unsigned long ChannelID, unsigned long FilterID) {
+    CExportCall call;
     auto device = CurrentDevice();
     if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
     return Fail(
@@ -143,6 +182,7 @@ ZEPH32_EXPORT long PassThruStopMsgFilter(unsigned long ChannelID, unsigned long 
 }
 
 ZEPH32_EXPORT long PassThruSetProgrammingVoltage(unsigned long PinNumber, unsigned long Voltage) {
+    CExportCall call;
     auto device = CurrentDevice();
     if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
     return Fail(device->SetProgrammingVoltage(static_cast<std::uint32_t>(PinNumber),
@@ -150,6 +190,7 @@ ZEPH32_EXPORT long PassThruSetProgrammingVoltage(unsigned long PinNumber, unsign
 }
 
 ZEPH32_EXPORT long PassThruReadVersion(char* pFirmwareVersion, char* pDllVersion, char* pApiVersion) {
+    CExportCall call;
     if (pFirmwareVersion == nullptr || pDllVersion == nullptr || pApiVersion == nullptr) {
         return Fail(ERR_NULL_PARAMETER);
     }
@@ -165,8 +206,13 @@ ZEPH32_EXPORT long PassThruReadVersion(char* pFirmwareVersion, char* pDllVersion
 }
 
 ZEPH32_EXPORT long PassThruGetLastError(char* pErrorDescription) {
+    CExportCall call;
     if (pErrorDescription == nullptr) return ERR_NULL_PARAMETER;
-    const char* text = zeph::LastErrorText(g_lastError, g_extendedCodes);
+    const char* text;
+    {
+        std::lock_guard<std::mutex> lock(g_errorLock);
+        text = g_lastErrorText != nullptr ? g_lastErrorText : zeph::LastErrorText(g_lastError, g_extendedCodes);
+    }
     if (text == nullptr) return ERR_FAILED;
     CopyText(pErrorDescription, text);
     return 0;
@@ -174,6 +220,7 @@ ZEPH32_EXPORT long PassThruGetLastError(char* pErrorDescription) {
 
 ZEPH32_EXPORT long PassThruIoctl(unsigned long ChannelID, unsigned long IoctlID, void* pInput,
                                  void* pOutput) {
+    CExportCall call;
     std::uint32_t id = static_cast<std::uint32_t>(IoctlID);
     if (id == IOCTL_EXTENDED_ERRORS || id == IOCTL_SET_PORT_SEARCH) {
         auto* input = static_cast<SBYTE_ARRAY*>(pInput);
@@ -216,13 +263,16 @@ ZEPH32_EXPORT long PassThruIoctl(unsigned long ChannelID, unsigned long IoctlID,
 }
 
 ZEPH32_EXPORT long QuentaSetupDeviceFill(ZEPH32_SETUP_PAGE* page) {
+    CExportCall call;
     return zeph::FillSetupPage(page);
 }
 
 ZEPH32_EXPORT long QuentaSetupDeviceSave(const ZEPH32_SETUP_PAGE* page) {
+    CExportCall call;
     return zeph::SaveSetupPage(page);
 }
 
 ZEPH32_EXPORT long QuentaSetupDeviceLabels(const char* language, char* portLabel, char* baudLabel) {
+    CExportCall call;
     return zeph::SetupPageLabels(language, portLabel, baudLabel);
 }

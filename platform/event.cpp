@@ -22,6 +22,7 @@ CEvent::~CEvent() {
 
 void CEvent::Set() {
     if (fd_ < 0) return;
+    sets_.fetch_add(1, std::memory_order_release);
     std::uint64_t one = 1;
     // The counter only saturates when set billions of times without a reset; then it stays set.
     ssize_t n = write(fd_, &one, sizeof one);
@@ -38,14 +39,18 @@ void CEvent::Reset() {
 bool CEvent::IsSet() const {
     if (fd_ < 0) return false;
     pollfd p{fd_, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return false;
+    Acquired();
+    return true;
 }
 
 bool CEvent::TryTake() {
     if (fd_ < 0) return false;
     if (mode_ == Mode::kManualReset) return IsSet();
     std::uint64_t value = 0;
-    return read(fd_, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+    if (read(fd_, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return false;
+    Acquired();
+    return true;
 }
 
 bool CEvent::Wait(int timeoutMs) {

@@ -2,6 +2,7 @@
 #ifndef QUENTA_PLATFORM_EVENT_H
 #define QUENTA_PLATFORM_EVENT_H
 
+#include <atomic>
 #include <cstddef>
 
 namespace platform {
@@ -30,8 +31,14 @@ public:
     bool Wait(int timeoutMs);
 
 private:
+    // Called when the event was seen set: orders what the setter wrote before Set() before what the
+    // waiter does next. The descriptor orders it too, but a manual-reset event is seen through
+    // poll(), which ThreadSanitizer does not take as synchronisation; this atomic it does.
+    void Acquired() const { (void)sets_.load(std::memory_order_acquire); }
+
     Mode mode_;
     int fd_ = -1;
+    std::atomic<unsigned long long> sets_{0};
 };
 
 constexpr int kWaitTimeout = -1;

@@ -12,3 +12,10 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+
+# ThreadSanitizer: the GUI-free code in a tree of its own, and the test programs that start threads
+# (label "threads"). A data race fails the run.
+tsan=${QUENTA_TSAN_BUILD:-build/tsan}
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENTA_TSAN=ON -DQUENTA_BENCHMARKS=OFF
+cmake --build "$tsan" -j "$jobs" --target thread_tests
+ctest --test-dir "$tsan" -L threads --output-on-failure -j "$jobs" --timeout 600

@@ -16,6 +16,13 @@ void CTriggerRecord::SerializeSettings(platform::CArchiveReader& ar) {
     m_nLevel = ar.ReadU32();
     m_nSlope = ar.ReadU32();
     m_nCombination = ar.ReadU32();
+    // A slope or combination no trigger has would index past the name
+    // tables and test nothing: such a trigger is read switched off.
+    if (m_nSlope > TRIGGER_SLOPE_EITHER || m_nCombination > TRIGGER_COMBINE_AND) {
+        m_nSlope = TRIGGER_SLOPE_RISING;
+        m_nCombination = TRIGGER_COMBINE_OR;
+        m_nEnabled = 0;
+    }
 }
 
 void CTriggerRecord::GetCondition(std::uint32_t (&words)[4]) const {

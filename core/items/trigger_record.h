@@ -24,7 +24,8 @@ public:
     CTriggerRecord(const CTriggerRecord&) = default;
     CTriggerRecord& operator=(const CTriggerRecord&) = default;
 
-    // The five words: item id, enabled, level, slope, combination.
+    // The five words: item id, enabled, level, slope, combination. A read
+    // slope above 2 or combination above 1 gives a switched-off trigger.
     virtual void SerializeSettings(platform::CArchiveWriter& ar) const;
     virtual void SerializeSettings(platform::CArchiveReader& ar);
     // {item id, level, slope, combination} for the trigger wizard.

@@ -1,5 +1,6 @@
 #include "core/ui/test_hook.h"
 
+#include <wx/listctrl.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
@@ -61,14 +62,47 @@ void SaveShot(wxWindow* frame, const std::string& path) {
     Report(rc == 0 && wxFileExists(file) ? "screenshot saved" : "screenshot failed");
 }
 
-// A shown window under `root` whose label is `label`, depth first.
+// A shown window under `root` whose label (with or without its mnemonic) is `label`, depth first.
 wxWindow* FindByLabel(wxWindow* root, const wxString& label) {
     for (wxWindow* child : root->GetChildren()) {
         if (!child->IsShown()) continue;
-        if (child->GetLabel() == label) return child;
+        if (child->GetLabel() == label || wxControl::RemoveMnemonics(child->GetLabel()) == label)
+            return child;
         if (wxWindow* found = FindByLabel(child, label)) return found;
     }
     return nullptr;
+}
+
+// The newest modal dialog, where one is open.
+wxDialog* TopModalDialog() {
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it)
+        if (auto* d = dynamic_cast<wxDialog*>(*it); d && d->IsModal()) return d;
+    return nullptr;
+}
+
+// Looks in the newest modal dialog first, then under the frame.
+wxWindow* FindTarget(wxWindow* frame, const wxString& label) {
+    if (wxDialog* d = TopModalDialog())
+        if (wxWindow* found = FindByLabel(d, label)) return found;
+    return FindByLabel(frame, label);
+}
+
+// Focuses and selects the row with that text in a report list of the newest modal dialog.
+bool FocusListRow(wxWindow* root, const wxString& text) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* list = dynamic_cast<wxListCtrl*>(child); list && list->IsShownOnScreen()) {
+            const long row = list->FindItem(-1, text);
+            if (row >= 0) {
+                list->SetFocus();
+                list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                list->EnsureVisible(row);
+                return true;
+            }
+        }
+        if (FocusListRow(child, text)) return true;
+    }
+    return false;
 }
 
 int KeyCode(const std::string& name) {
@@ -96,7 +130,9 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             Report("pressed F" + std::to_string(n));
         }
     } else if (action.starts_with("press:")) {
-        // Any other key, to the window that has the focus.
+        // Any other key, to the window that has the focus (an open dialog
+        // first takes the X input focus, which no window manager gives it here).
+        if (wxDialog* d = TopModalDialog()) d->Raise();
         if (const int code = KeyCode(action.substr(6))) {
             wxUIActionSimulator sim;
             sim.Char(code);
@@ -105,12 +141,7 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
     } else if (action.starts_with("click:")) {
         // A left click in the middle of the shown, enabled window with that
         // label; waits (up to 30 s) for it to appear.
-        // An open modal dialog is searched first: it is what the user sees.
-        wxWindow* target = nullptr;
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && !target)
-                target = FindByLabel(d, wxString::FromUTF8(action.substr(6)));
-        if (!target) target = FindByLabel(frame, wxString::FromUTF8(action.substr(6)));
+        wxWindow* target = FindTarget(frame, wxString::FromUTF8(action.substr(6)));
         static int clickPolls = 0;
         if ((!target || !target->IsEnabled()) && ++clickPolls < 600) {
             wxWeakRef<wxWindow> weak(frame);
@@ -134,6 +165,17 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         } else {
             Report("no window " + action.substr(6));
         }
+    } else if (action.starts_with("type:")) {
+        // Text typed into the window that has the focus.
+        if (wxDialog* d = TopModalDialog()) d->Raise();
+        wxUIActionSimulator sim;
+        sim.Text(action.substr(5).c_str());
+        Report("typed " + action.substr(5));
+    } else if (action.starts_with("listrow:")) {
+        wxDialog* d = TopModalDialog();
+        const bool found =
+            FocusListRow(d ? static_cast<wxWindow*>(d) : frame, wxString::FromUTF8(action.substr(8)));
+        Report((found ? "list row " : "no list row ") + action.substr(8));
     } else if (action == "close") {
         Report("closing frame");
         frame->Close();

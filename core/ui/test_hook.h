@@ -6,7 +6,8 @@
 //                              "shot:<png path>", "options", "dialog-ok",
 //                              "dialog-cancel", "report-keys",
 //                              "press:<Return|Down|...|a>", "click:<label>",
-//                              "menu:<command number>"
+//                              "menu:<command number>", "type:<text>",
+//                              "listrow:<row text>" (focuses a list row of the open dialog)
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H
 #define QUENTA_CORE_UI_TEST_HOOK_H
 

@@ -149,6 +149,7 @@ bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID 
     Bind(wxEVT_MENU, &CCtrlDataList::OnFuncKey, this, ID_FUNCKEY_F1_CMD, ID_FUNCKEY_F12_CMD);
     Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateFuncKey, this, ID_FUNCKEY_F1_CMD, ID_FUNCKEY_F12_CMD);
     BindPrintCommands();
+    BindTriggerCommands();
     for (std::uint32_t cmd : {ID_VIEW_DTC_COUNT_BAR, ID_VIEW_COMPARE_BAR, ID_VIEW_GRAPH_BAR}) {
         Bind(wxEVT_MENU, &CCtrlDataList::OnViewBar, this, WindowId(cmd));
         Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateViewBar, this, WindowId(cmd));
@@ -292,6 +293,7 @@ void CCtrlDataList::ReadSettingsFile(platform::CArchiveReader& ar) {
 
 void CCtrlDataList::SaveData(platform::CArchiveWriter& ar) {
     m_pReview->SaveData(ar);
+    m_nSavedRun = m_Logic.m_nRunCount;
 }
 
 bool CCtrlDataList::LoadCompareData(platform::CArchiveReader& ar, int set, const CSampleHeader& header) {
@@ -411,6 +413,9 @@ void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
             break;
         case 2:
             m_Logic.OnFuncKeyF3();
+            break;
+        case 3:
+            OnFuncKeyF4();
             break;
         case 5:
             m_Logic.OnFuncKeyF6();

@@ -109,6 +109,11 @@ private:
     void OnFuncKeyF8();
     // F9: a run waiting for its trigger takes the newest sample, holds, then the save dialog.
     void OnFuncKeyF9();
+    // F4: the trigger wizard, then its result applied; the trigger-information button.
+    void BindTriggerCommands();
+    void OnFuncKeyF4();
+    void OnTriggerInfo(wxCommandEvent& event);
+    void OnUpdateTriggerInfo(wxUpdateUIEvent& event);
     static PRINT_JOB_INFO* PrintInfo(wxPrintout* printout);
     void RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure);
 
@@ -128,6 +133,8 @@ private:
     std::vector<COLUMN_DEF> m_GraphColumns;
     std::vector<TIME_RANGE_DEF> m_TimeRanges;
     bool m_bDestroying = false;
+    // The run of buffer 0 last written to a data file (0: none).
+    std::uint32_t m_nSavedRun = 0;
     // The caption keys last handed to the manager by the update rules.
     std::string m_KeyCaptions[kFuncKeyCount];
 };

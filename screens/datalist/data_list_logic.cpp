@@ -124,17 +124,22 @@ void CDataListLogic::Attach(const DB_FUNC_DATALIST* record, std::vector<CCtrlDat
         CCtrlDataListItem& item = (*items)[i];
         item.m_Trigger.m_nEnabled = 0;
         item.m_nGraphFlags &= ~GRAPH_FLAG_TRIGGER;
-        const bool first = !(item.m_nFlags & ITEM_FLAG_NEEDS_AVAILABLE0) || (availableItems & 1);
-        bool second = !(item.m_nFlags & ITEM_FLAG_NEEDS_AVAILABLE1) || (availableItems & 2);
-        for (std::uint32_t id : item.m_ActiveTestIds) {
-            if (second || id == 0) break;
-            if (id == form) second = true;
-        }
-        if (first && second) m_ShownItems.push_back(static_cast<int>(i));
+        if (IsDataListItemOffered(item, availableItems, form)) m_ShownItems.push_back(static_cast<int>(i));
     }
     if (dtcRecords != nullptr) {
         for (CCtrlDtcRecord& dtc : *dtcRecords) dtc.m_Trigger.m_nEnabled = 0;
     }
+}
+
+bool IsDataListItemOffered(const CCtrlDataListItem& item, std::uint32_t availableItems,
+                           std::uint32_t functionId) {
+    const bool first = !(item.m_nFlags & ITEM_FLAG_NEEDS_AVAILABLE0) || (availableItems & 1);
+    bool second = !(item.m_nFlags & ITEM_FLAG_NEEDS_AVAILABLE1) || (availableItems & 2);
+    for (std::uint32_t id : item.m_ActiveTestIds) {
+        if (second || id == 0) break;
+        if (id == functionId) second = true;
+    }
+    return first && second;
 }
 
 void CDataListLogic::SelectTimeRangeIndex() {
@@ -409,6 +414,7 @@ void CDataListLogic::StartSampling() {
     m_bManualTrigger = false;
     m_Cursors[0].SetTimeOffset(0);
     m_Buffers[0].Reset();
+    ++m_nRunCount;
     if (m_Host.IsWaitingReply()) {
         m_bRestartPending = true;
         return;

@@ -253,6 +253,8 @@ public:
 
     std::uint32_t m_nTriggerType = TRIGGER_TYPE_NONE;
     std::uint32_t m_nPostTriggerCounter = 0;
+    // Counts the starts of buffer 0, so a screen can tell whether a saved recording is still the one held.
+    std::uint32_t m_nRunCount = 0;
     std::uint32_t m_nForcedTriggerSample = 0;
     bool m_bManualTrigger = false;
     std::uint8_t m_nFirstDtcCount = 0;
@@ -294,6 +296,12 @@ private:
     std::vector<const std::uint8_t*> m_ItemSources;
     std::vector<CCtrlDataListItem> m_NoItems;
 };
+
+// Whether the screen offers an item: its flags 0x10000 and 0x20000 against
+// AvailableItems bits 0 and 1, or for 0x20000 the function id (form id
+// without its top four bits) among the item's active-test ids.
+bool IsDataListItemOffered(const CCtrlDataListItem& item, std::uint32_t availableItems,
+                           std::uint32_t functionId);
 
 // An item's raw bytes as the trigger compares them: big-endian, signed items
 // in offset binary.

@@ -172,6 +172,22 @@ TEST_F(ApiTest, ConnectOnceDisconnectByChannel) {
     EXPECT_EQ(Ioctl(channel, 6, nullptr, nullptr), ERR_DEVICE_NOT_CONNECTED);
 }
 
+// A plain ERR_FAILED from the box (no extended cause) still has a description.
+TEST_F(ApiTest, PlainFailureHasTheUndefinedErrorText) {
+    CScriptedBox box;
+    ASSERT_TRUE(box.Start());
+    UsePort(box.Path());
+    box.SetHandler(CScriptedBox::Refusing(0x06, ERR_FAILED));
+    unsigned long channel = 0;
+    ASSERT_EQ(Connect(ISO14230, 0, &channel), 0);
+    SCONFIG config{DATA_RATE, 10400};
+    SCONFIG_LIST list{1, &config};
+    EXPECT_EQ(Ioctl(channel, SET_CONFIG, &list, nullptr), ERR_FAILED);
+    EXPECT_EQ(LastError(), "Undefined error.");
+    EXPECT_EQ(Disconnect(channel), 0);
+    box.Stop();
+}
+
 TEST_F(ApiTest, BoxSessionOpensAndCloses) {
     CScriptedBox box;
     ASSERT_TRUE(box.Start());
@@ -199,7 +215,9 @@ TEST_F(ApiTest, UnloadWhileConnectedEndsEveryThread) {
     ASSERT_EQ(Connect(ISO14230, 0, &channel), 0);
     PASSTHRU_MSG msg{};
     msg.ProtocolID = ISO14230;
-    msg.DataSize = 1;
+    msg.DataSize = 2;
+    msg.Data[0] = 0x01;
+    msg.Data[1] = 0x3E;
     unsigned long id = 0;
     auto start = reinterpret_cast<PTSTARTPERIODICMSG>(dlsym(handle, "PassThruStartPeriodicMsg"));
     ASSERT_EQ(start(channel, &msg, &id, 10), 0);

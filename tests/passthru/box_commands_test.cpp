@@ -52,7 +52,12 @@ TEST(BoxCommands, CommandFrames) {
         {"read vbatt", [](CLinkFrame& x) { box::BuildReadVbatt(x); }, 0x07, {}},
         {"five baud", [](CLinkFrame& x) { box::BuildFiveBaudInit(x, 0x33); }, 0x08, {0, 0, 0, 0, 0x33}},
         {"clear funct", [](CLinkFrame& x) { box::BuildClearFunctTable(x); }, 0x0A, {}},
-        {"funct entry", [](CLinkFrame& x) { box::BuildFunctTableEntry(x, 0x6A); }, 0x0A, {0x6A}},
+        // Add and delete differ in their first byte, so the box can tell them apart.
+        {"funct add", [](CLinkFrame& x) { box::BuildFunctTableEntry(x, box::kFunctTableAdd, 0x6A); }, 0x0A, {1, 0x6A}},
+        {"funct delete",
+         [](CLinkFrame& x) { box::BuildFunctTableEntry(x, box::kFunctTableDelete, 0x6A); },
+         0x0A,
+         {2, 0x6A}},
         {"open session",
          [](CLinkFrame& x) { box::BuildOpenSession(x, 0, 9600); },
          0x20,

@@ -73,13 +73,7 @@ TEST_F(EngineTest, CorruptReplyCountsAsSilence) {
 }
 
 TEST_F(EngineTest, RefusalCodesPassThrough) {
-    box.SetHandler([](CScriptedBox& b, const CLinkFrame& f, int) {
-        if (f.Command != 0x06) return false;
-        CLinkFrame refusal;
-        box::BuildRefusal(refusal, 0x06, ERR_ORG_ECU_INIT_FAILED);
-        b.Send(refusal, 0);
-        return true;
-    });
+    box.SetHandler(CScriptedBox::Refusing(0x06, ERR_ORG_ECU_INIT_FAILED));
     EXPECT_EQ(SetConfig(DATA_RATE, 10400), ERR_ORG_ECU_INIT_FAILED);
     EXPECT_EQ(box.Count(0x06), 1);
 }
@@ -101,16 +95,17 @@ TEST_F(EngineTest, RefusalOfAnotherCommandOrWithCodeZeroDoesNotEndTheWait) {
 
 TEST_F(EngineTest, LateDuplicateReplyIsNotTakenForTheNextCommand) {
     int calls = 0;
+    auto stopBox = box.StopAtScopeEnd();  // the handler uses this test's data
     box.SetHandler([&calls](CScriptedBox& b, const CLinkFrame& f, int) {
         if (f.Command != 0x05) return false;
         if (++calls == 1) {
-            b.ConfigValue = 1;
+            b.SetConfigValue(1);
             b.Answer(f);
             platform::SleepMs(30);
             b.Answer(f);  // the same reply once more, while nothing waits
         } else {
             platform::SleepMs(50);
-            b.ConfigValue = 2;
+            b.SetConfigValue(2);
             b.Answer(f);
         }
         return true;
@@ -182,7 +177,7 @@ TEST_F(EngineTest, IoctlCommandsAndResults) {
     ASSERT_EQ(device->Ioctl(channel, FAST_INIT, &request, &response), 0u);
     EXPECT_EQ(response.DataSize, 3u);
     EXPECT_EQ(response.Data[0], 0xC1);
-    PASSTHRU_MSG big = Msg({});
+    PASSTHRU_MSG big = Msg({0x40});
     big.DataSize = 489;
     EXPECT_EQ(device->Ioctl(channel, FAST_INIT, &big, &response),
               static_cast<std::uint32_t>(ERR_INVALID_MSG));
@@ -191,8 +186,14 @@ TEST_F(EngineTest, IoctlCommandsAndResults) {
     SBYTE_ARRAY table{2, addresses};
     box.ClearFrames();
     ASSERT_EQ(device->Ioctl(channel, ADD_TO_FUNCT_MSG_LOOKUP_TABLE, &table, nullptr), 0u);
+    ASSERT_EQ(device->Ioctl(channel, DELETE_FROM_FUNCT_MSG_LOOKUP_TABLE, &table, nullptr), 0u);
     ASSERT_EQ(device->Ioctl(channel, CLEAR_FUNCT_MSG_LOOKUP_TABLE, nullptr, nullptr), 0u);
-    EXPECT_EQ(box.Count(0x0A), 3);
+    // One frame per address; add and delete are told apart by their first byte.
+    std::vector<Bytes> tableFrames;
+    for (const ReceivedFrame& f : box.Frames()) {
+        if (f.Frame.Command == 0x0A) tableFrames.push_back(DataOf(f.Frame));
+    }
+    EXPECT_EQ(tableFrames, (std::vector<Bytes>{{1, 0x10}, {1, 0x11}, {2, 0x10}, {2, 0x11}, {}}));
 
     for (unsigned long id : {6ul, 14ul, 0x20026ul, 0x99999ul}) {
         EXPECT_EQ(device->Ioctl(channel, id, nullptr, nullptr),
@@ -203,7 +204,7 @@ TEST_F(EngineTest, IoctlCommandsAndResults) {
               static_cast<std::uint32_t>(ERR_INVALID_CHANNEL_ID));
 
     char text[80];
-    box.Firmware = std::string(100, 'F');
+    box.SetFirmware(std::string(100, 'F'));
     ASSERT_EQ(device->ReadFirmwareVersion(text), 0u);
     EXPECT_EQ(std::string(text), std::string(79, 'F'));
 }
@@ -293,6 +294,7 @@ TEST_F(EngineTest, DeadLineGivesNotConnectedWithoutSpinning) {
 
 TEST_F(EngineTest, ClosingEndsAWaitingTransaction) {
     platform::CEvent seen;
+    auto stopBox = box.StopAtScopeEnd();  // the handler uses this test's data
     box.SetHandler([&seen](CScriptedBox&, const CLinkFrame& f, int) {
         if (f.Command == 0x05) seen.Set();
         return f.Command == 0x05;
@@ -368,6 +370,45 @@ TEST(EngineUsbTest, BoxSessionAddsAMinuteToTheReplyTimeOut) {
     EXPECT_EQ(device.ReplyTimeout(), 60100u);
     ASSERT_EQ(box.Count(0x20), 1);
     EXPECT_EQ(box.Count(0x01), 0);
+}
+
+// A box that refused the connect was found: its answer is final, and no further port is tried.
+TEST(EngineUsbTest, PortSearchEndsAtABoxThatRefused) {
+    CTestSettingsRoot root;
+    CScriptedBox refusing, spare;
+    ASSERT_TRUE(refusing.Start());
+    std::string path = root.Folder() + "/box.sock";
+    ASSERT_TRUE(spare.StartSocket(path));
+    refusing.SetHandler(CScriptedBox::Refusing(0x01, ERR_INVALID_PROTOCOL_ID));
+    platform::CSettingsStore& store = platform::CSettingsStore::User();
+    ASSERT_TRUE(store.SetString(zeph::kSettingsKey, "ComPort", refusing.Path()));
+    ASSERT_TRUE(store.SetString(zeph::kSettingsKey, "UsbPath", path));
+    CBoxLinkDevice device;
+    device.SetPortSearchCount(1);  // USB would be next
+    std::uint32_t channel = 0;
+    EXPECT_EQ(device.Connect(1, 99, 32, 32, 0, &channel), static_cast<std::uint32_t>(ERR_INVALID_PROTOCOL_ID));
+    EXPECT_FALSE(device.IsConnected());
+    EXPECT_EQ(refusing.Count(0x01), 1);
+    EXPECT_TRUE(spare.Frames().empty());
+    std::string stored;
+    store.GetString(zeph::kSettingsKey, "ComPort", stored);
+    EXPECT_EQ(stored, refusing.Path());
+    refusing.Stop();
+    spare.Stop();
+}
+
+TEST(EngineUsbTest, ReservedConnectFlagsAreRefusedBeforeAnyPortOpens) {
+    CTestSettingsRoot root;
+    CScriptedBox box;
+    ASSERT_TRUE(box.Start());
+    ASSERT_TRUE(platform::CSettingsStore::User().SetString(zeph::kSettingsKey, "ComPort", box.Path()));
+    CBoxLinkDevice device;
+    std::uint32_t channel = 0;
+    EXPECT_EQ(device.Connect(1, ISO14230, 32, 32, 0x4000, &channel), static_cast<std::uint32_t>(ERR_INVALID_FLAGS));
+    EXPECT_TRUE(box.Frames().empty());
+    ASSERT_EQ(device.Connect(1, ISO14230, 32, 32, ISO9141_K_LINE_ONLY, &channel), 0u);
+    EXPECT_EQ(device.Disconnect(channel), 0u);
+    box.Stop();
 }
 
 TEST(EngineUsbTest, FailedConnectReportsTheFirstError) {

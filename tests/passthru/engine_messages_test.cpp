@@ -97,6 +97,55 @@ TEST_F(EngineTest, ThirtyThirdMessageIsRefusedAndOverflowReportedOnce) {
               static_cast<std::uint32_t>(ERR_BUFFER_EMPTY));
 }
 
+// The box repeats a frame whose answer it missed; a refusal for a full queue no longer holds once
+// the caller has read, so the repetition is taken this time.
+TEST_F(EngineTest, RepetitionOfAFrameRefusedForAFullQueueIsTakenOnceThereIsRoom) {
+    box.ClearFrames();
+    for (int i = 0; i < 33; ++i)
+        box.SendRxMessage(static_cast<std::uint8_t>(i % 8), 0, {static_cast<std::uint8_t>(i)});
+    ASSERT_TRUE(WaitAnswers(33));
+    ASSERT_EQ(AnswerFrames(box)[32].Frame.Command, 0xFF);
+    PASSTHRU_MSG first;
+    unsigned long count = 1;
+    ASSERT_EQ(device->ReadMsgs(channel, &first, &count, 0), static_cast<std::uint32_t>(ERR_BUFFER_OVERFLOW));
+    box.SendRxMessage(32 % 8, 0, {32});
+    ASSERT_TRUE(WaitAnswers(34));
+    EXPECT_EQ(AnswerFrames(box)[33].Frame.Command, 0xC0);
+    std::vector<PASSTHRU_MSG> msgs(40);
+    count = 40;
+    EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0), static_cast<std::uint32_t>(ERR_TIMEOUT));
+    ASSERT_EQ(count, 32u);
+    EXPECT_EQ(msgs[31].Data[0], 32);
+    // Once taken, a further repetition is acknowledged but not queued twice.
+    box.SendRxMessage(32 % 8, 0, {32});
+    ASSERT_TRUE(WaitAnswers(35));
+    EXPECT_EQ(AnswerFrames(box)[34].Frame.Command, 0xC0);
+    count = 40;
+    EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0), static_cast<std::uint32_t>(ERR_BUFFER_EMPTY));
+}
+
+// After the line died, what was received is still read; then reads and writes say the line is gone
+// instead of waiting or queueing.
+TEST_F(EngineTest, DeadLineEndsReadsWithoutLimitAndRefusesWrites) {
+    box.SendRxMessage(1, 0, {0x01, 0x7E});
+    box.SendRxMessage(2, 0, {0x01, 0x7F});
+    ASSERT_TRUE(WaitAnswers(2));
+    box.CloseLine();
+    std::vector<PASSTHRU_MSG> msgs(5);
+    unsigned long count = 5;
+    EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0xFFFFFFFF), static_cast<std::uint32_t>(ERR_TIMEOUT));
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(msgs[1].Data[1], 0x7F);
+    count = 5;
+    EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0xFFFFFFFF),
+              static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
+    EXPECT_EQ(count, 0u);
+    PASSTHRU_MSG queued = Msg({0x01, 0x3E}, 0);
+    count = 1;
+    EXPECT_EQ(device->WriteMsgs(channel, &queued, &count, 0), static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
+    EXPECT_EQ(count, 0u);
+}
+
 TEST_F(EngineTest, BoxIndicationBitsPassOnlyThroughTheMask) {
     box.SendRxMessage(1, 0x01000000, {0xAA});
     box.SendRxMessage(2, 0x04000001, {0xBB});
@@ -180,12 +229,13 @@ TEST_F(EngineTest, PeriodicMessagesStartAndStop) {
 
 TEST_F(EngineTest, StoppingAPeriodicMessageEndsItsWaitingTransmit) {
     platform::CEvent seen;
+    auto stopBox = box.StopAtScopeEnd();  // the handler uses this test's data
     box.SetHandler([&seen](CScriptedBox&, const CLinkFrame& f, int) {
         if (f.Command != 0x03) return false;
         seen.Set();
         return true;  // never answered
     });
-    PASSTHRU_MSG msg = Msg({0x3E});
+    PASSTHRU_MSG msg = Msg({0x01, 0x3E});
     unsigned long id = 0;
     ASSERT_EQ(device->StartPeriodicMsg(channel, &msg, &id, 5), 0u);
     ASSERT_TRUE(seen.Wait(5000));
@@ -198,16 +248,16 @@ TEST_F(EngineTest, StoppingAPeriodicMessageEndsItsWaitingTransmit) {
 }
 
 TEST_F(EngineTest, EleventhPeriodicMessageIsRefused) {
-    PASSTHRU_MSG msg = Msg({0x3E});
+    PASSTHRU_MSG msg = Msg({0x01, 0x3E});
     unsigned long id = 0;
     for (unsigned long k = 1; k <= 10; ++k) {
-        ASSERT_EQ(device->StartPeriodicMsg(channel, &msg, &id, 100000), 0u);
+        ASSERT_EQ(device->StartPeriodicMsg(channel, &msg, &id, 65535), 0u);
         EXPECT_EQ(id, k);
     }
-    EXPECT_EQ(device->StartPeriodicMsg(channel, &msg, &id, 100000),
+    EXPECT_EQ(device->StartPeriodicMsg(channel, &msg, &id, 65535),
               static_cast<std::uint32_t>(ERR_EXCEEDED_LIMIT));
     ASSERT_EQ(device->StopPeriodicMsg(channel, 3), 0u);
-    ASSERT_EQ(device->StartPeriodicMsg(channel, &msg, &id, 100000), 0u);
+    ASSERT_EQ(device->StartPeriodicMsg(channel, &msg, &id, 65535), 0u);
     EXPECT_EQ(id, 3u);
     EXPECT_EQ(device->Ioctl(channel, CLEAR_PERIODIC_MSGS, nullptr, nullptr), 0u);
 }
@@ -227,13 +277,14 @@ TEST_F(EngineTest, BlockingWriteWaitsForTheBox) {
 
 TEST_F(EngineTest, QueuedWriteDoesNotWait) {
     platform::CEvent release;
+    auto stopBox = box.StopAtScopeEnd();  // the handler uses this test's data
     box.SetHandler([&release](CScriptedBox& b, const CLinkFrame& f, int) {
         if (f.Command != 0x03) return false;
         release.Wait(5000);
         b.Answer(f);
         return true;
     });
-    PASSTHRU_MSG msg = Msg({0x3E}, 0);
+    PASSTHRU_MSG msg = Msg({0x01, 0x3E}, 0);
     unsigned long count = 1;
     EXPECT_EQ(device->WriteMsgs(channel, &msg, &count, 1000), 0u);
     EXPECT_EQ(count, 1u);
@@ -258,19 +309,19 @@ TEST_F(EngineTest, QueuedWriteDoesNotWait) {
 
 TEST_F(EngineTest, WriteRefusedByTheBoxAndTooLong) {
     box.SetHandler([](CScriptedBox& b, const CLinkFrame& f, int) {
-        if (f.Command != 0x03 || GetU32BE(f.Data + box::kBlockDataSize) != 1) return false;
+        if (f.Command != 0x03 || GetU32BE(f.Data + box::kBlockDataSize) != 2) return false;
         CLinkFrame refusal;
         box::BuildRefusal(refusal, 0x03, ERR_BUFFER_FULL);
         b.Send(refusal, 0);
         return true;
     });
-    PASSTHRU_MSG msgs[2] = {Msg({1, 2}), Msg({1})};
+    PASSTHRU_MSG msgs[2] = {Msg({0x02, 1, 2}), Msg({0x01, 1})};
     unsigned long count = 2;
     EXPECT_EQ(device->WriteMsgs(channel, msgs, &count, 1000), static_cast<std::uint32_t>(ERR_BUFFER_FULL));
     EXPECT_EQ(count, 1u);
 
     box.ClearFrames();
-    PASSTHRU_MSG big = Msg({});
+    PASSTHRU_MSG big = Msg({0x40});  // a header without a length: any size agrees with it
     big.DataSize = 489;
     count = 1;
     EXPECT_EQ(device->WriteMsgs(channel, &big, &count, 1000), static_cast<std::uint32_t>(ERR_INVALID_MSG));
@@ -285,13 +336,14 @@ TEST_F(EngineTest, WriteRefusedByTheBoxAndTooLong) {
 
 TEST_F(EngineTest, CallerThatTimesOutLeavesTheEngineSound) {
     int calls = 0;
+    auto stopBox = box.StopAtScopeEnd();  // the handler uses this test's data
     box.SetHandler([&calls](CScriptedBox& b, const CLinkFrame& f, int sending) {
         if (f.Command != 0x03 || sending != 1 || ++calls != 1) return false;
         platform::SleepMs(120);  // answered after the caller gave up
         b.Answer(f);
         return true;
     });
-    PASSTHRU_MSG msg = Msg({0x3E});
+    PASSTHRU_MSG msg = Msg({0x01, 0x3E});
     unsigned long count = 1;
     EXPECT_EQ(device->WriteMsgs(channel, &msg, &count, 30), static_cast<std::uint32_t>(ERR_TIMEOUT));
     EXPECT_EQ(count, 0u);
@@ -304,13 +356,14 @@ TEST_F(EngineTest, CallerThatTimesOutLeavesTheEngineSound) {
 
 TEST_F(EngineTest, FullTransmitQueueWithoutTimeout) {
     platform::CEvent release;
+    auto stopBox = box.StopAtScopeEnd();  // the handler uses this test's data
     box.SetHandler([&release](CScriptedBox& b, const CLinkFrame& f, int) {
         if (f.Command != 0x03) return false;
         release.Wait(5000);
         b.Answer(f);
         return true;
     });
-    std::vector<PASSTHRU_MSG> msgs(40, Msg({0x3E}, 0));
+    std::vector<PASSTHRU_MSG> msgs(40, Msg({0x01, 0x3E}, 0));
     unsigned long count = 40;
     EXPECT_EQ(device->WriteMsgs(channel, msgs.data(), &count, 0), static_cast<std::uint32_t>(ERR_TIMEOUT));
     EXPECT_GE(count, 32u);

@@ -47,6 +47,26 @@ void CScriptedBox::CloseLine() {
     Stop();
 }
 
+void CScriptedBox::SetConfigValue(std::uint32_t value) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_configValue = value;
+}
+
+void CScriptedBox::SetFirmware(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_firmware = text;
+}
+
+CScriptedBox::Handler CScriptedBox::Refusing(std::uint8_t command, std::uint32_t code) {
+    return [command, code](CScriptedBox& box, const CLinkFrame& frame, int) {
+        if (frame.Command != command) return false;
+        CLinkFrame refusal;
+        box::BuildRefusal(refusal, command, code);
+        box.Send(refusal, 0);
+        return true;
+    };
+}
+
 void CScriptedBox::SetHandler(Handler handler) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_handler = std::move(handler);
@@ -87,6 +107,13 @@ void CScriptedBox::SendRxMessage(std::uint8_t sequence, std::uint32_t rxStatus,
 }
 
 void CScriptedBox::Answer(const CLinkFrame& command) {
+    std::uint32_t configValue;
+    std::string firmware;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        configValue = m_configValue;
+        firmware = m_firmware;
+    }
     CLinkFrame reply;
     box::BuildReply(reply, command.Command);
     switch (command.Command) {
@@ -94,7 +121,7 @@ void CScriptedBox::Answer(const CLinkFrame& command) {
             reply.AppendBytes(command.Data, command.Length);
             break;
         case box::kCmdGetConfig:
-            reply.AppendU32(ConfigValue);
+            reply.AppendU32(configValue);
             break;
         case box::kCmdReadVbatt:
             reply.AppendU32(12600);
@@ -115,7 +142,7 @@ void CScriptedBox::Answer(const CLinkFrame& command) {
             break;
         }
         case box::kCmdReadVersion:
-            reply.AppendBytes(reinterpret_cast<const std::uint8_t*>(Firmware.data()), Firmware.size());
+            reply.AppendBytes(reinterpret_cast<const std::uint8_t*>(firmware.data()), firmware.size());
             break;
         default:
             break;

@@ -27,6 +27,20 @@ public:
     CScriptedBox();
     ~CScriptedBox();
 
+    // Stops the box (joins its thread) when it leaves scope. Declared after the test data that a
+    // handler uses, it ends the box before that data goes.
+    class CStopGuard {
+    public:
+        explicit CStopGuard(CScriptedBox& box) : m_box(box) {}
+        ~CStopGuard() { m_box.Stop(); }
+        CStopGuard(const CStopGuard&) = delete;
+        CStopGuard& operator=(const CStopGuard&) = delete;
+
+    private:
+        CScriptedBox& m_box;
+    };
+    [[nodiscard]] CStopGuard StopAtScopeEnd() { return CStopGuard(*this); }
+
     bool Start();
     // Serves a Unix-domain stream socket at path instead of a pseudo-terminal.
     bool StartSocket(const std::string& path);
@@ -36,6 +50,8 @@ public:
     const std::string& Path() const { return m_path; }
 
     void SetHandler(Handler handler);
+    // A handler that refuses every frame of one command with code.
+    static Handler Refusing(std::uint8_t command, std::uint32_t code);
     // The standard box: replies to every command, with plausible data.
     void Answer(const CLinkFrame& command);
     void Send(const CLinkFrame& frame, std::uint8_t sequence);
@@ -50,8 +66,9 @@ public:
     bool WaitUntil(const std::function<bool(const std::vector<ReceivedFrame>&)>& pred, int ms) const;
     void ClearFrames();
 
-    std::uint32_t ConfigValue = 0x1234;
-    std::string Firmware = "BOX 1.00";
+    // What the standard box answers to get-config and read-version.
+    void SetConfigValue(std::uint32_t value);
+    void SetFirmware(const std::string& text);
 
 private:
     void Loop();
@@ -69,6 +86,8 @@ private:
     Handler m_handler;
     std::vector<std::uint8_t> m_lastWire;
     int m_sending = 0;
+    std::uint32_t m_configValue = 0x1234;
+    std::string m_firmware = "BOX 1.00";
 };
 
 #endif  // QUENTA_TESTS_PASSTHRU_SCRIPTED_BOX_H

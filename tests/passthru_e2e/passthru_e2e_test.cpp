@@ -517,9 +517,11 @@ TEST_F(PassThruE2E, LineClosedMidSessionFailsCleanly) {
     Write(Request({0x21, ecu.localId}));  // the box closes the line after this one
     EXPECT_EQ(box.WaitExit(3000), 0);
     EXPECT_EQ(Write(Request({0x21, ecu.localId}), 3000), ERR_DEVICE_NOT_CONNECTED);
+    // What arrived before the line closed is still read; then the read says the line is gone.
     std::vector<uint8_t> answer;
-    const long rc = Read(&answer, 200);
-    EXPECT_TRUE(rc == ERR_BUFFER_EMPTY || rc == STATUS_NOERROR) << rc;
+    long rc = STATUS_NOERROR;
+    for (int i = 0; i < 40 && rc == STATUS_NOERROR; ++i) rc = Read(&answer, 200);
+    EXPECT_EQ(rc, ERR_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
     connected = false;
 }

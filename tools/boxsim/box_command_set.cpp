@@ -85,7 +85,10 @@ CBoxSim::Reply CBoxSim::Execute(const CLinkFrame& frame, uint64_t nowUs) {
         case box::kCmdFastInit:
             return FastInit(frame, nowUs);
         case box::kCmdFunctTable:
-            // Clear, add and delete look alike; a K-line box keeps no functional table.
+            // No data clears, [op][address] adds or deletes; a K-line box keeps no functional table.
+            if (frame.Length != 0 && (frame.Length != 2 || (frame.Data[0] != box::kFunctTableAdd &&
+                                                            frame.Data[0] != box::kFunctTableDelete)))
+                return refuse(ERR_INVALID_MSG);
             return reply;
         case box::kCmdOpenSession:
             if (frame.Length < 8) return refuse(ERR_INVALID_MSG);

@@ -1,0 +1,113 @@
+// The data-list screen's trigger commands: F4 runs the trigger wizard and
+// applies its result, the compare bar's trigger-information button shows the
+// armed triggers.
+#include <cstdio>
+
+#include "core/items/item_text.h"
+#include "core/ui/ctrl_manager.h"
+#include "core/ui/test_hook.h"
+#include "screens/datalist/ctrl_data_list.h"
+#include "screens/trigger/trg_info_dlg.h"
+#include "screens/trigger/trgwiz_sheet.h"
+
+namespace {
+
+constexpr unsigned kMbYesNoQuestion = 4 | 0x20;
+constexpr int kIdYes = 6;
+
+int WindowId(std::uint32_t command) {
+    return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
+}
+
+class CGraphTriggerMarks : public ITriggerGraph {
+public:
+    explicit CGraphTriggerMarks(IDataGraph* graph) : m_pGraph(graph) {}
+    void SetItemFlags(std::uint32_t itemId, std::uint32_t flags) override {
+        if (m_pGraph) m_pGraph->SetItemFlags(itemId, flags);
+    }
+    void SetItemTrigger(std::uint32_t itemId, const std::uint32_t (&c)[4]) override {
+        if (m_pGraph) m_pGraph->SetItemTrigger(itemId, GRAPH_TRIGGER_DEF{c[0], c[1], c[2], c[3]});
+    }
+    void Refresh() override {
+        if (m_pGraph) m_pGraph->Refresh(-1);
+    }
+
+private:
+    IDataGraph* m_pGraph;
+};
+
+}  // namespace
+
+void CCtrlDataList::BindTriggerCommands() {
+    Bind(wxEVT_MENU, &CCtrlDataList::OnTriggerInfo, this, WindowId(IDC_TRIGGER_INFO));
+    Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateTriggerInfo, this, WindowId(IDC_TRIGGER_INFO));
+}
+
+void CCtrlDataList::OnFuncKeyF4() {
+    std::vector<CCtrlDataListItem>* items = m_Logic.m_pItems;
+    CCtrlManager* manager = GetManager();
+    if (items == nullptr || manager == nullptr) return;
+    PrepareTriggerWizard(*items, m_Logic.m_pDtcRecords);
+    const std::uint32_t available = manager->Settings().AvailableItems;
+    const CSampleBuffer& live = m_Logic.m_Buffers[0];
+    // A dialog without a parent would float free of the main window.
+    CTrgwizSheet sheet(manager->GetParent());
+    auto* typePage = new CTrgwizSelectType(&sheet, m_Logic.m_nTriggerType);
+    auto* dtcPage = new CTrgwizSelectDtc(&sheet, m_Logic.m_pDtcRecords);
+    auto* dataPage = new CTrgwizSelectData(&sheet, items, available, m_Logic.GetFormId() & 0x0FFFFFFF);
+    auto* postPage = new CTrgwizPostSampling(&sheet, m_Logic.m_nPostTriggerCount, live.GetCapacity(),
+                                             m_Logic.m_nTriggerPosition, DL_MAX_TRIGGER_POSITION);
+    sheet.AddPage(typePage);
+    sheet.AddPage(dtcPage);
+    sheet.AddPage(dataPage);
+    sheet.AddPage(postPage);
+    BeginModal();
+    testhook::Report("trigger wizard opened");
+    const bool finished = sheet.Run();
+    // A deferred error shown here means the screen is leaving: nothing is applied.
+    if (!EndModal() || !finished) {
+        testhook::Report("trigger wizard cancelled");
+        return;
+    }
+    TRGWIZ_RESULT result;
+    result.type = typePage->GetType();
+    result.postCount = static_cast<std::uint32_t>(postPage->GetCount());
+    result.division = static_cast<std::uint32_t>(postPage->GetDivision());
+    result.availableItems = available;
+    if (FinishDiscardsHeldRecording(m_Logic, result.type, m_nSavedRun == m_Logic.m_nRunCount)) {
+        // A new run empties the held recording: offered for saving first, as on leaving.
+        if (ShowMessage(ItemText("IDL_RES_ASK_SAVE_HELD"), kMbYesNoQuestion) == kIdYes &&
+            !(m_pSource != nullptr && m_pSource->SaveDataFile(this))) {
+            testhook::Report("trigger wizard not applied: recording kept");
+            return;
+        }
+        if (IsClosePosted()) return;
+    }
+    CGraphTriggerMarks marks(m_pGraph);
+    ApplyTriggerWizard(m_Logic, result, marks);
+    char text[96];
+    std::snprintf(text, sizeof text, "trigger wizard finished type %u count %u position %u",
+                  m_Logic.m_nTriggerType, m_Logic.m_nPostTriggerCount, m_Logic.m_nTriggerPosition);
+    testhook::Report(text);
+}
+
+void CCtrlDataList::OnTriggerInfo(wxCommandEvent&) {
+    if (!m_pReview->IsTriggerInfoEnabled()) return;
+    wxWindow* parent = GetManager() ? GetManager()->GetParent() : nullptr;
+    BeginModal();
+    testhook::Report("trigger info opened");
+    if (m_Logic.m_nTriggerType == TRIGGER_TYPE_DATA) {
+        CDataTrgInfoDlg dialog(m_Logic.m_pItems, parent);
+        dialog.ShowModal();
+    } else if (m_Logic.m_nTriggerType == TRIGGER_TYPE_DTC) {
+        CDtcTrgInfoDlg dialog(m_Logic.m_pDtcRecords, parent);
+        dialog.ShowModal();
+    }
+    EndModal();
+}
+
+void CCtrlDataList::OnUpdateTriggerInfo(wxUpdateUIEvent& event) {
+    const bool enabled = m_pReview != nullptr && m_pReview->IsTriggerInfoEnabled();
+    event.Enable(enabled);
+    event.Show(enabled);
+}

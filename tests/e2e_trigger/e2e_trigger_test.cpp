@@ -1,0 +1,163 @@
+// The trigger wizard in the real program: a data trigger set with the keys
+// and the mouse (vehicle speed rising through a level as the simulated drive
+// pulls away, once in each 24 s cycle; a post-trigger count), the run that
+// fires and holds, the info dialog, and screenshots of every step kept in
+// the build tree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/e2e_datalist/quenta_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kVehicleSpeed = 0x100005;
+
+struct Sample {
+    std::uint32_t number = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t speed = 0;
+};
+
+// The samples reported after the first line that starts with `after`.
+std::vector<Sample> SamplesAfter(const e2e::QuentaRun& run, const std::string& after) {
+    std::vector<Sample> samples;
+    bool started = false;
+    for (const std::string& line : run.Lines) {
+        if (!started) {
+            started = line.starts_with(after);
+            continue;
+        }
+        if (!line.starts_with("datalist sample ")) continue;
+        std::istringstream words(line.substr(16));
+        Sample s;
+        std::uint32_t time = 0;
+        words >> s.number >> time >> std::hex >> s.flags;
+        for (std::string w; words >> w;) {
+            const std::size_t eq = w.find('=');
+            if (eq != std::string::npos && std::stoul(w.substr(0, eq), nullptr, 16) == kVehicleSpeed)
+                s.speed = static_cast<std::uint32_t>(std::stoul(w.substr(eq + 1), nullptr, 16));
+        }
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+std::string Artifact(const std::string& name) {
+    const std::string path = std::string(QUENTA_ARTIFACTS) + "/" + name;
+    fs::remove(path);
+    return path;
+}
+
+class TriggerWizardE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+        ASSERT_TRUE(box_.Start({}, error)) << error;
+    }
+    static void ExpectCleanEnd(const e2e::QuentaRun& r) {
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        EXPECT_FALSE(r.Has("message box")) << r.Output;
+        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
+        EXPECT_FALSE(r.Has("no window ")) << r.Output;
+        EXPECT_FALSE(r.Has("no list row ")) << r.Output;
+        EXPECT_FALSE(r.Has("Gtk-")) << r.Output;
+        EXPECT_FALSE(r.Has("GLib-")) << r.Output;
+        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
+        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
+    }
+
+    e2e::CBoxProcess box_;
+};
+
+TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterTheCount) {
+    e2e::CWatchdog watchdog(&box_, 300);
+    constexpr std::uint32_t kLevel = 120;
+    constexpr std::size_t kPostCount = 8;
+    const std::string shots[] = {Artifact("trigger_wizard_type.png"), Artifact("trigger_wizard_data.png"),
+                                 Artifact("trigger_setup_level.png"), Artifact("trigger_wizard_ticked.png"),
+                                 Artifact("trigger_wizard_post.png"), Artifact("trigger_hold.png"),
+                                 Artifact("trigger_info.png")};
+    const std::string actions =
+        e2e::ToEngineDataList() +
+        ";await:datalist sample 5 ;key:F4;await:trigger wizard page type;wait:300;shot:" + shots[0] +
+        ";click:Data;wait:200;click:Next >;await:trigger wizard page data;wait:300;shot:" + shots[1] +
+        ";listrow:Vehicle speed;press:Space;await:trigger setup opened;wait:300;type:" +
+        std::to_string(kLevel) + ";wait:200;click:Rising;wait:100;shot:" + shots[2] +
+        ";click:OK;await:trigger setup ok;wait:300;shot:" + shots[3] +
+        ";click:Next >;await:trigger wizard page post-sampling;wait:200;type:" + std::to_string(kPostCount) +
+        ";wait:200;shot:" + shots[4] +
+        ";click:Finish;await:trigger wizard finished;wait:10000;await:datalist hold;wait:500;shot:" + shots[5] +
+        ";click:Trigger info;await:trigger info row;wait:300;shot:" + shots[6] + ";dialog-ok;wait:200;close";
+    const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
+    ExpectCleanEnd(r);
+    ASSERT_TRUE(r.Has("trigger setup ok level " + std::to_string(kLevel))) << r.Output;
+    ASSERT_TRUE(r.Has("trigger wizard finished type 3 count " + std::to_string(kPostCount) + " position 5"))
+        << r.Output;
+
+    // The run the wizard started: the trigger sample is the first reading at
+    // or above the level after one below it, and the run ends after exactly
+    // the post-trigger count, the trigger sample counted first.
+    const std::vector<Sample> samples = SamplesAfter(r, "trigger wizard finished");
+    std::size_t trigger = samples.size();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(samples[i].number, i);
+        if (samples[i].flags & 0x100) {
+            EXPECT_EQ(trigger, samples.size()) << "a second trigger sample at " << i;
+            trigger = i;
+        }
+    }
+    ASSERT_LT(trigger, samples.size()) << r.Output;
+    ASSERT_GT(trigger, 0u);
+    EXPECT_GE(samples[trigger].speed, kLevel);
+    EXPECT_LT(samples[trigger - 1].speed, kLevel);
+    for (std::size_t i = 1; i < trigger; ++i)
+        EXPECT_FALSE(samples[i - 1].speed < kLevel && samples[i].speed >= kLevel)
+            << "crossing at " << i << " missed";
+    EXPECT_EQ(samples.size(), trigger + kPostCount);
+    EXPECT_TRUE(samples.back().flags & 0x200);
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i) EXPECT_FALSE(samples[i].flags & 0x200) << i;
+    EXPECT_TRUE(r.Has("datalist hold at " + std::to_string(trigger))) << r.Output;
+
+    // The info dialog lists the armed item with its level, unit, slope and combination.
+    EXPECT_EQ(r.Starting("trigger info row "),
+              (std::vector<std::string>{"trigger info row Vehicle speed|120|km/h|Rising|OR"}))
+        << r.Output;
+    for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
+}
+
+// A specific-DTC trigger: the DTC page lists every definition, Space ticks
+// the code the simulated ECU reports as current, the run fires on the first
+// sample and holds after the count; the DTC info dialog names the code.
+TEST_F(TriggerWizardE2E, SpecificDtcTriggerFiresOnACurrentCode) {
+    e2e::CWatchdog watchdog(&box_, 300);
+    constexpr std::size_t kPostCount = 5;
+    const std::string shots[] = {Artifact("trigger_wizard_dtc.png"), Artifact("trigger_info_dtc.png")};
+    const std::string actions =
+        e2e::ToEngineDataList() +
+        ";await:datalist sample 3 ;key:F4;await:trigger wizard page type;wait:200;click:Specific "
+        "DTC;wait:200;"
+        "click:Next >;await:trigger wizard page dtc;wait:200;listrow:P0105;press:Space;wait:300;shot:" +
+        shots[0] +
+        ";click:Next >;await:trigger wizard page post-sampling;wait:200;type:" + std::to_string(kPostCount) +
+        ";click:Finish;await:trigger wizard finished;await:datalist hold;wait:300;"
+        "click:Trigger info;await:trigger info dtc;wait:300;shot:" +
+        shots[1] + ";dialog-ok;wait:200;close";
+    const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
+    ExpectCleanEnd(r);
+    ASSERT_TRUE(r.Has("trigger wizard finished type 2 count " + std::to_string(kPostCount))) << r.Output;
+    const std::vector<Sample> samples = SamplesAfter(r, "trigger wizard finished");
+    ASSERT_EQ(samples.size(), kPostCount) << r.Output;
+    EXPECT_TRUE(samples.front().flags & 0x100);
+    EXPECT_TRUE(samples.back().flags & 0x200);
+    EXPECT_TRUE(r.Has("datalist hold at 0")) << r.Output;
+    EXPECT_EQ(r.Starting("trigger info dtc "), (std::vector<std::string>{"trigger info dtc P0105"}))
+        << r.Output;
+    for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
+}
+
+}  // namespace
