@@ -145,6 +145,11 @@ void CDataDumpDlg::BuildControls() {
     m_pList->InsertColumn(0, " ", wxLIST_FORMAT_LEFT, 15 * width / 170);
     for (int c = 0; c < 16; ++c) m_pList->InsertColumn(c + 1, wxString::Format("+%X", c), wxLIST_FORMAT_CENTRE, 10 * width / 170);
     for (int r = 0; r < 16; ++r) m_pList->InsertItem(r, W(Hex2(static_cast<unsigned>(16 * r))));
+    // Room for all sixteen rows and the header.
+    if (wxRect row; m_pList->GetItemRect(0, row) && row.height > 0) {
+        m_pList->SetMinSize(wxSize(-1, row.height * 18 + 4));
+        top->SetSizeHints(this);
+    }
     EnableCommand(false);
     CentreOnScreen();
 }
