@@ -1,0 +1,166 @@
+// The data-dump screens of the demonstration engine in the real program:
+// reading over libzeph32.so and boxsim, the export against the answers in
+// the box log, a silent and a slow ECU, leaving with a read outstanding, the
+// control command on the wire; screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/settings_store.h"
+#include "tests/e2e_datalist/quenta_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kToDiagMenu =
+    "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;await:frame number "
+    "asked;wait:200;dialog-cancel;await:frame number kept;";
+const std::string kToDump = kToDiagMenu + "click:Data dump;await:dump dialog opened 9;";
+const std::string kToDumpAc = kToDiagMenu + "click:Not registered;await:dump dialog opened 10;";
+// Types identifier 01 and starts with Enter.
+const std::string kStart01 = "press:0;press:1;press:Return;await:dump started 01;";
+
+std::string CsvLine(const std::vector<std::uint8_t>& bytes, std::size_t from) {
+    std::string line;
+    char hex[4];
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+        if (i > from) line += ", ";
+        line += hex;
+    }
+    return line;
+}
+
+class DumpE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+        // The installation enables the data-dump entries of the diagnosis menus.
+        platform::CSettingsStore machine(e2e::UsePrivateSettingsRoots() + "/machine");
+        ASSERT_TRUE(machine.SetU32("SOFTWARE\\KTW\\Quenta", "AvailableItems", 0x23));
+    }
+    void StartBox(const std::vector<std::string>& args) {
+        std::string error;
+        ASSERT_TRUE(box_.Start(args, error)) << error;
+    }
+    static std::string Artifact(const std::string& name) {
+        const std::string path = std::string(QUENTA_ARTIFACTS) + "/" + name;
+        fs::remove_all(path);
+        return path;
+    }
+    static void ExpectCleanEnd(const e2e::QuentaRun& r) {
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
+        EXPECT_FALSE(r.Has("no window ")) << r.Output;
+        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
+        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
+        EXPECT_EQ(r.Output.find("Gtk-"), std::string::npos) << r.Output;
+        EXPECT_EQ(r.Output.find("GLib-"), std::string::npos) << r.Output;
+    }
+    static std::size_t Held(const e2e::QuentaRun& r) {
+        const auto held = r.Starting("dump held ");
+        return held.empty() ? 0 : std::stoul(held.back().substr(10));
+    }
+
+    e2e::CBoxProcess box_;
+};
+
+}  // namespace
+
+TEST_F(DumpE2E, ExportsTheLastThousandAnswersAsTheEcuSentThem) {
+    StartBox(e2e::FixtureVehicleArgs("fast-dump"));
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::string folder = Artifact("dump_export");
+    fs::create_directories(folder);
+    const std::string running = Artifact("datadump_running.png");
+    const std::string held = Artifact("datadump_held.png");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        kToDump + kStart01 + "await:dump answer 20;shot:" + running +
+            ";await:dump answer 1234;click:Hold;await:dump held;wait:300;press:Left;wait:200;shot:" + held +
+            ";click:Save;await:dump save asked;wait:200;click:OK;await:dump exported;click:Exit;"
+            "await:dump dialog closed;await:main menu opened;wait:200;close",
+        {{"QUENTA_TEST_DUMP_FOLDER", folder}, {"QUENTA_TEST_DUMP_RANGE", "all"}}, 240);
+    ExpectCleanEnd(r);
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(held));
+
+    const std::size_t stored = Held(r);
+    ASSERT_GE(stored, 1234u) << r.Output;
+    const auto answers = e2e::LoggedAnswers(box_, {0x61, 0x01});
+    ASSERT_GE(answers.size(), stored);
+    // One read outstanding at a time: at most the one in flight at the hold is left over.
+    EXPECT_LE(e2e::LoggedRequests(box_, {0x21, 0x01}), stored + 1);
+
+    const auto exported = r.Starting("dump exported ");
+    ASSERT_EQ(exported.size(), 1u) << r.Output;
+    const std::string path = exported[0].substr(14);
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(folder));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1000u);
+    for (std::size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(lines[i], CsvLine(answers[stored - 1000 + i], 2)) << "line " << i;
+    // The default name was taken, so it is remembered.
+    EXPECT_EQ(fs::path(path).filename().string().size(), 14u);
+}
+
+TEST_F(DumpE2E, SilentEcuHoldsWithOneMessage) {
+    StartBox({"--ecu-rule", "21:01,silence,count=0"});
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string shot = Artifact("datadump_silent.png");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        kToDump + kStart01 + "await:dump error hold;wait:300;shot:" + shot +
+            ";click:Exit;await:dump dialog closed;wait:200;close");
+    ExpectCleanEnd(r);
+    EXPECT_EQ(r.Starting("dump error hold").size(), 1u) << r.Output;
+    EXPECT_EQ(r.Starting("message box").size(), 1u) << r.Output;
+    EXPECT_FALSE(r.Has("dump answer 1")) << r.Output;
+}
+
+TEST_F(DumpE2E, PendingAnswersAreWaitedFor) {
+    StartBox({"--ecu-rule", "21:01,pending=3,count=1"});
+    e2e::CWatchdog watchdog(&box_, 240);
+    const e2e::QuentaRun r = e2e::RunQuenta(kToDump + kStart01 +
+                                            "await:dump answer 5;click:Hold;await:dump held;click:Exit;"
+                                            "await:dump dialog closed;wait:200;close");
+    ExpectCleanEnd(r);
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    EXPECT_FALSE(r.Has("dump error hold")) << r.Output;
+    EXPECT_EQ(e2e::LoggedAnswers(box_, {0x7F, 0x21, 0x78}).size(), 3u);
+}
+
+TEST_F(DumpE2E, LeavingWithAReadOutstandingClosesCleanly) {
+    StartBox({"--ecu-rule", "21:01,silence,count=0"});
+    e2e::CWatchdog watchdog(&box_, 240);
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(kToDump + kStart01 + "click:Exit;await:dump exit waits;close", {}, 120);
+    ExpectCleanEnd(r);
+    EXPECT_TRUE(r.Has("dump dialog closed")) << r.Output;
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+}
+
+TEST_F(DumpE2E, ControlCommandGoesOutAsTypedAndAgainWhileBusy) {
+    StartBox(e2e::FixtureVehicleArgs("busy"));
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string shot = Artifact("datadump_command.png");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        kToDumpAc + kStart01 +
+            "await:dump answer 3;press:Tab;press:0;press:1;press:Tab;press:f;press:f;press:Tab;press:0;press:0;"
+            "press:Tab;press:0;press:0;press:Tab;press:0;press:0;press:Return;await:dump command;"
+            "await:dump answer 40;shot:" + shot +
+            ";click:Hold;await:dump held;click:Exit;await:dump dialog closed;wait:200;close");
+    ExpectCleanEnd(r);
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    EXPECT_EQ(r.Starting("dump command "), (std::vector<std::string>{"dump command 01 FF 00 00 00"})) << r.Output;
+    // Busy five times, then done: six commands with exactly the typed bytes.
+    EXPECT_EQ(e2e::LoggedRequests(box_, {0xA5, 0x01, 0xFF, 0x00, 0x00, 0x00}), 6u);
+    EXPECT_EQ(e2e::LoggedRequests(box_, {0xA5}), 6u);
+    EXPECT_EQ(e2e::LoggedAnswers(box_, {0xE5, 0x01}).size(), 1u);
+}
