@@ -61,7 +61,7 @@ std::string LanguageFileName(std::uint16_t langId) {
 
 std::uint16_t ChooseLanguage(std::uint16_t userLangId, long defaultLangId,
                              const std::function<bool(std::uint16_t)>& fileExists) {
-    if (fileExists(userLangId)) return userLangId;
+    if (userLangId != 0 && fileExists(userLangId)) return userLangId;
     std::uint16_t id = kLauncherFallbackLangId;
     if (defaultLangId > 0 && defaultLangId <= 0xFFFF) id = static_cast<std::uint16_t>(defaultLangId);
     if (id != kLauncherFallbackLangId && !fileExists(id)) id = kLauncherFallbackLangId;
@@ -71,6 +71,19 @@ std::uint16_t ChooseLanguage(std::uint16_t userLangId, long defaultLangId,
 std::uint32_t LanguageCodePage(std::uint16_t langId) {
     const LanguageRow* row = FindRow(langId);
     return row ? row->codePage : 1252;
+}
+
+std::uint16_t LangIdFromPosixLocale(std::string_view locale) {
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    const std::string_view language = locale.substr(0, locale.find('_'));
+    if (language.size() < 2) return 0;
+    std::uint16_t sameLanguage = 0;
+    for (const LanguageRow& row : kLanguages) {
+        const std::string_view name(row.locale);
+        if (name == locale) return row.langId;
+        if (sameLanguage == 0 && name.substr(0, name.find('_')) == language) sameLanguage = row.langId;
+    }
+    return sameLanguage;
 }
 
 std::string PosixLocaleName(std::uint16_t langId) {

@@ -18,12 +18,18 @@ constexpr std::uint16_t kLauncherFallbackLangId = 1033;
 std::string LanguageFileName(std::uint16_t langId);
 
 // The language whose file is read: the user's when its file exists, else
-// DefaultLangID (1033 when 0 or out of range), else 1033.
+// DefaultLangID (1033 when 0 or out of range), else 1033. A user language of
+// 0 (not known) has no file: 0x0000.ini is the neutral one.
 std::uint16_t ChooseLanguage(std::uint16_t userLangId, long defaultLangId,
                              const std::function<bool(std::uint16_t)>& fileExists);
 
 // The Windows code page of a language's INI files (1252 when not listed).
 std::uint32_t LanguageCodePage(std::uint16_t langId);
+
+// The user's language id from a POSIX locale ("de_DE.UTF-8", "de_AT", "de"):
+// the row with that language and country, else the first with that
+// language; 0 when not known ("C", "POSIX", empty).
+std::uint16_t LangIdFromPosixLocale(std::string_view locale);
 
 // The POSIX locale for a language ("de_DE.UTF-8"); empty when not listed.
 std::string PosixLocaleName(std::uint16_t langId);

@@ -25,6 +25,7 @@ TEST(LauncherLanguage, UserThenDefaultThenEnglish) {
         {"default 1033 without a file", 0x040C, 1033, {}, 1033},
         {"default out of range means 1033", 0x040C, 0x10000, {0x0409}, 1033},
         {"negative default means 1033", 0x040C, -1, {0x0409}, 1033},
+        {"unknown user language never takes the neutral file", 0, 0x0407, {0x0000, 0x0407}, 0x0407},
     };
     for (const LanguageCase& c : cases) {
         const auto exists = [&](std::uint16_t id) { return c.files.count(id) != 0; };
@@ -42,6 +43,22 @@ TEST(LauncherLanguage, FileNamesLocalesAndCodePages) {
     EXPECT_EQ(LanguageCodePage(0x0411), 932u);
     EXPECT_EQ(LanguageCodePage(0x0419), 1251u);
     EXPECT_EQ(LanguageCodePage(0x7FFF), 1252u);
+}
+
+struct LocaleCase {
+    const char* locale;
+    std::uint16_t langId;
+};
+
+TEST(LauncherLanguage, UserLanguageFromPosixLocale) {
+    const LocaleCase cases[] = {
+        {"de_DE.UTF-8", 0x0407}, {"de_AT.UTF-8", 0x0C07}, {"de_LU.UTF-8", 0x0407}, {"de", 0x0407},
+        {"en_GB.UTF-8", 0x0809}, {"en_US", 0x0409},       {"ja_JP.eucJP", 0x0411}, {"sr_RS@latin", 0},
+        {"pt_PT.UTF-8", 0x0816}, {"C", 0},                {"POSIX", 0},            {"", 0},
+    };
+    for (const LocaleCase& c : cases) {
+        EXPECT_EQ(LangIdFromPosixLocale(c.locale), c.langId) << c.locale;
+    }
 }
 
 struct GuidCase {
