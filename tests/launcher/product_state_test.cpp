@@ -1,0 +1,90 @@
+// The product identity's sources in order and the install-state evaluation.
+#include <gtest/gtest.h>
+
+#include "launcher/launcher_rules.h"
+#include "launcher/product_state.h"
+
+namespace {
+
+constexpr const char* kCode = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
+
+ProductIdentitySource Fails(int* calls = nullptr) {
+    return [calls]() -> std::optional<ProductIdentity> {
+        if (calls) ++*calls;
+        return std::nullopt;
+    };
+}
+
+ProductIdentitySource Gives(std::string code, std::string version) {
+    return [=]() -> std::optional<ProductIdentity> { return ProductIdentity{code, version}; };
+}
+
+TEST(LauncherProductIdentity, FirstSucceedingSourceInOrder) {
+    int laterCalls = 0;
+    const auto later = [&]() -> std::optional<ProductIdentity> {
+        ++laterCalls;
+        return ProductIdentity{"later", "9"};
+    };
+    std::optional<ProductIdentity> identity = ReadProductInfo({Fails(), Gives("first", "1.0"), later});
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->upgradeCode, "first");
+    EXPECT_EQ(identity->productVersion, "1.0");
+    EXPECT_EQ(laterCalls, 0);
+    EXPECT_FALSE(ReadProductInfo({Fails(), Fails()}));
+    EXPECT_FALSE(ReadProductInfo({}));
+}
+
+TEST(LauncherProductIdentity, FromIniNeedsAnUpgradeCode) {
+    CIniFile ini;
+    ASSERT_TRUE(ini.LoadText(std::string("[Lumora]\nUpgradeCode=") + kCode + "\nProductVersion= 2.1.3 \n"));
+    std::optional<ProductIdentity> identity = ReadProductInfoFromIni(ini);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->upgradeCode, kCode);
+    EXPECT_EQ(identity->productVersion, "2.1.3");
+
+    CIniFile noCode;
+    ASSERT_TRUE(noCode.LoadText("[Lumora]\nProductVersion=2.1\n"));
+    EXPECT_FALSE(ReadProductInfoFromIni(noCode));
+}
+
+using Installed = std::vector<std::optional<std::string>>;
+
+struct StateCase {
+    const char* name;
+    std::vector<ProductIdentitySource> sources;
+    std::optional<Installed> installed;  // nullopt: the installed products cannot be asked
+    std::uint32_t flags;
+    const char* upgradeCode;
+    const char* version;
+};
+
+TEST(LauncherInstallState, EvaluationFromIdentityAndInstalledProducts) {
+    const StateCase cases[] = {
+        {"no source", {Fails()}, Installed{"2.1"}, 0, "", ""},
+        {"code without braces", {Gives("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", "2.1")}, Installed{"2.1"}, 0, "", ""},
+        {"code one character long", {Gives("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}0", "2.1")}, Installed{"2.1"},
+         0, "", ""},
+        {"query unavailable", {Gives(kCode, "2.1")}, std::nullopt, 0, kCode, "2.1"},
+        {"nothing installed", {Gives(kCode, "2.1")}, Installed{}, 0, kCode, "2.1"},
+        {"same with missing part", {Gives(kCode, "2.1")}, Installed{"2.1.0"}, kInstalledSame, kCode, "2.1"},
+        {"older and newer", {Gives(kCode, "2.1")}, Installed{"1.9", "2.2"}, kInstalledOlder | kInstalledNewer,
+         kCode, "2.1"},
+        {"failing entry before a newer one", {Gives(kCode, "2.1")}, Installed{std::nullopt, "2.2"},
+         kInstalledNewer, kCode, "2.1"},
+        {"second source used", {Fails(), Gives(kCode, "3.0")}, Installed{"2.9"}, kInstalledOlder, kCode, "3.0"},
+    };
+    for (const StateCase& c : cases) {
+        std::string askedFor;
+        const RelatedProductsQuery query = [&](const std::string& code) {
+            askedFor = code;
+            return c.installed;
+        };
+        const InstallStateResult result = EvaluateInstallState(c.sources, query);
+        EXPECT_EQ(result.flags, c.flags) << c.name;
+        EXPECT_EQ(result.identity.upgradeCode, c.upgradeCode) << c.name;
+        EXPECT_EQ(result.identity.productVersion, c.version) << c.name;
+        EXPECT_EQ(askedFor, std::string(c.upgradeCode).empty() ? "" : c.upgradeCode) << c.name;
+    }
+}
+
+}  // namespace
