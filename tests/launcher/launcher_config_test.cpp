@@ -1,0 +1,60 @@
+// Start-up's reading of the Locale folder: neutral file, language choice,
+// language file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "launcher/launcher_config.h"
+
+namespace {
+
+class LauncherConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("launcher_config_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_ / "Locale");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void Write(const char* name, const std::string& bytes) {
+        std::ofstream(folder_ / "Locale" / name, std::ios::binary) << bytes;
+    }
+    std::string Folder() const { return folder_.string() + "/"; }
+    std::filesystem::path folder_;
+};
+
+TEST_F(LauncherConfigTest, DefaultLanguageUsedWhenTheUsersFileIsMissing) {
+    Write("0x0000.ini", "[Lumora]\r\nDefaultLangID=0x411\r\n[MainDialog]\r\nTITLE=Neutral\r\n");
+    Write("0x0411.ini", "[MainDialog]\r\nTITLE=Japanese\r\n");
+    const LauncherConfig config = LoadLauncherConfig(Folder(), 0x0407);
+    EXPECT_EQ(config.userLangId, 0x0407);
+    EXPECT_EQ(config.effectiveLangId, 0x0411);
+    EXPECT_EQ(config.langIdVariable, "1041");
+    EXPECT_EQ(config.localeName, "ja_JP.UTF-8");
+    EXPECT_EQ(config.languageFile, Folder() + "Locale/0x0411.ini");
+    EXPECT_EQ(config.title, "Japanese");
+}
+
+TEST_F(LauncherConfigTest, UsersLanguageFileInItsCodePageOverridesTheNeutralOne) {
+    Write("0x0000.ini", "[MainDialog]\nTITLE=Neutral\nFontSize=90\n");
+    Write("0x0407.ini", "[MainDialog]\nTITLE=Einrichtung f\xFCr Quenta\n");
+    const LauncherConfig config = LoadLauncherConfig(folder_.string(), 0x0407);
+    EXPECT_EQ(config.effectiveLangId, 0x0407);
+    EXPECT_EQ(config.langIdVariable, "1031");
+    EXPECT_EQ(config.title, "Einrichtung f\xC3\xBCr Quenta");
+    EXPECT_EQ(config.ini.GetInt("MainDialog", "FontSize"), 90);
+}
+
+TEST_F(LauncherConfigTest, NoFilesStillStartsInEnglishWithEmptyTexts) {
+    std::filesystem::remove_all(folder_ / "Locale");
+    const LauncherConfig config = LoadLauncherConfig(Folder(), 0x040C);
+    EXPECT_EQ(config.effectiveLangId, 1033);
+    EXPECT_EQ(config.langIdVariable, "1033");
+    EXPECT_EQ(config.title, "");
+}
+
+}  // namespace
