@@ -1,13 +1,10 @@
 // The launcher's INI store: line rules, merging, escapes and numbers.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "launcher/ini_file.h"
+#include "tests/platform/test_folder.h"
 
 namespace {
 
@@ -73,31 +70,17 @@ TEST(IniFileLoad, LanguageFileReplacesNeutralKeysAndKeepsTheOthers) {
     EXPECT_EQ(ini.GetInt("Lumora", "DefaultLangID"), 1033);
 }
 
-class IniFileOnDisk : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("launcher_ini_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::string Write(const char* name, const std::string& bytes) {
-        const std::string path = (folder_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    std::filesystem::path folder_;
-};
-
-TEST_F(IniFileOnDisk, MissingFileFailsAndLeavesTheStoreAlone) {
+TEST(IniFileOnDisk, MissingFileFailsAndLeavesTheStoreAlone) {
+    TestFolder folder;
+    WriteText(folder.File("0x0000.ini"), "[A]\nK=1\n");
     CIniFile ini;
-    ASSERT_TRUE(ini.Load(Write("0x0000.ini", "[A]\nK=1\n")));
-    EXPECT_FALSE(ini.Load((folder_ / "0x0407.ini").string()));
+    ASSERT_TRUE(ini.Load(folder.File("0x0000.ini")));
+    EXPECT_FALSE(ini.Load(folder.File("0x0407.ini")));
     EXPECT_EQ(ini.GetInt("A", "K"), 1);
 }
 
-TEST_F(IniFileOnDisk, FilesInAnotherCodePageAreConverted) {
+TEST(IniFileOnDisk, FilesInAnotherCodePageAreConverted) {
+    TestFolder folder;
     struct Case {
         const char* name;
         std::string bytes;
@@ -112,7 +95,8 @@ TEST_F(IniFileOnDisk, FilesInAnotherCodePageAreConverted) {
     };
     for (const Case& c : cases) {
         CIniFile ini;
-        ASSERT_TRUE(ini.Load(Write("lang.ini", c.bytes), c.codePage)) << c.name;
+        WriteText(folder.File("lang.ini"), c.bytes);
+        ASSERT_TRUE(ini.Load(folder.File("lang.ini"), c.codePage)) << c.name;
         EXPECT_EQ(ini.GetRaw("S", "K"), c.expected) << c.name;
     }
 }

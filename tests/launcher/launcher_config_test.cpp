@@ -3,28 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "launcher/launcher_config.h"
+#include "tests/platform/test_folder.h"
 
 namespace {
 
 class LauncherConfigTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("launcher_config_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_ / "Locale");
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void SetUp() override { std::filesystem::create_directories(folder_.File("Locale")); }
     void Write(const char* name, const std::string& bytes) {
-        std::ofstream(folder_ / "Locale" / name, std::ios::binary) << bytes;
+        WriteText(folder_.File(std::string("Locale/") + name), bytes);
     }
-    std::string Folder() const { return folder_.string() + "/"; }
-    std::filesystem::path folder_;
+    std::string Folder() const { return folder_.Path() + "/"; }
+    TestFolder folder_;
 };
 
 TEST_F(LauncherConfigTest, DefaultLanguageUsedWhenTheUsersFileIsMissing) {
@@ -42,7 +35,7 @@ TEST_F(LauncherConfigTest, DefaultLanguageUsedWhenTheUsersFileIsMissing) {
 TEST_F(LauncherConfigTest, UsersLanguageFileInItsCodePageOverridesTheNeutralOne) {
     Write("0x0000.ini", "[MainDialog]\nTITLE=Neutral\nFontSize=90\n");
     Write("0x0407.ini", "[MainDialog]\nTITLE=Einrichtung f\xFCr Quenta\n");
-    const LauncherConfig config = LoadLauncherConfig(folder_.string(), 0x0407);
+    const LauncherConfig config = LoadLauncherConfig(folder_.Path(), 0x0407);
     EXPECT_EQ(config.effectiveLangId, 0x0407);
     EXPECT_EQ(config.langIdVariable, "1031");
     EXPECT_EQ(config.title, "Einrichtung f\xC3\xBCr Quenta");
@@ -50,7 +43,7 @@ TEST_F(LauncherConfigTest, UsersLanguageFileInItsCodePageOverridesTheNeutralOne)
 }
 
 TEST_F(LauncherConfigTest, NoFilesStillStartsInEnglishWithEmptyTexts) {
-    std::filesystem::remove_all(folder_ / "Locale");
+    std::filesystem::remove_all(folder_.File("Locale"));
     const LauncherConfig config = LoadLauncherConfig(Folder(), 0x040C);
     EXPECT_EQ(config.effectiveLangId, 1033);
     EXPECT_EQ(config.langIdVariable, "1033");
