@@ -23,14 +23,17 @@ std::uint64_t LeadingNumber(std::string_view s, bool& whole, bool& any) {
     std::uint64_t value = 0;
     std::size_t i = 0;
     for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        if (value < std::numeric_limits<std::uint32_t>::max()) value = value * 10 + static_cast<unsigned>(s[i] - '0');
+        if (value < std::numeric_limits<std::uint32_t>::max())
+            value = value * 10 + static_cast<unsigned>(s[i] - '0');
     }
     any = i > 0;
     whole = any && i == s.size();
     return value;
 }
 
-bool IsLeapYear(std::uint64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeapYear(std::uint64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 // Days from 1601-01-01 to the given date of the Gregorian calendar.
 std::uint64_t DaysSince1601(std::uint64_t year, std::uint64_t month, std::uint64_t day) {
@@ -50,7 +53,8 @@ std::uint64_t ParseDriverDate(std::string_view text) {
     std::size_t pos = 0;
     while (count < 3) {
         std::size_t slash = text.find('/', pos);
-        std::string_view part = TrimBlanks(text.substr(pos, slash == std::string_view::npos ? slash : slash - pos));
+        std::string_view part =
+            TrimBlanks(text.substr(pos, slash == std::string_view::npos ? slash : slash - pos));
         bool whole = false;
         bool any = false;
         parts[count++] = LeadingNumber(part, whole, any);
@@ -96,16 +100,24 @@ int CompareDriverVersion(const DriverVersion& a, const DriverVersion& b) {
 
 bool DecorationApplies(std::string_view decoration, const SystemFacts& facts) {
     if (decoration.empty()) return true;
-    if (!facts.bNtFamily || decoration.size() < 2 || !EqualNoCase(decoration.substr(0, 2), "NT")) return false;
+    if (!facts.bNtFamily || decoration.size() < 2 || !EqualNoCase(decoration.substr(0, 2), "NT"))
+        return false;
     std::string_view rest = decoration.substr(2);
     // The architecture is optional: "NT" and "NT.6" name every processor.
     if (!rest.empty() && rest.front() != '.') {
         std::string_view arch;
         switch (facts.nProcessorArchitecture) {
-            case kProcessorX86: arch = "x86"; break;
-            case kProcessorIa64: arch = "ia64"; break;
-            case kProcessorAmd64: arch = "amd64"; break;
-            default: return false;
+            case kProcessorX86:
+                arch = "x86";
+                break;
+            case kProcessorIa64:
+                arch = "ia64";
+                break;
+            case kProcessorAmd64:
+                arch = "amd64";
+                break;
+            default:
+                return false;
         }
         if (rest.size() < arch.size() || !EqualNoCase(rest.substr(0, arch.size()), arch)) return false;
         rest.remove_prefix(arch.size());

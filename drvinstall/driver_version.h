@@ -10,8 +10,8 @@
 namespace drvinstall {
 
 struct DriverVersion {
-    std::uint64_t nDate = 0;                 // file time (100 ns since 1601-01-01) at midnight
-    std::array<std::uint16_t, 4> parts{};    // missing parts are 0
+    std::uint64_t nDate = 0;               // file time (100 ns since 1601-01-01) at midnight
+    std::array<std::uint16_t, 4> parts{};  // missing parts are 0
 };
 
 // "month/day/year" as a file time at midnight. A date with fewer than three

@@ -12,9 +12,13 @@ namespace {
 
 constexpr std::size_t kMaxInfBytes = 16u * 1024u * 1024u;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -45,7 +49,8 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t u = static_cast<std::uint8_t>(bytes[i]) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+        std::uint32_t u =
+            static_cast<std::uint8_t>(bytes[i]) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8);
         if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
             std::uint32_t low =
                 static_cast<std::uint8_t>(bytes[i + 2]) | (static_cast<std::uint8_t>(bytes[i + 3]) << 8);
@@ -70,7 +75,8 @@ std::string_view StripComment(std::string_view line, bool& continued) {
     bool inQuote = false;
     std::size_t end = line.size();
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') inQuote = !inQuote;
+        if (line[i] == '"')
+            inQuote = !inQuote;
         else if (line[i] == ';' && !inQuote) {
             end = i;
             break;
@@ -99,8 +105,8 @@ std::vector<RawLine> SplitLogicalLines(std::string_view text) {
         std::string_view logical = Trim(pending);
         if (!logical.empty() && logical.front() == '[') {
             std::size_t close = logical.find(']');
-            section = std::string(Trim(logical.substr(1, close == std::string_view::npos ? std::string_view::npos
-                                                                                          : close - 1)));
+            section = std::string(Trim(
+                logical.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
             lines.push_back({section, {}});  // marks the section as present even when empty
         } else if (!logical.empty() && !section.empty()) {
             lines.push_back({section, std::string(logical)});
@@ -130,8 +136,10 @@ std::string Substitute(std::string_view text, const StringTable* strings) {
             for (const auto& [k, v] : *strings) {
                 if (EqualNoCase(k, key)) value = &v;  // the last definition wins
             }
-            if (value != nullptr) out += *value;
-            else out.append(text.substr(open, close - open + 1));
+            if (value != nullptr)
+                out += *value;
+            else
+                out.append(text.substr(open, close - open + 1));
         }
         pos = close + 1;
     }
@@ -202,8 +210,10 @@ InfLine ParseLine(std::string_view text, const StringTable* strings) {
         std::size_t end = text.find_first_of("\",=", i);
         if (end == std::string_view::npos) end = text.size();
         if (end == i) end = i + 1;  // an "=" after the key is ordinary text
-        if (!pieces.empty() && !pieces.back().bQuoted) pieces.back().strText.append(text.substr(i, end - i));
-        else pieces.push_back({std::string(text.substr(i, end - i)), false});
+        if (!pieces.empty() && !pieces.back().bQuoted)
+            pieces.back().strText.append(text.substr(i, end - i));
+        else
+            pieces.push_back({std::string(text.substr(i, end - i)), false});
         i = end;
     }
     fields.push_back(JoinField(pieces, strings));
@@ -244,7 +254,8 @@ void CInfFile::Parse(std::string_view text) {
     for (const RawLine& r : raw) {
         if (!EqualNoCase(r.strSection, "Strings") || r.strText.empty()) continue;
         InfLine line = ParseLine(r.strText, nullptr);
-        if (!line.strKey.empty() && !line.fields.empty()) strings.emplace_back(line.strKey, line.fields.front());
+        if (!line.strKey.empty() && !line.fields.empty())
+            strings.emplace_back(line.strKey, line.fields.front());
     }
     for (const RawLine& r : raw) {
         Section* section = FindOrAdd(r.strSection);

@@ -27,8 +27,8 @@
 namespace drvinstall {
 
 struct InfLine {
-    std::string strKey;                    // empty when the line has no "="
-    std::vector<std::string> fields;       // the values, field 1 first
+    std::string strKey;               // empty when the line has no "="
+    std::vector<std::string> fields;  // the values, field 1 first
 };
 
 class CInfFile {

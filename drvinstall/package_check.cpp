@@ -26,15 +26,18 @@ std::string Format(const char* format, ...) {
 }
 
 bool EndsWithNoCase(const std::string& name, std::string_view suffix) {
-    return name.size() >= suffix.size() && EqualNoCase(std::string_view(name).substr(name.size() - suffix.size()), suffix);
+    return name.size() >= suffix.size() &&
+           EqualNoCase(std::string_view(name).substr(name.size() - suffix.size()), suffix);
 }
 
 bool StartsWithNoCase(const std::string& name, std::string_view prefix) {
-    return name.size() >= prefix.size() && EqualNoCase(std::string_view(name).substr(0, prefix.size()), prefix);
+    return name.size() >= prefix.size() &&
+           EqualNoCase(std::string_view(name).substr(0, prefix.size()), prefix);
 }
 
 // Regular files of `folder` whose names satisfy `match`, sorted by name.
-std::vector<std::string> ListFiles(const std::string& folder, const std::function<bool(const std::string&)>& match,
+std::vector<std::string> ListFiles(const std::string& folder,
+                                   const std::function<bool(const std::string&)>& match,
                                    std::error_code& ec) {
     std::vector<std::string> paths;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -64,14 +67,17 @@ std::uint32_t WalkHardwareIds(const CInfFile& inf, const SystemFacts& facts, con
         const InfLine& line = (*manufacturer)[n];
         std::string name;
         if (!CInfFile::GetField(line, 1, name) || name.empty()) {
-            log(Format("Error: Manufacturer Line (%d) Code [%08X]", static_cast<int>(n), kErrorInvalidParameter));
+            log(Format("Error: Manufacturer Line (%d) Code [%08X]", static_cast<int>(n),
+                       kErrorInvalidParameter));
             continue;
         }
         std::vector<std::string> sections;
         for (std::size_t f = 2; f <= line.fields.size(); ++f) {
             const std::string& decoration = line.fields[f - 1];
-            if (DecorationApplies(decoration, facts)) sections.push_back(name + "." + decoration);
-            else log(Format("Skip Model [%s.%s]", name.c_str(), decoration.c_str()));
+            if (DecorationApplies(decoration, facts))
+                sections.push_back(name + "." + decoration);
+            else
+                log(Format("Skip Model [%s.%s]", name.c_str(), decoration.c_str()));
         }
         sections.push_back(name);
         for (const std::string& section : sections) {
@@ -105,8 +111,8 @@ void CPackageCheck::Log(const std::string& text) const {
 int CPackageCheck::CheckFolder(const std::string& packageFolder) {
     m_nInstallNeeded = 1;
     std::error_code ec;
-    std::vector<std::string> infs =
-        ListFiles(packageFolder, [](const std::string& name) { return EndsWithNoCase(name, ".INF"); }, ec);
+    std::vector<std::string> infs = ListFiles(
+        packageFolder, [](const std::string& name) { return EndsWithNoCase(name, ".INF"); }, ec);
     if (ec || infs.empty()) {
         Log(Format("FindFirstFile failure(%08X)", ec ? kErrorPathNotFound : kErrorFileNotFound));
         m_nInstallNeeded = 0;
@@ -136,7 +142,8 @@ int CPackageCheck::CheckHardwareId(const CInfFile& package, const std::string& h
     std::error_code ec;
     std::vector<std::string> installed = ListFiles(
         m_strStore,
-        [](const std::string& name) { return StartsWithNoCase(name, "OEM") && EndsWithNoCase(name, ".INF"); }, ec);
+        [](const std::string& name) { return StartsWithNoCase(name, "OEM") && EndsWithNoCase(name, ".INF"); },
+        ec);
     for (const std::string& path : installed) {
         if (m_nInstallNeeded != 1) break;
         Log(Format("==========> %s", path.c_str()));
@@ -178,7 +185,8 @@ std::uint32_t CPackageCheck::ReadProvider(const CInfFile& inf, std::string& prov
         for (std::size_t n = 0; n < lines->size(); ++n) {
             if (!EqualNoCase((*lines)[n].strKey, "Provider")) continue;
             if (!CInfFile::GetField((*lines)[n], 1, provider)) {
-                Log(Format("Error: Version Line (%d) Code [%08X]", static_cast<int>(n), kErrorInvalidParameter));
+                Log(Format("Error: Version Line (%d) Code [%08X]", static_cast<int>(n),
+                           kErrorInvalidParameter));
                 return kErrorInvalidParameter;
             }
             return 0;
@@ -214,7 +222,8 @@ int CPackageCheck::CompareInstalled(const std::string& installedId) {
 
 void CPackageCheck::Delete(const std::string& path) {
     std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
     ec.clear();
     if (std::filesystem::remove(path, ec) && !ec) {
         Log(Format("Deleted: %s", path.c_str()));

@@ -14,12 +14,10 @@ TEST(DriverDate, ValidDatesAreMidnightFileTimes) {
         const char* text;
         std::uint64_t days;  // since 1601-01-01
     } cases[] = {
-        {"1/1/1601", 0},
-        {"01/02/1601", 1},
+        {"1/1/1601", 0},          {"01/02/1601", 1},
         {"1/1/1970", 134774},  // the Unix epoch
         {"3/1/2000", 145791},  // after 29 February of a 400-year leap year
-        {"2/29/2004", 147251},
-        {" 06 / 21 / 2006 ", 148094},
+        {"2/29/2004", 147251},    {" 06 / 21 / 2006 ", 148094},
         {"06/21/2006/1", 148094},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseDriverDate(c.text), c.days * kDay) << c.text;
@@ -27,9 +25,13 @@ TEST(DriverDate, ValidDatesAreMidnightFileTimes) {
 
 TEST(DriverDate, InvalidDatesCountAsZero) {
     const char* cases[] = {
-        "", "06/21", "6-21-2006", "ab/21/2006", "06/21/20x6", "06//2006",
-        "13/1/2006", "0/1/2006", "1/0/2006", "2/29/2005", "2/29/1900", "4/31/2006", "1/1/1600",
-        "99999999999999999999/1/2006",
+        "",           "06/21",
+        "6-21-2006",  "ab/21/2006",
+        "06/21/20x6", "06//2006",
+        "13/1/2006",  "0/1/2006",
+        "1/0/2006",   "2/29/2005",
+        "2/29/1900",  "4/31/2006",
+        "1/1/1600",   "99999999999999999999/1/2006",
     };
     for (const char* c : cases) EXPECT_EQ(ParseDriverDate(c), 0u) << c;
 }
@@ -39,12 +41,8 @@ TEST(DriverVersionParts, UpToFourSixteenBitParts) {
         const char* text;
         std::array<std::uint16_t, 4> parts;
     } cases[] = {
-        {"1.2.3.4", {1, 2, 3, 4}},
-        {"5.6", {5, 6, 0, 0}},
-        {"", {0, 0, 0, 0}},
-        {" 7 . 8 ", {7, 8, 0, 0}},
-        {"1.2.3.4.5", {1, 2, 3, 4}},
-        {"65535.65536.65537", {65535, 0, 1, 0}},
+        {"1.2.3.4", {1, 2, 3, 4}}, {"5.6", {5, 6, 0, 0}},       {"", {0, 0, 0, 0}},
+        {" 7 . 8 ", {7, 8, 0, 0}}, {"1.2.3.4.5", {1, 2, 3, 4}}, {"65535.65536.65537", {65535, 0, 1, 0}},
         {"x.3", {0, 3, 0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseDriverVersionParts(c.text), c.parts) << c.text;
@@ -67,7 +65,8 @@ TEST(DriverVersionOrder, DateDecidesFirstThenParts) {
         {"bad", "5.0", "", "5.0", 0},
     };
     for (const auto& c : cases) {
-        int result = CompareDriverVersion(ParseDriverVer(c.dateA, c.versionA), ParseDriverVer(c.dateB, c.versionB));
+        int result =
+            CompareDriverVersion(ParseDriverVer(c.dateA, c.versionA), ParseDriverVer(c.dateB, c.versionB));
         int sign = (result > 0) - (result < 0);
         EXPECT_EQ(sign, c.expected) << c.dateA << " " << c.versionA << " vs " << c.dateB << " " << c.versionB;
     }

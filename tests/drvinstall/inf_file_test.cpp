@@ -23,7 +23,7 @@ std::vector<std::string> Fields(const CInfFile& inf, const std::string& section,
 
 struct LineCase {
     const char* name;
-    const char* body;  // the lines of [S]
+    const char* body;                   // the lines of [S]
     std::vector<std::string> expected;  // key, then fields
 };
 

@@ -39,7 +39,9 @@ protected:
         CPackageCheck check(Store(), facts, [this](const std::string& line) { m_log.push_back(line); });
         return check.CheckFolder(Package());
     }
-    bool Logged(const std::string& line) const { return std::find(m_log.begin(), m_log.end(), line) != m_log.end(); }
+    bool Logged(const std::string& line) const {
+        return std::find(m_log.begin(), m_log.end(), line) != m_log.end();
+    }
     std::string LogText() const {
         std::string text;
         for (const std::string& line : m_log) text += line + "\n";
@@ -103,8 +105,8 @@ TEST_F(PackageCheckTest, SameHardwareIdComparesVersionsWithLog) {
     EXPECT_EQ(Check(kNonNt), 1);
     const std::vector<std::string> expected = {
         "==========> " + Store() + "/oem1.inf", "Check Model [Models]", "<<Detected same HardwareID>>",
-        "<<Installing INF file version>>",       "Date: 06/21/2006",     "Version: 1.2.3.4",
-        "<<Installed INF file version>>",        "Date: 06/21/2006",     "Version: 1.2.3.4",
+        "<<Installing INF file version>>",      "Date: 06/21/2006",     "Version: 1.2.3.4",
+        "<<Installed INF file version>>",       "Date: 06/21/2006",     "Version: 1.2.3.4",
     };
     auto at = std::search(m_log.begin(), m_log.end(), expected.begin(), expected.end());
     EXPECT_NE(at, m_log.end()) << LogText();
@@ -118,8 +120,10 @@ TEST_F(PackageCheckTest, BrokenPackagesAreLoggedAndStillInstall) {
     } cases[] = {
         {"no manufacturer", "[Version]\nDriverVer=06/21/2006,1.0\n",
          "Error: Manufacturer section not found. (E0000102)"},
-        {"missing models section", "[Manufacturer]\nACME=Models\n", "Error: Model[Models] not found.(E0000102)"},
-        {"manufacturer line without models", "[Manufacturer]\nACME=\n", "Error: Manufacturer Line (0) Code [80070057]"},
+        {"missing models section", "[Manufacturer]\nACME=Models\n",
+         "Error: Model[Models] not found.(E0000102)"},
+        {"manufacturer line without models", "[Manufacturer]\nACME=\n",
+         "Error: Manufacturer Line (0) Code [80070057]"},
         {"line without hardware id", "[Manufacturer]\nACME=Models\n[Models]\nBox=Install\n",
          "Error: Model[Models] Line (0), Cannot get HardwareID (80070057)"},
     };
@@ -179,7 +183,8 @@ TEST_F(PackageCheckTest, OlderPackageOfSameProviderIsDeletedOnWindows2000Only) {
 TEST_F(PackageCheckTest, MissingProviderKeepsTheInstalledPackage) {
     WriteText(Package() + "/box.inf", Inf("06/21/2006,2.0"));
     WriteText(Store() + "/oem4.inf",
-              "[Version]\nDriverVer=01/01/2006,1.0\n[Manufacturer]\nA=Models\n[Models]\nB=I,USB\\VID_1234&PID_5678\n");
+              "[Version]\nDriverVer=01/01/"
+              "2006,1.0\n[Manufacturer]\nA=Models\n[Models]\nB=I,USB\\VID_1234&PID_5678\n");
     EXPECT_EQ(Check(kWin2000), 0);
     EXPECT_TRUE(Logged("Error: Provider not found. (E0000102)")) << LogText();
     EXPECT_TRUE(std::filesystem::exists(Store() + "/oem4.inf"));
