@@ -2,6 +2,7 @@
 #include "drvinstall/inf_file.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/atomic_file.h"
@@ -18,6 +19,12 @@ bool IsBlank(char c) {
 
 char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string FoldCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -116,7 +123,8 @@ std::vector<RawLine> SplitLogicalLines(std::string_view text) {
     return lines;
 }
 
-using StringTable = std::vector<std::pair<std::string, std::string>>;
+// Keys folded to lower case; a large INF must not make lookups quadratic.
+using StringTable = std::unordered_map<std::string, std::string>;
 
 std::string Substitute(std::string_view text, const StringTable* strings) {
     if (strings == nullptr) return std::string(text);
@@ -132,10 +140,8 @@ std::string Substitute(std::string_view text, const StringTable* strings) {
         if (key.empty()) {
             out += '%';
         } else {
-            const std::string* value = nullptr;
-            for (const auto& [k, v] : *strings) {
-                if (EqualNoCase(k, key)) value = &v;  // the last definition wins
-            }
+            auto found = strings->find(FoldCase(key));
+            const std::string* value = found == strings->end() ? nullptr : &found->second;
             if (value != nullptr)
                 out += *value;
             else
@@ -255,29 +261,19 @@ void CInfFile::Parse(std::string_view text) {
         if (!EqualNoCase(r.strSection, "Strings") || r.strText.empty()) continue;
         InfLine line = ParseLine(r.strText, nullptr);
         if (!line.strKey.empty() && !line.fields.empty())
-            strings.emplace_back(line.strKey, line.fields.front());
+            strings[FoldCase(line.strKey)] = line.fields.front();  // the last definition wins
     }
     for (const RawLine& r : raw) {
-        Section* section = FindOrAdd(r.strSection);
+        std::vector<InfLine>& section = m_sections[FoldCase(r.strSection)];
         if (r.strText.empty()) continue;
         bool isStrings = EqualNoCase(r.strSection, "Strings");
-        section->lines.push_back(ParseLine(r.strText, isStrings ? nullptr : &strings));
+        section.push_back(ParseLine(r.strText, isStrings ? nullptr : &strings));
     }
-}
-
-CInfFile::Section* CInfFile::FindOrAdd(std::string_view name) {
-    for (Section& s : m_sections) {
-        if (EqualNoCase(s.strName, name)) return &s;
-    }
-    m_sections.push_back({std::string(name), {}});
-    return &m_sections.back();
 }
 
 const std::vector<InfLine>* CInfFile::FindSection(std::string_view name) const {
-    for (const Section& s : m_sections) {
-        if (EqualNoCase(s.strName, name)) return &s.lines;
-    }
-    return nullptr;
+    auto found = m_sections.find(FoldCase(name));
+    return found == m_sections.end() ? nullptr : &found->second;
 }
 
 bool CInfFile::GetField(const InfLine& line, std::size_t index, std::string& out) {

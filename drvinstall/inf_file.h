@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace drvinstall {
@@ -47,13 +48,8 @@ public:
     static bool GetField(const InfLine& line, std::size_t index, std::string& out);
 
 private:
-    struct Section {
-        std::string strName;
-        std::vector<InfLine> lines;
-    };
-    Section* FindOrAdd(std::string_view name);
-
-    std::vector<Section> m_sections;
+    // Keyed by the section name folded to lower case.
+    std::unordered_map<std::string, std::vector<InfLine>> m_sections;
 };
 
 // ASCII case-insensitive equality, as INF names and hardware ids compare.
