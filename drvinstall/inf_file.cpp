@@ -1,0 +1,289 @@
+// The INF reader of the driver installation action.
+#include "drvinstall/inf_file.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/atomic_file.h"
+
+namespace drvinstall {
+
+namespace {
+
+constexpr std::size_t kMaxInfBytes = 16u * 1024u * 1024u;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string FoldCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Many driver packages are saved as UTF-16LE; the rest of the reader works on UTF-8.
+std::string Utf16LeToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t u =
+            static_cast<std::uint8_t>(bytes[i]) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
+            std::uint32_t low =
+                static_cast<std::uint8_t>(bytes[i + 2]) | (static_cast<std::uint8_t>(bytes[i + 3]) << 8);
+            if (low >= 0xDC00 && low < 0xE000) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;  // an unpaired surrogate
+        AppendUtf8(out, u);
+    }
+    return out;
+}
+
+struct RawLine {
+    std::string strSection;
+    std::string strText;  // one logical line, comment removed
+};
+
+// Removes a comment and reports whether the line ends in a continuation "\".
+std::string_view StripComment(std::string_view line, bool& continued) {
+    bool inQuote = false;
+    std::size_t end = line.size();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            inQuote = !inQuote;
+        else if (line[i] == ';' && !inQuote) {
+            end = i;
+            break;
+        }
+    }
+    std::string_view text = line.substr(0, end);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    continued = !text.empty() && text.back() == '\\';
+    if (continued) text.remove_suffix(1);
+    return text;
+}
+
+std::vector<RawLine> SplitLogicalLines(std::string_view text) {
+    std::vector<RawLine> lines;
+    std::string section;
+    std::string pending;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        bool continued = false;
+        std::string_view physical = StripComment(text.substr(pos, nl - pos), continued);
+        pending.append(physical);
+        pos = nl + 1;
+        if (continued && pos <= text.size()) continue;
+        std::string_view logical = Trim(pending);
+        if (!logical.empty() && logical.front() == '[') {
+            std::size_t close = logical.find(']');
+            section = std::string(Trim(
+                logical.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+            lines.push_back({section, {}});  // marks the section as present even when empty
+        } else if (!logical.empty() && !section.empty()) {
+            lines.push_back({section, std::string(logical)});
+        }
+        pending.clear();
+    }
+    return lines;
+}
+
+// Keys folded to lower case; a large INF must not make lookups quadratic.
+using StringTable = std::unordered_map<std::string, std::string>;
+
+std::string Substitute(std::string_view text, const StringTable* strings) {
+    if (strings == nullptr) return std::string(text);
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t open = text.find('%', pos);
+        if (open == std::string_view::npos) break;
+        std::size_t close = text.find('%', open + 1);
+        if (close == std::string_view::npos) break;
+        out.append(text.substr(pos, open - pos));
+        std::string_view key = text.substr(open + 1, close - open - 1);
+        if (key.empty()) {
+            out += '%';
+        } else {
+            auto found = strings->find(FoldCase(key));
+            const std::string* value = found == strings->end() ? nullptr : &found->second;
+            if (value != nullptr)
+                out += *value;
+            else
+                out.append(text.substr(open, close - open + 1));
+        }
+        pos = close + 1;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+struct Piece {
+    std::string strText;
+    bool bQuoted;
+};
+
+std::string JoinField(std::vector<Piece>& pieces, const StringTable* strings) {
+    if (!pieces.empty() && !pieces.front().bQuoted) {
+        std::string_view s = pieces.front().strText;
+        while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+        pieces.front().strText = std::string(s);
+    }
+    if (!pieces.empty() && !pieces.back().bQuoted) {
+        std::string_view s = pieces.back().strText;
+        while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+        pieces.back().strText = std::string(s);
+    }
+    std::string out;
+    for (const Piece& p : pieces) out += p.bQuoted ? p.strText : Substitute(p.strText, strings);
+    pieces.clear();
+    return out;
+}
+
+InfLine ParseLine(std::string_view text, const StringTable* strings) {
+    InfLine line;
+    std::vector<Piece> pieces;
+    std::vector<std::string> fields;
+    bool keyPossible = true;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"') {
+            std::string quoted;
+            ++i;
+            while (i < text.size()) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        quoted += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                quoted += text[i++];
+            }
+            pieces.push_back({std::move(quoted), true});
+            continue;
+        }
+        if (c == '=' && keyPossible) {
+            line.strKey = JoinField(pieces, strings);
+            keyPossible = false;
+            ++i;
+            continue;
+        }
+        if (c == ',') {
+            fields.push_back(JoinField(pieces, strings));
+            keyPossible = false;
+            ++i;
+            continue;
+        }
+        std::size_t end = text.find_first_of("\",=", i);
+        if (end == std::string_view::npos) end = text.size();
+        if (end == i) end = i + 1;  // an "=" after the key is ordinary text
+        if (!pieces.empty() && !pieces.back().bQuoted)
+            pieces.back().strText.append(text.substr(i, end - i));
+        else
+            pieces.push_back({std::string(text.substr(i, end - i)), false});
+        i = end;
+    }
+    fields.push_back(JoinField(pieces, strings));
+    line.fields = std::move(fields);
+    return line;
+}
+
+}  // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+bool CInfFile::Load(const std::string& path, std::string* error) {
+    std::string bytes;
+    if (!platform::ReadWholeFile(path, kMaxInfBytes, bytes, error)) return false;
+    Parse(bytes);
+    return true;
+}
+
+void CInfFile::Parse(std::string_view text) {
+    m_sections.clear();
+    std::string converted;
+    if (text.size() >= 2 && static_cast<std::uint8_t>(text[0]) == 0xFF &&
+        static_cast<std::uint8_t>(text[1]) == 0xFE) {
+        converted = Utf16LeToUtf8(text.substr(2));
+        text = converted;
+    } else if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
+    std::vector<RawLine> raw = SplitLogicalLines(text);
+
+    StringTable strings;
+    for (const RawLine& r : raw) {
+        if (!EqualNoCase(r.strSection, "Strings") || r.strText.empty()) continue;
+        InfLine line = ParseLine(r.strText, nullptr);
+        if (!line.strKey.empty() && !line.fields.empty())
+            strings[FoldCase(line.strKey)] = line.fields.front();  // the last definition wins
+    }
+    for (const RawLine& r : raw) {
+        std::vector<InfLine>& section = m_sections[FoldCase(r.strSection)];
+        if (r.strText.empty()) continue;
+        bool isStrings = EqualNoCase(r.strSection, "Strings");
+        section.push_back(ParseLine(r.strText, isStrings ? nullptr : &strings));
+    }
+}
+
+const std::vector<InfLine>* CInfFile::FindSection(std::string_view name) const {
+    auto found = m_sections.find(FoldCase(name));
+    return found == m_sections.end() ? nullptr : &found->second;
+}
+
+bool CInfFile::GetField(const InfLine& line, std::size_t index, std::string& out) {
+    if (index == 0) {
+        out = line.strKey;
+        return true;
+    }
+    if (index > line.fields.size()) return false;
+    out = line.fields[index - 1];
+    return true;
+}
+
+}  // namespace drvinstall
