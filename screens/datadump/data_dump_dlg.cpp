@@ -292,7 +292,10 @@ void CDataDumpDlg::Execute() {
     // Only what was typed and checked goes out, and only while reading.
     if (m_Session.Execute(check.bytes)) {
         std::string text = "dump command";
-        for (std::uint8_t b : check.bytes) text += " " + Hex2(b);
+        for (std::uint8_t b : check.bytes) {
+            text += ' ';
+            text += Hex2(b);
+        }
         testhook::Report(text);
     }
 }
