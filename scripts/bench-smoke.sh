@@ -19,8 +19,8 @@ for program in "$bench"/*; do
   run=("$program" --benchmark_min_time=0.01)
   limit=300
   case "$name" in
-    # They start the program's window.
-    startup_bench | datalist_kline_bench)
+    # They start the program's window or draw into one.
+    startup_bench | datalist_kline_bench | datalist_views_bench | textlist_bench)
       run=(bash "$here/tests/xvfb_run.sh" -a -s "-screen 0 1280x1024x24" "${run[@]}")
       ;;
   esac
