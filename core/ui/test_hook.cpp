@@ -149,10 +149,10 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         // "wheel:<window id>:<delta>": the pointer goes over the middle of that
         // window and a wheel turn arrives there; like the toolkit, a window that
         // leaves the turn unhandled passes it to its parent.
-        const std::string spec = action.substr(6);
-        const std::size_t colon = spec.find(':');
+        const std::string wheelArgs = action.substr(6);
+        const std::size_t colon = wheelArgs.find(':');
         wxWindow* target =
-            colon == std::string::npos ? nullptr : wxWindow::FindWindowById(std::atoi(spec.c_str()), frame);
+            colon == std::string::npos ? nullptr : wxWindow::FindWindowById(std::atoi(wheelArgs.c_str()), frame);
         if (target != nullptr && target->IsShownOnScreen()) {
             const wxRect r = target->GetScreenRect();
             const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
@@ -162,7 +162,7 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
             wheel.SetEventObject(target);
             wheel.SetPosition(target->ScreenToClient(centre));
-            wheel.m_wheelRotation = std::atoi(spec.c_str() + colon + 1);
+            wheel.m_wheelRotation = std::atoi(wheelArgs.c_str() + colon + 1);
             wheel.m_wheelDelta = 120;
             wheel.m_linesPerAction = 3;
             wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
@@ -172,9 +172,9 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
                 if (w->GetEventHandler()->ProcessEvent(wheel)) break;
                 if (w->IsTopLevel()) break;
             }
-            Report("wheel " + spec);
+            Report("wheel " + wheelArgs);
         } else {
-            Report("no window " + spec);
+            Report("no window " + wheelArgs);
         }
     } else if (action.starts_with("drag:")) {
         // "drag:<window id>:<from>:<to>": a left-button drag along the middle
