@@ -3,8 +3,7 @@
 # one prefix, laid out as the program expects them beside itself, and a
 # desktop entry. Besides Version, the control file carries Upgrade-Code: the
 # product family's braced GUID, by which the launcher finds installed members.
-set(QUENTA_PACKAGE_PREFIX /opt/quenta)
-set(QUENTA_UPGRADE_CODE "{6C0E54A3-2B8F-4D1A-9E37-5F2C8B1D04A9}")
+# QUENTA_PACKAGE_PREFIX and QUENTA_UPGRADE_CODE are set in the root list.
 
 if(TARGET quenta)
   install(TARGETS quenta RUNTIME DESTINATION bin)

@@ -252,6 +252,10 @@ LaunchContext CLauncherDlg::Context() const {
         return value;
     };
     context.isProgram = platform::IsExecutableFile;
+    context.exists = [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::exists(path, error);
+    };
     return context;
 }
 

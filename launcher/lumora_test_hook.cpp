@@ -81,6 +81,8 @@ void Next(wxWeakRef<CLauncherDlg> dialog, std::shared_ptr<std::vector<std::strin
         if (!button->IsShown() || !button->IsEnabled()) {
             Report("click refused " + which);
         } else {
+            // Later awaits look only at what the click brings.
+            Reported().clear();
             Report("click " + which);
             // The rest goes on after the click's own work.
             dialog->CallAfter([dialog, actions, index] { Next(dialog, actions, index + 1); });

@@ -78,6 +78,10 @@ LaunchPlan PlanLaunch(const RunEntry& entry, const LaunchContext& context) {
 
     const bool web = ResolveStartPage(file, "").isWebAddress;
     const std::string path = web ? file : Resolve(file, plan.workingFolder);
+    if (!web && context.exists && !context.exists(path)) {
+        plan.error = "No such file or directory";
+        return plan;
+    }
     if (operation == "open") {
         if (!web && context.isProgram && context.isProgram(path)) {
             plan.argv.push_back(path);

@@ -48,6 +48,8 @@ struct LaunchContext {
     std::string langId;         // the LangID value for "runas"
     EnvironmentLookup lookup;
     std::function<bool(const std::string& path)> isProgram;
+    // A File that names no existing file is a start failure (web addresses aside).
+    std::function<bool(const std::string& path)> exists;
 };
 
 LaunchPlan PlanLaunch(const RunEntry& entry, const LaunchContext& context);

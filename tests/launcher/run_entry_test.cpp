@@ -51,6 +51,7 @@ TEST(LauncherRunEntry, VerbsBecomeProgramsWithoutAShell) {
     context.langId = "1031";
     context.lookup = Env({{"TEMP", "/tmp/a b"}, {"DEST", "/opt"}});
     context.isProgram = [](const std::string& path) { return path.ends_with(".sh") || path == "/usr/bin/tool"; };
+    context.exists = [](const std::string& path) { return path.find("gone") == std::string::npos; };
     const PlanCase cases[] = {
         {"program relative to the program folder", {"open", "setup/install.sh", "--quiet \"two words\"", ""},
          true, {"/media/cd/setup/install.sh", "--quiet", "two words"}, false, "/media/cd/"},
@@ -75,6 +76,8 @@ TEST(LauncherRunEntry, VerbsBecomeProgramsWithoutAShell) {
         {"runas of a web address fails", {"runas", "http://example.com", "", ""}, false, {}, false, ""},
         {"other verb fails", {"print", "install.sh", "", ""}, false, {}, false, ""},
         {"no file fails", {"open", "", "", ""}, false, {}, false, ""},
+        {"missing file fails", {"open", "gone.sh", "", ""}, false, {}, false, ""},
+        {"missing file fails for runas too", {"runas", "gone.sh", "", ""}, false, {}, false, ""},
     };
     for (const PlanCase& c : cases) {
         const LaunchPlan plan = PlanLaunch(c.entry, context);
