@@ -129,6 +129,28 @@ int CChildProcess::Stop(int graceMs) {
     return status;
 }
 
+bool StartDetached(const std::vector<std::string>& argv, std::string& error) {
+    if (argv.empty() || argv[0].empty()) {
+        error = "no program given";
+        return false;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ);
+    if (rc != 0) {
+        error = "cannot start " + argv[0] + ": " + strerror(rc);
+        return false;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
 bool SetEnvironmentVariable(const std::string& name, const std::string& value) {
     return setenv(name.c_str(), value.c_str(), 1) == 0;
 }

@@ -49,6 +49,11 @@ private:
     std::string buffered_;
 };
 
+// Starts a program looked up on PATH with the arguments as they are (no shell), and lets it run on
+// its own: it is not stopped with this process and is reaped when it ends. False with a message
+// when it cannot be started.
+bool StartDetached(const std::vector<std::string>& argv, std::string& error);
+
 // Sets a variable of this process's environment (before starting children or loading libraries
 // that read it).
 bool SetEnvironmentVariable(const std::string& name, const std::string& value);

@@ -116,6 +116,7 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateFuncBar, this, ID_VIEW_FUNCBAR);
     Bind(wxEVT_MENU, &CCtrlManager::OnToggleStatusBar, this, ID_VIEW_STATUS_BAR);
     Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateStatusBar, this, ID_VIEW_STATUS_BAR);
+    Bind(wxEVT_MENU, &CCtrlManager::OnAbout, this, ID_APP_ABOUT);
     BindFileCommands();
     return true;
 }
@@ -214,7 +215,8 @@ void CCtrlManager::PostFrameClose() {
 
 bool CCtrlManager::RunFormAction(FormAction action, std::uint32_t formId) {
     if (action == FormAction::kLoadDataFile) return LoadDataFile(formId);
-    // The manual and the model list come with their own screens.
+    if (action == FormAction::kShowModelList) return ShowModelList();
+    if (action == FormAction::kOpenManual) return OpenManual();
     return false;
 }
 
