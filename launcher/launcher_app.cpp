@@ -9,10 +9,17 @@
 #include "launcher/lumora_test_hook.h"
 #include "launcher/package_db.h"
 #include "platform/child_process.h"
+#include "platform/version_note.h"
 
 wxIMPLEMENT_APP(CLauncherApp);
 
 namespace {
+
+std::optional<std::string> ReadFileVersion(const std::string& path) {
+    std::string text = platform::GetFileVersionText(path);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
 
 std::string UserLocale() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -54,7 +61,7 @@ std::vector<ProductIdentitySource> CLauncherApp::IdentitySources() const {
     const CIniFile& ini = config_.ini;
     const std::string folder = config_.programFolder;
     return {
-        [&ini, folder] { return ReadProductInfoFromSetupFile(ini, folder, nullptr); },
+        [&ini, folder] { return ReadProductInfoFromSetupFile(ini, folder, ReadFileVersion); },
         [&ini, folder] { return ReadProductInfoFromPackage(ini, folder, ReadPackageIdentity); },
         [&ini] { return ReadProductInfoFromIni(ini); },
     };

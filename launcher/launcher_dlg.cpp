@@ -156,10 +156,7 @@ CLauncherDlg::CLauncherDlg(CLauncherApp& app)
     });
     poll_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         sequence_.Poll();
-        for (auto it = viewers_.begin(); it != viewers_.end();) {
-            it = (*it)->Running() ? it + 1 : viewers_.erase(it);
-        }
-        if (!sequence_.Running() && viewers_.empty()) poll_.Stop();
+        if (!sequence_.Running()) poll_.Stop();
     });
 
     SetSize(wxDisplay(0u).GetClientArea());
@@ -198,18 +195,12 @@ void CLauncherDlg::ShowStartPage() {
 }
 
 void CLauncherDlg::OpenWebAddress(const std::string& address) {
-    auto viewer = std::make_unique<platform::CChildProcess>();
-    platform::SpawnOptions options;
-    options.searchPath = true;
-    options.captureOutput = false;
     std::string error;
-    if (!viewer->Start({"xdg-open", address}, options, error)) {
+    if (!platform::StartDetached({"xdg-open", address}, error)) {
         ReportStartFailure(address, error);
         return;
     }
     lumorahook::Report("browser " + address);
-    viewers_.push_back(std::move(viewer));
-    if (!poll_.IsRunning()) poll_.Start(100);
 }
 
 void CLauncherDlg::UpdateLayout() {

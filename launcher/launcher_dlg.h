@@ -72,7 +72,6 @@ private:
     int buttonTop_ = 0;
     wxSize buttonSize_;
     std::unique_ptr<platform::CChildProcess> child_;
-    std::vector<std::unique_ptr<platform::CChildProcess>> viewers_;
     CRunEntrySequence sequence_;
     wxTimer poll_;
 };

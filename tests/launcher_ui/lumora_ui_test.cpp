@@ -68,9 +68,10 @@ protected:
     }
 
     // Runs the launcher from the medium to its end (at most 90 s).
-    RunResult Run(const std::string& actions, const std::string& lang = "C.UTF-8") {
+    RunResult Run(const std::string& actions, const std::string& lang = "C.UTF-8", const std::string& path = "") {
         const fs::path err = root_ / "run.err";
-        const std::string cmd = "cd '" + medium_.string() + "' && HOME='" + (root_ / "home").string() +
+        const std::string pathVar = path.empty() ? std::string() : "PATH='" + path + ":" + std::getenv("PATH") + "' ";
+        const std::string cmd = "cd '" + medium_.string() + "' && " + pathVar + "HOME='" + (root_ / "home").string() +
                                 "' LUMORA_DPKG_ROOT='" + (root_ / "dpkg").string() +
                                 "' LUMORA_TEST_HOOK=1 LANG=" + lang + " LC_ALL= LC_MESSAGES= LUMORA_TEST_ACTIONS='" +
                                 actions + "' timeout 90 ./lumora 2>'" + err.string() + "' >/dev/null";
@@ -136,6 +137,26 @@ TEST_F(LumoraUiTest, SameVersionInstalledOffersRemoveInTheUsersLanguage) {
     EXPECT_TRUE(r.Has("lumora: state 2\n")) << r.output;
     EXPECT_TRUE(r.Has("lumora: buttons install=hidden remove=shown")) << r.output;
     EXPECT_TRUE(r.Has("lumora: classic look")) << r.output;
+}
+
+TEST_F(LumoraUiTest, WebStartPageGoesToTheDesktopsBrowser) {
+    // A stand-in for xdg-open on PATH records what it was given.
+    const fs::path bin = root_ / "bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" << (root_ / "opened").string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    {
+        std::ofstream language(medium_ / "Locale/0x0409.ini", std::ios::app);
+        language << "\n[Html]\nURL=HTTPS://example.com/quenta?a=1&b=2\n";
+    }
+    const RunResult r = Run("await:buttons;wait:500;close", "C.UTF-8", bin.string());
+    EXPECT_TRUE(r.Has("lumora: page web HTTPS://example.com/quenta?a=1&b=2")) << r.output;
+    EXPECT_TRUE(r.Has("lumora: browser HTTPS://example.com/quenta?a=1&b=2")) << r.output;
+    for (int i = 0; i < 50 && !fs::exists(root_ / "opened"); ++i) ::usleep(100000);
+    EXPECT_EQ(ReadFile(root_ / "opened"), "HTTPS://example.com/quenta?a=1&b=2\n");
 }
 
 TEST_F(LumoraUiTest, CommandThatCannotStartIsReportedAndTheDialogStays) {
