@@ -1,23 +1,9 @@
 #include "launcher/package_db.h"
 
-#include <cctype>
-
 #include "launcher/launcher_rules.h"
 #include "platform/child_process.h"
 
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
 
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -59,7 +45,7 @@ std::map<std::string, std::string> ParseControlFields(std::string_view text) {
         if ((line.front() == ' ' || line.front() == '\t')) {
             if (!last.empty()) {
                 fields[last] += '\n';
-                fields[last] += Trim(line);
+                fields[last] += TrimBlanks(line);
             }
             continue;
         }
@@ -68,8 +54,8 @@ std::map<std::string, std::string> ParseControlFields(std::string_view text) {
             last.clear();
             continue;
         }
-        last = Lower(Trim(line.substr(0, colon)));
-        fields[last] = std::string(Trim(line.substr(colon + 1)));
+        last = LowerAscii(TrimBlanks(line.substr(0, colon)));
+        fields[last] = std::string(TrimBlanks(line.substr(colon + 1)));
     }
     return fields;
 }
@@ -84,7 +70,7 @@ std::optional<ProductIdentity> IdentityFromControlFields(const std::map<std::str
 std::vector<std::optional<std::string>> RelatedVersionsFromQuery(std::string_view text,
                                                                  std::string_view upgradeCode) {
     std::vector<std::optional<std::string>> versions;
-    const std::string wanted = Lower(upgradeCode);
+    const std::string wanted = LowerAscii(upgradeCode);
     for (std::string_view line : Lines(text)) {
         std::vector<std::string_view> cols;
         std::size_t pos = 0;
@@ -94,8 +80,8 @@ std::vector<std::optional<std::string>> RelatedVersionsFromQuery(std::string_vie
             if (tab == std::string_view::npos) break;
             pos = tab + 1;
         }
-        if (cols.size() != 4 || Trim(cols[1]) != "ii" || Lower(Trim(cols[3])) != wanted) continue;
-        const std::string_view version = Trim(cols[2]);
+        if (cols.size() != 4 || TrimBlanks(cols[1]) != "ii" || LowerAscii(TrimBlanks(cols[3])) != wanted) continue;
+        const std::string_view version = TrimBlanks(cols[2]);
         versions.push_back(version.empty() ? std::nullopt : std::optional<std::string>(version));
     }
     return versions;

@@ -8,17 +8,6 @@ std::optional<ProductIdentity> ReadProductInfoFromIni(const CIniFile& ini) {
     return identity;
 }
 
-namespace {
-
-std::string Trim(const std::string& text) {
-    const char* blanks = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-}  // namespace
-
 std::string MediumPath(const std::string& value, const std::string& programFolder) {
     return ResolveStartPage(value, programFolder).target;
 }
@@ -30,7 +19,7 @@ std::optional<ProductIdentity> ReadProductInfoFromSetupFile(const CIniFile& ini,
     if (code.empty() || file.empty() || !readVersion) return std::nullopt;
     std::optional<std::string> version = readVersion(MediumPath(file, programFolder));
     if (!version) return std::nullopt;
-    return ProductIdentity{code, Trim(*version)};
+    return ProductIdentity{code, std::string(TrimBlanks(*version))};
 }
 
 std::optional<ProductIdentity> ReadProductInfoFromPackage(const CIniFile& ini, const std::string& programFolder,

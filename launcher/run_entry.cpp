@@ -1,17 +1,9 @@
 #include "launcher/run_entry.h"
 
-#include <cctype>
-
 #include "launcher/launcher_rules.h"
 #include "platform/child_process.h"
 
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string Resolve(const std::string& path, const std::string& folder) {
     std::string out = path;
@@ -65,7 +57,7 @@ std::string ExpandEnvironmentReferences(std::string_view text, const Environment
 
 LaunchPlan PlanLaunch(const RunEntry& entry, const LaunchContext& context) {
     LaunchPlan plan;
-    const std::string operation = Lower(entry.operation.empty() ? std::string_view("open") : entry.operation);
+    const std::string operation = LowerAscii(entry.operation.empty() ? std::string_view("open") : entry.operation);
     const std::string file = ExpandEnvironmentReferences(entry.file, context.lookup);
     if (file.empty()) {
         plan.error = "no file named";
