@@ -33,7 +33,7 @@ std::string UserLocale() {
 
 bool CLauncherApp::OnInit() {
     std::string folder = std::filesystem::path(platform::OwnProgramPath()).parent_path().string();
-    if (folder.empty()) folder = ".";
+    if (folder.empty()) folder.push_back('.');
     std::error_code error;
     std::filesystem::current_path(folder, error);
 
@@ -48,7 +48,7 @@ bool CLauncherApp::OnInit() {
     // A locale that is not installed leaves the current one.
     if (!config_.localeName.empty()) std::setlocale(LC_ALL, config_.localeName.c_str());
     SetAppDisplayName(wxString::FromUTF8(config_.title));
-    lumorahook::Report("language " + config_.langIdVariable);
+    lumorahook::Report("language ", config_.langIdVariable);
 
     GetInstallState(true);
     auto* dialog = new CLauncherDlg(*this);
@@ -74,7 +74,7 @@ std::uint32_t CLauncherApp::GetInstallState(bool refresh) {
         IdentitySources(), [&adminDir](const std::string& code) { return QueryRelatedPackages(code, adminDir); });
     identity_ = result.identity;
     installState_ = result.flags;
-    lumorahook::Report("state " + std::to_string(installState_));
+    lumorahook::Report("state ", std::to_string(installState_));
     return installState_;
 }
 

@@ -61,7 +61,7 @@ public:
             return;
         }
         const std::string target = ResolveStartPage(href.substr(0, href.find('#')), folder_).target;
-        if (ShowFile(target)) lumorahook::Report("page " + target);
+        if (ShowFile(target)) lumorahook::Report("page ", target);
     }
 
     wxHtmlOpeningStatus OnOpeningURL(wxHtmlURLType, const wxString& url, wxString*) const override {
@@ -127,7 +127,7 @@ CLauncherDlg::CLauncherDlg(CLauncherApp& app)
                                 Text(ini.GetFormatted("MainDialog\\Strings", "MSG_VERSION", {version})),
                                 wxDefaultPosition, buttonSize_, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
     version_->SetFont(font_);
-    lumorahook::Report("version " + version_->GetLabel().ToStdString(wxConvUTF8));
+    lumorahook::Report("version ", version_->GetLabel().ToStdString(wxConvUTF8));
 
     page_ = new CPageView(this);
     ShowStartPage();
@@ -166,8 +166,9 @@ CLauncherDlg::CLauncherDlg(CLauncherApp& app)
 }
 
 void CLauncherDlg::ReportButtons() {
-    lumorahook::Report(std::string("buttons install=") + (install_->IsShown() ? "shown" : "hidden") +
-                       " remove=" + (remove_->IsShown() ? "shown" : "hidden"));
+    std::string text = install_->IsShown() ? "install=shown" : "install=hidden";
+    text += remove_->IsShown() ? " remove=shown" : " remove=hidden";
+    lumorahook::Report("buttons ", text);
 }
 
 CLauncherDlg::~CLauncherDlg() {
@@ -179,18 +180,20 @@ void CLauncherDlg::ShowStartPage() {
     const StartPageTarget target = ResolveStartPage(url, app_.Config().programFolder);
     if (target.isWebAddress) {
         const wxString escaped = wxString::FromUTF8(target.target);
-        page_->SetPage("<html><body><p><a href=\"" + escaped + "\">" + escaped + "</a></p></body></html>");
+        wxString html = "<html><body><p><a href=\"";
+        html << escaped << "\">" << escaped << "</a></p></body></html>";
+        page_->SetPage(html);
         OpenWebAddress(target.target);
-        lumorahook::Report("page web " + target.target);
+        lumorahook::Report("page web ", target.target);
         return;
     }
     std::error_code error;
     const bool exists = !url.empty() && std::filesystem::is_regular_file(target.target, error);
     if (exists && static_cast<CPageView*>(page_)->ShowFile(target.target)) {
-        lumorahook::Report("page " + target.target);
+        lumorahook::Report("page ", target.target);
     } else {
         page_->SetPage("<html><body></body></html>");
-        lumorahook::Report("page missing " + target.target);
+        lumorahook::Report("page missing ", target.target);
     }
 }
 
@@ -200,7 +203,7 @@ void CLauncherDlg::OpenWebAddress(const std::string& address) {
         ReportStartFailure(address, error);
         return;
     }
-    lumorahook::Report("browser " + address);
+    lumorahook::Report("browser ", address);
 }
 
 void CLauncherDlg::UpdateLayout() {
@@ -263,7 +266,7 @@ bool CLauncherDlg::Start(const LaunchPlan& plan, std::string& error) {
     options.searchPath = plan.searchPath;
     options.captureOutput = false;
     if (!child->Start(plan.argv, options, error)) return false;
-    lumorahook::Report("started " + plan.argv.front());
+    lumorahook::Report("started ", plan.argv.front());
     child_ = std::move(child);
     return true;
 }
@@ -272,7 +275,7 @@ std::optional<int> CLauncherDlg::Poll() {
     if (!child_) return 0;
     if (child_->Running()) return std::nullopt;
     const int status = child_->Wait(0);
-    lumorahook::Report("ended " + std::to_string(status));
+    lumorahook::Report("ended ", std::to_string(status));
     child_.reset();
     return status;
 }
@@ -293,7 +296,10 @@ void CLauncherDlg::RefreshState() {
 }
 
 void CLauncherDlg::ReportStartFailure(const std::string& file, const std::string& reason) {
-    lumorahook::Report("start failed " + file + ": " + reason);
+    std::string report = file;
+    report += ": ";
+    report += reason;
+    lumorahook::Report("start failed ", report);
     const std::vector<std::string> inserts = {file, reason};
     std::string text = app_.GetIniFile().GetFormatted("MainDialog\\Strings", "ERRMSG_START_FAILED", inserts);
     if (text.empty()) {
@@ -307,7 +313,7 @@ void CLauncherDlg::ReportStartFailure(const std::string& file, const std::string
 
 void CLauncherDlg::ShowMessage(const std::string& text) {
     if (lumorahook::Enabled()) {
-        lumorahook::Report("message " + text);
+        lumorahook::Report("message ", text);
         return;
     }
     wxMessageBox(Text(text), Text(app_.Title()), wxOK, this);

@@ -69,7 +69,7 @@ void Next(wxWeakRef<CLauncherDlg> dialog, std::shared_ptr<std::vector<std::strin
             return;
         }
         polls = 0;
-        if (!seen) Report("await timed out: " + text);
+        if (!seen) Report("await timed out: ", text);
     } else if (action.starts_with("wait:")) {
         After(std::atoi(action.c_str() + 5), dialog, actions, index + 1);
         return;
@@ -79,11 +79,11 @@ void Next(wxWeakRef<CLauncherDlg> dialog, std::shared_ptr<std::vector<std::strin
                               : which == "remove" ? dialog->RemoveButton()
                                                   : dialog->ExitButton();
         if (!button->IsShown() || !button->IsEnabled()) {
-            Report("click refused " + which);
+            Report("click refused ", which);
         } else {
             // Later awaits look only at what the click brings.
             Reported().clear();
-            Report("click " + which);
+            Report("click ", which);
             // The rest goes on after the click's own work.
             dialog->CallAfter([dialog, actions, index] { Next(dialog, actions, index + 1); });
             button->Click();
@@ -94,7 +94,7 @@ void Next(wxWeakRef<CLauncherDlg> dialog, std::shared_ptr<std::vector<std::strin
     } else if (action == "classic" || action == "themed") {
         dialog->SetThemed(action == "themed");
         dialog->Update();
-        Report(action + " look");
+        Report(action, " look");
     } else if (action == "close") {
         Report("closing");
         dialog->Close();
@@ -113,8 +113,10 @@ bool Enabled() {
     return on;
 }
 
-void Report(const std::string& text) {
+void Report(std::string_view what, std::string_view detail) {
     if (!Enabled()) return;
+    std::string text(what);
+    text += detail;
     Reported().push_back(text);
     std::fprintf(stderr, "lumora: %s\n", text.c_str());
     std::fflush(stderr);

@@ -9,13 +9,15 @@
 #define QUENTA_LAUNCHER_LUMORA_TEST_HOOK_H
 
 #include <string>
+#include <string_view>
 
 class CLauncherDlg;
 
 namespace lumorahook {
 
 bool Enabled();
-void Report(const std::string& text);
+// "lumora: <what><detail>" on stderr.
+void Report(std::string_view what, std::string_view detail = {});
 void RunActions(CLauncherDlg* dialog);
 
 }  // namespace lumorahook

@@ -105,7 +105,10 @@ std::string PackageAdminDir() {
 std::optional<std::vector<std::optional<std::string>>> QueryRelatedPackages(const std::string& upgradeCode,
                                                                              const std::string& adminDir) {
     std::vector<std::string> argv = {"dpkg-query"};
-    if (!adminDir.empty()) argv.push_back("--admindir=" + adminDir);
+    if (!adminDir.empty()) {
+        argv.emplace_back("--admindir=");
+        argv.back() += adminDir;
+    }
     argv.push_back("-W");
     argv.push_back("--showformat=${Package}\\t${db:Status-Abbrev}\\t${Version}\\t${Upgrade-Code}\\n");
     std::optional<std::string> output = RunTool(argv);

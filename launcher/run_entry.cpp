@@ -88,11 +88,15 @@ LaunchPlan PlanLaunch(const RunEntry& entry, const LaunchContext& context) {
             return plan;
         }
         // pkexec clears the environment: env hands LangID on to the program.
-        plan.argv = {"pkexec", "/usr/bin/env", "LangID=" + context.langId, path};
+        std::string langId = "LangID=";
+        langId += context.langId;
+        plan.argv = {"pkexec", "/usr/bin/env", langId, path};
         plan.argv.insert(plan.argv.end(), args.begin(), args.end());
         plan.searchPath = true;
     } else {
-        plan.error = "unknown operation \"" + entry.operation + "\"";
+        plan.error = "unknown operation \"";
+        plan.error += entry.operation;
+        plan.error += '"';
         return plan;
     }
     plan.ok = true;

@@ -55,7 +55,10 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptio
     close(pipeFds[1]);
     if (rc != 0) {
         close(pipeFds[0]);
-        error = "cannot start " + argv[0] + ": " + strerror(rc);
+        error = "cannot start ";
+        error += argv[0];
+        error += ": ";
+        error += strerror(rc);
         return false;
     }
     pid_ = pid;
