@@ -23,19 +23,10 @@ struct HostContext {
 };
 
 unsigned GetProperty(void* context, const char* name, char* value, unsigned* size) {
-    if (name == nullptr || size == nullptr) return QUENTA_INSTALLER_INVALID_PARAMETER;
+    if (name == nullptr) return QUENTA_INSTALLER_INVALID_PARAMETER;
     const auto& properties = static_cast<HostContext*>(context)->properties;
     const auto it = properties.find(name);
-    const std::string text = it == properties.end() ? std::string() : it->second;
-    const unsigned capacity = *size;
-    *size = static_cast<unsigned>(text.size());
-    if (value == nullptr || capacity <= text.size()) {
-        if (value != nullptr && capacity > 0) value[0] = '\0';
-        return QUENTA_INSTALLER_MORE_DATA;
-    }
-    text.copy(value, text.size());
-    value[text.size()] = '\0';
-    return QUENTA_INSTALLER_SUCCESS;
+    return platform::CopyInstallerProperty(it == properties.end() ? std::string() : it->second, value, size);
 }
 
 int ProcessMessage(void*, unsigned type, const QuentaInstallerRecord* record) {

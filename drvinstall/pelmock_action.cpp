@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -20,17 +19,6 @@ namespace {
 constexpr std::size_t kMaxLogChars = 1023;
 constexpr std::uint32_t kErrorMessageType =
     QUENTA_INSTALLMESSAGE_ERROR | QUENTA_MB_OK | QUENTA_MB_ICONEXCLAMATION;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-    char buffer[kMaxLogChars + 1];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 // At most kMaxLogChars bytes, not cutting a UTF-8 sequence.
 std::string Clip(const std::string& text) {
@@ -102,16 +90,16 @@ void CPelmockAction::Log(const std::string& text) {
 
 unsigned CPelmockAction::Run() {
     const std::string configPath = platform::GetInstallerProperty(m_pSession, "CustomActionData");
-    Log(Format("DriverInstallConfiguration: %s", configPath.c_str()));
+    Log(FormatLog("DriverInstallConfiguration: %s", configPath.c_str()));
     const std::uint32_t result = Update(configPath);
-    Log(Format("Pelmock: Result %08X", result));
+    Log(FormatLog("Pelmock: Result %08X", result));
     return 0;
 }
 
 bool CPelmockAction::Protected(const std::string& path) {
     std::string reason;
     if (platform::IsProtectedFromOthers(path, reason)) return true;
-    Log(Format("Error: refused, %s", reason.c_str()));
+    Log(FormatLog("Error: refused, %s", reason.c_str()));
     return false;
 }
 
@@ -119,7 +107,7 @@ std::uint32_t CPelmockAction::Update(const std::string& configPath) {
     CActionConfig config;
     std::string error;
     if (!config.Load(configPath, &error)) {
-        Log(Format("Error: configuration not read: %s", error.c_str()));
+        Log(FormatLog("Error: configuration not read: %s", error.c_str()));
         return kErrorFileNotFound;
     }
     if (!Protected(configPath)) return kErrorAccessDenied;
@@ -136,7 +124,7 @@ std::uint32_t CPelmockAction::Update(const std::string& configPath) {
     if (platform::FileExists(directory) && !Protected(directory)) return kErrorAccessDenied;
     if (!installer.empty() && platform::FileExists(installer) && !Protected(installer)) return kErrorAccessDenied;
 
-    Log(Format("SetCurrentDirectory: %s", directory.c_str()));
+    Log(FormatLog("SetCurrentDirectory: %s", directory.c_str()));
     CPackageCheck check(m_strStore, m_facts, [this](const std::string& line) { Log(line); });
     if (check.CheckFolder(directory) != 0) return 1;
     return RunInstaller(configPath, config, directory, installer);
@@ -147,16 +135,16 @@ std::uint32_t CPelmockAction::RunInstaller(const std::string& configPath, CActio
     Log("Executing driver installer.");
     const long errorReportNumber = config.GetInt("Installer", "ErrorReportNumber", kDefaultErrorReportNumber);
     const std::string parameters = config.GetString("Installer", "Parameters");
-    Log(Format("File: %s", installer.c_str()));
-    Log(Format("Parameters: %s", parameters.c_str()));
-    Log(Format("Director: %s", directory.c_str()));
+    Log(FormatLog("File: %s", installer.c_str()));
+    Log(FormatLog("Parameters: %s", parameters.c_str()));
+    Log(FormatLog("Director: %s", directory.c_str()));
 
     std::uint32_t returned = 0;
     std::uint32_t code = kInstallerFailed;
     const std::string resultFolder = platform::MakeTempFolder("pelmock-");
     if (resultFolder.empty()) {
         returned = HResultFromError(errno);
-        Log(Format("Error: ShellExecuteEx (%08X)", returned));
+        Log(FormatLog("Error: ShellExecuteEx (%08X)", returned));
     } else {
         const std::string resultPath = resultFolder + "/result";
         platform::ProgramRun run;
@@ -167,10 +155,10 @@ std::uint32_t CPelmockAction::RunInstaller(const std::string& configPath, CActio
         const platform::ProgramOutcome outcome = platform::RunProgram(run);
         if (!outcome.bStarted) {
             returned = HResultFromError(outcome.nError);
-            Log(Format("Error: ShellExecuteEx (%08X)", returned));
+            Log(FormatLog("Error: ShellExecuteEx (%08X)", returned));
         } else if (outcome.bWaitFailed) {
             returned = HResultFromError(outcome.nError);
-            Log(Format("Error: WaitForSingleObject (%08X)", returned));
+            Log(FormatLog("Error: WaitForSingleObject (%08X)", returned));
         } else {
             std::error_code ec;
             const bool written = std::filesystem::symlink_status(resultPath, ec).type() !=
@@ -188,8 +176,8 @@ std::uint32_t CPelmockAction::RunInstaller(const std::string& configPath, CActio
     if (!current.Load(configPath)) current = config;
     SetResultSection(current, code);
     std::string error;
-    if (!current.Save(configPath, &error)) Log(Format("Error: [Result] not written: %s", error.c_str()));
-    Log(Format("Driver Installer Result (%08X)", code));
+    if (!current.Save(configPath, &error)) Log(FormatLog("Error: [Result] not written: %s", error.c_str()));
+    Log(FormatLog("Driver Installer Result (%08X)", code));
 
     if ((code & kInstallerFailed) != 0 && m_pSession != nullptr && errorReportNumber != 0) {
         const InstallerResult result = DecodeInstallerResult(code);

@@ -45,6 +45,19 @@ const QuentaInstallerRecord* CInstallerRecord::Get() {
     return &m_record;
 }
 
+unsigned CopyInstallerProperty(const std::string& value, char* buffer, unsigned* size) {
+    if (size == nullptr) return QUENTA_INSTALLER_INVALID_PARAMETER;
+    const unsigned capacity = *size;
+    *size = static_cast<unsigned>(value.size());
+    if (buffer == nullptr || capacity <= value.size()) {
+        if (buffer != nullptr && capacity > 0) buffer[0] = '\0';
+        return QUENTA_INSTALLER_MORE_DATA;
+    }
+    value.copy(buffer, value.size());
+    buffer[value.size()] = '\0';
+    return QUENTA_INSTALLER_SUCCESS;
+}
+
 std::string GetInstallerProperty(QuentaInstallerSession* session, const char* name) {
     if (session == nullptr || session->GetProperty == nullptr) return {};
     char probe[1] = {0};

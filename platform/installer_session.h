@@ -71,6 +71,9 @@ private:
     QuentaInstallerRecord m_record{};
 };
 
+// The host's side of GetProperty: copies `value` as that function describes.
+unsigned CopyInstallerProperty(const std::string& value, char* buffer, unsigned* size);
+
 // The property's value: its length first, then the value. Empty without a session.
 std::string GetInstallerProperty(QuentaInstallerSession* session, const char* name);
 // Sends a record; 0 without a session.

@@ -37,13 +37,7 @@ struct RecordingSession {
     static unsigned GetProperty(void* context, const char* name, char* value, unsigned* size) {
         const auto& map = static_cast<RecordingSession*>(context)->properties;
         const auto it = map.find(name);
-        const std::string text = it == map.end() ? "" : it->second;
-        const unsigned capacity = *size;
-        *size = static_cast<unsigned>(text.size());
-        if (capacity <= text.size()) return QUENTA_INSTALLER_MORE_DATA;
-        text.copy(value, text.size());
-        value[text.size()] = '\0';
-        return QUENTA_INSTALLER_SUCCESS;
+        return platform::CopyInstallerProperty(it == map.end() ? "" : it->second, value, size);
     }
     static int ProcessMessage(void* context, unsigned type, const QuentaInstallerRecord* record) {
         auto* self = static_cast<RecordingSession*>(context);

@@ -20,13 +20,7 @@ namespace {
 unsigned GetPropertyFrom(void* context, const char* name, char* value, unsigned* size) {
     const auto& map = *static_cast<std::map<std::string, std::string>*>(context);
     const auto it = map.find(name);
-    const std::string text = it == map.end() ? "" : it->second;
-    const unsigned capacity = *size;
-    *size = static_cast<unsigned>(text.size());
-    if (capacity <= text.size()) return QUENTA_INSTALLER_MORE_DATA;
-    text.copy(value, text.size());
-    value[text.size()] = '\0';
-    return QUENTA_INSTALLER_SUCCESS;
+    return platform::CopyInstallerProperty(it == map.end() ? "" : it->second, value, size);
 }
 
 TEST(InstallerSession, PropertyIsReadByLengthThenValue) {
@@ -37,6 +31,21 @@ TEST(InstallerSession, PropertyIsReadByLengthThenValue) {
     EXPECT_EQ(platform::GetInstallerProperty(&session, "Empty"), "");
     EXPECT_EQ(platform::GetInstallerProperty(&session, "Unknown"), "");
     EXPECT_EQ(platform::GetInstallerProperty(nullptr, "CustomActionData"), "");
+}
+
+TEST(InstallerSession, PropertyCopyReportsTheLengthAndNeverOverruns) {
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    unsigned size = 3;
+    EXPECT_EQ(platform::CopyInstallerProperty("abc", buffer, &size), QUENTA_INSTALLER_MORE_DATA);
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(buffer[3], 'x');
+    size = 4;
+    EXPECT_EQ(platform::CopyInstallerProperty("abc", buffer, &size), QUENTA_INSTALLER_SUCCESS);
+    EXPECT_STREQ(buffer, "abc");
+    size = 0;
+    EXPECT_EQ(platform::CopyInstallerProperty("", nullptr, &size), QUENTA_INSTALLER_MORE_DATA);
+    EXPECT_EQ(platform::CopyInstallerProperty("", buffer, nullptr), QUENTA_INSTALLER_INVALID_PARAMETER);
 }
 
 TEST(InstallerSession, RecordsFormatAsTheHostPrintsThem) {
