@@ -63,11 +63,11 @@ void CActionConfig::SetText(std::string_view text) {
             text = {};
         } else {
             line.text = text.substr(0, lf);
-            line.end = "\n";
+            line.end = LineEnd::kLf;
             text.remove_prefix(lf + 1);
             if (!line.text.empty() && line.text.back() == '\r') {
                 line.text.pop_back();
-                line.end = "\r\n";
+                line.end = LineEnd::kCrLf;
             }
         }
         m_lines.push_back(std::move(line));
@@ -78,7 +78,8 @@ std::string CActionConfig::Text() const {
     std::string text = m_strBom;
     for (const Line& line : m_lines) {
         text += line.text;
-        text += line.end;
+        if (line.end == LineEnd::kCrLf) text += '\r';
+        if (line.end != LineEnd::kNone) text += '\n';
     }
     return text;
 }
@@ -134,20 +135,20 @@ long CActionConfig::GetInt(std::string_view section, std::string_view key, long 
     return negative ? -number : number;
 }
 
-std::string CActionConfig::LineEnd() const {
+CActionConfig::LineEnd CActionConfig::FileLineEnd() const {
     for (const Line& line : m_lines)
-        if (!line.end.empty()) return line.end;
-    return "\n";
+        if (line.end != LineEnd::kNone) return line.end;
+    return LineEnd::kLf;
 }
 
 void CActionConfig::SetString(std::string_view section, std::string_view key, std::string_view value) {
     std::string text(Trim(key));
     text += '=';
     text += value;
-    const std::string end = LineEnd();
+    const LineEnd end = FileLineEnd();
     std::size_t header = FindSection(section);
     if (header == npos) {
-        if (!m_lines.empty() && m_lines.back().end.empty()) m_lines.back().end = end;
+        if (!m_lines.empty() && m_lines.back().end == LineEnd::kNone) m_lines.back().end = end;
         std::string headerText = "[";
         headerText += Trim(section);
         headerText += ']';
@@ -167,7 +168,7 @@ void CActionConfig::SetString(std::string_view section, std::string_view key, st
         if (HeaderName(m_lines[n].text, name)) break;
         if (!Trim(m_lines[n].text).empty()) last = n;
     }
-    if (m_lines[last].end.empty()) m_lines[last].end = end;
+    if (m_lines[last].end == LineEnd::kNone) m_lines[last].end = end;
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, Line{text, end});
 }
 

@@ -42,15 +42,16 @@ public:
     bool Save(const std::string& path, std::string* error = nullptr) const;
 
 private:
+    enum class LineEnd { kNone, kLf, kCrLf };  // kNone: a last line without end
     struct Line {
         std::string text;
-        std::string end;  // "\n", "\r\n" or empty for a last line without end
+        LineEnd end = LineEnd::kNone;
     };
     // Index of the section's header line, or npos.
     std::size_t FindSection(std::string_view section) const;
     // Index of the key's line in the section starting after `header`, or npos.
     std::size_t FindKey(std::size_t header, std::string_view key) const;
-    std::string LineEnd() const;
+    LineEnd FileLineEnd() const;
 
     std::string m_strBom;
     std::vector<Line> m_lines;
