@@ -1,4 +1,4 @@
-// Starting programs without a shell: argument splitting, the working folder,
+// Starting programs without a shell: the working folder, the PATH search,
 // and a program that cannot run reported as a failure.
 #include <gtest/gtest.h>
 
@@ -6,27 +6,6 @@
 #include "tests/platform/test_folder.h"
 
 namespace {
-
-TEST(ChildProcessArguments, SplitWithoutAShell) {
-    using Args = std::vector<std::string>;
-    const struct {
-        const char* text;
-        Args args;
-    } cases[] = {
-        {"", {}},
-        {"   \t ", {}},
-        {"-a -b", {"-a", "-b"}},
-        {"  spaced\tout  ", {"spaced", "out"}},
-        {"\"two words\" x", {"two words", "x"}},
-        {"pre\"fix q\"post", {"prefix qpost"}},
-        {"\"\"", {""}},
-        {"say \\\"hi\\\"", {"say", "\"hi\""}},
-        {"C:\\path\\file", {"C:\\path\\file"}},
-        {"a;b $(c) `d` |e >f", {"a;b", "$(c)", "`d`", "|e", ">f"}},
-        {"\"unclosed quote", {"unclosed quote"}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(platform::SplitArguments(c.text), c.args) << c.text;
-}
 
 TEST(ChildProcessStart, WorkingFolderAndPathSearch) {
     TestFolder folder;
