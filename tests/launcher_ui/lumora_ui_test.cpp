@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/platform/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,13 +22,6 @@ struct RunResult {
     std::string output;
     bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
 };
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string Screen() {
     const char* screen = std::getenv("LUMORA_SCREEN");
@@ -78,7 +72,7 @@ protected:
         const int status = std::system(cmd.c_str());
         RunResult r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.output = ReadFile(err);
+        r.output = ReadText(err.string());
         return r;
     }
 
@@ -106,7 +100,8 @@ TEST_F(LumoraUiTest, InstallTurnsTheStateToInstalledAndRemoveTurnsItBack) {
     // The package went into the private root, its files where the package puts them.
     EXPECT_FALSE(fs::exists(root_ / "dpkg/opt/quenta/bin/Locale/ENU.csv")) << "removed again";
     EXPECT_TRUE(fs::exists(root_ / "dpkg/var/log/dpkg.log"));
-    EXPECT_NE(ReadFile(root_ / "dpkg/var/log/dpkg.log").find("status installed quenta"), std::string::npos);
+    EXPECT_NE(ReadText((root_ / "dpkg/var/log/dpkg.log").string()).find("status installed quenta"),
+              std::string::npos);
 }
 
 TEST_F(LumoraUiTest, InstalledFilesStayAfterInstall) {
@@ -156,7 +151,7 @@ TEST_F(LumoraUiTest, WebStartPageGoesToTheDesktopsBrowser) {
     EXPECT_TRUE(r.Has("lumora: page web HTTPS://example.com/quenta?a=1&b=2")) << r.output;
     EXPECT_TRUE(r.Has("lumora: browser HTTPS://example.com/quenta?a=1&b=2")) << r.output;
     for (int i = 0; i < 50 && !fs::exists(root_ / "opened"); ++i) ::usleep(100000);
-    EXPECT_EQ(ReadFile(root_ / "opened"), "HTTPS://example.com/quenta?a=1&b=2\n");
+    EXPECT_EQ(ReadText((root_ / "opened").string()), "HTTPS://example.com/quenta?a=1&b=2\n");
 }
 
 TEST_F(LumoraUiTest, CommandThatCannotStartIsReportedAndTheDialogStays) {
