@@ -15,6 +15,7 @@
 
 #include "core/ui/command_ids.h"
 #include "core/ui/func_wnd.h"
+#include "core/ui/lamp_status_bar.h"
 #include "platform/thread_clock.h"
 
 namespace testhook {
@@ -151,8 +152,9 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         // leaves the turn unhandled passes it to its parent.
         const std::string wheelArgs = action.substr(6);
         const std::size_t colon = wheelArgs.find(':');
-        wxWindow* target =
-            colon == std::string::npos ? nullptr : wxWindow::FindWindowById(std::atoi(wheelArgs.c_str()), frame);
+        wxWindow* target = colon == std::string::npos
+                               ? nullptr
+                               : wxWindow::FindWindowById(std::atoi(wheelArgs.c_str()), frame);
         if (target != nullptr && target->IsShownOnScreen()) {
             const wxRect r = target->GetScreenRect();
             const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
@@ -185,7 +187,9 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             if (target != nullptr && target->IsShownOnScreen()) {
                 const wxRect r = target->GetScreenRect();
                 const int y = r.y + r.height / 2;
-                auto x = [&r](int percent) { return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2); };
+                auto x = [&r](int percent) {
+                    return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2);
+                };
                 wxUIActionSimulator sim;
                 sim.MouseMove(x(from), y);
                 wxYield();
@@ -273,11 +277,18 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         frame->Close();
     } else if (action.starts_with("wait:")) {
         delay = std::atoi(action.c_str() + 5);
-    } else if (action.starts_with("await:")) {
-        // Waits (up to 30 s) until something was reported that starts with the text.
-        const std::string text = action.substr(6);
+    } else if (action.starts_with("await:") || action.starts_with("awaitnew:")) {
+        // Waits (up to 30 s) until something was reported that starts with the text;
+        // "awaitnew:" only counts what is reported after it started waiting.
+        const bool fresh = action.starts_with("awaitnew:");
+        const std::string text = action.substr(fresh ? 9 : 6);
+        static std::size_t since = 0;
+        static bool waiting = false;
+        if (!waiting) since = fresh ? Reported().size() : 0;
+        waiting = true;
         bool seen = false;
-        for (const std::string& line : Reported()) seen = seen || line.starts_with(text);
+        for (std::size_t i = since; i < Reported().size(); ++i)
+            seen = seen || Reported()[i].starts_with(text);
         static int polls = 0;
         if (!seen && ++polls < 600) {
             wxWeakRef<wxWindow> weak(frame);
@@ -291,6 +302,7 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             return;
         }
         polls = 0;
+        waiting = false;
         if (!seen) Report("await timed out: " + text);
     } else if (action.starts_with("shot:")) {
         SaveShot(frame, action.substr(5));
@@ -346,12 +358,16 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         // The text of the shown window with that id.
         const int id = std::atoi(action.c_str() + 6);
         wxWindow* w = wxWindow::FindWindowById(id, frame);
-        Report("label " + std::to_string(id) + " " + (w ? w->GetLabel().utf8_string() : std::string("(none)")));
+        Report("label " + std::to_string(id) + " " +
+               (w ? w->GetLabel().utf8_string() : std::string("(none)")));
     } else if (action == "report-cpu") {
         // Processor time of the window thread, for measuring programs.
         char text[48];
         std::snprintf(text, sizeof text, "cpu %.3f", platform::ThreadCpuMilliseconds());
         Report(text);
+    } else if (action == "report-lamp") {
+        auto* bar = dynamic_cast<CLampStatusBar*>(static_cast<wxFrame*>(frame)->GetStatusBar());
+        Report(bar ? "lamp image " + std::to_string(bar->GetLampImage()) : std::string("no lamp"));
     } else if (action == "report-keys") {
         std::string text = "keys";
         for (int i = 0; i < 12; ++i) {
