@@ -152,9 +152,8 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         // leaves the turn unhandled passes it to its parent.
         const std::string wheelArgs = action.substr(6);
         const std::size_t colon = wheelArgs.find(':');
-        wxWindow* target = colon == std::string::npos
-                               ? nullptr
-                               : wxWindow::FindWindowById(std::atoi(wheelArgs.c_str()), frame);
+        wxWindow* target =
+            colon == std::string::npos ? nullptr : wxWindow::FindWindowById(std::atoi(wheelArgs.c_str()), frame);
         if (target != nullptr && target->IsShownOnScreen()) {
             const wxRect r = target->GetScreenRect();
             const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
@@ -187,9 +186,7 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             if (target != nullptr && target->IsShownOnScreen()) {
                 const wxRect r = target->GetScreenRect();
                 const int y = r.y + r.height / 2;
-                auto x = [&r](int percent) {
-                    return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2);
-                };
+                auto x = [&r](int percent) { return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2); };
                 wxUIActionSimulator sim;
                 sim.MouseMove(x(from), y);
                 wxYield();
@@ -358,8 +355,7 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         // The text of the shown window with that id.
         const int id = std::atoi(action.c_str() + 6);
         wxWindow* w = wxWindow::FindWindowById(id, frame);
-        Report("label " + std::to_string(id) + " " +
-               (w ? w->GetLabel().utf8_string() : std::string("(none)")));
+        Report("label " + std::to_string(id) + " " + (w ? w->GetLabel().utf8_string() : std::string("(none)")));
     } else if (action == "report-cpu") {
         // Processor time of the window thread, for measuring programs.
         char text[48];
