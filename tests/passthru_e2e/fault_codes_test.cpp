@@ -6,10 +6,7 @@
 
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <optional>
 
 #include "core/comm/pass_thru_thread.h"
@@ -19,7 +16,7 @@
 #include "core/session/lamp_state.h"
 #include "core/session/session_bridge.h"
 #include "core/text/dictionary.h"
-#include "platform/settings_store.h"
+#include "tests/passthru_e2e/comm_thread_run.h"
 #include "tests/passthru_e2e/e2e_harness.h"
 
 namespace {
@@ -65,55 +62,20 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 class FaultCodes : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override {
-        const std::string root = e2e::UsePrivateSettingsRoots();
-        machine_ = std::make_unique<platform::CSettingsStore>(root + "/fault-machine");
-        const std::string v = "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Zeph32";
-        const std::string d = v + "\\Devices\\Box";
-        ASSERT_TRUE(machine_->SetU32(v, "Id", 1) && machine_->SetString(v, "Name", "Demo maker") &&
-                    machine_->SetU32(d, "DeviceId", 1) && machine_->SetString(d, "Name", "Demo box") &&
-                    machine_->SetString(d, "ConfigApplication", "") &&
-                    machine_->SetString(d, "ProtocolsSupported", "ISO14230") &&
-                    machine_->SetString(d, "FunctionLibrary", e2e::BinDir() + "/libzeph32.so"));
-        open_.VendorKey = v;
-        open_.DeviceKey = d;
-        thread_ = std::make_unique<CPassThruThread>(
-            [this](std::uint32_t message, void* request, std::uint32_t result) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    replies_.push_back({message, request, result});
-                }
-                changed_.notify_all();
-            });
-        thread_->Library().MachineStore = machine_.get();
-        ASSERT_TRUE(thread_->Start());
+        ASSERT_TRUE(comm_.Start("fault-machine"));
         ASSERT_TRUE(enu_.Load(e2e::SourceDir() + "/data/Locale/ENU.csv", [](const std::string&) {}));
         bridge_.Lamp = [this](bool active) { lamp_.SetActive(active); };
     }
-    void TearDown() override {
-        if (thread_) {
-            thread_->PostQuit();
-            thread_->Join();
-        }
-    }
 
-    struct Reply {
-        std::uint32_t message;
-        void* request;
-        std::uint32_t result;
-    };
     // Waits for the next reply and hands it to the bridge, as the manager does; its result.
     std::uint32_t NextReply() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::seconds(40), [this] { return !replies_.empty(); }))
-            return 0xDEADBEEE;
-        const Reply r = replies_.front();
-        replies_.pop_front();
-        lock.unlock();
+        e2e::CCommThreadRun::Reply r;
+        if (!comm_.NextReply(r, std::chrono::seconds(40))) return 0xDEADBEEE;
         bridge_.Dispatch(r.message, r.request, r.result);
         return r.result;
     }
     std::uint32_t Run(std::uint32_t message, void* request) {
-        if (!thread_->Post(message, request)) return 0xDEADBEEF;
+        if (!comm_.Post(message, request)) return 0xDEADBEEF;
         return NextReply();
     }
     std::uint32_t Connect() {
@@ -135,15 +97,10 @@ protected:
         return NextReply();
     }
 
-    std::unique_ptr<platform::CSettingsStore> machine_;
-    PT_OPEN open_;
-    std::unique_ptr<CPassThruThread> thread_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Reply> replies_;
+    e2e::CCommThreadRun comm_;
     CDictionary enu_;
     CLampState lamp_;
-    CSessionBridge bridge_{[this](std::uint32_t m, void* r) { return thread_->Post(m, r); },
+    CSessionBridge bridge_{[this](std::uint32_t m, void* r) { return comm_.Post(m, r); },
                            [](const std::string&) { return std::string(); }};
     SessionForm form_{bridge_};
     PASSTHRU_MSG request_, response_;
@@ -160,7 +117,7 @@ TEST_P(FaultCodes, EachCauseReachesItsCodeMessageAndLamp) {
         box.Kill();
         ASSERT_FALSE(box.Running());
     }
-    ASSERT_EQ(Run(WM_PT_OPEN, &open_), 0u);
+    ASSERT_EQ(Run(WM_PT_OPEN, &comm_.Open), 0u);
 
     std::uint32_t result = Connect();
     if (!c.boxGone) {
