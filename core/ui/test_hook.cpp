@@ -276,16 +276,17 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         delay = std::atoi(action.c_str() + 5);
     } else if (action.starts_with("await:") || action.starts_with("awaitnew:")) {
         // Waits (up to 30 s) until something was reported that starts with the text;
-        // "awaitnew:" only counts what is reported after it started waiting.
+        // "awaitnew:" only counts reports after the one that the previous wait found.
         const bool fresh = action.starts_with("awaitnew:");
         const std::string text = action.substr(fresh ? 9 : 6);
-        static std::size_t since = 0;
-        static bool waiting = false;
-        if (!waiting) since = fresh ? Reported().size() : 0;
-        waiting = true;
+        static std::size_t afterFound = 0;
         bool seen = false;
-        for (std::size_t i = since; i < Reported().size(); ++i)
-            seen = seen || Reported()[i].starts_with(text);
+        for (std::size_t i = fresh ? afterFound : 0; i < Reported().size() && !seen; ++i) {
+            if (Reported()[i].starts_with(text)) {
+                seen = true;
+                afterFound = i + 1;
+            }
+        }
         static int polls = 0;
         if (!seen && ++polls < 600) {
             wxWeakRef<wxWindow> weak(frame);
@@ -299,7 +300,6 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             return;
         }
         polls = 0;
-        waiting = false;
         if (!seen) Report("await timed out: " + text);
     } else if (action.starts_with("shot:")) {
         SaveShot(frame, action.substr(5));

@@ -11,7 +11,7 @@
 //                              "menu:<command number>", "type:<text>",
 //                              "listrow:<row text>" (focuses a list row of the open dialog),
 //                              "select:<choice id>:<index>" (in the modal dialog),
-//                              "awaitnew:<text>" (reported after the wait began),
+//                              "awaitnew:<text>" (after what the last wait found),
 //                              "report-lamp" (the status bar's lamp image),
 //                              "fkey:F<n>" (no focus change), "ctrl:<key>",
 //                              "wheel:<window id>:<delta>", "close-preview", "rootshot:<png>"
