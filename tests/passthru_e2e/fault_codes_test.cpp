@@ -163,105 +163,46 @@ TEST_P(FaultCodes, EachCauseReachesItsCodeMessageAndLamp) {
 constexpr std::uint32_t kPortOpenFailed = 0x80080007;
 
 // Fault rules count the frames of this session: the transaction's transmit is the first 03.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Causes, FaultCodes,
     ::testing::Values(
         // The library cannot open the box's port: nothing is plugged in.
-        FaultCase{"box gone before the connect",
-                  {},
-                  true,
-                  kPortOpenFailed,
-                  kPortOpenFailed,
-                  4108,
-                  Lamp::kIdle,
-                  std::nullopt,
-                  std::nullopt},
+        FaultCase{"box gone before the connect", {}, true,
+                  kPortOpenFailed, kPortOpenFailed, 4108, Lamp::kIdle, std::nullopt, std::nullopt},
         // The line closes under the transaction: the write or the read finds it gone; a new
         // connect cannot open the port any more.
-        FaultCase{"box unplugged",
-                  {"--fault", "close,pc,1,cmd=03"},
-                  false,
-                  ERR_DEVICE_NOT_CONNECTED,
-                  ERR_DEVICE_NOT_CONNECTED,
-                  4007,
-                  Lamp::kIdle,
-                  std::nullopt,
+        FaultCase{"box unplugged", {"--fault", "close,pc,1,cmd=03"}, false,
+                  ERR_DEVICE_NOT_CONNECTED, ERR_DEVICE_NOT_CONNECTED, 4007, Lamp::kIdle, std::nullopt,
                   kPortOpenFailed},
         // No reply to three sendings of each attempt.
-        FaultCase{"box silent",
-                  {"--fault", "silent,pc,1,cmd=03"},
-                  false,
-                  ERR_DEVICE_NOT_CONNECTED,
-                  ERR_DEVICE_NOT_CONNECTED,
-                  4007,
-                  Lamp::kIdle,
-                  std::nullopt,
+        FaultCase{"box silent", {"--fault", "silent,pc,1,cmd=03"}, false,
+                  ERR_DEVICE_NOT_CONNECTED, ERR_DEVICE_NOT_CONNECTED, 4007, Lamp::kIdle, std::nullopt,
                   std::nullopt},
         // Twelve frames lost: four attempts of three sendings; then the box answers again.
-        FaultCase{"box silent for a while",
-                  {"--fault", "drop,pc,1,cmd=03,count=12"},
-                  false,
-                  ERR_DEVICE_NOT_CONNECTED,
-                  ERR_DEVICE_NOT_CONNECTED,
-                  4007,
-                  Lamp::kIdle,
-                  0u,
-                  std::nullopt},
+        FaultCase{"box silent for a while", {"--fault", "drop,pc,1,cmd=03,count=12"}, false,
+                  ERR_DEVICE_NOT_CONNECTED, ERR_DEVICE_NOT_CONNECTED, 4007, Lamp::kIdle, 0u, std::nullopt},
         // A reply with a spoiled checksum is dropped like a lost one.
-        FaultCase{"corrupted replies",
-                  {"--fault", "corrupt,box,1,cmd=83,count=12"},
-                  false,
-                  ERR_DEVICE_NOT_CONNECTED,
-                  ERR_DEVICE_NOT_CONNECTED,
-                  4007,
-                  Lamp::kIdle,
-                  0u,
-                  std::nullopt},
+        FaultCase{"corrupted replies", {"--fault", "corrupt,box,1,cmd=83,count=12"}, false,
+                  ERR_DEVICE_NOT_CONNECTED, ERR_DEVICE_NOT_CONNECTED, 4007, Lamp::kIdle, 0u, std::nullopt},
         // One spoiled reply is recovered by the resend: nothing to show.
-        FaultCase{"one corrupted reply",
-                  {"--fault", "corrupt,box,1,cmd=83"},
-                  false,
-                  0,
-                  0,
-                  std::nullopt,
-                  Lamp::kActive,
-                  std::nullopt,
-                  std::nullopt},
+        FaultCase{"one corrupted reply", {"--fault", "corrupt,box,1,cmd=83"}, false,
+                  0, 0, std::nullopt, Lamp::kActive, std::nullopt, std::nullopt},
         // The ECU's answers never arrive whole: the reads come back empty.
-        FaultCase{"corrupted vehicle messages",
-                  {"--fault", "corrupt,box,1,cmd=40,count=100000"},
-                  false,
-                  ERR_BUFFER_EMPTY,
-                  ERR_BUFFER_EMPTY,
-                  4015,
-                  Lamp::kIdle,
-                  std::nullopt,
-                  std::nullopt},
+        FaultCase{"corrupted vehicle messages", {"--fault", "corrupt,box,1,cmd=40,count=100000"}, false,
+                  ERR_BUFFER_EMPTY, ERR_BUFFER_EMPTY, 4015, Lamp::kIdle, std::nullopt, std::nullopt},
         // The box works, the ECU says nothing.
-        FaultCase{"ECU silent",
-                  {"--ecu-rule", "21,silence,count=4"},
-                  false,
-                  ERR_BUFFER_EMPTY,
-                  ERR_BUFFER_EMPTY,
-                  4015,
-                  Lamp::kIdle,
-                  0u,
-                  std::nullopt},
+        FaultCase{"ECU silent", {"--ecu-rule", "21,silence,count=4"}, false,
+                  ERR_BUFFER_EMPTY, ERR_BUFFER_EMPTY, 4015, Lamp::kIdle, 0u, std::nullopt},
         // The ECU answers with a refusal: the program's own code.
-        FaultCase{"ECU refuses",
-                  {"--ecu-rule", "21,neg=22,count=0"},
-                  false,
-                  0,
-                  ERR_APP_NEGATIVE_RESPONSE,
-                  4203,
-                  Lamp::kIdle,
-                  std::nullopt,
-                  std::nullopt}),
+        FaultCase{"ECU refuses", {"--ecu-rule", "21,neg=22,count=0"}, false,
+                  0, ERR_APP_NEGATIVE_RESPONSE, 4203, Lamp::kIdle, std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<FaultCase>& param) {
         std::string name;
         for (const char* p = param.param.cause; *p; ++p)
             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
         return name;
     });
+// clang-format on
 
 }  // namespace
