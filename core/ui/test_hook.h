@@ -12,7 +12,8 @@
 //                              "listrow:<row text>" (focuses a list row of the open dialog),
 //                              "select:<choice id>:<index>" (in the modal dialog),
 //                              "fkey:F<n>" (no focus change), "ctrl:<key>",
-//                              "wheel:<window id>:<delta>", "close-preview", "rootshot:<png>"
+//                              "wheel:<window id>:<delta>", "close-preview", "rootshot:<png>",
+//                              "page:<index>" (of the open property sheet), "dialogshot:<png>"
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H
 #define QUENTA_CORE_UI_TEST_HOOK_H
 
