@@ -114,7 +114,8 @@ COptionSetupIFBox* COptionSheet::BuildPages(const std::string& vendorPath, const
     // Sized from the pages' texts; never smaller than that, larger at will.
     LayoutDialog();
     SetMinSize(GetSize());
-    testhook::Report("option sheet " + std::to_string(GetSize().x) + "x" + std::to_string(GetSize().y));
+    testhook::Report("option sheet " + std::to_string(GetSize().x) + "x" + std::to_string(GetSize().y) +
+                     (HasFlag(wxRESIZE_BORDER) ? " resizable" : ""));
     return InterfacePage;
 }
 

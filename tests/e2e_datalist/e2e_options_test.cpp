@@ -63,6 +63,7 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
     ASSERT_EQ(std::sscanf(sizes[0].c_str(), "option sheet %dx%d", &width, &height), 2) << sizes[0];
     EXPECT_GE(width, 320) << sizes[0];
     EXPECT_GE(height, 240) << sizes[0];
+    EXPECT_NE(sizes[0].find(" resizable"), std::string::npos) << sizes[0];
     for (const char* page : {"option page shown 10009", "option page shown 10013", "option page shown 10023"})
         EXPECT_TRUE(r.Has(page)) << page << "\n" << r.Output;
 
