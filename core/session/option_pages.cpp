@@ -11,7 +11,9 @@
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The order of a sorted list box: letters without regard to case, ties by bytes.
 bool ListOrder(const std::string& a, const std::string& b) {
@@ -52,7 +54,8 @@ std::int32_t MulDivRound(std::int32_t a, std::int32_t b, std::int32_t c) {
 
 // Font page
 
-CFontPageModel::CFontPageModel(const VIEW_FONT& font, const std::vector<std::string>& faces, int pixelsPerInch)
+CFontPageModel::CFontPageModel(const VIEW_FONT& font, const std::vector<std::string>& faces,
+                               int pixelsPerInch)
     : m_Font(font), m_nPixelsPerInch(pixelsPerInch) {
     for (const std::string& face : faces) {
         if (face.empty() || face[0] == '@' || face.size() > kMaxFaceBytes) continue;

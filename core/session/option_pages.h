@@ -37,7 +37,8 @@ public:
         const char* Key;
         std::int32_t Weight;
     };
-    static constexpr std::array<STYLE, 2> kStyles = {{{"IDL_RES_FONT_NOMAL", 400}, {"IDL_RES_FONT_BOLD", 700}}};
+    static constexpr std::array<STYLE, 2> kStyles = {
+        {{"IDL_RES_FONT_NOMAL", 400}, {"IDL_RES_FONT_BOLD", 700}}};
     // Longest face name the view font keeps (its face field holds 32 bytes with the end mark).
     static constexpr std::size_t kMaxFaceBytes = 31;
 

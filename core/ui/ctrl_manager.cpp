@@ -370,8 +370,8 @@ void CCtrlManager::OnPaint(wxPaintEvent&) {
 }
 
 int CCtrlManager::RunOptions(COptionSheet* sheet) {
-    auto* page =
-        sheet->BuildPages(SettingsData->VendorPath, SettingsData->DevicePath, SettingsData->ViewFont, SettingsData->Units);
+    auto* page = sheet->BuildPages(SettingsData->VendorPath, SettingsData->DevicePath, SettingsData->ViewFont,
+                                   SettingsData->Units);
     BeginModal();
     const int result = sheet->ShowModal();
     const bool shown = EndModal();

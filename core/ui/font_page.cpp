@@ -33,7 +33,8 @@ COptionSetupFont::COptionSetupFont(wxWindow* parent, const VIEW_FONT& font)
     // The grid makes the three labels as wide as the widest and starts the lists after it.
     auto* grid = new wxFlexGridSizer(2, wxSize(12, 8));
     grid->AddGrowableCol(1);
-    const std::pair<int, const char*> labels[] = {{1081, "IDL_RES_FONT"}, {1082, "IDL_RES_SIZE"}, {1083, "IDL_RES_STYLE"}};
+    const std::pair<int, const char*> labels[] = {
+        {1081, "IDL_RES_FONT"}, {1082, "IDL_RES_SIZE"}, {1083, "IDL_RES_STYLE"}};
     wxChoice* lists[] = {m_pFaces, m_pSizes, m_pStyles};
     for (std::size_t i = 0; i < 3; ++i) {
         grid->Add(new wxStaticText(box, labels[i].first, Text(labels[i].second)), 0, wxALIGN_CENTER_VERTICAL);

@@ -22,7 +22,8 @@ wxString COptionPageWnd::Text(const char* key) {
 
 wxChoice* COptionPageWnd::AddChoice(wxWindow* parent, int id, const wxArrayString& texts, int selection) {
     auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, texts);
-    if (selection >= 0 && static_cast<unsigned>(selection) < choice->GetCount()) choice->SetSelection(selection);
+    if (selection >= 0 && static_cast<unsigned>(selection) < choice->GetCount())
+        choice->SetSelection(selection);
     return choice;
 }
 

@@ -8,9 +8,9 @@
 #include "core/text/dictionary.h"
 #include "core/ui/font_page.h"
 #include "core/ui/language_page.h"
-#include "core/ui/unit_page.h"
 #include "core/ui/quenta_app.h"
 #include "core/ui/test_hook.h"
+#include "core/ui/unit_page.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -94,7 +94,8 @@ bool COptionSetupIFBox::Apply() {
 void COptionSetupIFBox::Cancel() {}
 
 COptionSheet::COptionSheet(wxWindow* parent, const wxString& title) {
-    Create(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    Create(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     CreateButtons(wxOK | wxCANCEL);
     Bind(wxEVT_BUTTON, &COptionSheet::OnOk, this, wxID_OK);
     Bind(wxEVT_BUTTON, &COptionSheet::OnCancel, this, wxID_CANCEL);

@@ -1,5 +1,7 @@
 // The font, unit and language pages without windows: what they list and
 // select for stored settings, and what confirming the sheet writes.
+#include "core/session/option_pages.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <map>
 
-#include "core/session/option_pages.h"
 #include "platform/settings_store.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +55,7 @@ VIEW_FONT Font(const std::string& face, std::int32_t height, std::int32_t weight
 }
 
 TEST(MulDivRoundTest, RoundsHalvesAwayFromZeroAndRefusesZeroDivisor) {
-    EXPECT_EQ(MulDivRound(8, 96, 72), 11);  // 10.67
+    EXPECT_EQ(MulDivRound(8, 96, 72), 11);   // 10.67
     EXPECT_EQ(MulDivRound(10, 96, 72), 13);  // 13.33
     EXPECT_EQ(MulDivRound(3, 1, 2), 2);
     EXPECT_EQ(MulDivRound(-3, 1, 2), -2);
@@ -76,12 +77,14 @@ TEST_F(OptionPagesTest, FontFacesAreFilteredAndSorted) {
 
 TEST_F(OptionPagesTest, FontSizesAreHeightsAtTheDisplayResolution) {
     const CFontPageModel at96(Font("Sans", -13, 400), {"Sans"}, 96);
-    const std::vector<std::int32_t> heights96 = {-11, -12, -13, -15, -16, -19, -21, -24, -27, -29, -32, -35, -37, -48};
+    const std::vector<std::int32_t> heights96 = {-11, -12, -13, -15, -16, -19, -21,
+                                                 -24, -27, -29, -32, -35, -37, -48};
     const std::vector<std::string> texts = at96.SizeTexts();
     ASSERT_EQ(texts.size(), heights96.size());
     EXPECT_EQ(texts.front(), "8");
     EXPECT_EQ(texts.back(), "36");
-    for (std::size_t i = 0; i < heights96.size(); ++i) EXPECT_EQ(at96.SizeHeight(i), heights96[i]) << texts[i];
+    for (std::size_t i = 0; i < heights96.size(); ++i)
+        EXPECT_EQ(at96.SizeHeight(i), heights96[i]) << texts[i];
     EXPECT_EQ(at96.SizeSelection(), 2);  // -13 is 10 points
     const CFontPageModel at120(Font("Sans", -13, 400), {"Sans"}, 120);
     EXPECT_EQ(at120.SizeHeight(0), -13);
@@ -154,7 +157,10 @@ TEST_F(OptionPagesTest, UnitListsHoldEveryCodeOfTheirCategory) {
         std::vector<std::string> keys, keysJ;
     } const cases[] = {
         {1, {1200, 1201}, {"IDL_RES_UINT_KMH", "IDL_RES_UNIT_MPH"}, {"IDL_RES_UINT_KMH", "IDL_RES_UNIT_MPH"}},
-        {2, {1202, 1203}, {"IDL_RES_UNIT_DEGC", "IDL_RES_UNIT_DEGF"}, {"IDL_RES_UNIT_DEGC_J", "IDL_RES_UNIT_DEGF_J"}},
+        {2,
+         {1202, 1203},
+         {"IDL_RES_UNIT_DEGC", "IDL_RES_UNIT_DEGF"},
+         {"IDL_RES_UNIT_DEGC_J", "IDL_RES_UNIT_DEGF_J"}},
         {3,
          {1204, 1205, 1206, 1207},
          {"IDL_RES_UINT_KPA", "IDL_RES_UNIT_MMHG", "IDL_RES_UNIT_INHG", "IDL_RES_UNIT_PSIG"},
@@ -223,8 +229,9 @@ TEST_F(OptionPagesTest, UnitApplyTable) {
 std::map<std::string, std::string> Names() {
     return {{"IDL_RES_LANG_DEU", "Deutsch"},
             {"IDL_RES_LANG_ENU", "English"},
-            {"IDL_RES_LANG_FRA", "Fran\xC3\xA7"
-                                 "ais"},
+            {"IDL_RES_LANG_FRA",
+             "Fran\xC3\xA7"
+             "ais"},
             {"IDL_RES_LANG_ESP", "espa\xC3\xB1ol"}};
 }
 
@@ -236,9 +243,9 @@ CLanguagePageModel::TextLookup Lookup() {
 }
 
 TEST_F(OptionPagesTest, LanguageListHoldsKnownDictionariesWithNamesSorted) {
-    const CLanguagePageModel page({"ENU.csv", "fra.csv", "DEU.CSV", "XYZ.csv", "JPN.csv", "ESP.csv", "ENU.Csv",
-                                   "DEU.txt", "FRA"},
-                                  0x407, 0x409, Lookup());
+    const CLanguagePageModel page(
+        {"ENU.csv", "fra.csv", "DEU.CSV", "XYZ.csv", "JPN.csv", "ESP.csv", "ENU.Csv", "DEU.txt", "FRA"},
+        0x407, 0x409, Lookup());
     // fra: lower-case code; XYZ: no such language; JPN: no name text; DEU.txt and FRA: no dictionaries.
     std::vector<std::string> texts;
     for (const auto& e : page.Entries()) texts.push_back(e.Text);

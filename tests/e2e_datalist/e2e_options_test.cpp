@@ -41,15 +41,17 @@ protected:
 
 TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
     e2e::CWatchdog watchdog(&box_, 300);
-    const std::vector<std::string> shots = {Artifact("datalist_before"), Artifact("interface"), Artifact("font"),
-                                            Artifact("units"),           Artifact("language"),  Artifact("datalist_after")};
+    const std::vector<std::string> shots = {
+        Artifact("datalist_before"), Artifact("interface"), Artifact("font"),
+        Artifact("units"),           Artifact("language"),  Artifact("datalist_after")};
     // Speed in mph, temperature in degrees F, the largest font size.
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";await:datalist sample 3 ;wait:300;shot:" + shots[0] +
-        ";options;await:option sheet;wait:500;dialogshot:" + shots[1] + ";page:1;wait:300;dialogshot:" + shots[2] +
-        ";select:1012:13;page:2;wait:300;select:1065:1;select:1074:1;dialogshot:" + shots[3] +
-        ";page:3;wait:300;dialogshot:" + shots[4] + ";dialog-ok;await:datalist units;wait:500;shot:" + shots[5] +
-        ";close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";await:datalist sample 3 ;wait:300;shot:" + shots[0] +
+                       ";options;await:option sheet;wait:500;dialogshot:" + shots[1] +
+                       ";page:1;wait:300;dialogshot:" + shots[2] +
+                       ";select:1012:13;page:2;wait:300;select:1065:1;select:1074:1;dialogshot:" + shots[3] +
+                       ";page:3;wait:300;dialogshot:" + shots[4] +
+                       ";dialog-ok;await:datalist units;wait:500;shot:" + shots[5] + ";close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_FALSE(r.Has("select failed")) << r.Output;
@@ -86,10 +88,11 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
     EXPECT_EQ(language, 0x409u);
 
     // Cancel keeps everything; the next start shows the stored units in the list.
-    const e2e::QuentaRun again = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";await:datalist sample 3 ;options;await:option sheet;wait:300;page:2;wait:300;"
-                                  "select:1065:0;dialog-cancel;wait:300;fkey:F10;await:datalist units;"
-                                  "fkey:F10;await:units IDL_RES_FUNCKEY_SI;wait:300;close");
+    const e2e::QuentaRun again =
+        e2e::RunQuenta(e2e::ToEngineDataList() +
+                       ";await:datalist sample 3 ;options;await:option sheet;wait:300;page:2;wait:300;"
+                       "select:1065:0;dialog-cancel;wait:300;fkey:F10;await:datalist units;"
+                       "fkey:F10;await:units IDL_RES_FUNCKEY_SI;wait:300;close");
     EXPECT_EQ(e2e::EndProblems(again), "") << again.Output;
     ASSERT_TRUE(user.GetString(kSettings, "Unit", unit));
     EXPECT_EQ(unit, "1,1,0,0");
