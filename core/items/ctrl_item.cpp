@@ -279,6 +279,15 @@ const char* CCtrlItem::GetUnitKey(std::uint32_t category, std::uint32_t choice) 
     return table[category - 1][choice];
 }
 
+const char* CCtrlItem::GetUnitKeyOfCode(std::uint32_t code, std::uint32_t systemLangId) {
+    if (code == 0) return nullptr;
+    const auto& keys = systemLangId == kJapaneseLangId ? kUnitKeysJ : kUnitKeys;
+    for (std::uint32_t c = 0; c < UNIT_CATEGORY_COUNT; ++c)
+        for (std::uint32_t i = 0; i < UNIT_CHOICES_PER_CATEGORY; ++i)
+            if (kUnitCodes[c][i] == code) return keys[c][i];
+    return nullptr;
+}
+
 void CCtrlItem::ApplyUnits(const UNIT_SETTING* rows, std::uint32_t count) {
     if (m_nUnitCategory == 0 || rows == nullptr) return;
     for (std::uint32_t i = 0; i < count; ++i) {

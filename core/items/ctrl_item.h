@@ -84,6 +84,9 @@ public:
                                  std::uint32_t* rows);
     // The dictionary key of a unit, or nullptr for a slot without one.
     static const char* GetUnitKey(std::uint32_t category, std::uint32_t choice);
+    // The dictionary key of a unit code (1200 ... 1209) for that system
+    // language, or nullptr for an unknown code.
+    static const char* GetUnitKeyOfCode(std::uint32_t code, std::uint32_t systemLangId);
     // The system's default language decides between the two unit-key tables
     // and the "_J" unit keys of the items.
     static void SetSystemLanguageId(std::uint32_t langId) { s_nSystemLangId = langId; }

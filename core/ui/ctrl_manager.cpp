@@ -373,15 +373,17 @@ void CCtrlManager::OnPaint(wxPaintEvent&) {
 }
 
 int CCtrlManager::RunOptions(COptionSheet* sheet) {
-    auto* page = sheet->BuildPages(SettingsData->VendorPath, SettingsData->DevicePath);
+    auto* page = sheet->BuildPages(SettingsData->VendorPath, SettingsData->DevicePath, SettingsData->ViewFont,
+                                   SettingsData->Units);
     BeginModal();
     const int result = sheet->ShowModal();
     const bool shown = EndModal();
     if (result == wxID_OK) {
         SettingsData->VendorPath = page->VendorPath;
         SettingsData->DevicePath = page->DevicePath;
-        // Units and their application to items come with the unit page.
-        if (shown && !SettingsData->SaveSettings()) return -1;
+        SettingsData->Units = sheet->UnitTable();
+        // Units take effect at once: saved, given to every item, told to every screen.
+        if (shown && !ApplyUnits(true)) return -1;
     }
     return result == wxID_OK ? 1 : 2;
 }

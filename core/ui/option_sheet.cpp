@@ -6,8 +6,11 @@
 #include "core/comm/result_code.h"
 #include "core/session/interface_choice.h"
 #include "core/text/dictionary.h"
+#include "core/ui/font_page.h"
+#include "core/ui/language_page.h"
 #include "core/ui/quenta_app.h"
 #include "core/ui/test_hook.h"
+#include "core/ui/unit_page.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -91,26 +94,51 @@ bool COptionSetupIFBox::Apply() {
 void COptionSetupIFBox::Cancel() {}
 
 COptionSheet::COptionSheet(wxWindow* parent, const wxString& title) {
-    Create(parent, wxID_ANY, title);
+    Create(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     CreateButtons(wxOK | wxCANCEL);
     Bind(wxEVT_BUTTON, &COptionSheet::OnOk, this, wxID_OK);
     Bind(wxEVT_BUTTON, &COptionSheet::OnCancel, this, wxID_CANCEL);
 }
 
-COptionSetupIFBox* COptionSheet::BuildPages(const std::string& vendorPath, const std::string& devicePath) {
+COptionSetupIFBox* COptionSheet::BuildPages(const std::string& vendorPath, const std::string& devicePath,
+                                            const VIEW_FONT& font, const std::array<UNIT_SETTING, 4>& units) {
     wxBookCtrlBase* book = GetBookCtrl();
     InterfacePage = new COptionSetupIFBox(book, vendorPath, devicePath);
     book->AddPage(InterfacePage, Text("IDL_RES_IFBOX_TITLE"), true);
-    // The font, unit and language pages: their places, drawn by later work.
-    book->AddPage(new wxPanel(book), Text("IDL_RES_FONT_TITLE"));
-    book->AddPage(new wxPanel(book), Text("IDL_RES_UNIT_TITLE"));
-    book->AddPage(new wxPanel(book), Text("IDL_RES_LANGUAGE_TITLE"));
+    UnitPage = new COptionSetupUnit(book, units);
+    OtherPages = {new COptionSetupFont(book, font), UnitPage, new COptionSetupLanguage(book)};
+    book->AddPage(OtherPages[0], Text("IDL_RES_FONT_TITLE"));
+    book->AddPage(OtherPages[1], Text("IDL_RES_UNIT_TITLE"));
+    book->AddPage(OtherPages[2], Text("IDL_RES_LANGUAGE_TITLE"));
+    book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, &COptionSheet::OnPageChanged, this);
+    // Sized from the pages' texts; never smaller than that, larger at will.
     LayoutDialog();
+    SetMinSize(GetSize());
+    testhook::Report("option sheet " + std::to_string(GetSize().x) + "x" + std::to_string(GetSize().y) +
+                     (HasFlag(wxRESIZE_BORDER) ? " resizable" : ""));
     return InterfacePage;
+}
+
+const std::array<UNIT_SETTING, 4>& COptionSheet::UnitTable() const {
+    return UnitPage->Units();
+}
+
+void COptionSheet::OnPageChanged(wxBookCtrlEvent& event) {
+    event.Skip();
+    wxWindow* shown = GetBookCtrl()->GetCurrentPage();
+    for (COptionPageWnd* page : OtherPages)
+        if (page == shown) page->MarkShown();
 }
 
 void COptionSheet::OnOk(wxCommandEvent&) {
     if (InterfacePage && !InterfacePage->Apply()) return;
+    // A page that refuses keeps the sheet open on it.
+    for (std::size_t i = 0; i < OtherPages.size(); ++i) {
+        if (OtherPages[i]->Apply()) continue;
+        GetBookCtrl()->SetSelection(i + 1);
+        return;
+    }
     EndModal(wxID_OK);
 }
 

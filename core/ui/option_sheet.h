@@ -1,11 +1,12 @@
-// The option sheet and its interface page. The font, unit and language pages
-// keep their places in the sheet.
+// The option sheet and its interface page; the font, unit and language
+// pages have their own files.
 #ifndef QUENTA_CORE_UI_OPTION_SHEET_H
 #define QUENTA_CORE_UI_OPTION_SHEET_H
 
 #include <wx/propdlg.h>
 #include <wx/wx.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "core/session/manager_settings.h"
 
 class CPassThruLibrary;
+class COptionPageWnd;
+class COptionSetupUnit;
+class wxBookCtrlEvent;
 
 class COptionSetupIFBox : public wxPanel {
 public:
@@ -38,13 +42,19 @@ private:
 class COptionSheet : public wxPropertySheetDialog {
 public:
     COptionSheet(wxWindow* parent, const wxString& title);
-    // Adds the four pages; returns the interface page.
-    COptionSetupIFBox* BuildPages(const std::string& vendorPath, const std::string& devicePath);
+    // Adds the four pages and sizes the sheet to them; returns the interface page.
+    COptionSetupIFBox* BuildPages(const std::string& vendorPath, const std::string& devicePath,
+                                  const VIEW_FONT& font, const std::array<UNIT_SETTING, 4>& units);
+    // The unit page's table, taken by the manager after OK.
+    const std::array<UNIT_SETTING, 4>& UnitTable() const;
 
 private:
     void OnOk(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
+    void OnPageChanged(wxBookCtrlEvent& event);
     COptionSetupIFBox* InterfacePage = nullptr;
+    COptionSetupUnit* UnitPage = nullptr;
+    std::vector<COptionPageWnd*> OtherPages;  // font, unit, language
 };
 
 #endif

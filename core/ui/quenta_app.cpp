@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/comm/result_code.h"
+#include "core/items/ctrl_item.h"
 #include "core/session/app_startup.h"
 #include "core/text/dictionary.h"
 #include "core/text/language_table.h"
@@ -137,6 +138,8 @@ bool CQuentaApp::InitInstance() {
         SystemDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     const LANGUAGE_INFO* row = ChooseLanguage(static_cast<std::uint16_t>(stored), systemLanguage);
     if (const LANGUAGE_INFO* sys = FindLanguageById(systemLanguage)) AnsiCodePage = sys->codePage;
+    // The "_J" unit texts follow the system's language, not the program's.
+    CCtrlItem::SetSystemLanguageId(systemLanguage);
 
     testhook::Report("folders");
     LanguageChoice choice = LanguageFiles(row, folders);

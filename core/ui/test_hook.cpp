@@ -1,6 +1,8 @@
 #include "core/ui/test_hook.h"
 
+#include <wx/bookctrl.h>
 #include <wx/listctrl.h>
+#include <wx/propdlg.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
@@ -350,6 +352,23 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             choice->GetEventHandler()->ProcessEvent(picked);
             Report("selected " + std::to_string(id) + " " + std::to_string(entry));
             break;
+        }
+    } else if (action.starts_with("page:")) {
+        // "page:<index>": a page of the open property sheet, as a click on its tab.
+        auto* sheet = dynamic_cast<wxPropertySheetDialog*>(TopModalDialog());
+        const int page = std::atoi(action.c_str() + 5);
+        if (sheet && page >= 0 && static_cast<std::size_t>(page) < sheet->GetBookCtrl()->GetPageCount()) {
+            sheet->GetBookCtrl()->SetSelection(static_cast<std::size_t>(page));
+            Report("page " + std::to_string(page));
+        } else {
+            Report("page failed " + std::to_string(page));
+        }
+    } else if (action.starts_with("dialogshot:")) {
+        // The open dialog alone.
+        if (wxDialog* d = TopModalDialog()) {
+            SaveShot(d, action.substr(11));
+        } else {
+            Report("screenshot failed: no dialog");
         }
     } else if (action.starts_with("label:")) {
         // The text of the shown window with that id.

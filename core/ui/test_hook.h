@@ -14,7 +14,8 @@
 //                              "awaitnew:<text>" (after what the last wait found),
 //                              "report-lamp" (the status bar's lamp image),
 //                              "fkey:F<n>" (no focus change), "ctrl:<key>",
-//                              "wheel:<window id>:<delta>", "close-preview", "rootshot:<png>"
+//                              "wheel:<window id>:<delta>", "close-preview", "rootshot:<png>",
+//                              "page:<index>" (of the open property sheet), "dialogshot:<png>"
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H
 #define QUENTA_CORE_UI_TEST_HOOK_H
 

@@ -379,6 +379,17 @@ void CCtrlDataList::OnFrameTimer(wxTimerEvent&) {
 
 void CCtrlDataList::OnUnitsChanged() {
     if (m_pGraphWnd) m_pGraphWnd->Refresh();
+    if (!testhook::Enabled()) return;
+    std::string line = "datalist units";
+    for (const SAMPLE_CHANNEL& ch : m_Logic.m_Buffers[0].GetChannels()) {
+        const CCtrlDataListItem* item = m_Logic.FindItem(ch.nItemId);
+        if (item == nullptr || item->m_szUnit[0] == '\0') continue;
+        char id[16];
+        std::snprintf(id, sizeof id, " %x=", ch.nItemId);
+        line += id;
+        line += item->m_szUnit;
+    }
+    testhook::Report(line);
 }
 
 void CCtrlDataList::OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTime, int sample) {

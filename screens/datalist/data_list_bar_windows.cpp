@@ -47,6 +47,8 @@ void SendBarCommand(wxWindow* from, std::uint32_t id, std::uint32_t code, long e
 // --- DTC count bar ------------------------------------------------------
 
 CDtcCountBar::CDtcCountBar(wxWindow* parent, wxWindowID id) : wxPanel(parent, id) {
+    // The bars are dialogs with the dialog font, whatever the screen's view font.
+    SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     const struct {
         std::uint32_t id;
         int x, y, w, h;
@@ -135,6 +137,7 @@ void CDtcCountBar::LayoutColumns() {
 
 CDataListTopBar::CDataListTopBar(wxWindow* parent, wxWindowID id, std::uint32_t keyId)
     : wxPanel(parent, id), m_nKeyId(keyId) {
+    SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     Bind(wxEVT_CHAR_HOOK, &CDataListTopBar::OnCharHook, this);
 }
 

@@ -1,0 +1,102 @@
+// The option sheet in the real program, opened over the engine's data list:
+// the sheet sized from its pages, each page visited, and a unit chosen on the
+// unit page shown by the data list as soon as the sheet closes. Screenshots
+// of each page and of the data list before and after are kept per screen size.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/settings_store.h"
+#include "tests/e2e_datalist/quenta_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSettings = "SOFTWARE\\KTW\\Quenta\\Settings";
+
+class OptionsE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+        ASSERT_TRUE(box_.Start({}, error)) << error;
+    }
+    // Artifacts carry the screen size the test runs at.
+    static std::string Artifact(const std::string& name) {
+        const char* tag = std::getenv("QUENTA_SCREEN_TAG");
+        const std::string path =
+            std::string(QUENTA_ARTIFACTS) + "/options_" + (tag ? tag : "screen") + "_" + name + ".png";
+        fs::remove(path);
+        return path;
+    }
+    static std::string Units(const e2e::QuentaRun& r) {
+        const std::vector<std::string> lines = r.Starting("datalist units");
+        return lines.empty() ? std::string() : lines.back();
+    }
+
+    e2e::CBoxProcess box_;
+};
+
+TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::vector<std::string> shots = {
+        Artifact("datalist_before"), Artifact("interface"), Artifact("font"),
+        Artifact("units"),           Artifact("language"),  Artifact("datalist_after")};
+    // Speed in mph, temperature in degrees F, the largest font size.
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";await:datalist sample 3 ;wait:300;shot:" + shots[0] +
+                       ";options;await:option sheet;wait:500;dialogshot:" + shots[1] +
+                       ";page:1;wait:300;dialogshot:" + shots[2] +
+                       ";select:1012:13;page:2;wait:300;select:1065:1;select:1074:1;dialogshot:" + shots[3] +
+                       ";page:3;wait:300;dialogshot:" + shots[4] +
+                       ";dialog-ok;await:datalist units;wait:500;shot:" + shots[5] + ";close");
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    EXPECT_FALSE(r.Has("select failed")) << r.Output;
+    EXPECT_FALSE(r.Has("screenshot failed")) << r.Output;
+    for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
+
+    // Sized from its pages, not the toolkit's empty default.
+    const std::vector<std::string> sizes = r.Starting("option sheet ");
+    ASSERT_EQ(sizes.size(), 1u) << r.Output;
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(sizes[0].c_str(), "option sheet %dx%d", &width, &height), 2) << sizes[0];
+    EXPECT_GE(width, 320) << sizes[0];
+    EXPECT_GE(height, 240) << sizes[0];
+    EXPECT_NE(sizes[0].find(" resizable"), std::string::npos) << sizes[0];
+    for (const char* page : {"option page shown 10009", "option page shown 10013", "option page shown 10023"})
+        EXPECT_TRUE(r.Has(page)) << page << "\n" << r.Output;
+
+    // The data list's items took the new units when the sheet closed.
+    const std::string units = Units(r);
+    EXPECT_NE(units.find(" 100005=mph"), std::string::npos) << r.Output;
+    EXPECT_NE(units.find(" 100006=\xC2\xB0"
+                         "F"),
+              std::string::npos)
+        << r.Output;
+
+    platform::CSettingsStore user(platform::CSettingsStore::UserFolder());
+    std::string unit;
+    ASSERT_TRUE(user.GetString(kSettings, "Unit", unit));
+    EXPECT_EQ(unit, "1,1,0,0");
+    std::uint32_t fontHeight = 0, language = 0;
+    ASSERT_TRUE(user.GetU32(kSettings, "ViewFont Height", fontHeight));
+    EXPECT_LE(static_cast<std::int32_t>(fontHeight), -40) << "36 points";
+    ASSERT_TRUE(user.GetU32(kSettings, "LanguageId", language));
+    EXPECT_EQ(language, 0x409u);
+
+    // Cancel keeps everything; the next start shows the stored units in the list.
+    const e2e::QuentaRun again =
+        e2e::RunQuenta(e2e::ToEngineDataList() +
+                       ";await:datalist sample 3 ;options;await:option sheet;wait:300;page:2;wait:300;"
+                       "select:1065:0;dialog-cancel;wait:300;fkey:F10;await:datalist units;"
+                       "fkey:F10;await:units IDL_RES_FUNCKEY_SI;wait:300;close");
+    EXPECT_EQ(e2e::EndProblems(again), "") << again.Output;
+    ASSERT_TRUE(user.GetString(kSettings, "Unit", unit));
+    EXPECT_EQ(unit, "1,1,0,0");
+    EXPECT_NE(Units(again).find(" 100005=mph"), std::string::npos) << again.Output;
+}
+
+}  // namespace
