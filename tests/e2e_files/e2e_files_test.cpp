@@ -83,7 +83,8 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
     const std::vector<std::string> folders = r.Starting("file dialog folder ");
     ASSERT_FALSE(folders.empty()) << r.Output;
     const std::string home = e2e::UsePrivateSettingsRoots();
-    EXPECT_TRUE(folders[0] == "file dialog folder " + home || folders[0].starts_with("file dialog folder " + home + "/"))
+    EXPECT_TRUE(folders[0] == "file dialog folder " + home ||
+                folders[0].starts_with("file dialog folder " + home + "/"))
         << folders[0];
     EXPECT_NE(folders[0], "file dialog folder " + fs::current_path().string());
 
@@ -270,6 +271,40 @@ TEST_F(FilesE2E, CancelledAndUnknownRecordingsLeaveTheMainMenu) {
     EXPECT_EQ(r.Starting("message box").size(), 1u) << r.Output;
     EXPECT_FALSE(r.Has("datalist opened")) << r.Output;
     EXPECT_TRUE(r.Has("frame closed")) << r.Output;
+}
+
+TEST_F(FilesE2E, EmptyAndCutRecordingsAreReportedAsDamagedByName) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string whole = WriteRecording("engine_whole.pds");
+    const fs::path empty = folder_ / "empty_recording.pds";
+    std::ofstream(empty, std::ios::binary).close();
+    const fs::path cut = folder_ / "cut_recording.pds";
+    fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, fs::file_size(whole) / 2);
+    const std::string shotEmpty = (folder_ / "damaged_empty_recording.png").string();
+    const std::string shotCut = (folder_ / "damaged_cut_recording.png").string();
+    fs::remove(shotEmpty);
+    fs::remove(shotCut);
+    const std::string look = "await:message box;wait:500;rootshot:";
+    const std::string damaged = "The file is damaged or incomplete: it cannot be read as a data file.";
+    const e2e::QuentaRun r =
+        e2e::RunQuenta("await:main menu opened;click:Load data;" + look + shotEmpty +
+                           ";dialog-ok;await:data file not loaded;click:Load data;" + look + shotCut +
+                           ";dialog-ok;await:data file not loaded;wait:300;close",
+                       {{"QUENTA_TEST_DATA_FILES", empty.string() + ";" + cut.string()},
+                        {"QUENTA_TEST_SHOW_MESSAGES", "1"}});
+    ExpectCleanEnd(r);
+    // Each box: the message number, the dictionary's words, the file's path (one line each).
+    ASSERT_EQ(r.Starting("message box: [4211]").size(), 2u) << r.Output;
+    const std::string empty_box = "[4211]\n" + damaged + "\n" + empty.string() + "\n";
+    const std::string cut_box = "[4211]\n" + damaged + "\n" + cut.string() + "\n";
+    EXPECT_NE(r.Output.find(empty_box), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(cut_box), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("past its end"), std::string::npos) << r.Output;
+    EXPECT_FALSE(r.Has("review placeholder pushed")) << r.Output;
+    EXPECT_FALSE(r.Has("datalist opened")) << r.Output;
+    EXPECT_EQ(r.Starting("screenshot saved").size(), 2u) << r.Output;
+    EXPECT_TRUE(fs::is_regular_file(shotEmpty));
 }
 
 }  // namespace
