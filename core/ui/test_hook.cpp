@@ -15,6 +15,7 @@
 
 #include "core/ui/command_ids.h"
 #include "core/ui/func_wnd.h"
+#include "core/ui/native_print.h"
 #include "platform/thread_clock.h"
 
 namespace testhook {
@@ -151,8 +152,9 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         // leaves the turn unhandled passes it to its parent.
         const std::string wheelArgs = action.substr(6);
         const std::size_t colon = wheelArgs.find(':');
-        wxWindow* target =
-            colon == std::string::npos ? nullptr : wxWindow::FindWindowById(std::atoi(wheelArgs.c_str()), frame);
+        wxWindow* target = colon == std::string::npos
+                               ? nullptr
+                               : wxWindow::FindWindowById(std::atoi(wheelArgs.c_str()), frame);
         if (target != nullptr && target->IsShownOnScreen()) {
             const wxRect r = target->GetScreenRect();
             const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
@@ -185,7 +187,9 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             if (target != nullptr && target->IsShownOnScreen()) {
                 const wxRect r = target->GetScreenRect();
                 const int y = r.y + r.height / 2;
-                auto x = [&r](int percent) { return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2); };
+                auto x = [&r](int percent) {
+                    return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2);
+                };
                 wxUIActionSimulator sim;
                 sim.MouseMove(x(from), y);
                 wxYield();
@@ -214,6 +218,24 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
                 break;
             }
         }
+    } else if (action.starts_with("print-dialog:")) {
+        // "print-dialog:print" or ":cancel": answers the desktop's print
+        // dialog once it is open and has selected its printer (up to 30 s).
+        const bool print = action.substr(13) == "print";
+        static int dialogPolls = 0;
+        if (!RespondToNativePrintDialog(print) && ++dialogPolls < 600) {
+            wxWeakRef<wxWindow> weak(frame);
+            auto timer = new wxTimer();
+            timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
+                timer->Stop();
+                if (weak) Next(weak.get(), actions, index);
+                wxTheApp->CallAfter([timer] { delete timer; });
+            });
+            timer->StartOnce(50);
+            return;
+        }
+        Report(dialogPolls < 600 ? "print dialog answered" : "no print dialog");
+        dialogPolls = 0;
     } else if (action.starts_with("rootshot:")) {
         // The whole screen, for windows other than the frame.
         wxYield();
@@ -346,7 +368,8 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         // The text of the shown window with that id.
         const int id = std::atoi(action.c_str() + 6);
         wxWindow* w = wxWindow::FindWindowById(id, frame);
-        Report("label " + std::to_string(id) + " " + (w ? w->GetLabel().utf8_string() : std::string("(none)")));
+        Report("label " + std::to_string(id) + " " +
+               (w ? w->GetLabel().utf8_string() : std::string("(none)")));
     } else if (action == "report-cpu") {
         // Processor time of the window thread, for measuring programs.
         char text[48];

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tests/e2e_datalist/quenta_run.h"
@@ -161,6 +162,58 @@ TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
     // The reviewed recording is named by its file, not by the placeholder name.
     EXPECT_NE(pages[0].find("engine_print.pds"), std::string::npos) << pages[0];
     EXPECT_EQ(pages[0].find("(***)"), std::string::npos) << pages[0];
+}
+
+// The desktop's own print dialog, limited to its file printer (no print
+// server is needed), opened with a file as the target.
+void UseFilePrinterOnly() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    fs::create_directories(fs::path(config) / "gtk-3.0");
+    std::ofstream(fs::path(config) / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-print-backends=file\n";
+}
+
+// The page objects of a PDF file.
+std::size_t PdfPages(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t pages = 0;
+    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+         at = pdf.find("/Type /Page", at + 1))
+        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    return pages;
+}
+
+TEST_F(FilesE2E, ReviewPrintedThroughTheDesktopsDialogIntoAPdfFile) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    UseFilePrinterOnly();
+    const std::string pds = WriteRecording("engine_native_print.pds");
+    const std::string pdf = (folder_ / "review_native.pdf").string();
+    const std::string shot = (folder_ / "native_print_dialog.png").string();
+    fs::remove(pdf);
+    fs::remove(shot);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        "await:main menu opened;click:Load data;await:datalist opened;wait:300;"
+        "key:F8;wait:1500;rootshot:" +
+            shot + ";print-dialog:print;await:printed;wait:300;key:F12;await:" + kPlaceholderClosed +
+            ";await:main menu opened;wait:300;close",
+        {{"QUENTA_TEST_DATA_FILES", pds},
+         {"QUENTA_TEST_PRINT_FILE", pdf},
+         {"QUENTA_TEST_NATIVE_PRINT", "1"}});
+    ExpectCleanEnd(r);
+    EXPECT_TRUE(r.Has("print dialog answered")) << r.Output;
+    EXPECT_FALSE(r.Has("not printed")) << r.Output;
+    EXPECT_FALSE(r.Has("print failed")) << r.Output;
+    const std::vector<std::string> counted = r.Starting("datalist print pages ");
+    ASSERT_EQ(counted.size(), 1u) << r.Output;
+    EXPECT_EQ(counted.front(), "datalist print pages 1") << r.Output;
+    ASSERT_TRUE(fs::is_regular_file(pdf)) << r.Output;
+    EXPECT_EQ(PdfPages(pdf), 1u);
+    // The page carries the header's and the table's text.
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("/Font"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(shot));
 }
 
 // The box goes silent after a while: the data list reports the lost
