@@ -118,6 +118,12 @@ int KeyCode(const std::string& name) {
     return name.size() == 1 ? name[0] : 0;
 }
 
+void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index);
+
+// Runs the action at `index` after `delay` ms, unless the frame is gone by then.
+void RunLater(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index,
+              int delay);
+
 // Runs one action, then schedules the rest.
 void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index) {
     if (index >= actions->size()) return;
@@ -224,14 +230,7 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         const bool print = action.substr(13) == "print";
         static int dialogPolls = 0;
         if (!RespondToNativePrintDialog(print) && ++dialogPolls < 600) {
-            wxWeakRef<wxWindow> weak(frame);
-            auto timer = new wxTimer();
-            timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
-                timer->Stop();
-                if (weak) Next(weak.get(), actions, index);
-                wxTheApp->CallAfter([timer] { delete timer; });
-            });
-            timer->StartOnce(50);
+            RunLater(frame, actions, index, 50);
             return;
         }
         Report(dialogPolls < 600 ? "print dialog answered" : "no print dialog");
@@ -258,14 +257,7 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         wxWindow* target = FindTarget(frame, wxString::FromUTF8(action.substr(6)));
         static int clickPolls = 0;
         if ((!target || !target->IsEnabled()) && ++clickPolls < 600) {
-            wxWeakRef<wxWindow> weak(frame);
-            auto timer = new wxTimer();
-            timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
-                timer->Stop();
-                if (weak) Next(weak.get(), actions, index);
-                wxTheApp->CallAfter([timer] { delete timer; });
-            });
-            timer->StartOnce(50);
+            RunLater(frame, actions, index, 50);
             return;
         }
         clickPolls = 0;
@@ -302,14 +294,7 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         for (const std::string& line : Reported()) seen = seen || line.starts_with(text);
         static int polls = 0;
         if (!seen && ++polls < 600) {
-            wxWeakRef<wxWindow> weak(frame);
-            auto timer = new wxTimer();
-            timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
-                timer->Stop();
-                if (weak) Next(weak.get(), actions, index);
-                wxTheApp->CallAfter([timer] { delete timer; });
-            });
-            timer->StartOnce(50);
+            RunLater(frame, actions, index, 50);
             return;
         }
         polls = 0;
@@ -393,11 +378,16 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
                                                  ? "shown"
                                                  : "missing"));
     }
+    RunLater(frame, actions, index + 1, delay);
+}
+
+void RunLater(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index,
+              int delay) {
     wxWeakRef<wxWindow> weak(frame);
     auto timer = new wxTimer();
     timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
         timer->Stop();
-        if (weak) Next(weak.get(), actions, index + 1);
+        if (weak) Next(weak.get(), actions, index);
         wxTheApp->CallAfter([timer] { delete timer; });
     });
     timer->StartOnce(delay);

@@ -19,6 +19,7 @@
 #include "core/ui/print_form.h"
 #include "core/ui/quenta_app.h"
 #include "files_test_support.h"
+#include "pdf_pages.h"
 
 namespace {
 
@@ -180,17 +181,6 @@ TEST(PrintCommands, NoPrinterDoesNothing) {
     SetPrinterProbe([] { return true; });
     EXPECT_FALSE(ran);
     EXPECT_EQ(services.depth, 0);
-}
-
-// The page objects of a PDF file.
-std::size_t PdfPages(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t pages = 0;
-    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
-         at = pdf.find("/Type /Page", at + 1))
-        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
-    return pages;
 }
 
 // Presses Print in the desktop's dialog from inside its own loop, once the

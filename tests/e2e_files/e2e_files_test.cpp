@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/core_files/pdf_pages.h"
 #include "tests/e2e_datalist/quenta_run.h"
 
 namespace fs = std::filesystem;
@@ -171,17 +172,6 @@ void UseFilePrinterOnly() {
     ASSERT_NE(config, nullptr);
     fs::create_directories(fs::path(config) / "gtk-3.0");
     std::ofstream(fs::path(config) / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-print-backends=file\n";
-}
-
-// The page objects of a PDF file.
-std::size_t PdfPages(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t pages = 0;
-    for (std::size_t at = pdf.find("/Type /Page"); at != std::string::npos;
-         at = pdf.find("/Type /Page", at + 1))
-        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
-    return pages;
 }
 
 TEST_F(FilesE2E, ReviewPrintedThroughTheDesktopsDialogIntoAPdfFile) {
