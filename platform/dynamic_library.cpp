@@ -71,4 +71,8 @@ void* CDynamicLibrary::Symbol(const char* name) {
     return address;
 }
 
+void* FindLoadedSymbol(const char* name) {
+    return name != nullptr ? dlsym(RTLD_DEFAULT, name) : nullptr;
+}
+
 }  // namespace platform

@@ -44,6 +44,10 @@ private:
     std::string lastError_;
 };
 
+// The address of a symbol of a library the process has already loaded (the
+// toolkit under the window library), or nullptr. Loads nothing.
+void* FindLoadedSymbol(const char* name);
+
 }  // namespace platform
 
 #endif

@@ -17,6 +17,9 @@ inline constexpr std::uint32_t ERR_APP_UNEXPECTED_RESPONSE = 0xC0040000;
 inline constexpr std::uint32_t ERR_APP_CONDITION = 0xC0060000;
 inline constexpr std::uint32_t ERR_APP_NO_FREEZE_FRAME = 0xC0070000;
 inline constexpr std::uint32_t ERR_APP_PRINTER = 0xC0080000;
+// A data file that is damaged, cut short or of another kind (4211), or of a newer format (4212).
+inline constexpr std::uint32_t ERR_APP_BAD_DATA_FILE = 0xC00B0000;
+inline constexpr std::uint32_t ERR_APP_NEWER_DATA_FILE = 0xC00C0000;
 inline constexpr std::uint32_t ERR_APP_NO_ECU = 0xC0100000;
 inline constexpr std::uint32_t ERR_APP_ADDRESS_MISMATCH = 0xFFFFFFFF;
 

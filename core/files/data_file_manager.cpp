@@ -27,15 +27,19 @@ bool IsEcuLinkId(std::uint32_t linkId) {
 }  // namespace
 
 std::string ArchiveErrorText(const platform::ArchiveError& error, const std::string& path) {
-    switch (error.kind()) {
-        case platform::ArchiveError::kEndOfFile:
-            return "An attempt was made to access " + path + " past its end.";
-        case platform::ArchiveError::kBadSchema:
-            return "Unable to read " + path + ": the file has an unexpected format or a newer version.";
-        case platform::ArchiveError::kBadValue:
-            break;
+    // The technician is told what is wrong with the file in the dictionary's
+    // words; the reader's own cause is of no use to him.
+    const std::uint32_t code =
+        error.kind() == platform::ArchiveError::kBadSchema ? ERR_APP_NEWER_DATA_FILE : ERR_APP_BAD_DATA_FILE;
+    std::string text = BuildErrorText(code, [](const std::string& key) { return LookupText(key); });
+    if (text.ends_with("]\n")) {
+        // No dictionary text for the message.
+        text += code == ERR_APP_NEWER_DATA_FILE ? "The data file was made by a newer version of the program."
+                                                : "The file is damaged or incomplete.";
     }
-    return "Unable to read " + path + ": the file contains an invalid value.";
+    text += '\n';
+    text += path;
+    return text;
 }
 
 bool IsDataFileFormId(std::uint32_t formId) {
@@ -114,7 +118,7 @@ bool CDataFileManager::LoadDataFile(std::uint32_t formId) {
         platform::CArchiveReader ar(bytes);
         ::ReadDataFileHeader(ar, header);
         if (!IsDataFileFormId(header.nFormId) || !IsEcuLinkId(header.nEcuLinkId))
-            throw platform::ArchiveError(platform::ArchiveError::kBadSchema, "not a data-list recording");
+            throw platform::ArchiveError(platform::ArchiveError::kBadValue, "not a data-list recording");
         CSampleBuffer probe;
         probe.Load(ar, texts.path);
     } catch (const platform::ArchiveError& e) {
@@ -178,6 +182,10 @@ bool CDataFileManager::CompareDataFile(int set) {
         sample.m_strComment = header.strComment;
         IDataFileScreen* screen = m_Session.GetActiveDataScreen();
         if (screen == nullptr) return false;
+        // A payload cut short is reported here; the screen would only refuse it.
+        platform::CArchiveReader probeReader = ar;
+        CSampleBuffer probe;
+        probe.Load(probeReader, texts.path);
         return screen->LoadCompareData(ar, set, sample);
     } catch (const platform::ArchiveError& e) {
         m_Session.ReportFileError(ArchiveErrorText(e, texts.path));

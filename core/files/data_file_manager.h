@@ -24,7 +24,8 @@ struct DATA_FILE_PREVIEW {
     std::string systemName;
 };
 
-// The class library's report of an archive error in a file.
+// The message for a data file that cannot be read: the dictionary's text
+// for a damaged or incomplete file (or one of a newer format), then the path.
 std::string ArchiveErrorText(const platform::ArchiveError& error, const std::string& path);
 
 // Whether a form id from a data file may open a screen: only data-list

@@ -1,5 +1,14 @@
 #include "core/files/print_job.h"
 
+bool RangesOutsidePages(const std::vector<PAGE_RANGE>& ranges, int minPage, int maxPage) {
+    for (const PAGE_RANGE& r : ranges) {
+        if (r.fromPage > r.toPage || r.fromPage < minPage || r.fromPage > maxPage || r.toPage < minPage ||
+            r.toPage > maxPage)
+            return true;
+    }
+    return false;
+}
+
 PrintJobResult RunPrintJob(IPrintJobTarget& target, PRINT_JOB_INFO& info, const std::string& docName,
                            int* failedPage) {
     if (!target.StartDoc(docName)) return PrintJobResult::kStartFailed;
@@ -8,10 +17,7 @@ PrintJobResult RunPrintJob(IPrintJobTarget& target, PRINT_JOB_INFO& info, const 
     int first = info.minPage;
     int last = info.maxPage;
     if (info.userRange) {
-        const bool outside = info.fromPage > info.toPage || info.fromPage < info.minPage ||
-                             info.fromPage > info.maxPage || info.toPage < info.minPage ||
-                             info.toPage > info.maxPage;
-        if (outside) {
+        if (RangesOutsidePages({{info.fromPage, info.toPage}}, info.minPage, info.maxPage)) {
             target.EndPrinting(info);
             target.EndDoc();
             return PrintJobResult::kNothingToPrint;

@@ -4,6 +4,7 @@
 #define QUENTA_CORE_FILES_PRINT_JOB_H
 
 #include <string>
+#include <vector>
 
 // The print information handed to the screen's print operations.
 struct PRINT_JOB_INFO {
@@ -16,6 +17,17 @@ struct PRINT_JOB_INFO {
     bool continuePrinting = true;  // the screen clears it after its last page
     bool preview = false;
 };
+
+// One page range the technician chose, first and last page as typed.
+struct PAGE_RANGE {
+    int fromPage = 1;
+    int toPage = 1;
+};
+
+// Whether the chosen ranges print nothing: a range whose first page is above
+// its last, or that starts or ends outside minPage..maxPage. No range at all
+// (every page) always prints.
+bool RangesOutsidePages(const std::vector<PAGE_RANGE>& ranges, int minPage, int maxPage);
 
 // A device and a screen seen by the loop.
 class IPrintJobTarget {

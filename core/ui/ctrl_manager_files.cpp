@@ -4,6 +4,7 @@
 #include <wx/printdlg.h>
 #include <wx/stdpaths.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -113,7 +114,16 @@ CPrintCommands& CCtrlManager::GetPrintCommands() {
         if (testhook::Enabled()) {
             if (const char* path = std::getenv("QUENTA_TEST_PRINT_FILE"); path && *path) {
                 const std::string file = path;
-                Files->Printing->SetDialogRunner([file](wxWindow*) { return PrintToTestFile(file); });
+                if (std::getenv("QUENTA_TEST_NATIVE_PRINT") != nullptr) {
+                    // The desktop's dialog, opened on the file and QUENTA_TEST_PRINT_RANGE ("first-last").
+                    int from = 0;
+                    int to = 0;
+                    if (const char* range = std::getenv("QUENTA_TEST_PRINT_RANGE"))
+                        std::sscanf(range, "%d-%d", &from, &to);
+                    Files->Printing->SetNativeFileTarget(file, from, to);
+                } else {
+                    Files->Printing->SetDialogRunner([file](wxWindow*) { return PrintToTestFile(file); });
+                }
             }
             Files->Printing->SetFailureReporter(
                 [](const std::string& text) { testhook::Report("print failed: " + text); });

@@ -6,6 +6,7 @@
 #include "core/session/form_base.h"
 #include "core/text/dictionary.h"
 #include "core/ui/func_wnd.h"
+#include "core/ui/native_print.h"
 
 namespace {
 
@@ -132,7 +133,41 @@ CScreenPrintout::CScreenPrintout(CFuncWnd* screen, const wxString& title, bool p
     m_Info.preview = preview;
 }
 
+void CScreenPrintout::PresetRange(int fromPage, int toPage) {
+    m_Info.userRange = true;
+    m_Info.fromPage = fromPage;
+    m_Info.toPage = toPage;
+}
+
+void CScreenPrintout::OnPreparePrinting() {
+    wxDC* dc = GetDC();
+    if (m_pNativeJob == nullptr || dc == nullptr) return;
+    if (!dc->CanDrawBitmap()) {
+        m_bNoBitmaps = true;
+        NativeJobCancel(*m_pNativeJob);
+        return;
+    }
+    m_pScreen->OnBeginPrinting(*dc, this);
+    m_bBegun = true;
+    std::vector<PAGE_RANGE> ranges;
+    NativeJobRanges(*m_pNativeJob, ranges);
+    for (PAGE_RANGE& r : ranges)
+        if (r.toPage < 0) r.toPage = m_Info.maxPage;
+    m_Info.userRange = !ranges.empty();
+    if (m_Info.userRange) {
+        m_Info.fromPage = ranges.front().fromPage;
+        m_Info.toPage = ranges.back().toPage;
+    }
+    if (RangesOutsidePages(ranges, m_Info.minPage, m_Info.maxPage)) {
+        m_bNothing = true;
+        NativeJobCancel(*m_pNativeJob);
+        return;
+    }
+    NativeJobSetPageCount(*m_pNativeJob, m_Info.maxPage);
+}
+
 void CScreenPrintout::OnBeginPrinting() {
+    if (m_pNativeJob != nullptr) return;  // begun when the job was prepared
     if (wxDC* dc = GetDC()) {
         m_pScreen->OnBeginPrinting(*dc, this);
         m_bBegun = true;
@@ -140,10 +175,21 @@ void CScreenPrintout::OnBeginPrinting() {
 }
 
 void CScreenPrintout::OnEndPrinting() {
+    if (m_pNativeJob != nullptr && !m_bBegun) return;
     if (wxDC* dc = GetDC()) m_pScreen->OnEndPrinting(*dc, this);
 }
 
 void CScreenPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
+    if (m_pNativeJob != nullptr) {
+        // Before the dialog: every page up to 0xFFFF can be chosen; then the
+        // pages the screen laid out.
+        const int last = m_bBegun ? m_Info.maxPage : 0xFFFF;
+        *minPage = m_Info.minPage;
+        *maxPage = last;
+        *pageFrom = !m_bBegun && m_Info.userRange ? m_Info.fromPage : m_Info.minPage;
+        *pageTo = !m_bBegun && m_Info.userRange ? m_Info.toPage : last;
+        return;
+    }
     if (!m_bBegun) {
         // The page count is known only once the screen has laid out a page.
         wxBitmap bitmap(1, 1);
@@ -159,7 +205,7 @@ void CScreenPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int
 }
 
 bool CScreenPrintout::HasPage(int page) {
-    return page >= m_Info.minPage && page <= m_Info.maxPage;
+    return !m_bNothing && page >= m_Info.minPage && page <= m_Info.maxPage;
 }
 
 bool CScreenPrintout::OnPrintPage(int page) {
@@ -194,9 +240,47 @@ CPrintCommands::~CPrintCommands() {
     }
 }
 
+void CPrintCommands::ReportFailure(const std::string& text) {
+    m_Services.BeginModal();
+    if (m_Report) {
+        m_Report(text);
+    } else {
+        wxMessageBox(wxString::FromUTF8(text), Text("IDL_RES_MAINFRAME"), wxOK | wxICON_EXCLAMATION,
+                     m_pMainFrame);
+    }
+    m_Services.EndModal();
+}
+
+bool CPrintCommands::PrintNative(CFuncWnd* screen, const std::string& docName) {
+    for (;;) {
+        wxPrintDialogData data;
+        data.EnableSelection(false);
+        if (!m_strFileTarget.empty()) PresetNativePrintToFile(data.GetPrintData(), m_strFileTarget);
+        wxPrinter printer(&data);
+        CScreenPrintout printout(screen, wxString::FromUTF8(docName), false);
+        printout.SetNativeJob(&printer.GetPrintDialogData().GetPrintData());
+        if (m_nPresetFrom > 0) printout.PresetRange(m_nPresetFrom, m_nPresetTo);
+        // The dialog and the pages both run inside the toolkit's print operation.
+        m_Services.BeginModal();
+        const bool printed = printer.Print(m_pMainFrame, &printout, true);
+        if (!m_Services.EndModal()) return false;
+        if (printout.LacksBitmaps()) {
+            m_Services.BeginModal();
+            m_Services.ShowErrorBox(ERR_PRINTER_NO_BITMAP, wxOK);
+            m_Services.EndModal();
+            continue;
+        }
+        if (!printed && wxPrinter::GetLastError() == wxPRINTER_ERROR)
+            ReportFailure("The document could not be printed.");
+        return printed && !printout.PrintedNothing();
+    }
+}
+
 bool CPrintCommands::PrintForm(CFuncWnd* screen) {
     if (screen == nullptr || !HasPrinter()) return false;
     const std::string docName = LookupText("IDL_RES_MAINFRAME");
+    // The desktop's own dialog where there is one, unless a test gives its device.
+    if (!m_Runner && HasNativePrintDialog()) return PrintNative(screen, docName);
     for (;;) {
         m_Services.BeginModal();
         PRINT_DIALOG_RESULT dialog = m_Runner ? m_Runner(m_pMainFrame) : RunDefaultPrintDialog(m_pMainFrame);
@@ -220,14 +304,7 @@ bool CPrintCommands::PrintForm(CFuncWnd* screen) {
                 result == PrintJobResult::kStartFailed
                     ? "The document could not be started on the printer."
                     : "Printing stopped: page " + std::to_string(failed) + " could not be printed.";
-            m_Services.BeginModal();
-            if (m_Report) {
-                m_Report(text);
-            } else {
-                wxMessageBox(wxString::FromUTF8(text), Text("IDL_RES_MAINFRAME"), wxOK | wxICON_EXCLAMATION,
-                             m_pMainFrame);
-            }
-            m_Services.EndModal();
+            ReportFailure(text);
             return false;
         }
         return result == PrintJobResult::kPrinted;

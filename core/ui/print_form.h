@@ -28,7 +28,17 @@ public:
     PRINT_JOB_INFO& Info() { return m_Info; }
     void SetMaxPage(int pages) { m_Info.maxPage = pages; }
 
-    // wxPrintout, for the preview.
+    // A job of the desktop's own dialog printing with `data`: the screen lays
+    // out its pages on the printer when the job begins, and the ranges chosen
+    // in the dialog decide which pages print (none when a range lies outside).
+    void SetNativeJob(wxPrintData* data) { m_pNativeJob = data; }
+    // The dialog opens with this range chosen instead of every page.
+    void PresetRange(int fromPage, int toPage);
+    bool PrintedNothing() const { return m_bNothing; }
+    bool LacksBitmaps() const { return m_bNoBitmaps; }
+
+    // wxPrintout, for the preview and the native job.
+    void OnPreparePrinting() override;
     void OnBeginPrinting() override;
     void OnEndPrinting() override;
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
@@ -41,6 +51,9 @@ private:
     CFuncWnd* m_pScreen;
     PRINT_JOB_INFO m_Info;
     bool m_bBegun = false;
+    wxPrintData* m_pNativeJob = nullptr;
+    bool m_bNothing = false;
+    bool m_bNoBitmaps = false;
 };
 
 // Whether any printer can be used.
@@ -74,6 +87,13 @@ public:
     // The dialog and the device (tests give their own).
     void SetDialogRunner(PrintDialogRunner runner) { m_Runner = std::move(runner); }
     void SetBitmapCheck(BitmapCheck check) { m_BitmapCheck = std::move(check); }
+    // The desktop's dialog opens with a file as its printer and this range
+    // chosen (window tests; 0 for every page).
+    void SetNativeFileTarget(const std::string& path, int fromPage = 0, int toPage = 0) {
+        m_strFileTarget = path;
+        m_nPresetFrom = fromPage;
+        m_nPresetTo = toPage;
+    }
     // Where a failed print is reported (default: a message box).
     void SetFailureReporter(std::function<void(const std::string&)> report) { m_Report = std::move(report); }
 
@@ -87,12 +107,19 @@ public:
     void OnPreviewClosed();
 
 private:
+    // Printing through the desktop's own dialog.
+    bool PrintNative(CFuncWnd* screen, const std::string& docName);
+    void ReportFailure(const std::string& text);
+
     IFormServices& m_Services;
     wxFrame* m_pMainFrame;
     wxFrame* m_pPreview = nullptr;
     PrintDialogRunner m_Runner;
     BitmapCheck m_BitmapCheck;
     std::function<void(const std::string&)> m_Report;
+    std::string m_strFileTarget;
+    int m_nPresetFrom = 0;
+    int m_nPresetTo = 0;
 };
 
 #endif

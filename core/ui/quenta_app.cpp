@@ -1,5 +1,6 @@
 #include "core/ui/quenta_app.h"
 
+#include <wx/generic/msgdlgg.h>
 #include <wx/html/helpctrl.h>
 #include <wx/snglinst.h>
 #include <wx/stdpaths.h>
@@ -29,7 +30,8 @@ constexpr const char* kInstanceName = "QuentaSystem.NorvaneWorks";
 
 // Before any dictionary exists: fixed English texts.
 void LoaderMessage(const std::string& text) {
-    if (testhook::Enabled()) {
+    const bool shown = testhook::Enabled() && std::getenv("QUENTA_TEST_SHOW_MESSAGES") != nullptr;
+    if (testhook::Enabled() && !shown) {
         testhook::Report("message box: " + text);
         return;
     }
@@ -66,7 +68,8 @@ void QueueSettingsNotice(const std::string& text) {
 
 int QuentaMessageBox(const std::string& text, const std::string& caption, unsigned type) {
     const unsigned kind = type & 0xF;
-    if (testhook::Enabled()) {
+    const bool shown = testhook::Enabled() && std::getenv("QUENTA_TEST_SHOW_MESSAGES") != nullptr;
+    if (testhook::Enabled() && !shown) {
         testhook::Report("message box: " + text);
         // QUENTA_TEST_ANSWER=no answers questions with No instead of Yes.
         const char* answer = std::getenv("QUENTA_TEST_ANSWER");
@@ -77,8 +80,29 @@ int QuentaMessageBox(const std::string& text, const std::string& caption, unsign
     if (kind == 1) style = wxOK | wxCANCEL;
     if (kind == 3) style = wxYES_NO | wxCANCEL;
     if (kind == 4) style = wxYES_NO;
-    const int r = wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style,
-                               wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    int r = 0;
+    if (shown) {
+        // A window test looks at the box: one the test hook can find and close.
+        testhook::Report("message box: " + text);
+        wxGenericMessageDialog box(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(text),
+                                   wxString::FromUTF8(caption), style | wxICON_EXCLAMATION);
+        switch (box.ShowModal()) {
+            case wxID_YES:
+                r = wxYES;
+                break;
+            case wxID_NO:
+                r = wxNO;
+                break;
+            case wxID_CANCEL:
+                r = wxCANCEL;
+                break;
+            default:
+                r = wxOK;
+        }
+    } else {
+        r = wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style,
+                         wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    }
     switch (r) {
         case wxYES:
             return 6;

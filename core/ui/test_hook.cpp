@@ -18,6 +18,7 @@
 #include "core/ui/command_ids.h"
 #include "core/ui/func_wnd.h"
 #include "core/ui/lamp_status_bar.h"
+#include "core/ui/native_print.h"
 #include "platform/thread_clock.h"
 
 namespace testhook {
@@ -120,6 +121,12 @@ int KeyCode(const std::string& name) {
     return name.size() == 1 ? name[0] : 0;
 }
 
+void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index);
+
+// Runs the action at `index` after `delay` ms, unless the frame is gone by then.
+void RunLater(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index,
+              int delay);
+
 // Runs one action, then schedules the rest.
 void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index) {
     if (index >= actions->size()) return;
@@ -154,8 +161,9 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         // leaves the turn unhandled passes it to its parent.
         const std::string wheelArgs = action.substr(6);
         const std::size_t colon = wheelArgs.find(':');
-        wxWindow* target =
-            colon == std::string::npos ? nullptr : wxWindow::FindWindowById(std::atoi(wheelArgs.c_str()), frame);
+        wxWindow* target = colon == std::string::npos
+                               ? nullptr
+                               : wxWindow::FindWindowById(std::atoi(wheelArgs.c_str()), frame);
         if (target != nullptr && target->IsShownOnScreen()) {
             const wxRect r = target->GetScreenRect();
             const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
@@ -188,7 +196,9 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
             if (target != nullptr && target->IsShownOnScreen()) {
                 const wxRect r = target->GetScreenRect();
                 const int y = r.y + r.height / 2;
-                auto x = [&r](int percent) { return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2); };
+                auto x = [&r](int percent) {
+                    return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2);
+                };
                 wxUIActionSimulator sim;
                 sim.MouseMove(x(from), y);
                 wxYield();
@@ -217,6 +227,17 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
                 break;
             }
         }
+    } else if (action.starts_with("print-dialog:")) {
+        // "print-dialog:print" or ":cancel": answers the desktop's print
+        // dialog once it is open and has selected its printer (up to 30 s).
+        const bool print = action.substr(13) == "print";
+        static int dialogPolls = 0;
+        if (!RespondToNativePrintDialog(print) && ++dialogPolls < 600) {
+            RunLater(frame, actions, index, 50);
+            return;
+        }
+        Report(dialogPolls < 600 ? "print dialog answered" : "no print dialog");
+        dialogPolls = 0;
     } else if (action.starts_with("rootshot:")) {
         // The whole screen, for windows other than the frame.
         wxYield();
@@ -239,14 +260,7 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         wxWindow* target = FindTarget(frame, wxString::FromUTF8(action.substr(6)));
         static int clickPolls = 0;
         if ((!target || !target->IsEnabled()) && ++clickPolls < 600) {
-            wxWeakRef<wxWindow> weak(frame);
-            auto timer = new wxTimer();
-            timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
-                timer->Stop();
-                if (weak) Next(weak.get(), actions, index);
-                wxTheApp->CallAfter([timer] { delete timer; });
-            });
-            timer->StartOnce(50);
+            RunLater(frame, actions, index, 50);
             return;
         }
         clickPolls = 0;
@@ -291,14 +305,7 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         }
         static int polls = 0;
         if (!seen && ++polls < 600) {
-            wxWeakRef<wxWindow> weak(frame);
-            auto timer = new wxTimer();
-            timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
-                timer->Stop();
-                if (weak) Next(weak.get(), actions, index);
-                wxTheApp->CallAfter([timer] { delete timer; });
-            });
-            timer->StartOnce(50);
+            RunLater(frame, actions, index, 50);
             return;
         }
         polls = 0;
@@ -374,7 +381,8 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         // The text of the shown window with that id.
         const int id = std::atoi(action.c_str() + 6);
         wxWindow* w = wxWindow::FindWindowById(id, frame);
-        Report("label " + std::to_string(id) + " " + (w ? w->GetLabel().utf8_string() : std::string("(none)")));
+        Report("label " + std::to_string(id) + " " +
+               (w ? w->GetLabel().utf8_string() : std::string("(none)")));
     } else if (action == "report-cpu") {
         // Processor time of the window thread, for measuring programs.
         char text[48];
@@ -401,11 +409,16 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
                                                  ? "shown"
                                                  : "missing"));
     }
+    RunLater(frame, actions, index + 1, delay);
+}
+
+void RunLater(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index,
+              int delay) {
     wxWeakRef<wxWindow> weak(frame);
     auto timer = new wxTimer();
     timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
         timer->Stop();
-        if (weak) Next(weak.get(), actions, index + 1);
+        if (weak) Next(weak.get(), actions, index);
         wxTheApp->CallAfter([timer] { delete timer; });
     });
     timer->StartOnce(delay);

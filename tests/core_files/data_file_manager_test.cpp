@@ -7,6 +7,7 @@
 
 #include "core/comm/result_code.h"
 #include "core/items/sample_buffer.h"
+#include "core/text/dictionary.h"
 #include "files_test_support.h"
 #include "platform/archive.h"
 
@@ -248,6 +249,96 @@ TEST_F(DataFileManagerTest, RefusedFilesNeverTouchTheStackOrTheSession) {
     Answer(dir + "/no-such-file.pds");
     EXPECT_FALSE(files.LoadDataFile(kLoadDataFileFormId));
     EXPECT_TRUE(fake.pushedIds.empty());
+}
+
+// The program's own dictionary, for the words the technician reads.
+class DamagedFileTest : public DataFileManagerTest {
+protected:
+    void SetUp() override {
+        DataFileManagerTest::SetUp();
+        const char* root = std::getenv("QUENTA_SOURCE_DIR");
+        ASSERT_NE(root, nullptr);
+        ASSERT_TRUE(LoadDictionary(std::string(root) + "/data/Locale/ENU.csv", nullptr));
+        damaged = LookupText("IDL_RES_ERRMSG_4211");
+        newer = LookupText("IDL_RES_ERRMSG_4212");
+        ASSERT_NE(damaged.find("damaged or incomplete"), std::string::npos) << damaged;
+    }
+    void TearDown() override { FreeDictionary(); }
+    // One message that names the file in the dictionary's words, never the reader's.
+    void ExpectOneMessage(const std::string& words, const std::string& path) {
+        ASSERT_EQ(fake.fileErrors.size(), 1u);
+        const std::string& text = fake.fileErrors.front();
+        EXPECT_NE(text.find(words), std::string::npos) << text;
+        EXPECT_NE(text.find(path), std::string::npos) << text;
+        for (const char* internal : {"past its end", "archive", "schema", "remain", "count", "length"})
+            EXPECT_EQ(text.find(internal), std::string::npos) << text;
+    }
+    std::string damaged;
+    std::string newer;
+};
+
+TEST_F(DamagedFileTest, EveryCutOfARecordingIsReportedAsDamagedOnLoadAndCompare) {
+    const std::vector<std::uint8_t> whole = DataFileFixture("header_v2.hex");
+    const std::string path = dir + "/cut.pds";
+    fake.activeScreen = &screen;
+    SetIdent(fake.session.Ident1, "40571-22KB");
+    const SESSION_RECORD before = fake.session;
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        SCOPED_TRACE("cut at " + std::to_string(length) + " of " + std::to_string(whole.size()));
+        WriteBytes(path, std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(length)));
+        fake.fileErrors.clear();
+        Answer(path);
+        EXPECT_FALSE(files.LoadDataFile(kLoadDataFileFormId));
+        ExpectOneMessage(damaged, path);
+        EXPECT_TRUE(fake.pushedIds.empty());
+        ExpectLiveSessionBack(before);
+
+        fake.fileErrors.clear();
+        Answer(path);
+        EXPECT_FALSE(files.CompareDataFile(1));
+        ExpectOneMessage(damaged, path);
+        EXPECT_EQ(screen.compareSet, 0);
+    }
+    // The whole file still loads: the cuts, not the fixture, were refused.
+    WriteBytes(path, whole);
+    Answer(path);
+    EXPECT_TRUE(files.CompareDataFile(1));
+}
+
+TEST_F(DamagedFileTest, MessagesNameTheCauseInTheDictionarysWords) {
+    std::vector<std::uint8_t> menuForm = DataFileFixture("header_v2.hex");
+    menuForm[4] = 0x05;  // the ECU-initialisation screen's form id
+    menuForm[6] = 0x01;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const std::string& words;
+    };
+    const Case cases[] = {
+        {"empty file", {}, damaged},
+        {"one byte", {0x02}, damaged},
+        {"header only", ReadHexFixture("header_v2.hex"), damaged},
+        {"not a data-list recording", menuForm, damaged},
+        {"newer version", DataFileFixture("header_v3.hex"), newer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + "/" + c.what + ".pds";
+        WriteBytes(path, c.bytes);
+        fake.fileErrors.clear();
+        Answer(path);
+        EXPECT_FALSE(files.LoadDataFile(kLoadDataFileFormId));
+        ExpectOneMessage(c.words, path);
+    }
+}
+
+TEST(DamagedFileText, WithoutADictionaryTheMessageStillSaysWhatHappened) {
+    FreeDictionary();
+    const std::string text =
+        ArchiveErrorText(ArchiveError(ArchiveError::kEndOfFile, "read past the end"), "/x/cut.pds");
+    EXPECT_NE(text.find("damaged or incomplete"), std::string::npos) << text;
+    EXPECT_NE(text.find("/x/cut.pds"), std::string::npos) << text;
+    EXPECT_EQ(text.find("read past the end"), std::string::npos) << text;
 }
 
 TEST_F(DataFileManagerTest, RestoreWithoutSystemClearsIt) {

@@ -6,14 +6,20 @@
 #include <wx/generic/printps.h>
 #include <wx/wx.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "core/session/form_base.h"
 #include "core/ui/colour_dialog.h"
 #include "core/ui/ctrl_file_dialog.h"
 #include "core/ui/frame_no_dlg.h"
 #include "core/ui/func_wnd.h"
+#include "core/ui/native_print.h"
 #include "core/ui/print_form.h"
 #include "core/ui/quenta_app.h"
 #include "files_test_support.h"
+#include "pdf_pages.h"
 
 namespace {
 
@@ -25,7 +31,7 @@ public:
     bool CanPrint() override { return true; }
     void OnBeginPrinting(wxDC& dc, wxPrintout* printout) override {
         ComputePrintLayout(dc, printout);
-        if (auto* p = dynamic_cast<CScreenPrintout*>(printout)) p->SetMaxPage(2);
+        if (auto* p = dynamic_cast<CScreenPrintout*>(printout)) p->SetMaxPage(pageCount);
         ++begun;
     }
     void OnPrint(wxDC& dc, wxPrintout* printout) override {
@@ -47,6 +53,7 @@ public:
         lines.emplace_back("MMMMMMMM", nullptr);
         lines.emplace_back("Date", "WWWWWWWW");
     }
+    int pageCount = 2;
     int begun = 0;
     int ended = 0;
     std::vector<int> pages;
@@ -176,6 +183,72 @@ TEST(PrintCommands, NoPrinterDoesNothing) {
     EXPECT_EQ(services.depth, 0);
 }
 
+// Presses Print in the desktop's dialog from inside its own loop, once the
+// dialog has selected its printer; cancels it if that never happens.
+class NativeDialogAnswer {
+public:
+    NativeDialogAnswer() {
+        m_Timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (RespondToNativePrintDialog(true) || (++m_nTries > 200 && RespondToNativePrintDialog(false)))
+                m_Timer.Stop();
+        });
+        m_Timer.Start(100);
+    }
+    bool Answered() const { return m_nTries <= 200; }
+
+private:
+    wxTimer m_Timer;
+    int m_nTries = 0;
+};
+
+TEST(NativePrinting, TheDesktopsDialogPrintsTheChosenPagesIntoAFile) {
+    if (!HasNativePrintDialog()) GTEST_SKIP() << "no native print dialog in this toolkit";
+    struct Case {
+        const char* what;
+        int pageCount;
+        int from;  // 0: every page
+        int to;
+        std::vector<int> printed;
+    };
+    const Case cases[] = {
+        {"every page", 2, 0, 0, {1, 2}},
+        {"the last page alone", 2, 2, 2, {2}},
+        {"a range that does not start at page 1", 3, 2, 3, {2, 3}},
+        {"the first page alone", 3, 1, 1, {1}},
+        {"a range past the last page prints nothing", 2, 2, 3, {}},
+        {"a range wholly outside prints nothing", 2, 5, 9, {}},
+    };
+    const std::filesystem::path folder = std::filesystem::path(MakeTempDir("native-print"));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServices services;
+        CPrintCommands commands(services, nullptr);
+        PrintingScreen screen;
+        screen.pageCount = c.pageCount;
+        const std::string pdf = (folder / ("job" + std::to_string(++n) + ".pdf")).string();
+        commands.SetNativeFileTarget(pdf, c.from, c.to);
+        std::vector<std::string> failures;
+        commands.SetFailureReporter([&](const std::string& text) { failures.push_back(text); });
+        NativeDialogAnswer answer;
+        const bool printed = commands.PrintForm(&screen);
+        ASSERT_TRUE(answer.Answered());
+        EXPECT_EQ(printed, !c.printed.empty());
+        EXPECT_EQ(screen.pages, c.printed);
+        EXPECT_TRUE(failures.empty());
+        // The screen's job is begun and ended once, printed or not.
+        EXPECT_EQ(screen.begun, 1);
+        EXPECT_EQ(screen.ended, 1);
+        EXPECT_EQ(services.depth, 0);
+        if (!c.printed.empty()) {
+            ASSERT_TRUE(std::filesystem::is_regular_file(pdf));
+            EXPECT_EQ(PdfPages(pdf), c.printed.size());
+        } else {
+            EXPECT_EQ(PdfPages(pdf), 0u);
+        }
+    }
+}
+
 TEST(PrintPreview, TakesTheMainWindowsPlaceAndGivesItBack) {
     FakeServices services;
     auto* main = new wxFrame(nullptr, wxID_ANY, "Quenta main");
@@ -277,8 +350,8 @@ TEST(PrintPreview, DrawsThePageTheLayoutComputesAtTheZoom) {
             // Body: from margin to margin, and from below the header lines to above the footer.
             const double scale = static_cast<double>(bitmap.GetWidth()) / page.x;
             const double perLogical = static_cast<double>(printerPpi) / screenPpi * scale;
-            const int y = static_cast<int>(472 * scale + (l.FirstPageBody.top + l.FirstPageBody.bottom) / 2 *
-                                                              perLogical);
+            const int y = static_cast<int>(472 * scale +
+                                           (l.FirstPageBody.top + l.FirstPageBody.bottom) / 2 * perLogical);
             const auto [left, right] = DarkSpan(image, y);
             EXPECT_NEAR(left, 472 * scale, 2) << screenPpi << " dpi, " << zoom << "%";
             EXPECT_NEAR(right, (page.x - 472) * scale, 2) << screenPpi << " dpi, " << zoom << "%";
@@ -290,7 +363,8 @@ TEST(PrintPreview, DrawsThePageTheLayoutComputesAtTheZoom) {
                 bottom = row;
             }
             EXPECT_NEAR(top, 472 * scale + l.FirstPageBody.top * perLogical, 2) << screenPpi << " " << zoom;
-            EXPECT_NEAR(bottom, 472 * scale + l.FirstPageBody.bottom * perLogical, 3) << screenPpi << " " << zoom;
+            EXPECT_NEAR(bottom, 472 * scale + l.FirstPageBody.bottom * perLogical, 3)
+                << screenPpi << " " << zoom;
             // The header's first line sits in the top margin box and is as high as a screen line.
             const int lineRows = [&] {
                 int rows = 0;

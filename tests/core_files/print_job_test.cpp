@@ -69,6 +69,25 @@ TEST(PrintJob, PageRanges) {
     }
 }
 
+// The desktop's dialog may give several ranges: one outside the pages
+// refuses the whole job, as a single range does.
+TEST(PrintJob, SeveralRangesPrintOnlyWhenEachLiesInsideThePages) {
+    const struct {
+        const char* what;
+        std::vector<PAGE_RANGE> ranges;
+        bool outside;
+    } cases[] = {
+        {"every page", {}, false},
+        {"two ranges inside", {{1, 1}, {3, 4}}, false},
+        {"the last page", {{4, 4}}, false},
+        {"one range past the last page", {{1, 2}, {4, 5}}, true},
+        {"one range reversed", {{3, 2}}, true},
+        {"a range before the first page", {{0, 1}}, true},
+        {"a range wholly beyond", {{7, 9}}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RangesOutsidePages(c.ranges, 1, 4), c.outside) << c.what;
+}
+
 TEST(PrintJob, TheScreenEndsTheJobAfterItsLastPage) {
     RecordingTarget t;
     t.pages = 0xFFFF;

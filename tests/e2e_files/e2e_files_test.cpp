@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "tests/core_files/pdf_pages.h"
 #include "tests/e2e_datalist/quenta_run.h"
 
 namespace fs = std::filesystem;
@@ -83,7 +85,8 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
     const std::vector<std::string> folders = r.Starting("file dialog folder ");
     ASSERT_FALSE(folders.empty()) << r.Output;
     const std::string home = e2e::UsePrivateSettingsRoots();
-    EXPECT_TRUE(folders[0] == "file dialog folder " + home || folders[0].starts_with("file dialog folder " + home + "/"))
+    EXPECT_TRUE(folders[0] == "file dialog folder " + home ||
+                folders[0].starts_with("file dialog folder " + home + "/"))
         << folders[0];
     EXPECT_NE(folders[0], "file dialog folder " + fs::current_path().string());
 
@@ -160,6 +163,47 @@ TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
     // The reviewed recording is named by its file, not by the placeholder name.
     EXPECT_NE(pages[0].find("engine_print.pds"), std::string::npos) << pages[0];
     EXPECT_EQ(pages[0].find("(***)"), std::string::npos) << pages[0];
+}
+
+// The desktop's own print dialog, limited to its file printer (no print
+// server is needed), opened with a file as the target.
+void UseFilePrinterOnly() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    fs::create_directories(fs::path(config) / "gtk-3.0");
+    std::ofstream(fs::path(config) / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-print-backends=file\n";
+}
+
+TEST_F(FilesE2E, ReviewPrintedThroughTheDesktopsDialogIntoAPdfFile) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    UseFilePrinterOnly();
+    const std::string pds = WriteRecording("engine_native_print.pds");
+    const std::string pdf = (folder_ / "review_native.pdf").string();
+    const std::string shot = (folder_ / "native_print_dialog.png").string();
+    fs::remove(pdf);
+    fs::remove(shot);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        "await:main menu opened;click:Load data;await:datalist opened;wait:300;"
+        "key:F8;wait:1500;rootshot:" +
+            shot + ";print-dialog:print;await:printed;wait:300;key:F12;await:" + kPlaceholderClosed +
+            ";await:main menu opened;wait:300;close",
+        {{"QUENTA_TEST_DATA_FILES", pds},
+         {"QUENTA_TEST_PRINT_FILE", pdf},
+         {"QUENTA_TEST_NATIVE_PRINT", "1"}});
+    ExpectCleanEnd(r);
+    EXPECT_TRUE(r.Has("print dialog answered")) << r.Output;
+    EXPECT_FALSE(r.Has("not printed")) << r.Output;
+    EXPECT_FALSE(r.Has("print failed")) << r.Output;
+    const std::vector<std::string> counted = r.Starting("datalist print pages ");
+    ASSERT_EQ(counted.size(), 1u) << r.Output;
+    EXPECT_EQ(counted.front(), "datalist print pages 1") << r.Output;
+    ASSERT_TRUE(fs::is_regular_file(pdf)) << r.Output;
+    EXPECT_EQ(PdfPages(pdf), 1u);
+    // The page carries the header's and the table's text.
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("/Font"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(shot));
 }
 
 // The box goes silent after a while: the data list reports the lost
@@ -270,6 +314,40 @@ TEST_F(FilesE2E, CancelledAndUnknownRecordingsLeaveTheMainMenu) {
     EXPECT_EQ(r.Starting("message box").size(), 1u) << r.Output;
     EXPECT_FALSE(r.Has("datalist opened")) << r.Output;
     EXPECT_TRUE(r.Has("frame closed")) << r.Output;
+}
+
+TEST_F(FilesE2E, EmptyAndCutRecordingsAreReportedAsDamagedByName) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string whole = WriteRecording("engine_whole.pds");
+    const fs::path empty = folder_ / "empty_recording.pds";
+    std::ofstream(empty, std::ios::binary).close();
+    const fs::path cut = folder_ / "cut_recording.pds";
+    fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, fs::file_size(whole) / 2);
+    const std::string shotEmpty = (folder_ / "damaged_empty_recording.png").string();
+    const std::string shotCut = (folder_ / "damaged_cut_recording.png").string();
+    fs::remove(shotEmpty);
+    fs::remove(shotCut);
+    const std::string look = "await:message box;wait:500;rootshot:";
+    const std::string damaged = "The file is damaged or incomplete: it cannot be read as a data file.";
+    const e2e::QuentaRun r =
+        e2e::RunQuenta("await:main menu opened;click:Load data;" + look + shotEmpty +
+                           ";dialog-ok;await:data file not loaded;click:Load data;" + look + shotCut +
+                           ";dialog-ok;await:data file not loaded;wait:300;close",
+                       {{"QUENTA_TEST_DATA_FILES", empty.string() + ";" + cut.string()},
+                        {"QUENTA_TEST_SHOW_MESSAGES", "1"}});
+    ExpectCleanEnd(r);
+    // Each box: the message number, the dictionary's words, the file's path (one line each).
+    ASSERT_EQ(r.Starting("message box: [4211]").size(), 2u) << r.Output;
+    const std::string empty_box = "[4211]\n" + damaged + "\n" + empty.string() + "\n";
+    const std::string cut_box = "[4211]\n" + damaged + "\n" + cut.string() + "\n";
+    EXPECT_NE(r.Output.find(empty_box), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(cut_box), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("past its end"), std::string::npos) << r.Output;
+    EXPECT_FALSE(r.Has("review placeholder pushed")) << r.Output;
+    EXPECT_FALSE(r.Has("datalist opened")) << r.Output;
+    EXPECT_EQ(r.Starting("screenshot saved").size(), 2u) << r.Output;
+    EXPECT_TRUE(fs::is_regular_file(shotEmpty));
 }
 
 }  // namespace
