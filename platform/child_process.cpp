@@ -20,7 +20,9 @@ namespace {
 
 // The arguments as the null-ended array the spawn calls take.
 std::vector<char*> ArgumentPointers(const std::vector<std::string>& argv) {
-    std::vector<char*> args = ArgumentPointers(argv);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     return args;
 }
 
