@@ -17,6 +17,17 @@
 extern char** environ;
 
 namespace platform {
+namespace {
+
+// The arguments as the null-ended array the spawn calls take.
+std::vector<char*> ArgumentPointers(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return args;
+}
+
+}  // namespace
 
 CChildProcess::~CChildProcess() {
     if (pid_ > 0) Stop(1000);
@@ -42,9 +53,7 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptio
     if (options.captureOutput) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     if (!options.workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = ArgumentPointers(argv);
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed chdir or exec as its result, so a program that
     // cannot run never looks started.
@@ -137,9 +146,7 @@ bool StartDetached(const std::vector<std::string>& argv, std::string& error) {
         error = "no program given";
         return false;
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = ArgumentPointers(argv);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ);
     if (rc != 0) {
@@ -174,9 +181,7 @@ ProgramOutcome RunProgram(const ProgramRun& run) {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (const std::string& a : run.argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = ArgumentPointers(run.argv);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

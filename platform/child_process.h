@@ -53,6 +53,7 @@ private:
 // its own: it is not stopped with this process and is reaped when it ends. False with a message
 // when it cannot be started.
 bool StartDetached(const std::vector<std::string>& argv, std::string& error);
+
 // One run of a program to its end: no shell, standard input and output on
 // /dev/null, standard error shared, in `workingFolder` (this process's own
 // current folder is left alone), with this process's environment plus `extraEnvironment`

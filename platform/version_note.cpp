@@ -183,21 +183,17 @@ bool ReadVersionNote(const std::string& path, VersionNote& note, std::string& er
         error = "'" + path + "' is cut short inside its ELF header";
         return false;
     }
-    if (sections.is64) {
-        segments.tableOffset = f.U64(ident + 32);
-        sections.tableOffset = f.U64(ident + 40);
-        segments.entrySize = f.U16(ident + 54);
-        segments.count = f.U16(ident + 56);
-        sections.entrySize = f.U16(ident + 58);
-        sections.count = f.U16(ident + 60);
-    } else {
-        segments.tableOffset = f.U32(ident + 28);
-        sections.tableOffset = f.U32(ident + 32);
-        segments.entrySize = f.U16(ident + 42);
-        segments.count = f.U16(ident + 44);
-        sections.entrySize = f.U16(ident + 46);
-        sections.count = f.U16(ident + 48);
-    }
+    // Where the ELF header keeps the two tables: offsets of phoff, shoff, phentsize, phnum,
+    // shentsize and shnum for 64 and 32 bits.
+    static constexpr std::uint64_t kFields[2][6] = {{32, 40, 54, 56, 58, 60}, {28, 32, 42, 44, 46, 48}};
+    const std::uint64_t* at = kFields[sections.is64 ? 0 : 1];
+    auto word = [&](std::uint64_t off) { return sections.is64 ? f.U64(ident + off) : f.U32(ident + off); };
+    segments.tableOffset = word(at[0]);
+    sections.tableOffset = word(at[1]);
+    segments.entrySize = f.U16(ident + at[2]);
+    segments.count = f.U16(ident + at[3]);
+    sections.entrySize = f.U16(ident + at[4]);
+    sections.count = f.U16(ident + at[5]);
     VersionNote found;
     // The note segments are read only for a file whose section table is gone (stripped).
     Found result = ScanTable(f, sections, true, found);

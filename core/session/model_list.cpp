@@ -76,6 +76,20 @@ long long Clamp(long long v, long long lo, long long hi) { return v < lo ? lo : 
 
 }  // namespace
 
+std::string ModelListCellText(std::string_view field) {
+    std::string line;
+    line.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\r' || field[i] == '\n') {
+            if (field[i] == '\r' && i + 1 < field.size() && field[i + 1] == '\n') ++i;
+            line += ' ';
+        } else {
+            line += field[i];
+        }
+    }
+    return line;
+}
+
 ModelListTable ParseModelListCsv(std::string_view text) {
     ModelListTable table;
     CsvReader reader(text);

@@ -23,6 +23,9 @@ struct ModelListTable {
     std::vector<std::vector<std::string>> Rows;  // each at most Columns.size() fields
 };
 
+// A field as one line of a list cell: each line break (CR, LF or CR LF) becomes one space.
+std::string ModelListCellText(std::string_view field);
+
 // Parses UTF-8 text.
 ModelListTable ParseModelListCsv(std::string_view text);
 

@@ -71,12 +71,12 @@ void CModelListDlg::FillList() {
     if (!List) return;
     List->ClearAll();
     // Every header field keeps its column, an empty title too, so the fields stay under their titles.
-    for (const std::string& title : Cells.Columns) List->AppendColumn(wxString::FromUTF8(title));
+    for (const std::string& title : Cells.Columns) List->AppendColumn(wxString::FromUTF8(ModelListCellText(title)));
     for (const std::vector<std::string>& fields : Cells.Rows) {
-        const long row =
-            List->InsertItem(List->GetItemCount(), fields.empty() ? wxString() : wxString::FromUTF8(fields[0]));
+        const long row = List->InsertItem(List->GetItemCount(),
+                                          fields.empty() ? wxString() : wxString::FromUTF8(ModelListCellText(fields[0])));
         for (std::size_t c = 1; c < fields.size(); ++c)
-            List->SetItem(row, static_cast<int>(c), wxString::FromUTF8(fields[c]));
+            List->SetItem(row, static_cast<int>(c), wxString::FromUTF8(ModelListCellText(fields[c])));
     }
     SizeColumnsToContent(List);
     testhook::Report("model list rows " + std::to_string(Cells.Rows.size()) + " columns " +

@@ -9,6 +9,7 @@
 
 #include "core/comm/pass_thru_library.h"
 #include "platform/settings_store.h"
+#include "registration.h"
 
 namespace fs = std::filesystem;
 
@@ -129,14 +130,9 @@ TEST_F(AboutFolder, OnlyACompleteRegistrationNamesTheLibrary) {
     platform::CSettingsStore machine((root / "machine").string());
     const std::string vendor = std::string(PASSTHRU_REGISTRY_ROOT) + "\\KTW";
     const std::string device = vendor + "\\Devices\\Zeph32";
-    ASSERT_TRUE(machine.SetU32(vendor, "Id", 1));
-    ASSERT_TRUE(machine.SetString(vendor, "Name", "KTW"));
-    ASSERT_TRUE(machine.SetU32(device, "DeviceId", 1));
-    ASSERT_TRUE(machine.SetString(device, "Name", "Zeph32"));
-    ASSERT_TRUE(machine.SetString(device, "ProtocolsSupported", "ISO14230"));
-    ASSERT_TRUE(machine.SetString(device, "FunctionLibrary", "/opt/zeph/libzeph32.so"));
+    ASSERT_TRUE(WriteRegistration(machine, "KTW", "Zeph32", "/opt/zeph/libzeph32.so", false));
     EXPECT_EQ(RegisteredLibraryPath(vendor, device, &machine), "");  // no ConfigApplication yet
-    ASSERT_TRUE(machine.SetString(device, "ConfigApplication", ""));
+    ASSERT_TRUE(WriteRegistration(machine, "KTW", "Zeph32", "/opt/zeph/libzeph32.so"));
     EXPECT_EQ(RegisteredLibraryPath(vendor, device, &machine), "/opt/zeph/libzeph32.so");
     EXPECT_EQ(RegisteredLibraryPath(vendor, vendor + "\\Devices\\Other", &machine), "");
     EXPECT_EQ(RegisteredLibraryPath("", "", &machine), "");

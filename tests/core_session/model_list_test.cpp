@@ -42,6 +42,12 @@ TEST(ModelListCsv, QuotesLineBreaksAndColumns) {
     }
 }
 
+TEST(ModelListCsv, CellTextIsOneLine) {
+    EXPECT_EQ(ModelListCellText("From frame\r\nKRV2\nto\rend"), "From frame KRV2 to end");
+    EXPECT_EQ(ModelListCellText("\n\n"), "  ");
+    EXPECT_EQ(ModelListCellText("plain"), "plain");
+}
+
 TEST(ModelListCsv, LimitsOfColumnsRowsAndFieldLength) {
     std::string header;
     for (int i = 0; i < 300; ++i) header += (i ? "," : "") + std::to_string(i);

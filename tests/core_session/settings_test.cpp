@@ -8,6 +8,7 @@
 #include "core/session/interface_choice.h"
 #include "core/session/manager_settings.h"
 #include "platform/settings_store.h"
+#include "registration.h"
 
 namespace fs = std::filesystem;
 
@@ -26,17 +27,7 @@ protected:
 
     // One registration; `complete` false leaves out its ConfigApplication.
     void Register(const std::string& vendor, const std::string& device, bool complete = true) {
-        const std::string v = std::string(PASSTHRU_REGISTRY_ROOT) + "\\" + vendor;
-        const std::string d = v + "\\Devices\\" + device;
-        ASSERT_TRUE(machine_->SetU32(v, "Id", 1));
-        ASSERT_TRUE(machine_->SetString(v, "Name", vendor));
-        ASSERT_TRUE(machine_->SetU32(d, "DeviceId", 2));
-        ASSERT_TRUE(machine_->SetString(d, "Name", device));
-        ASSERT_TRUE(machine_->SetString(d, "ProtocolsSupported", "ISO14230"));
-        if (complete) {
-            ASSERT_TRUE(machine_->SetString(d, "ConfigApplication", ""));
-        }
-        ASSERT_TRUE(machine_->SetString(d, "FunctionLibrary", "/opt/" + device + ".so"));
+        ASSERT_TRUE(WriteRegistration(*machine_, vendor, device, "/opt/" + device + ".so", complete));
     }
 
     VIEW_FONT DefaultFont() const {

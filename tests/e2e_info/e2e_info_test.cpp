@@ -1,0 +1,161 @@
+// The about box, the model list and the manual of the demonstration run, as a technician reaches
+// them: the Help menu's about command and the main menu's two entries.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e_datalist/quenta_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAboutCommand = "24896";  // the about command's window id
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// "1280x1024" of this test's X server.
+std::string Screen() {
+    const char* s = std::getenv("QUENTA_E2E_SCREEN");
+    return s && *s ? s : "1280x1024";
+}
+
+class E2eAboutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("quenta_e2e_about_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "stub");
+        // The desktop's viewer stands in: it writes down each argument it was given.
+        const fs::path viewer = root / "stub" / "xdg-open";
+        std::ofstream(viewer) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
+                              << (root / "viewer.args").string() << "'\n";
+        ::chmod(viewer.c_str(), 0755);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(root);
+    }
+
+    // The demonstration run with the test actions; the run folder is kept between runs of one test.
+    e2e::QuentaRun RunDemo(const std::string& actions) {
+        const fs::path err = root / "quenta.err";
+        const std::string path = (root / "stub").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+        const std::string cmd = "HOME='" + root.string() + "' QUENTA_RUN_DIR='" + (root / "run").string() +
+                                "' PATH='" + path + "' QUENTA_TEST_HOOK=1 QUENTA_TEST_ACTIONS='" + actions +
+                                "' LANG=C.UTF-8 LC_ALL= LC_MESSAGES= timeout 150 bash '" QUENTA_RUN_SCRIPT "' '" QUENTA_BUILD_DIR
+                                "' 2>'" + err.string() + "' >/dev/null";
+        const int status = std::system(cmd.c_str());
+        e2e::QuentaRun r;
+        r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::istringstream lines(ReadAll(err));
+        for (std::string line; std::getline(lines, line);) {
+            r.Output += line + "\n";
+            if (line.starts_with("quenta: ")) r.Lines.push_back(line.substr(8));
+        }
+        return r;
+    }
+
+    std::string Shot(const std::string& name) const {
+        const std::string shot = std::string(QUENTA_E2E_ARTIFACTS) + "/e2e_" + name + "_" + Screen() + ".png";
+        fs::remove(shot);
+        return shot;
+    }
+
+    fs::path UserSettings() const { return root / "run" / "config" / "quenta" / "settings.reg"; }
+
+    fs::path root;
+};
+
+TEST_F(E2eAboutTest, AboutBoxListsEveryShippedFileWithItsVersion) {
+    const std::string shot = Shot("about");
+    const e2e::QuentaRun r = RunDemo(std::string("await:main menu opened;wait:300;menu:") + kAboutCommand +
+                                     ";await:about rows;wait:500;rootshot:" + shot + ";click:OK;wait:300;close");
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    const std::string version = QUENTA_TEST_PROJECT_VERSION;
+    EXPECT_TRUE(r.Has("about row quenta|Program|" + version)) << r.Output;
+    EXPECT_TRUE(r.Has("about row libzeph32.so|Interface library|" + version)) << r.Output;
+    EXPECT_TRUE(r.Has("about row KRMX0000.so|Vehicle database(Engine)|1, 0, 0, 1")) << r.Output;
+    EXPECT_TRUE(r.Has("about row KRMX1000.so|Vehicle database(Transmission)|1, 0, 0, 1")) << r.Output;
+    EXPECT_TRUE(r.Has("about row KRMX5000.so|Vehicle database(EV system)|1, 0, 0, 1")) << r.Output;
+    EXPECT_TRUE(r.Has("about row ENU.csv|Language dictionary(English)|1.0.0")) << r.Output;
+    EXPECT_EQ(r.Starting("about row KRMX").size(), 17u) << r.Output;
+    EXPECT_TRUE(r.Has("about rows 20")) << r.Output;
+    EXPECT_TRUE(r.Has("clicked OK")) << r.Output;
+    EXPECT_TRUE(r.Has("screenshot saved")) << r.Output;
+    EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
+    const std::string shot = Shot("model_list");
+    const std::string open = "await:main menu opened;wait:300;click:Model application list;await:model list window;"
+                             "wait:500;";
+    e2e::QuentaRun r = RunDemo(open + "rootshot:" + shot + ";click:OK;await:model list closed;wait:300;close");
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    // The shipped list: a quoted name with doubled quotes, quoted commas, a field over two lines,
+    // and a last line without a line break.
+    EXPECT_TRUE(r.Has("model list rows 4 columns 6")) << r.Output;
+    EXPECT_TRUE(r.Has("model list file " QUENTA_BUILD_DIR "/bin/Model/VMQ MODEL APPLICATION LIST_ENU.CSV"))
+        << r.Output;
+    EXPECT_TRUE(fs::exists(shot));
+    const std::vector<std::string> closed = r.Starting("model list closed ");
+    ASSERT_EQ(closed.size(), 1u) << r.Output;
+    const std::string size = closed[0].substr(std::string("model list closed ").size());
+
+    // The size is remembered: the next opening has it.
+    std::string settings = ReadAll(UserSettings());
+    ASSERT_NE(settings.find("\"ModelListWndWidth\""), std::string::npos) << settings;
+    r = RunDemo(open + "click:OK;await:model list closed;wait:300;close");
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    ASSERT_EQ(r.Starting("model list window ").size(), 1u) << r.Output;
+    EXPECT_TRUE(r.Starting("model list window ")[0].starts_with("model list window " + size + "+")) << r.Output;
+
+    // A stored size larger than the screen is cut to the desktop.
+    settings = ReadAll(UserSettings());
+    settings = std::regex_replace(settings, std::regex("\"ModelListWndWidth\"=dword:[0-9a-fA-F]+"),
+                                  "\"ModelListWndWidth\"=dword:00002710");
+    settings = std::regex_replace(settings, std::regex("\"ModelListWndHeight\"=dword:[0-9a-fA-F]+"),
+                                  "\"ModelListWndHeight\"=dword:00002710");
+    std::ofstream(UserSettings(), std::ios::binary | std::ios::trunc) << settings;
+    const std::string bigShot = Shot("model_list_cut");
+    r = RunDemo(open + "rootshot:" + bigShot + ";click:OK;await:model list closed;wait:300;close");
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    const std::vector<std::string> placed = r.Starting("model list window ");
+    ASSERT_EQ(placed.size(), 1u) << r.Output;
+    int w = 0, h = 0, x = -1, y = -1, screenW = 0, screenH = 0;
+    ASSERT_EQ(std::sscanf(placed[0].c_str(), "model list window %dx%d+%d+%d", &w, &h, &x, &y), 4) << placed[0];
+    ASSERT_EQ(std::sscanf(Screen().c_str(), "%dx%d", &screenW, &screenH), 2);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + w, screenW) << placed[0];
+    EXPECT_LE(y + h, screenH) << placed[0];
+    EXPECT_GT(w, screenW / 2) << placed[0];
+    EXPECT_GT(h, screenH / 2) << placed[0];
+    EXPECT_TRUE(fs::exists(bigShot));
+}
+
+TEST_F(E2eAboutTest, ManualGoesToTheDesktopViewer) {
+    const e2e::QuentaRun r =
+        RunDemo("await:main menu opened;wait:300;click:Operation manual;await:manual opened;wait:500;close");
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    // The viewer runs on its own; give it a moment to write.
+    for (int i = 0; i < 100 && !fs::exists(root / "viewer.args"); ++i) ::usleep(50000);
+    EXPECT_EQ(ReadAll(root / "viewer.args"), QUENTA_BUILD_DIR "/bin/Manual/VMQ_Manual_ENU.pdf\n") << r.Output;
+}
+
+}  // namespace
