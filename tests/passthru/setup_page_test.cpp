@@ -191,20 +191,29 @@ TEST(SetupPage, CommandsSwitchTheBaudListAndSaveOnlyOnOk) {
     EXPECT_EQ(zeph::SetupPageCommand(nullptr, ZEPH32_SETUP_IDOK, 0), ERR_NULL_PARAMETER);
 }
 
-TEST(SetupPage, Labels) {
+TEST(SetupPage, SixLanguagesHaveTheirLabels) {
+    struct Case {
+        const char* language;
+        const char* port;
+        const char* baud;
+    } cases[] = {
+        {"DEU", "Kommunikationsport", "Baudrate"},
+        {"ENU", "Communication port", "Baud rate"},
+        {"ESP", "Puerto de comunicación", "Velocidad en baudios"},
+        {"FRA", "Port de communication", "Débit en bauds"},
+        {"ITA", "Porta di comunicazione", "Velocità di trasmissione"},
+        {"JPN", "通信ﾎﾟｰﾄ", "ﾎﾞｰﾚｰﾄ"},
+    };
+    for (const Case& c : cases) {
+        char port[ZEPH32_SETUP_TEXT], baud[ZEPH32_SETUP_TEXT];
+        ASSERT_EQ(zeph::SetupPageLabels(c.language, port, baud), 0) << c.language;
+        EXPECT_STREQ(port, c.port);
+        EXPECT_STREQ(baud, c.baud);
+    }
     char port[ZEPH32_SETUP_TEXT], baud[ZEPH32_SETUP_TEXT];
-    ASSERT_EQ(zeph::SetupPageLabels("ENU", port, baud), 0);
-    EXPECT_STREQ(port, "Communication port");
-    EXPECT_STREQ(baud, "Baud rate");
-    ASSERT_EQ(zeph::SetupPageLabels("FRA", port, baud), 0);
-    EXPECT_STREQ(baud,
-                 "D\xC3\xA9"
-                 "bit en bauds");
-    ASSERT_EQ(zeph::SetupPageLabels("JPN", port, baud), 0);
-    EXPECT_STREQ(port, "通信ﾎﾟｰﾄ");
-    EXPECT_STREQ(baud, "ﾎﾞｰﾚｰﾄ");
     EXPECT_EQ(zeph::SetupPageLabels("XYZ", port, baud), ERR_NOT_SUPPORTED);
     EXPECT_EQ(zeph::SetupPageLabels(nullptr, port, baud), ERR_NULL_PARAMETER);
+    EXPECT_EQ(zeph::SetupPageLabels("ENU", nullptr, baud), ERR_NULL_PARAMETER);
 }
 
 }  // namespace
