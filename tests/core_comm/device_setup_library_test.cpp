@@ -11,8 +11,6 @@
 
 namespace {
 
-const char* const kZephKey = "Software\\KTW\\Pass-Thru Zeph32\\Setting\\COM";
-
 std::string Zeph32() {
     const char* bin = std::getenv("QUENTA_BIN_DIR");
     return bin != nullptr ? std::string(bin) + "/libzeph32.so" : std::string();
@@ -21,23 +19,13 @@ std::string Zeph32() {
 class DeviceSetupLibraryTest : public ::testing::Test {
 protected:
     platform::CSettingsStore& User() { return platform::CSettingsStore::User(); }
-    std::string StoredPort() {
-        std::string port;
-        User().GetString(kZephKey, "ComPort", port);
-        return port;
-    }
-    std::uint32_t StoredBaud() {
-        std::uint32_t baud = 0;
-        User().GetU32(kZephKey, "BaudRate", baud);
-        return baud;
-    }
     CTestSettingsRoot root;
     CDeviceSetupLibrary page;
 };
 
 TEST_F(DeviceSetupLibraryTest, TheLibrarysPageIsFilledWithItsEnglishLabels) {
-    ASSERT_TRUE(User().SetString(kZephKey, "ComPort", "/dev/pts/7"));
-    ASSERT_TRUE(User().SetU32(kZephKey, "BaudRate", 19200));
+    ASSERT_TRUE(User().SetString(kZeph32SettingsKey, "ComPort", "/dev/pts/7"));
+    ASSERT_TRUE(User().SetU32(kZeph32SettingsKey, "BaudRate", 19200));
     ASSERT_TRUE(page.Open(Zeph32(), "ENU"));
     EXPECT_EQ(page.PortLabel(), "Communication port");
     EXPECT_EQ(page.BaudLabel(), "Baud rate");
@@ -50,32 +38,32 @@ TEST_F(DeviceSetupLibraryTest, TheLibrarysPageIsFilledWithItsEnglishLabels) {
 }
 
 TEST_F(DeviceSetupLibraryTest, OkSavesTheChoiceAndCancelLeavesTheSettings) {
-    ASSERT_TRUE(User().SetString(kZephKey, "ComPort", "/dev/pts/7"));
-    ASSERT_TRUE(User().SetU32(kZephKey, "BaudRate", 4800));
+    ASSERT_TRUE(User().SetString(kZeph32SettingsKey, "ComPort", "/dev/pts/7"));
+    ASSERT_TRUE(User().SetU32(kZeph32SettingsKey, "BaudRate", 4800));
     ASSERT_TRUE(page.Open(Zeph32(), "ENU"));
     EXPECT_EQ(page.Page().SelectedBaud, -1);
     page.SelectPort(1);  // COM2
     page.Cancel();
-    EXPECT_EQ(StoredPort(), "/dev/pts/7");
+    EXPECT_EQ(StoredComPort(), "/dev/pts/7");
     // The rate outside the list stays; the port change is saved.
     EXPECT_EQ(page.Ok(), 0);
-    EXPECT_EQ(StoredPort(), "COM2");
-    EXPECT_EQ(StoredBaud(), 4800u);
+    EXPECT_EQ(StoredComPort(), "COM2");
+    EXPECT_EQ(StoredBaudRate(), 4800u);
     page.SelectPort(4);
     page.SelectBaud(2);
     EXPECT_EQ(page.Ok(), 0);
-    EXPECT_EQ(StoredPort(), "/dev/pts/7");
-    EXPECT_EQ(StoredBaud(), 38400u);
+    EXPECT_EQ(StoredComPort(), "/dev/pts/7");
+    EXPECT_EQ(StoredBaudRate(), 38400u);
     // A choice outside the list is no choice: nothing is saved.
     page.SelectPort(9);
     EXPECT_EQ(page.Page().SelectedPort, -1);
     EXPECT_NE(page.Ok(), 0);
-    EXPECT_EQ(StoredPort(), "/dev/pts/7");
+    EXPECT_EQ(StoredComPort(), "/dev/pts/7");
 }
 
 TEST_F(DeviceSetupLibraryTest, ChoosingUsbDisablesTheBaudList) {
-    ASSERT_TRUE(User().SetString(kZephKey, "UsbPath", "/dev/null"));
-    ASSERT_TRUE(User().SetString(kZephKey, "ComPort", "COM1"));
+    ASSERT_TRUE(User().SetString(kZeph32SettingsKey, "UsbPath", "/dev/null"));
+    ASSERT_TRUE(User().SetString(kZeph32SettingsKey, "ComPort", "COM1"));
     ASSERT_TRUE(page.Open(Zeph32(), "ENU"));
     ASSERT_STREQ(page.Page().PortNames[0], "USB");
     EXPECT_TRUE(page.Page().BaudEnabled);
@@ -95,7 +83,7 @@ TEST_F(DeviceSetupLibraryTest, ALibraryWithoutAPageOrAPathThatIsNotAbsoluteShows
     page.SelectPort(0);
     page.Cancel();
     EXPECT_EQ(page.Ok(), 0);
-    EXPECT_FALSE(User().KeyExists(kZephKey));
+    EXPECT_FALSE(User().KeyExists(kZeph32SettingsKey));
 }
 
 }  // namespace

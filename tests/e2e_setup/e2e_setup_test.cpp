@@ -9,12 +9,11 @@
 
 #include "platform/settings_store.h"
 #include "tests/e2e_datalist/quenta_run.h"
+#include "tests/passthru/test_settings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kZephKey = "Software\\KTW\\Pass-Thru Zeph32\\Setting\\COM";
 
 class SetupPageE2E : public ::testing::Test {
 protected:
@@ -22,12 +21,10 @@ protected:
         std::string error;
         ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
         // Each test starts without the port settings (and USB path) of the one before.
-        Zeph().DeleteKey(kZephKey);
+        Zeph().DeleteKey(kZeph32SettingsKey);
     }
-    static platform::CSettingsStore& Zeph() {
-        static platform::CSettingsStore store(platform::CSettingsStore::UserFolder());
-        return store;
-    }
+    // The harness points the user root at its private folder for this process and the program.
+    static platform::CSettingsStore& Zeph() { return platform::CSettingsStore::User(); }
     static std::string Artifact(const std::string& name) {
         const char* screen = std::getenv("QUENTA_SCREEN");
         const std::string path =
@@ -44,16 +41,6 @@ protected:
             "await:ecu opened;await:frame number asked;wait:200;dialog-cancel;"
             "await:frame number kept;wait:200;close");
     }
-    std::string StoredPort() {
-        std::string port;
-        Zeph().GetString(kZephKey, "ComPort", port);
-        return port;
-    }
-    std::uint32_t StoredBaud() {
-        std::uint32_t baud = 0;
-        Zeph().GetU32(kZephKey, "BaudRate", baud);
-        return baud;
-    }
     e2e::CBoxProcess box_;
 };
 
@@ -63,8 +50,8 @@ protected:
 TEST_F(SetupPageE2E, TheUsbPortAndARatePickedOnThePageAreUsedByTheNextConnection) {
     std::string error;
     ASSERT_TRUE(box_.Start({}, error, true)) << error;
-    ASSERT_TRUE(Zeph().SetString(kZephKey, "ComPort", "COM3"));
-    ASSERT_TRUE(Zeph().SetU32(kZephKey, "BaudRate", 4800));
+    ASSERT_TRUE(Zeph().SetString(kZeph32SettingsKey, "ComPort", "COM3"));
+    ASSERT_TRUE(Zeph().SetU32(kZeph32SettingsKey, "BaudRate", 4800));
     const std::string shot = Artifact("e2e_setup_page_usb");
     const e2e::QuentaRun r = PickAndConnect("select:1001:1;select:1000:0", shot);
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
@@ -77,8 +64,8 @@ TEST_F(SetupPageE2E, TheUsbPortAndARatePickedOnThePageAreUsedByTheNextConnection
     EXPECT_TRUE(r.Has("quenta: device setup saved USB, 19200 bps: 0")) << r.Output;
     EXPECT_TRUE(r.Has("quenta: ecu opened")) << r.Output;
     EXPECT_TRUE(fs::exists(shot));
-    EXPECT_EQ(StoredPort(), "USB");
-    EXPECT_EQ(StoredBaud(), 19200u);
+    EXPECT_EQ(StoredComPort(), "USB");
+    EXPECT_EQ(StoredBaudRate(), 19200u);
     // Start diagnosis connects once per system; every connect asks for the saved rate.
     EXPECT_GE(box_.CountLog({"connected, protocol 4, link baud 19200"}), 1u);
     EXPECT_EQ(box_.CountLog({"connected, protocol"}), box_.CountLog({"link baud 19200"}));
@@ -100,8 +87,8 @@ TEST_F(SetupPageE2E, TheStoredPseudoTerminalStaysAnEntryAndTheNewRateReachesTheB
         << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup saved " + pty + ", 38400 bps: 0")) << r.Output;
     EXPECT_TRUE(r.Has("quenta: ecu opened")) << r.Output;
-    EXPECT_EQ(StoredPort(), pty);
-    EXPECT_EQ(StoredBaud(), 38400u);
+    EXPECT_EQ(StoredComPort(), pty);
+    EXPECT_EQ(StoredBaudRate(), 38400u);
     EXPECT_GE(box_.CountLog({"connected, protocol 4, link baud 38400"}), 1u);
     EXPECT_EQ(box_.CountLog({"connected, protocol"}), box_.CountLog({"link baud 38400"}));
 }
@@ -115,8 +102,8 @@ TEST_F(SetupPageE2E, CancelSavesNothing) {
         "dialog-cancel;await:device setup cancelled;wait:200;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_FALSE(r.Has("device setup saved")) << r.Output;
-    EXPECT_EQ(StoredPort(), box_.PortPath());
-    EXPECT_EQ(StoredBaud(), 57600u);
+    EXPECT_EQ(StoredComPort(), box_.PortPath());
+    EXPECT_EQ(StoredBaudRate(), 57600u);
 }
 
 }  // namespace

@@ -36,18 +36,6 @@ void Store(const Stored& s) {
     }
 }
 
-std::string StoredPort() {
-    std::string port;
-    platform::CSettingsStore::User().GetString(zeph::kSettingsKey, "ComPort", port);
-    return port;
-}
-
-std::uint32_t StoredBaud() {
-    std::uint32_t baud = 0;
-    platform::CSettingsStore::User().GetU32(zeph::kSettingsKey, "BaudRate", baud);
-    return baud;
-}
-
 const std::string kLongPath = "/dev/" + std::string(zeph::kMaxPortName - 5, 'p');
 
 TEST(SetupPage, FillShowsTheStoredPortAndRateAmongTheEntries) {
@@ -97,11 +85,11 @@ TEST(SetupPage, FillShowsTheStoredPortAndRateAmongTheEntries) {
         }
         if (c.stored.port == nullptr && !c.stored.usbPresent) {
             // The defaults are written with a new key.
-            EXPECT_EQ(StoredPort(), "COM1");
-            EXPECT_EQ(StoredBaud(), 57600u);
+            EXPECT_EQ(StoredComPort(), "COM1");
+            EXPECT_EQ(StoredBaudRate(), 57600u);
         } else if (c.stored.port == nullptr) {
             // The key holds the USB path: missing values are only defaulted.
-            EXPECT_EQ(StoredPort(), "");
+            EXPECT_EQ(StoredComPort(), "");
         }
     }
     EXPECT_EQ(zeph::FillSetupPage(nullptr), ERR_NULL_PARAMETER);
@@ -137,8 +125,8 @@ TEST(SetupPage, SaveWritesThePortAndTheRateWhenOneIsChosen) {
         page.SelectedPort = c.port;
         page.SelectedBaud = c.baud;
         EXPECT_EQ(zeph::SaveSetupPage(&page), c.result);
-        EXPECT_EQ(StoredPort(), c.savedPort);
-        EXPECT_EQ(StoredBaud(), c.savedBaud);
+        EXPECT_EQ(StoredComPort(), c.savedPort);
+        EXPECT_EQ(StoredBaudRate(), c.savedBaud);
     }
 }
 
@@ -159,7 +147,7 @@ TEST(SetupPage, SaveRefusesABrokenPage) {
     broken = page;
     broken.PortCount = ZEPH32_SETUP_MAX_PORTS + 1;
     EXPECT_EQ(zeph::SaveSetupPage(&broken), ERR_FAILED);
-    EXPECT_EQ(StoredPort(), "/dev/pts/9");
+    EXPECT_EQ(StoredComPort(), "/dev/pts/9");
     EXPECT_EQ(zeph::SaveSetupPage(nullptr), ERR_NULL_PARAMETER);
 }
 
@@ -181,11 +169,11 @@ TEST(SetupPage, CommandsSwitchTheBaudListAndSaveOnlyOnOk) {
     page.SelectedBaud = 0;
     EXPECT_EQ(zeph::SetupPageCommand(&page, ZEPH32_SETUP_IDCANCEL, 0), 0);
     EXPECT_EQ(zeph::SetupPageCommand(&page, ZEPH32_SETUP_IDC_BAUDRATE, ZEPH32_SETUP_CBN_SELENDOK), 0);
-    EXPECT_EQ(StoredPort(), "COM2");
-    EXPECT_EQ(StoredBaud(), 19200u);
+    EXPECT_EQ(StoredComPort(), "COM2");
+    EXPECT_EQ(StoredBaudRate(), 19200u);
     EXPECT_EQ(zeph::SetupPageCommand(&page, ZEPH32_SETUP_IDOK, 0), 0);
-    EXPECT_EQ(StoredPort(), "COM3");
-    EXPECT_EQ(StoredBaud(), 9600u);
+    EXPECT_EQ(StoredComPort(), "COM3");
+    EXPECT_EQ(StoredBaudRate(), 9600u);
     page.SelectedPort = -1;
     EXPECT_EQ(zeph::SetupPageCommand(&page, ZEPH32_SETUP_IDOK, 0), ERR_FAILED);
     EXPECT_EQ(zeph::SetupPageCommand(nullptr, ZEPH32_SETUP_IDOK, 0), ERR_NULL_PARAMETER);
