@@ -67,9 +67,16 @@ void CDeviceSetupPage::Build() {
     SetSizer(grid);
     m_pPortList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnPort, this);
     m_pBaudList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnBaud, this);
-    testhook::Report("device setup page ports " + ports + "; rates " + rates + "; selected " +
-                     Selection(m_pPortList) + ", " + Selection(m_pBaudList) + "; baud list " +
-                     (page.BaudEnabled ? "enabled" : "disabled"));
+    std::string report = "device setup page ports ";
+    report += ports;
+    report += "; rates ";
+    report += rates;
+    report += "; selected ";
+    report += Selection(m_pPortList);
+    report += ", ";
+    report += Selection(m_pBaudList);
+    report += page.BaudEnabled ? "; baud list enabled" : "; baud list disabled";
+    testhook::Report(report);
 }
 
 void CDeviceSetupPage::OnPort(wxCommandEvent&) {
@@ -85,8 +92,13 @@ void CDeviceSetupPage::OnBaud(wxCommandEvent&) {
 
 void CDeviceSetupPage::Ok() {
     const long status = m_library.Ok();
-    testhook::Report("device setup saved " + Selection(m_pPortList) + ", " + Selection(m_pBaudList) + ": " +
-                     std::to_string(status));
+    std::string report = "device setup saved ";
+    report += Selection(m_pPortList);
+    report += ", ";
+    report += Selection(m_pBaudList);
+    report += ": ";
+    report += std::to_string(status);
+    testhook::Report(report);
 }
 
 void CDeviceSetupPage::Cancel() {
