@@ -2,6 +2,8 @@
 
 #include <wx/bookctrl.h>
 
+#include <algorithm>
+
 #include "core/comm/pass_thru_library.h"
 #include "core/comm/result_code.h"
 #include "core/session/interface_choice.h"
@@ -72,6 +74,17 @@ bool COptionSetupIFBox::ShowDeviceSetupDialog(CPassThruLibrary* registration) {
     SetupPage = registration ? CDeviceSetupPage::Create(this, registration->FunctionLibrary) : nullptr;
     if (SetupPage) SetupSlot->Add(SetupPage);
     Layout();
+    // A page chosen in the list arrives after the sheet was sized: grow it to fit.
+    if (wxWindow* sheet = wxGetTopLevelParent(this); sheet && sheet->IsShown()) {
+        for (wxWindow* w = this; w != sheet; w = w->GetParent()) w->InvalidateBestSize();
+        const wxSize best = sheet->GetBestSize();
+        const wxSize now = sheet->GetSize();
+        if (best.x > now.x || best.y > now.y) {
+            sheet->SetSize(wxSize(std::max(best.x, now.x), std::max(best.y, now.y)));
+            sheet->CentreOnParent();
+        }
+        sheet->Layout();
+    }
     return SetupPage != nullptr;
 }
 

@@ -15,16 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char* const kQuentaSettingsKey = "SOFTWARE\\KTW\\Quenta\\Settings";
+
 class SetupPageE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
-        // Each test starts without the port settings (and USB path) of the one before.
-        Zeph().DeleteKey(kZeph32SettingsKey);
+        // Each test starts without the port settings, USB path and interface choice of the one before.
+        UserRoot().DeleteKey(kZeph32SettingsKey);
+        UserRoot().DeleteKey(kQuentaSettingsKey);
     }
     // The harness points the user root at its private folder for this process and the program.
-    static platform::CSettingsStore& Zeph() { return platform::CSettingsStore::User(); }
+    static platform::CSettingsStore& UserRoot() { return platform::CSettingsStore::User(); }
     static std::string Artifact(const std::string& name) {
         const char* screen = std::getenv("QUENTA_SCREEN");
         const std::string path =
@@ -50,8 +53,8 @@ protected:
 TEST_F(SetupPageE2E, TheUsbPortAndARatePickedOnThePageAreUsedByTheNextConnection) {
     std::string error;
     ASSERT_TRUE(box_.Start({}, error, true)) << error;
-    ASSERT_TRUE(Zeph().SetString(kZeph32SettingsKey, "ComPort", "COM3"));
-    ASSERT_TRUE(Zeph().SetU32(kZeph32SettingsKey, "BaudRate", 4800));
+    ASSERT_TRUE(UserRoot().SetString(kZeph32SettingsKey, "ComPort", "COM3"));
+    ASSERT_TRUE(UserRoot().SetU32(kZeph32SettingsKey, "BaudRate", 4800));
     const std::string shot = Artifact("e2e_setup_page_usb");
     const e2e::QuentaRun r = PickAndConnect("select:1001:1;select:1000:0", shot);
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
@@ -91,6 +94,34 @@ TEST_F(SetupPageE2E, TheStoredPseudoTerminalStaysAnEntryAndTheNewRateReachesTheB
     EXPECT_EQ(StoredBaudRate(), 38400u);
     EXPECT_GE(box_.CountLog({"connected, protocol 4, link baud 38400"}), 1u);
     EXPECT_EQ(box_.CountLog({"connected, protocol"}), box_.CountLog({"link baud 38400"}));
+}
+
+// The stored interface is no longer registered: the page shows the device
+// list; choosing Zeph32 there brings its set-up page, whose choice is saved
+// with the interface.
+TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
+    std::string error;
+    ASSERT_TRUE(box_.Start({}, error)) << error;
+    ASSERT_TRUE(UserRoot().SetString(kQuentaSettingsKey, "VendorPath",
+                                     "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
+    ASSERT_TRUE(UserRoot().SetString(kQuentaSettingsKey, "DevicePath",
+                                     "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
+    const std::string pty = box_.PortPath();
+    const std::string shot = Artifact("e2e_setup_page_chosen");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        "await:interface open result;options;wait:300;select:1007:0;await:device "
+        "setup page;wait:300;select:1001:1;wait:200;rootshot:" +
+        shot + ";dialog-ok;await:device setup saved;wait:200;close");
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    EXPECT_TRUE(r.Has("quenta: interface list shown, 1 registrations, selection -1")) << r.Output;
+    EXPECT_TRUE(r.Has("quenta: device setup page ports COM1,COM2,COM3,COM4," + pty)) << r.Output;
+    EXPECT_TRUE(r.Has("quenta: device setup saved " + pty + ", 19200 bps: 0")) << r.Output;
+    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.Output;
+    std::string device;
+    UserRoot().GetString(kQuentaSettingsKey, "DevicePath", device);
+    EXPECT_EQ(device, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Zeph32\\Devices\\Box");
+    EXPECT_EQ(StoredComPort(), pty);
+    EXPECT_EQ(StoredBaudRate(), 19200u);
 }
 
 // Cancel keeps the settings whatever was picked.
