@@ -13,12 +13,6 @@ bool IsBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 std::string Upper(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -80,6 +74,18 @@ bool ConvertToUtf8(std::string_view in, std::uint32_t codePage, std::string& out
 
 }  // namespace
 
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool CIniFile::Load(const std::string& path, std::uint32_t codePage) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -120,9 +126,9 @@ bool CIniFile::LoadText(std::string_view bytes, std::uint32_t codePage) {
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            sections_[section][Upper(Trim(line))].clear();
+            sections_[section][Upper(TrimBlanks(line))].clear();
         } else {
-            sections_[section][Upper(Trim(line.substr(0, eq)))] = std::string(Trim(line.substr(eq + 1)));
+            sections_[section][Upper(TrimBlanks(line.substr(0, eq)))] = std::string(TrimBlanks(line.substr(eq + 1)));
         }
     }
     return true;

@@ -53,6 +53,11 @@ private:
     std::map<std::string, CIniSection> sections_;
 };
 
+// Blanks (space, tab and the other ASCII white space) cut from both ends.
+std::string_view TrimBlanks(std::string_view text);
+// ASCII letters lower-cased.
+std::string LowerAscii(std::string_view text);
+
 // The escape pass on its own. `inserts` null: inserts stay as written.
 std::string FormatIniMessage(std::string_view text, const std::vector<std::string>* inserts);
 

@@ -23,6 +23,25 @@ using ProductIdentitySource = std::function<std::optional<ProductIdentity>()>;
 // [Lumora] UpgradeCode and ProductVersion; fails when UpgradeCode is empty.
 std::optional<ProductIdentity> ReadProductInfoFromIni(const CIniFile& ini);
 
+// A program file's version text; nullopt when the file has none.
+using FileVersionReader = std::function<std::optional<std::string>(const std::string& path)>;
+
+// The setup file: [Lumora] UpgradeCode with the version of the program file
+// [Lumora] Setup.exe names (relative to the program folder), trimmed; fails
+// when either key is empty or the file has no version.
+std::optional<ProductIdentity> ReadProductInfoFromSetupFile(const CIniFile& ini, const std::string& programFolder,
+                                                            const FileVersionReader& readVersion);
+
+// The installer database: the package [Lumora] MsiFile names (relative to
+// the program folder), read by `readPackage`; fails when the key is empty.
+using PackageIdentityReader = std::function<std::optional<ProductIdentity>(const std::string& path)>;
+std::optional<ProductIdentity> ReadProductInfoFromPackage(const CIniFile& ini, const std::string& programFolder,
+                                                          const PackageIdentityReader& readPackage);
+
+// A path from the INI relative to the program folder (backslashes become
+// slashes; an absolute path stays).
+std::string MediumPath(const std::string& value, const std::string& programFolder);
+
 // The first source in order that succeeds.
 std::optional<ProductIdentity> ReadProductInfo(const std::vector<ProductIdentitySource>& sources);
 

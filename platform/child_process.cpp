@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ CChildProcess::~CChildProcess() {
 }
 
 bool CChildProcess::Start(const std::vector<std::string>& argv, std::string& error) {
+    return Start(argv, SpawnOptions{}, error);
+}
+
+bool CChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptions& options, std::string& error) {
     if (argv.empty() || pid_ > 0) {
         error = "no program given, or a child already runs";
         return false;
@@ -34,17 +39,26 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, std::string& err
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (options.captureOutput) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (!options.workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    // glibc's posix_spawn reports a failed chdir or exec as its result, so a program that
+    // cannot run never looks started.
+    const int rc = options.searchPath
+                       ? posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ)
+                       : posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (rc != 0) {
         close(pipeFds[0]);
-        error = "cannot start " + argv[0] + ": " + strerror(rc);
+        error = "cannot start ";
+        error += argv[0];
+        error += ": ";
+        error += strerror(rc);
         return false;
     }
     pid_ = pid;
@@ -116,6 +130,28 @@ int CChildProcess::Stop(int graceMs) {
         status = Wait(5000);
     }
     return status;
+}
+
+bool StartDetached(const std::vector<std::string>& argv, std::string& error) {
+    if (argv.empty() || argv[0].empty()) {
+        error = "no program given";
+        return false;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ);
+    if (rc != 0) {
+        error = "cannot start " + argv[0] + ": " + strerror(rc);
+        return false;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 ProgramOutcome RunProgram(const ProgramRun& run) {
@@ -198,6 +234,25 @@ std::vector<std::string> SplitArguments(const std::string& text) {
 
 bool SetEnvironmentVariable(const std::string& name, const std::string& value) {
     return setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+bool GetEnvironmentVariable(const std::string& name, std::string& value) {
+    const char* text = getenv(name.c_str());
+    if (!text) return false;
+    value = text;
+    return true;
+}
+
+std::string OwnProgramPath() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::string();
+    return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 std::string MakeTempFolder(const std::string& prefix) {

@@ -4,9 +4,19 @@
 #define QUENTA_PLATFORM_CHILD_PROCESS_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
+
+struct SpawnOptions {
+    // The child's working folder; empty keeps this process's.
+    std::string workingFolder;
+    // Look argv[0] up on PATH when it has no slash.
+    bool searchPath = false;
+    // False: the child shares this process's standard output (ReadLine then has nothing to read).
+    bool captureOutput = true;
+};
 
 class CChildProcess {
 public:
@@ -19,6 +29,9 @@ public:
     // Starts argv[0] (a path) with the arguments; its standard output comes to this object,
     // its standard error is shared. False with a message on failure.
     bool Start(const std::vector<std::string>& argv, std::string& error);
+    // The same with a working folder, a PATH search or shared output. A program that cannot be
+    // run (missing, not executable, bad folder) is a failure here, never a child that exits.
+    bool Start(const std::vector<std::string>& argv, const SpawnOptions& options, std::string& error);
     // One line of the child's output without its line end; false on time-out or end of output.
     bool ReadLine(std::string& line, int timeoutMs);
     bool Running();
@@ -36,6 +49,10 @@ private:
     std::string buffered_;
 };
 
+// Starts a program looked up on PATH with the arguments as they are (no shell), and lets it run on
+// its own: it is not stopped with this process and is reaped when it ends. False with a message
+// when it cannot be started.
+bool StartDetached(const std::vector<std::string>& argv, std::string& error);
 // One run of a program to its end: no shell, standard input and output on
 // /dev/null, standard error shared, in `workingFolder` (this process's own
 // current folder is left alone), with this process's environment plus `extraEnvironment`
@@ -66,6 +83,12 @@ std::vector<std::string> SplitArguments(const std::string& text);
 // Sets a variable of this process's environment (before starting children or loading libraries
 // that read it).
 bool SetEnvironmentVariable(const std::string& name, const std::string& value);
+// The value of an environment variable; false when it is not set.
+bool GetEnvironmentVariable(const std::string& name, std::string& value);
+// The full path of this process's program file; empty when it cannot be read.
+std::string OwnProgramPath();
+// A regular file this process may execute.
+bool IsExecutableFile(const std::string& path);
 // Creates a new empty folder under the system's temporary folder; empty on failure.
 std::string MakeTempFolder(const std::string& prefix);
 

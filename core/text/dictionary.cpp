@@ -117,6 +117,10 @@ std::shared_ptr<const CDictionary> g_current;
 
 }  // namespace
 
+bool CodePageToUtf8(std::uint32_t codePage, const std::string& in, std::string& out, std::size_t& badOffset) {
+    return ConvertToUtf8(CodePageCharset(codePage), in, out, badOffset);
+}
+
 bool CDictionary::Load(const std::string& path, const DictionaryMessageBox& messageBox) {
     Free();
     auto fail = [&](const std::string& text) {

@@ -3,6 +3,7 @@
 #define QUENTA_CORE_TEXT_DICTIONARY_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,11 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::size_t> index_;  // entry indices sorted by key, first in file order kept
 };
+
+// Converts a text of one of the language table's Windows code pages (others are refused)
+// to UTF-8. False, with the offset of the first bad byte, for bytes invalid in the code page or
+// a NUL byte.
+bool CodePageToUtf8(std::uint32_t codePage, const std::string& in, std::string& out, std::size_t& badOffset);
 
 // The process-wide current dictionary, used by all code that shows text.
 // Safe to read from any thread while the application replaces it.

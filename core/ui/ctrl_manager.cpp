@@ -76,6 +76,9 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     frame->SetStatusBar(StatusBar);
     StatusBar->Show((SettingsData->ViewBarFlags & kBarStatus) != 0);
     StatusBar->SetStatusText(Text("IDL_RES_READY"), 0);
+    Bridge.Lamp = [this](bool active) {
+        if (StatusBar) StatusBar->SetActive(active);
+    };
 
     FuncKeyBar = new CFuncKeyBar(frame);
     for (int i = 0; i < kFuncKeyCount; ++i)
@@ -116,6 +119,7 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateFuncBar, this, ID_VIEW_FUNCBAR);
     Bind(wxEVT_MENU, &CCtrlManager::OnToggleStatusBar, this, ID_VIEW_STATUS_BAR);
     Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateStatusBar, this, ID_VIEW_STATUS_BAR);
+    Bind(wxEVT_MENU, &CCtrlManager::OnAbout, this, ID_APP_ABOUT);
     BindFileCommands();
     return true;
 }
@@ -214,7 +218,8 @@ void CCtrlManager::PostFrameClose() {
 
 bool CCtrlManager::RunFormAction(FormAction action, std::uint32_t formId) {
     if (action == FormAction::kLoadDataFile) return LoadDataFile(formId);
-    // The manual and the model list come with their own screens.
+    if (action == FormAction::kShowModelList) return ShowModelList();
+    if (action == FormAction::kOpenManual) return OpenManual();
     return false;
 }
 
@@ -257,9 +262,7 @@ void CCtrlManager::OnThreadReply(std::uint32_t reply, void* request, std::uint32
         return;
     }
     if (reply == WM_PT_CLOSE_DONE) return;
-    if (!Bridge.Dispatch(reply, request, result)) return;
-    if ((reply == WM_PT_READMSGS_DONE || reply == WM_PT_TRANSACT_DONE) && StatusBar)
-        StatusBar->SetActive(true);
+    Bridge.Dispatch(reply, request, result);
 }
 
 void CCtrlManager::OnOpenDone(std::uint32_t result) {

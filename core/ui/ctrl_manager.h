@@ -148,6 +148,10 @@ public:
     void ReportFileError(const std::string& text) override;
 
     int RunOptions(COptionSheet* sheet);
+    // The model list (form 0xF0002); true.
+    bool ShowModelList();
+    // The manual handed to the desktop's viewer (form 0xF0001); false when there is none to open.
+    bool OpenManual();
     CManagerSettings& Settings() { return *SettingsData; }
     const VIEW_FONT& GetViewFont() const { return SettingsData->ViewFont; }
     wxFont GetScreenFont() const;
@@ -199,6 +203,7 @@ private:
     void OnUpdateStatusBar(wxUpdateUIEvent& event);
     void BindFileCommands();
     void OnFileCommand(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
 
     wxFrame* Frame = nullptr;

@@ -3,6 +3,8 @@
 
 #include "launcher/launcher_rules.h"
 #include "launcher/product_state.h"
+#include "platform/child_process.h"
+#include "platform/version_note.h"
 
 namespace {
 
@@ -85,6 +87,74 @@ TEST(LauncherInstallState, EvaluationFromIdentityAndInstalledProducts) {
         EXPECT_EQ(result.identity.productVersion, c.version) << c.name;
         EXPECT_EQ(askedFor, std::string(c.upgradeCode).empty() ? "" : c.upgradeCode) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<std::string> NoVersion(const std::string&) {
+    return std::nullopt;
+}
+
+TEST(LauncherProductIdentity, SetupFileGivesTheVersionTheIniTheCode) {
+    CIniFile ini;
+    ASSERT_TRUE(ini.LoadText(std::string("[Lumora]\nUpgradeCode=") + kCode + "\nSetup.exe=setup\\lumora\n"));
+    std::string asked;
+    const auto reader = [&asked](const std::string& path) -> std::optional<std::string> {
+        asked = path;
+        return std::string(" 3.1.4 \t");
+    };
+    const auto identity = ReadProductInfoFromSetupFile(ini, "/media/cd/", reader);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(asked, "/media/cd/setup/lumora");
+    EXPECT_EQ(identity->upgradeCode, kCode);
+    EXPECT_EQ(identity->productVersion, "3.1.4");
+    EXPECT_FALSE(ReadProductInfoFromSetupFile(ini, "/media/cd/", NoVersion)) << "a file without a version";
+
+    CIniFile noFile;
+    ASSERT_TRUE(noFile.LoadText(std::string("[Lumora]\nUpgradeCode=") + kCode + "\n"));
+    EXPECT_FALSE(ReadProductInfoFromSetupFile(noFile, "/media/cd/", reader));
+    CIniFile noCode;
+    ASSERT_TRUE(noCode.LoadText("[Lumora]\nSetup.exe=lumora\n"));
+    EXPECT_FALSE(ReadProductInfoFromSetupFile(noCode, "/media/cd/", reader));
+}
+
+TEST(LauncherProductIdentity, SetupFileVersionFromARealProgramsNote) {
+    // This test program carries a version note of its own (see the build list).
+    CIniFile ini;
+    ASSERT_TRUE(ini.LoadText(std::string("[Lumora]\nUpgradeCode=") + kCode + "\nSetup.exe=" +
+                             platform::OwnProgramPath() + "\n"));
+    const auto read = [](const std::string& path) -> std::optional<std::string> {
+        std::string text = platform::GetFileVersionText(path);
+        if (text.empty()) return std::nullopt;
+        return text;
+    };
+    const auto identity = ReadProductInfoFromSetupFile(ini, "/nowhere/", read);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->productVersion, "3.2.1");
+    CIniFile plain;
+    ASSERT_TRUE(plain.LoadText(std::string("[Lumora]\nUpgradeCode=") + kCode + "\nSetup.exe=/bin/sh\n"));
+    EXPECT_FALSE(ReadProductInfoFromSetupFile(plain, "/", read)) << "a program without a note";
+}
+
+TEST(LauncherProductIdentity, PackageSourceNamedByMsiFile) {
+    CIniFile ini;
+    ASSERT_TRUE(ini.LoadText("[Lumora]\nMsiFile=quenta.deb\n"));
+    std::string asked;
+    const auto reader = [&asked](const std::string& path) -> std::optional<ProductIdentity> {
+        asked = path;
+        return ProductIdentity{kCode, "1.0.0"};
+    };
+    const auto identity = ReadProductInfoFromPackage(ini, "/media/cd/", reader);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(asked, "/media/cd/quenta.deb");
+    EXPECT_EQ(identity->productVersion, "1.0.0");
+    const auto noCode = [](const std::string&) -> std::optional<ProductIdentity> {
+        return ProductIdentity{"", "1.0"};
+    };
+    EXPECT_FALSE(ReadProductInfoFromPackage(ini, "/media/cd/", noCode));
+    EXPECT_FALSE(ReadProductInfoFromPackage(CIniFile(), "/media/cd/", reader)) << "no MsiFile";
 }
 
 }  // namespace

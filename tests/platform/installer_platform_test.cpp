@@ -164,6 +164,11 @@ TEST(ChildProcess, ParametersSplitWithoutAShell) {
         {"\"\" end", {"", "end"}},
         {"\\\"quoted\\\" back\\\\slash", {"\"quoted\"", "back\\slash"}},
         {"$HOME;touch`x` |>f", {"$HOME;touch`x`", "|>f"}},
+        {"   \t ", {}},
+        {"  spaced\tout  ", {"spaced", "out"}},
+        {"C:\\path\\file", {"C:\\path\\file"}},
+        {"a;b $(c) `d` |e >f", {"a;b", "$(c)", "`d`", "|e", ">f"}},
+        {"\"unclosed quote", {"unclosed quote"}},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::SplitArguments(c.text), c.expected) << c.text;
 }

@@ -1,0 +1,23 @@
+# Run by cpack after the package is built: adds the field Upgrade-Code to the
+# control file of every .deb it wrote (dpkg-deb takes it apart and rebuilds it).
+foreach(package ${CPACK_PACKAGE_FILES})
+  if(NOT package MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree ${package}.tree)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND dpkg-deb -R ${package} ${tree} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${package}")
+  endif()
+  # The field joins the one paragraph: the blank line that may end it goes.
+  file(READ ${tree}/DEBIAN/control control)
+  string(REGEX REPLACE "\n+$" "" control "${control}")
+  string(REGEX REPLACE "\nUpgrade-Code:[^\n]*" "" control "${control}")
+  file(WRITE ${tree}/DEBIAN/control "${control}\nUpgrade-Code: ${QUENTA_UPGRADE_CODE}\n")
+  execute_process(COMMAND dpkg-deb --root-owner-group -Zgzip -b ${tree} ${package} RESULT_VARIABLE rc OUTPUT_QUIET)
+  file(REMOVE_RECURSE ${tree})
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot rebuild ${package}")
+  endif()
+endforeach()

@@ -1,0 +1,52 @@
+// The manager's informational commands: the about box, the model list and the manual.
+#include <cstdlib>
+
+#include "core/session/about_info.h"
+#include "core/session/app_startup.h"
+#include "core/ui/about_dlg.h"
+#include "core/ui/ctrl_manager.h"
+#include "core/ui/model_list_dlg.h"
+#include "core/ui/quenta_app.h"
+#include "core/ui/test_hook.h"
+#include "platform/child_process.h"
+#include "platform/settings_store.h"
+
+void CCtrlManager::OnAbout(wxCommandEvent&) {
+    CAboutDlg dialog(Frame ? static_cast<wxWindow*>(Frame) : this, SettingsData->VendorPath,
+                     SettingsData->DevicePath);
+    BeginModal();
+    dialog.ShowModal();
+    EndModal();
+}
+
+bool CCtrlManager::ShowModelList() {
+    const ModelListFile file = FindModelListFile(wxGetApp().ModelDir, wxGetApp().LanguageId);
+    CModelListDlg dialog(Frame ? static_cast<wxWindow*>(Frame) : this);
+    if (!file.Path.empty()) dialog.LoadCsv(file.Path, file.CodePage);
+    testhook::Report("model list file " + file.Path);
+    BeginModal();
+    dialog.ShowModal();
+    EndModal();
+    return true;
+}
+
+bool CCtrlManager::OpenManual() {
+    std::uint32_t stored = 0;
+    platform::CSettingsStore::User().GetU32("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId", stored);
+    const std::uint16_t systemLanguage =
+        SystemDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    const std::string path =
+        FindManualFile(wxGetApp().ManualDir, static_cast<std::uint16_t>(stored), systemLanguage);
+    if (path.empty()) {
+        testhook::Report("manual not found");
+        return false;
+    }
+    // The desktop's viewer, given the path as one argument: no shell reads it.
+    std::string error;
+    if (!platform::StartDetached({"xdg-open", path}, error)) {
+        testhook::Report("manual not opened: " + error);
+        return false;
+    }
+    testhook::Report("manual opened " + path);
+    return true;
+}

@@ -1,0 +1,111 @@
+#include "core/ui/model_list_dlg.h"
+
+#include <wx/artprov.h>
+#include <wx/display.h>
+
+#include "core/text/dictionary.h"
+#include "core/ui/about_dlg.h"
+#include "core/ui/quenta_app.h"
+#include "core/ui/test_hook.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+constexpr const char* kKey = "SOFTWARE\\KTW\\Quenta\\Settings";
+
+wxString Text(const char* key) {
+    return wxString::FromUTF8(LookupText(key));
+}
+
+WindowBox BoxOf(const wxRect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+// A stored size as the integer it was written as (a negative one is below 1).
+long long StoredSize(const char* name) {
+    std::uint32_t v = 0;
+    if (!platform::CSettingsStore::User().GetU32(kKey, name, v)) return 0;
+    return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+CModelListDlg::CModelListDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, Text("IDL_MENU_VMQ_MODELLIST"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    const CQuentaApp& app = wxGetApp();
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)), 0,
+             wxRIGHT, FromDIP(12));
+    auto* lines = new wxBoxSizer(wxVERTICAL);
+    lines->Add(new wxStaticText(this, 1163, Text("IDL_RES_MAINFRAME")));
+    lines->Add(new wxStaticText(this, 1165, Text("IDL_RES_VERSION") + " " + wxString::FromUTF8(app.VersionText)));
+    top->Add(lines, 1);
+
+    List = new wxListCtrl(this, 1166, wxDefaultPosition, FromDIP(wxSize(640, 320)),
+                          wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN);
+    auto* ok = new wxButton(this, wxID_OK, Text("IDL_RES_OK"));
+    ok->SetDefault();
+    StatusBar = new wxStatusBar(this, wxID_ANY, 0);
+    StatusBar->SetFieldsCount(1);
+
+    // A margin of 7 dialog units round the list and the OK button at the lower right.
+    const int margin = ConvertDialogToPixels(wxSize(7, 7)).x;
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, margin);
+    sizer->Add(List, 1, wxEXPAND | wxALL, margin);
+    sizer->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, margin);
+    sizer->Add(StatusBar, 0, wxEXPAND);
+    SetSizer(sizer);
+    TemplateSize = GetSizer()->ComputeFittingWindowSize(this);
+    // The smallest size still holds the OK button, its margins and the list's top edge.
+    List->SetMinSize(wxSize(FromDIP(40), 0));
+    SetMinSize(GetSizer()->ComputeFittingWindowSize(this));
+}
+
+void CModelListDlg::LoadCsv(const std::string& path, std::uint32_t codePage) {
+    if (!LoadModelListCsv(path, codePage, Cells)) testhook::Report("model list not read " + path);
+}
+
+void CModelListDlg::FillList() {
+    if (!List) return;
+    List->ClearAll();
+    // Every header field keeps its column, an empty title too, so the fields stay under their titles.
+    for (const std::string& title : Cells.Columns) List->AppendColumn(wxString::FromUTF8(title));
+    for (const std::vector<std::string>& fields : Cells.Rows) {
+        const long row =
+            List->InsertItem(List->GetItemCount(), fields.empty() ? wxString() : wxString::FromUTF8(fields[0]));
+        for (std::size_t c = 1; c < fields.size(); ++c)
+            List->SetItem(row, static_cast<int>(c), wxString::FromUTF8(fields[c]));
+    }
+    SizeColumnsToContent(List);
+    testhook::Report("model list rows " + std::to_string(Cells.Rows.size()) + " columns " +
+                     std::to_string(Cells.Columns.size()));
+}
+
+int CModelListDlg::ShowModal() {
+    wxWindow* parent = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
+    const int display = wxDisplay::GetFromWindow(parent ? parent : this);
+    const wxRect desktop = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const WindowBox parentBox = parent ? BoxOf(parent->GetScreenRect()) : WindowBox{};
+    const WindowBox placed =
+        PlaceModelListWindow(StoredSize("ModelListWndWidth"), StoredSize("ModelListWndHeight"),
+                             BoxOf(wxRect(GetPosition(), TemplateSize)), parent ? &parentBox : nullptr, BoxOf(desktop));
+    SetSize(static_cast<int>(placed.x), static_cast<int>(placed.y), static_cast<int>(placed.width),
+            static_cast<int>(placed.height));
+    // Laid out once for the size it opens with.
+    Layout();
+    FillList();
+    testhook::Report("model list window " + std::to_string(placed.width) + "x" + std::to_string(placed.height) +
+                     "+" + std::to_string(placed.x) + "+" + std::to_string(placed.y));
+    return wxDialog::ShowModal();
+}
+
+void CModelListDlg::EndModal(int code) {
+    const wxSize size = GetSize();
+    platform::CSettingsStore& user = platform::CSettingsStore::User();
+    user.SetU32(kKey, "ModelListWndWidth", static_cast<std::uint32_t>(size.x));
+    user.SetU32(kKey, "ModelListWndHeight", static_cast<std::uint32_t>(size.y));
+    testhook::Report("model list closed " + std::to_string(size.x) + "x" + std::to_string(size.y));
+    wxDialog::EndModal(code);
+}

@@ -1,0 +1,40 @@
+// The launcher program: start-up (program folder, command line, language,
+// LangID, locale, INI files), the product identity and the install state.
+#ifndef QUENTA_LAUNCHER_LAUNCHER_APP_H
+#define QUENTA_LAUNCHER_LAUNCHER_APP_H
+
+#include <wx/app.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "launcher/command_line.h"
+#include "launcher/launcher_config.h"
+#include "launcher/product_state.h"
+
+class CLauncherApp : public wxApp {
+public:
+    bool OnInit() override;
+
+    const CIniFile& GetIniFile() const { return config_.ini; }
+    const LauncherConfig& Config() const { return config_; }
+    // Without refresh the cached flags; with refresh a new evaluation.
+    std::uint32_t GetInstallState(bool refresh);
+    // The product information read again: the dialog's version line.
+    std::string GetProductVersion();
+    const std::string& Title() const { return config_.title; }
+
+private:
+    std::vector<ProductIdentitySource> IdentitySources() const;
+
+    LauncherConfig config_;
+    CLauncherCommandLineInfo commandLine_;
+    ProductIdentity identity_;
+    std::uint32_t installState_ = 0;
+};
+
+wxDECLARE_APP(CLauncherApp);
+
+#endif

@@ -1,0 +1,330 @@
+#include "launcher/launcher_dlg.h"
+
+#include <wx/artprov.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
+#include <wx/html/htmlwin.h>
+#include <wx/ffile.h>
+#include <wx/filesys.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+
+#include <filesystem>
+
+#include "launcher/icon_button.h"
+#include "launcher/launcher_app.h"
+#include "launcher/launcher_layout.h"
+#include "launcher/launcher_rules.h"
+#include "launcher/lumora_test_hook.h"
+
+namespace {
+
+wxString Text(const std::string& utf8) {
+    return wxString::FromUTF8(utf8);
+}
+
+// The page view: local pages only; a web address goes to the desktop's
+// browser and nothing is fetched from the network here.
+class CPageView : public wxHtmlWindow {
+public:
+    CPageView(CLauncherDlg* owner)
+        : wxHtmlWindow(owner, ID_LUMORA_PAGE, wxDefaultPosition, wxDefaultSize,
+                       wxHW_SCROLLBAR_AUTO | wxBORDER_SUNKEN | wxTAB_TRAVERSAL),
+          owner_(owner) {
+        DragAcceptFiles(false);
+    }
+
+    // Shows a local page read here: the view's own loading takes the MIME
+    // type from the desktop's database and may show a page as plain text.
+    bool ShowFile(const std::string& path) {
+        wxFFile file(wxString::FromUTF8(path), "rb");
+        wxString html;
+        if (!file.IsOpened() || !file.ReadAll(&html, wxConvUTF8)) {
+            if (!file.IsOpened()) return false;
+            file.Seek(0);
+            if (!file.ReadAll(&html, wxConvISO8859_1)) return false;
+        }
+        folder_ = std::filesystem::path(path).parent_path().string();
+        m_FS->ChangePathTo(wxString::FromUTF8(path));
+        SetPage(html);
+        return true;
+    }
+
+    void OnLinkClicked(const wxHtmlLinkInfo& link) override {
+        const std::string href = link.GetHref().ToStdString(wxConvUTF8);
+        if (ResolveStartPage(href, "").isWebAddress) {
+            owner_->OpenWebAddress(href);
+            return;
+        }
+        if (href.empty() || href.front() == '#' || href.find("://") != std::string::npos) {
+            wxHtmlWindow::OnLinkClicked(link);
+            return;
+        }
+        const std::string target = ResolveStartPage(href.substr(0, href.find('#')), folder_).target;
+        if (ShowFile(target)) lumorahook::Report("page ", target);
+    }
+
+    wxHtmlOpeningStatus OnOpeningURL(wxHtmlURLType, const wxString& url, wxString*) const override {
+        const wxString scheme = url.BeforeFirst(':').Lower();
+        if (url.Contains("://") && scheme != "file") return wxHTML_BLOCK;
+        return wxHTML_OPEN;
+    }
+
+private:
+    CLauncherDlg* owner_;
+    std::string folder_;
+};
+
+}  // namespace
+
+CLauncherDlg::CLauncherDlg(CLauncherApp& app)
+    : wxDialog(nullptr, wxID_ANY, Text(app.Title()), wxDefaultPosition, wxDefaultSize,
+               wxRESIZE_BORDER | wxBORDER_NONE),
+      app_(app),
+      sequence_(*this, *this) {
+    const CIniFile& ini = app_.GetIniFile();
+    SetIcon(wxArtProvider::GetIcon(wxART_CDROM, wxART_FRAME_ICON));
+
+    const long fontSize = ini.GetInt("MainDialog", "FontSize");
+    font_ = GetFont();
+    if (fontSize > 0 && fontSize < 1000) font_.SetFractionalPointSize(static_cast<double>(fontSize) / 10.0);
+    const std::string face = ini.GetString("MainDialog", "FontName");
+    if (!face.empty()) font_.SetFaceName(Text(face));
+    if (!font_.IsOk()) font_ = GetFont();
+
+    wxMemoryDC measure;
+    measure.SetFont(font_);
+    wxCoord alphabet = 0, textHeight = 0;
+    measure.GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &alphabet, &textHeight);
+    const int average = AverageCharWidth(alphabet);
+    buttonSize_ = wxSize(DialogUnitsToPixelsX(75, average), DialogUnitsToPixelsY(20, textHeight));
+    buttonTop_ = ConvertDialogToPixels(wxPoint(170, 5)).y;
+
+    const struct {
+        CIconButton** button;
+        int id;
+        const char* key;
+        wxArtID art;
+    } buttons[] = {
+        {&install_, ID_LUMORA_INSTALL, "BTN_INSTALL", wxART_HARDDISK},
+        {&remove_, ID_LUMORA_REMOVE, "BTN_REMOVE", wxART_DELETE},
+        {&exit_, wxID_CANCEL, "BTN_EXIT", wxART_QUIT},
+    };
+    const LauncherButtons state = ButtonsForState(0, ini);
+    for (const auto& b : buttons) {
+        auto* button = new CIconButton(this, b.id, Text(ini.GetString("MainDialog\\Strings", b.key)));
+        button->SetSize(buttonSize_);
+        button->SetIconId(b.art);
+        button->SetFont(font_);
+        *b.button = button;
+    }
+    install_->Enable(state.installEnabled);
+    remove_->Enable(state.removeEnabled);
+    remove_->Hide();
+
+    const std::string version = app_.GetProductVersion();
+    version_ = new wxStaticText(this, ID_LUMORA_VERSION,
+                                Text(ini.GetFormatted("MainDialog\\Strings", "MSG_VERSION", {version})),
+                                wxDefaultPosition, buttonSize_, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    version_->SetFont(font_);
+    lumorahook::Report("version ", version_->GetLabel().ToStdString(wxConvUTF8));
+
+    page_ = new CPageView(this);
+    ShowStartPage();
+
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnInstall(); }, ID_LUMORA_INSTALL);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, ID_LUMORA_REMOVE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndLauncher(); }, wxID_CANCEL);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        // While a command runs the launcher waits for it.
+        if (sequence_.Running() && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        EndLauncher();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            EndLauncher();
+            return;
+        }
+        event.Skip();
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        UpdateLayout();
+    });
+    poll_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        sequence_.Poll();
+        if (!sequence_.Running()) poll_.Stop();
+    });
+
+    SetSize(wxDisplay(0u).GetClientArea());
+    UpdateLayout();
+    ReportButtons();
+    page_->SetFocus();
+}
+
+void CLauncherDlg::ReportButtons() {
+    std::string text = install_->IsShown() ? "install=shown" : "install=hidden";
+    text += remove_->IsShown() ? " remove=shown" : " remove=hidden";
+    lumorahook::Report("buttons ", text);
+}
+
+CLauncherDlg::~CLauncherDlg() {
+    poll_.Stop();
+}
+
+void CLauncherDlg::ShowStartPage() {
+    const std::string url = app_.GetIniFile().GetString("Html", "URL");
+    const StartPageTarget target = ResolveStartPage(url, app_.Config().programFolder);
+    if (target.isWebAddress) {
+        const wxString escaped = wxString::FromUTF8(target.target);
+        wxString html = "<html><body><p><a href=\"";
+        html << escaped << "\">" << escaped << "</a></p></body></html>";
+        page_->SetPage(html);
+        OpenWebAddress(target.target);
+        lumorahook::Report("page web ", target.target);
+        return;
+    }
+    std::error_code error;
+    const bool exists = !url.empty() && std::filesystem::is_regular_file(target.target, error);
+    if (exists && static_cast<CPageView*>(page_)->ShowFile(target.target)) {
+        lumorahook::Report("page ", target.target);
+    } else {
+        page_->SetPage("<html><body></body></html>");
+        lumorahook::Report("page missing ", target.target);
+    }
+}
+
+void CLauncherDlg::OpenWebAddress(const std::string& address) {
+    std::string error;
+    if (!platform::StartDetached({"xdg-open", address}, error)) {
+        ReportStartFailure(address, error);
+        return;
+    }
+    lumorahook::Report("browser ", address);
+}
+
+void CLauncherDlg::UpdateLayout() {
+    if (!install_ || !page_) return;
+    const wxSize client = GetClientSize();
+    const DialogLayout layout = LayoutDialog(client.x, client.y, buttonTop_, buttonSize_.x, buttonSize_.y);
+    const auto place = [](wxWindow* window, const LayoutRect& r) { window->SetSize(r.x, r.y, r.width, r.height); };
+    place(page_, layout.page);
+    place(install_, layout.install);
+    place(remove_, layout.install);
+    place(exit_, layout.exit);
+    place(version_, layout.version);
+    const LauncherButtons buttons = ButtonsForState(app_.GetInstallState(false), app_.GetIniFile());
+    install_->Show(buttons.installShown);
+    remove_->Show(buttons.removeShown);
+    Refresh();
+}
+
+void CLauncherDlg::OnInstall() {
+    const InstallDecision decision = DecideInstall(app_.GetInstallState(true), app_.GetIniFile());
+    if (decision.refuse) {
+        lumorahook::Report("install refused");
+        if (!decision.message.empty()) ShowMessage(decision.message);
+        return;
+    }
+    RunEntry("Lumora\\Install");
+}
+
+void CLauncherDlg::OnRemove() {
+    RunEntry("Lumora\\Remove");
+}
+
+LaunchContext CLauncherDlg::Context() const {
+    LaunchContext context;
+    context.programFolder = app_.Config().programFolder;
+    context.langId = app_.Config().langIdVariable;
+    context.lookup = [](const std::string& name) -> std::optional<std::string> {
+        std::string value;
+        if (!platform::GetEnvironmentVariable(name, value)) return std::nullopt;
+        return value;
+    };
+    context.isProgram = platform::IsExecutableFile;
+    context.exists = [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::exists(path, error);
+    };
+    return context;
+}
+
+bool CLauncherDlg::RunEntry(const char* section) {
+    if (!sequence_.Begin(app_.GetIniFile(), section, Context())) return false;
+    poll_.Start(100);
+    return true;
+}
+
+bool CLauncherDlg::Start(const LaunchPlan& plan, std::string& error) {
+    auto child = std::make_unique<platform::CChildProcess>();
+    platform::SpawnOptions options;
+    options.workingFolder = plan.workingFolder;
+    options.searchPath = plan.searchPath;
+    options.captureOutput = false;
+    if (!child->Start(plan.argv, options, error)) return false;
+    lumorahook::Report("started ", plan.argv.front());
+    child_ = std::move(child);
+    return true;
+}
+
+std::optional<int> CLauncherDlg::Poll() {
+    if (!child_) return 0;
+    if (child_->Running()) return std::nullopt;
+    const int status = child_->Wait(0);
+    lumorahook::Report("ended ", std::to_string(status));
+    child_.reset();
+    return status;
+}
+
+void CLauncherDlg::HideDialog() {
+    Hide();
+}
+
+void CLauncherDlg::ShowDialog() {
+    Show();
+    Raise();
+}
+
+void CLauncherDlg::RefreshState() {
+    app_.GetInstallState(true);
+    UpdateLayout();
+    ReportButtons();
+}
+
+void CLauncherDlg::ReportStartFailure(const std::string& file, const std::string& reason) {
+    std::string report = file;
+    report += ": ";
+    report += reason;
+    lumorahook::Report("start failed ", report);
+    const std::vector<std::string> inserts = {file, reason};
+    std::string text = app_.GetIniFile().GetFormatted("MainDialog\\Strings", "ERRMSG_START_FAILED", inserts);
+    if (text.empty()) {
+        text = "Cannot start ";
+        text += file;
+        text += ":\n";
+        text += reason;
+    }
+    ShowMessage(text);
+}
+
+void CLauncherDlg::ShowMessage(const std::string& text) {
+    if (lumorahook::Enabled()) {
+        lumorahook::Report("message ", text);
+        return;
+    }
+    wxMessageBox(Text(text), Text(app_.Title()), wxOK, this);
+}
+
+void CLauncherDlg::SetThemed(bool themed) {
+    CVisualStyle::SetThemesEnabled(themed);
+    for (CIconButton* button : {install_, remove_, exit_}) button->ThemeChanged();
+}
+
+void CLauncherDlg::EndLauncher() {
+    poll_.Stop();
+    Destroy();
+}

@@ -1,0 +1,79 @@
+// The launcher's only window: the start page on the left, the column of
+// Install or Remove, Exit and the version line on the right. Install and
+// Remove run the command their INI section names; the window hides while it
+// runs and comes back with the state read again.
+#ifndef QUENTA_LAUNCHER_LAUNCHER_DLG_H
+#define QUENTA_LAUNCHER_LAUNCHER_DLG_H
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <memory>
+#include <vector>
+
+#include "launcher/run_entry.h"
+#include "platform/child_process.h"
+
+class CLauncherApp;
+class CIconButton;
+class wxHtmlWindow;
+class wxStaticText;
+
+enum {
+    ID_LUMORA_INSTALL = 1000,
+    ID_LUMORA_REMOVE = 1001,
+    ID_LUMORA_PAGE = 1002,
+    ID_LUMORA_VERSION = 1004,
+};
+
+class CLauncherDlg : public wxDialog, private CRunEntrySequence::Host, private CRunEntrySequence::Runner {
+public:
+    explicit CLauncherDlg(CLauncherApp& app);
+    ~CLauncherDlg() override;
+
+    void UpdateLayout();
+    void OnInstall();
+    void OnRemove();
+    // Starts the section's command; false when it could not start.
+    bool RunEntry(const char* section);
+    bool CommandRunning() const { return sequence_.Running(); }
+
+    CIconButton* InstallButton() const { return install_; }
+    CIconButton* RemoveButton() const { return remove_; }
+    CIconButton* ExitButton() const { return exit_; }
+    // Themes switched on or off for every button.
+    void SetThemed(bool themed);
+    // Hands a web address to the desktop's browser.
+    void OpenWebAddress(const std::string& address);
+
+private:
+    // CRunEntrySequence::Host
+    void HideDialog() override;
+    void ShowDialog() override;
+    void RefreshState() override;
+    void ReportStartFailure(const std::string& file, const std::string& reason) override;
+    // CRunEntrySequence::Runner
+    bool Start(const LaunchPlan& plan, std::string& error) override;
+    std::optional<int> Poll() override;
+
+    void ShowMessage(const std::string& text);
+    void ReportButtons();
+    void ShowStartPage();
+    void EndLauncher();
+    LaunchContext Context() const;
+
+    CLauncherApp& app_;
+    wxFont font_;
+    CIconButton* install_ = nullptr;
+    CIconButton* remove_ = nullptr;
+    CIconButton* exit_ = nullptr;
+    wxStaticText* version_ = nullptr;
+    wxHtmlWindow* page_ = nullptr;
+    int buttonTop_ = 0;
+    wxSize buttonSize_;
+    std::unique_ptr<platform::CChildProcess> child_;
+    CRunEntrySequence sequence_;
+    wxTimer poll_;
+};
+
+#endif
