@@ -59,13 +59,21 @@ long FillSetupPage(ZEPH32_SETUP_PAGE* page) {
         store.SetString(kSettingsKey, kValueComPort, port);
         store.SetU32(kSettingsKey, kValueBaudRate, baud);
     }
+    const int storedRow = PortTableIndex(port);
     page->SelectedPort = -1;
     for (std::size_t row = 0; row < kPortCount; ++row) {
-        if (row == 0 && !usbPresent && port != "USB") continue;
+        if (row == 0 && !usbPresent && storedRow != 0) continue;
         unsigned long entry = page->PortCount++;
         CopyText(page->PortNames[entry], sizeof page->PortNames[entry], kPortTable[row]);
         page->PortIndex[entry] = row;
-        if (port == kPortTable[row]) page->SelectedPort = static_cast<long>(entry);
+        if (static_cast<int>(row) == storedRow) page->SelectedPort = static_cast<long>(entry);
+    }
+    // A device path (or a device that is gone) stays choosable as it is stored.
+    if (storedRow < 0) {
+        unsigned long entry = page->PortCount++;
+        CopyText(page->PortNames[entry], sizeof page->PortNames[entry], port.c_str());
+        page->PortIndex[entry] = ZEPH32_SETUP_PATH_ENTRY;
+        page->SelectedPort = static_cast<long>(entry);
     }
     page->SelectedBaud = -1;
     for (std::size_t i = 0; i < kBaudCount; ++i) {
@@ -75,25 +83,51 @@ long FillSetupPage(ZEPH32_SETUP_PAGE* page) {
         if (kBaudTable[i] == baud) page->SelectedBaud = static_cast<long>(i);
     }
     page->BaudCount = kBaudCount;
-    page->BaudEnabled = port != "USB";
+    page->BaudEnabled = storedRow != 0;
     return 0;
 }
 
 long SaveSetupPage(const ZEPH32_SETUP_PAGE* page) {
     if (page == nullptr) return ERR_NULL_PARAMETER;
-    if (page->SelectedPort < 0 || page->SelectedBaud < 0) return ERR_FAILED;
-    if (static_cast<unsigned long>(page->SelectedPort) >= page->PortCount ||
-        page->PortCount > ZEPH32_SETUP_MAX_PORTS ||
-        static_cast<unsigned long>(page->SelectedBaud) >= page->BaudCount ||
-        page->BaudCount > ZEPH32_SETUP_MAX_BAUDS) {
+    if (page->PortCount > ZEPH32_SETUP_MAX_PORTS || page->BaudCount > ZEPH32_SETUP_MAX_BAUDS)
+        return ERR_FAILED;
+    if (page->SelectedPort < 0 || static_cast<unsigned long>(page->SelectedPort) >= page->PortCount) {
         return ERR_FAILED;
     }
-    unsigned long row = page->PortIndex[page->SelectedPort];
-    if (row >= kPortCount) return ERR_FAILED;
-    PortSettings settings;
-    settings.ComPort = kPortTable[row];
-    settings.BaudRate = static_cast<std::uint32_t>(page->BaudRates[page->SelectedBaud]);
-    return SavePortSettings(settings) ? 0 : ERR_FAILED;
+    const bool baudChosen = page->SelectedBaud >= 0;
+    if (baudChosen && static_cast<unsigned long>(page->SelectedBaud) >= page->BaudCount) return ERR_FAILED;
+    const unsigned long row = page->PortIndex[page->SelectedPort];
+    std::string port;
+    if (row < kPortCount) {
+        port = kPortTable[row];
+    } else if (row == ZEPH32_SETUP_PATH_ENTRY) {
+        const char* name = page->PortNames[page->SelectedPort];
+        const std::size_t length = strnlen(name, ZEPH32_SETUP_PORT_NAME);
+        if (length == 0 || length > kMaxPortName) return ERR_FAILED;
+        port.assign(name, length);
+    } else {
+        return ERR_FAILED;
+    }
+    platform::CSettingsStore& store = platform::CSettingsStore::User();
+    if (!store.CreateKey(kSettingsKey) || !store.SetString(kSettingsKey, kValueComPort, port))
+        return ERR_FAILED;
+    // A stored rate outside the list has no entry; it stays as it is while the port changes.
+    if (baudChosen && !store.SetU32(kSettingsKey, kValueBaudRate,
+                                    static_cast<std::uint32_t>(page->BaudRates[page->SelectedBaud]))) {
+        return ERR_FAILED;
+    }
+    return 0;
+}
+
+long SetupPageCommand(ZEPH32_SETUP_PAGE* page, unsigned long id, unsigned long code) {
+    if (page == nullptr) return ERR_NULL_PARAMETER;
+    if (id == ZEPH32_SETUP_IDOK) return SaveSetupPage(page);
+    if (id == ZEPH32_SETUP_IDC_COMPORT && code == ZEPH32_SETUP_CBN_SELENDOK && page->SelectedPort >= 0 &&
+        static_cast<unsigned long>(page->SelectedPort) < page->PortCount &&
+        page->PortCount <= ZEPH32_SETUP_MAX_PORTS) {
+        page->BaudEnabled = page->PortIndex[page->SelectedPort] != 0;
+    }
+    return 0;
 }
 
 long SetupPageLabels(const char* language, char* portLabel, char* baudLabel) {

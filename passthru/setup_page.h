@@ -8,6 +8,7 @@ namespace zeph {
 
 long FillSetupPage(ZEPH32_SETUP_PAGE* page);
 long SaveSetupPage(const ZEPH32_SETUP_PAGE* page);
+long SetupPageCommand(ZEPH32_SETUP_PAGE* page, unsigned long id, unsigned long code);
 long SetupPageLabels(const char* language, char* portLabel, char* baudLabel);
 
 }  // namespace zeph

@@ -272,6 +272,11 @@ ZEPH32_EXPORT long QuentaSetupDeviceSave(const ZEPH32_SETUP_PAGE* page) {
     return zeph::SaveSetupPage(page);
 }
 
+ZEPH32_EXPORT long QuentaSetupDeviceCommand(ZEPH32_SETUP_PAGE* page, unsigned long id, unsigned long code) {
+    CExportCall call;
+    return zeph::SetupPageCommand(page, id, code);
+}
+
 ZEPH32_EXPORT long QuentaSetupDeviceLabels(const char* language, char* portLabel, char* baudLabel) {
     CExportCall call;
     return zeph::SetupPageLabels(language, portLabel, baudLabel);

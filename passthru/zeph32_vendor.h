@@ -60,14 +60,24 @@
 
 /* The device set-up page, drawn by the host: a port list and a baud-rate list read from and saved to
  * the library's user settings. Texts are UTF-8. */
-#define ZEPH32_SETUP_MAX_PORTS 5
+#define ZEPH32_SETUP_MAX_PORTS 6
 #define ZEPH32_SETUP_MAX_BAUDS 4
 #define ZEPH32_SETUP_TEXT 80
+#define ZEPH32_SETUP_PORT_NAME 260
+/* PortIndex of the entry that holds a stored device path (a pseudo-terminal, a USB serial adapter). */
+#define ZEPH32_SETUP_PATH_ENTRY 5
+/* Commands the host sends (ids and notification as the page's controls have them). */
+#define ZEPH32_SETUP_IDOK 1
+#define ZEPH32_SETUP_IDCANCEL 2
+#define ZEPH32_SETUP_IDC_COMPORT 1000
+#define ZEPH32_SETUP_IDC_BAUDRATE 1001
+#define ZEPH32_SETUP_CBN_SELENDOK 9
 
 typedef struct {
-    unsigned long PortCount;                         /* entries of the port list */
-    char PortNames[ZEPH32_SETUP_MAX_PORTS][16];      /* "USB", "COM1" .. "COM4" in table order */
-    unsigned long PortIndex[ZEPH32_SETUP_MAX_PORTS]; /* port-table row of each entry; 0 is "USB" */
+    unsigned long PortCount; /* entries of the port list */
+    /* "USB", "COM1" .. "COM4" in table order, then the stored port when it is none of them */
+    char PortNames[ZEPH32_SETUP_MAX_PORTS][ZEPH32_SETUP_PORT_NAME];
+    unsigned long PortIndex[ZEPH32_SETUP_MAX_PORTS]; /* port-table row; 0 is "USB"; or ZEPH32_SETUP_PATH_ENTRY */
     unsigned long BaudCount;
     char BaudTexts[ZEPH32_SETUP_MAX_BAUDS][16]; /* "9600 bps" .. */
     unsigned long BaudRates[ZEPH32_SETUP_MAX_BAUDS];
@@ -79,12 +89,18 @@ typedef struct {
 #ifdef __cplusplus
 extern "C" {
 #endif
-/* Fills the page from the settings (defaults written when the key is new); 0, or 4 for a null page. */
+/* Fills the page from the settings (defaults written when the key is new); 0, or 4 for a null page.
+ * The stored port is always an entry: a name outside the port table is added as its own entry. */
 typedef long (*PTSETUPFILL)(ZEPH32_SETUP_PAGE* page);
-/* Saves the entries SelectedPort and SelectedBaud of a filled page; 0 when written, ERR_FAILED (7)
- * when either list has no selection or the settings cannot be written, 4 for a null page. A
- * changed port entry enables the baud list exactly when its PortIndex is not 0. */
+/* Saves the entries SelectedPort and SelectedBaud of a filled page: the port, and the baud rate when
+ * one is selected (without one the stored rate stays). 0 when written; ERR_FAILED (7) when no port
+ * is selected, an entry is outside its list or the settings cannot be written; 4 for a null page. */
 typedef long (*PTSETUPSAVE)(const ZEPH32_SETUP_PAGE* page);
+/* A command of the page, as its dialog procedure takes WM_COMMAND: ZEPH32_SETUP_IDOK saves (the
+ * result of PTSETUPSAVE); ZEPH32_SETUP_IDCANCEL does nothing; ZEPH32_SETUP_IDC_COMPORT with
+ * ZEPH32_SETUP_CBN_SELENDOK, after the host changed SelectedPort, sets BaudEnabled (off for "USB").
+ * Anything else is ignored. 0, or as above; 4 for a null page. */
+typedef long (*PTSETUPCOMMAND)(ZEPH32_SETUP_PAGE* page, unsigned long id, unsigned long code);
 /* The two label texts of the page for a language ("DEU", "ENU", "ESP", "FRA", "ITA", "JPN"), each
  * into ZEPH32_SETUP_TEXT bytes; 0, 1 for an unknown language, 4 for a null argument. */
 typedef long (*PTSETUPLABELS)(const char* language, char* portLabel, char* baudLabel);

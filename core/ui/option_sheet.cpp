@@ -2,10 +2,13 @@
 
 #include <wx/bookctrl.h>
 
+#include <algorithm>
+
 #include "core/comm/pass_thru_library.h"
 #include "core/comm/result_code.h"
 #include "core/session/interface_choice.h"
 #include "core/text/dictionary.h"
+#include "core/ui/device_setup_page.h"
 #include "core/ui/font_page.h"
 #include "core/ui/language_page.h"
 #include "core/ui/quenta_app.h"
@@ -24,15 +27,22 @@ wxString Text(const char* key) {
 COptionSetupIFBox::COptionSetupIFBox(wxWindow* parent, std::string vendorPath, std::string devicePath)
     : wxPanel(parent), VendorPath(std::move(vendorPath)), DevicePath(std::move(devicePath)) {
     auto* sizer = new wxFlexGridSizer(2, 8, 8);
-    sizer->Add(new wxStaticText(this, 1126, Text("IDL_RES_PORT")), 0, wxALIGN_CENTER_VERTICAL);
-    sizer->AddSpacer(0);
-    sizer->Add(new wxStaticText(this, 1127, Text("IDL_RES_BAUDRATE")), 0, wxALIGN_CENTER_VERTICAL);
-    sizer->AddSpacer(0);
     // The device list carries the choice. The interface library's set-up
     // page takes its place when it is shown; without it (the stored device is
     // gone, or the library has no page) the list is the only way to choose.
     auto* listLabel = new wxStaticText(this, 1086, Text("IDL_RES_IFBOX_DEVICE"));
     DeviceList = new wxChoice(this, 1007);
+    // The page's own labels stand beside the rows of the set-up page.
+    auto* labels = new wxBoxSizer(wxVERTICAL);
+    for (const auto& [id, key] : {std::pair{1126, "IDL_RES_PORT"}, std::pair{1127, "IDL_RES_BAUDRATE"}}) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->SetMinSize(wxSize(-1, DeviceList->GetBestSize().y));
+        row->Add(new wxStaticText(this, id, Text(key)), 0, wxALIGN_CENTER_VERTICAL);
+        labels->Add(row, 0, id == 1126 ? 0 : wxTOP, 8);
+    }
+    SetupSlot = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(labels);
+    sizer->Add(SetupSlot);
     sizer->Add(listLabel, 0, wxALIGN_CENTER_VERTICAL);
     sizer->Add(DeviceList, 0, wxEXPAND);
     SetSizer(sizer);
@@ -63,9 +73,22 @@ COptionSetupIFBox::COptionSetupIFBox(wxWindow* parent, std::string vendorPath, s
 COptionSetupIFBox::~COptionSetupIFBox() = default;
 
 bool COptionSetupIFBox::ShowDeviceSetupDialog(CPassThruLibrary* registration) {
-    // The interface library's own set-up page is embedded here by later work.
-    (void)registration;
-    return false;
+    if (SetupPage) SetupPage->Destroy();
+    SetupPage = registration ? CDeviceSetupPage::Create(this, registration->FunctionLibrary) : nullptr;
+    if (SetupPage) SetupSlot->Add(SetupPage);
+    Layout();
+    // A page chosen in the list arrives after the sheet was sized: grow it to fit.
+    if (wxWindow* sheet = wxGetTopLevelParent(this); sheet && sheet->IsShown()) {
+        for (wxWindow* w = this; w != sheet; w = w->GetParent()) w->InvalidateBestSize();
+        const wxSize best = sheet->GetBestSize();
+        const wxSize now = sheet->GetSize();
+        if (best.x > now.x || best.y > now.y) {
+            sheet->SetSize(wxSize(std::max(best.x, now.x), std::max(best.y, now.y)));
+            sheet->CentreOnParent();
+        }
+        sheet->Layout();
+    }
+    return SetupPage != nullptr;
 }
 
 void COptionSetupIFBox::OnSelect(wxCommandEvent&) {
@@ -86,12 +109,15 @@ bool COptionSetupIFBox::Apply() {
         ShowMessage(LookupText(ResultMessageKey(kMsgNoInterfaceChosen)), 0);
         return false;
     }
+    if (SetupPage) SetupPage->Ok();
     VendorPath = registration->VendorKey;
     DevicePath = registration->DeviceKey;
     return true;
 }
 
-void COptionSetupIFBox::Cancel() {}
+void COptionSetupIFBox::Cancel() {
+    if (SetupPage) SetupPage->Cancel();
+}
 
 COptionSheet::COptionSheet(wxWindow* parent, const wxString& title) {
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,

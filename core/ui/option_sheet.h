@@ -13,6 +13,7 @@
 
 #include "core/session/manager_settings.h"
 
+class CDeviceSetupPage;
 class CPassThruLibrary;
 class COptionPageWnd;
 class COptionSetupUnit;
@@ -37,6 +38,8 @@ private:
     void OnHelp(wxHelpEvent& event);
     bool ShowDeviceSetupDialog(CPassThruLibrary* registration);
     std::vector<std::unique_ptr<CPassThruLibrary>> Registrations;
+    CDeviceSetupPage* SetupPage = nullptr;  // the library's set-up page, a child of this page
+    wxSizer* SetupSlot = nullptr;
 };
 
 class COptionSheet : public wxPropertySheetDialog {

@@ -74,7 +74,8 @@ TEST_F(ApiTest, ExportsTheTwelveFunctionsAndHidesTheRest) {
                              "PassThruGetLastError", "PassThruIoctl"}) {
         EXPECT_NE(dlsym(handle, name), nullptr) << name;
     }
-    for (const char* name : {"QuentaSetupDeviceFill", "QuentaSetupDeviceSave", "QuentaSetupDeviceLabels"}) {
+    for (const char* name : {"QuentaSetupDeviceFill", "QuentaSetupDeviceSave", "QuentaSetupDeviceCommand",
+                             "QuentaSetupDeviceLabels"}) {
         EXPECT_NE(dlsym(handle, name), nullptr) << name;
     }
     // Internal code stays private to the library.

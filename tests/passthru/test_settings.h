@@ -4,8 +4,11 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "platform/settings_store.h"
 
 class CTestSettingsRoot {
 public:
@@ -37,5 +40,18 @@ private:
     std::string m_old;
     bool m_hadOld = false;
 };
+
+// The library's stored port and link rate in the user root ("" and 0 when missing).
+inline const char* const kZeph32SettingsKey = "Software\\KTW\\Pass-Thru Zeph32\\Setting\\COM";
+inline std::string StoredComPort() {
+    std::string port;
+    platform::CSettingsStore::User().GetString(kZeph32SettingsKey, "ComPort", port);
+    return port;
+}
+inline std::uint32_t StoredBaudRate() {
+    std::uint32_t baud = 0;
+    platform::CSettingsStore::User().GetU32(kZeph32SettingsKey, "BaudRate", baud);
+    return baud;
+}
 
 #endif  // QUENTA_TESTS_PASSTHRU_TEST_SETTINGS_H

@@ -135,7 +135,14 @@ CBoxSim::Reply CBoxSim::Connect(const CLinkFrame& frame, uint64_t nowUs) {
     m_connected = true;
     m_protocolId = protocol;
     m_connectFlags = flags;
-    m_log.Line(nowUs, "NOTE", "connected, protocol " + std::to_string(protocol));
+    std::string note = "connected, protocol ";
+    note += std::to_string(protocol);
+    // The link rate the library asked for: what its port settings chose.
+    if (uint32_t baud = 0; frame.ReadU32(8, &baud)) {
+        note += ", link baud ";
+        note += std::to_string(baud);
+    }
+    m_log.Line(nowUs, "NOTE", note);
     return reply;
 }
 

@@ -1,0 +1,77 @@
+#include "core/comm/device_setup_library.h"
+
+#include "platform/dynamic_library.h"
+
+struct CDeviceSetupLibrary::Module {
+    platform::CDynamicLibrary Library;
+    PTSETUPFILL Fill = nullptr;
+    PTSETUPCOMMAND Command = nullptr;
+    PTSETUPLABELS Labels = nullptr;
+};
+
+CDeviceSetupLibrary::CDeviceSetupLibrary() : m_pModule(std::make_unique<Module>()) {}
+
+CDeviceSetupLibrary::~CDeviceSetupLibrary() {
+    Close();
+}
+
+bool CDeviceSetupLibrary::Open(const std::string& functionLibrary, const char* language) {
+    Close();
+    Module& m = *m_pModule;
+    // Only an absolute path is loaded: no search path decides which code runs.
+    if (functionLibrary.empty() || functionLibrary[0] != '/' || !m.Library.Load(functionLibrary))
+        return false;
+    m.Fill = m.Library.Function<PTSETUPFILL>("QuentaSetupDeviceFill");
+    m.Command = m.Library.Function<PTSETUPCOMMAND>("QuentaSetupDeviceCommand");
+    m.Labels = m.Library.Function<PTSETUPLABELS>("QuentaSetupDeviceLabels");
+    char port[ZEPH32_SETUP_TEXT] = {};
+    char baud[ZEPH32_SETUP_TEXT] = {};
+    const bool labelled =
+        m.Labels != nullptr && (m.Labels(language, port, baud) == 0 || m.Labels("", port, baud) == 0);
+    if (m.Fill == nullptr || m.Command == nullptr || !labelled || m.Fill(&m_page) != 0 ||
+        m_page.PortCount > ZEPH32_SETUP_MAX_PORTS || m_page.BaudCount > ZEPH32_SETUP_MAX_BAUDS) {
+        Close();
+        return false;
+    }
+    // The library's texts are bounded; a missing terminator is not trusted.
+    port[ZEPH32_SETUP_TEXT - 1] = '\0';
+    baud[ZEPH32_SETUP_TEXT - 1] = '\0';
+    for (auto& name : m_page.PortNames) name[ZEPH32_SETUP_PORT_NAME - 1] = '\0';
+    for (auto& text : m_page.BaudTexts) text[sizeof text - 1] = '\0';
+    m_strPortLabel = port;
+    m_strBaudLabel = baud;
+    m_bOpen = true;
+    return true;
+}
+
+void CDeviceSetupLibrary::Close() {
+    m_bOpen = false;
+    m_page = ZEPH32_SETUP_PAGE{};
+    m_strPortLabel.clear();
+    m_strBaudLabel.clear();
+    Module& m = *m_pModule;
+    m.Fill = nullptr;
+    m.Command = nullptr;
+    m.Labels = nullptr;
+    m.Library.Unload();
+}
+
+void CDeviceSetupLibrary::SelectPort(long entry) {
+    if (!m_bOpen) return;
+    m_page.SelectedPort = entry >= 0 && static_cast<unsigned long>(entry) < m_page.PortCount ? entry : -1;
+    m_pModule->Command(&m_page, ZEPH32_SETUP_IDC_COMPORT, ZEPH32_SETUP_CBN_SELENDOK);
+}
+
+void CDeviceSetupLibrary::SelectBaud(long entry) {
+    if (!m_bOpen) return;
+    m_page.SelectedBaud = entry >= 0 && static_cast<unsigned long>(entry) < m_page.BaudCount ? entry : -1;
+    m_pModule->Command(&m_page, ZEPH32_SETUP_IDC_BAUDRATE, ZEPH32_SETUP_CBN_SELENDOK);
+}
+
+long CDeviceSetupLibrary::Ok() {
+    return m_bOpen ? m_pModule->Command(&m_page, ZEPH32_SETUP_IDOK, 0) : 0;
+}
+
+void CDeviceSetupLibrary::Cancel() {
+    if (m_bOpen) m_pModule->Command(&m_page, ZEPH32_SETUP_IDCANCEL, 0);
+}

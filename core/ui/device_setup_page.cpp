@@ -1,0 +1,107 @@
+#include "core/ui/device_setup_page.h"
+
+#include "core/ui/test_hook.h"
+
+namespace {
+
+constexpr int kPortLabelId = 1002;
+constexpr int kBaudLabelId = 1003;
+
+std::string Selection(const wxChoice* list) {
+    const int i = list->GetSelection();
+    return i == wxNOT_FOUND ? std::string("none") : list->GetString(i).utf8_string();
+}
+
+}  // namespace
+
+CDeviceSetupPage* CDeviceSetupPage::Create(wxWindow* parent, const std::string& functionLibrary) {
+    auto* page = new CDeviceSetupPage(parent);
+    // The English labels whatever the user's language: the host's own labels
+    // beside the page are in the user's language.
+    if (!page->m_library.Open(functionLibrary, "ENU")) {
+        page->Destroy();
+        testhook::Report("device setup page none");
+        return nullptr;
+    }
+    page->Build();
+    return page;
+}
+
+CDeviceSetupPage::CDeviceSetupPage(wxWindow* parent) : wxPanel(parent) {}
+
+void CDeviceSetupPage::Build() {
+    const ZEPH32_SETUP_PAGE& page = m_library.Page();
+    const wxSize labelSize = ConvertDialogToPixels(wxSize(77, -1));
+    // A long device path must not widen the sheet.
+    const int listWidth = ConvertDialogToPixels(wxSize(103, -1)).x;
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    auto* portLabel = new wxStaticText(this, kPortLabelId, wxString::FromUTF8(m_library.PortLabel()));
+    m_pPortList = new wxChoice(this, ZEPH32_SETUP_IDC_COMPORT);
+    auto* baudLabel = new wxStaticText(this, kBaudLabelId, wxString::FromUTF8(m_library.BaudLabel()));
+    m_pBaudList = new wxChoice(this, ZEPH32_SETUP_IDC_BAUDRATE);
+    std::string ports;
+    for (unsigned long i = 0; i < page.PortCount; ++i) {
+        m_pPortList->Append(wxString::FromUTF8(page.PortNames[i]));
+        ports += i ? "," : "";
+        ports += page.PortNames[i];
+    }
+    std::string rates;
+    for (unsigned long i = 0; i < page.BaudCount; ++i) {
+        m_pBaudList->Append(wxString::FromUTF8(page.BaudTexts[i]));
+        rates += i ? "," : "";
+        rates += page.BaudTexts[i];
+    }
+    m_pPortList->SetSelection(page.SelectedPort >= 0 ? static_cast<int>(page.SelectedPort) : wxNOT_FOUND);
+    m_pBaudList->SetSelection(page.SelectedBaud >= 0 ? static_cast<int>(page.SelectedBaud) : wxNOT_FOUND);
+    m_pBaudList->Enable(page.BaudEnabled != 0);
+    for (wxWindow* label : {static_cast<wxWindow*>(portLabel), static_cast<wxWindow*>(baudLabel)})
+        label->SetMinSize(wxSize(labelSize.x, -1));
+    for (wxChoice* list : {m_pPortList, m_pBaudList}) {
+        list->SetMinSize(wxSize(listWidth, -1));
+        list->SetMaxSize(wxSize(listWidth, -1));
+    }
+    grid->Add(portLabel, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_pPortList, 0, wxEXPAND);
+    grid->Add(baudLabel, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_pBaudList, 0, wxEXPAND);
+    SetSizer(grid);
+    m_pPortList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnPort, this);
+    m_pBaudList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnBaud, this);
+    std::string report = "device setup page ports ";
+    report += ports;
+    report += "; rates ";
+    report += rates;
+    report += "; selected ";
+    report += Selection(m_pPortList);
+    report += ", ";
+    report += Selection(m_pBaudList);
+    report += page.BaudEnabled ? "; baud list enabled" : "; baud list disabled";
+    testhook::Report(report);
+}
+
+void CDeviceSetupPage::OnPort(wxCommandEvent&) {
+    const int i = m_pPortList->GetSelection();
+    m_library.SelectPort(i == wxNOT_FOUND ? -1 : i);
+    m_pBaudList->Enable(m_library.Page().BaudEnabled != 0);
+}
+
+void CDeviceSetupPage::OnBaud(wxCommandEvent&) {
+    const int i = m_pBaudList->GetSelection();
+    m_library.SelectBaud(i == wxNOT_FOUND ? -1 : i);
+}
+
+void CDeviceSetupPage::Ok() {
+    const long status = m_library.Ok();
+    std::string report = "device setup saved ";
+    report += Selection(m_pPortList);
+    report += ", ";
+    report += Selection(m_pBaudList);
+    report += ": ";
+    report += std::to_string(status);
+    testhook::Report(report);
+}
+
+void CDeviceSetupPage::Cancel() {
+    m_library.Cancel();
+    testhook::Report("device setup cancelled");
+}

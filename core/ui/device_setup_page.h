@@ -1,0 +1,33 @@
+// The interface library's device set-up page, drawn inside the interface
+// page of the option sheet from what the library describes.
+#ifndef QUENTA_CORE_UI_DEVICE_SETUP_PAGE_H
+#define QUENTA_CORE_UI_DEVICE_SETUP_PAGE_H
+
+#include <wx/wx.h>
+
+#include <string>
+
+#include "core/comm/device_setup_library.h"
+
+class CDeviceSetupPage : public wxPanel {
+public:
+    // The page of the library at `functionLibrary` (loaded a second time for
+    // it, with its English labels), or nullptr when it has none.
+    static CDeviceSetupPage* Create(wxWindow* parent, const std::string& functionLibrary);
+
+    // The sheet's OK: the library saves the choice. Cancel: nothing is saved.
+    void Ok();
+    void Cancel();
+
+private:
+    explicit CDeviceSetupPage(wxWindow* parent);
+    void Build();
+    void OnPort(wxCommandEvent& event);
+    void OnBaud(wxCommandEvent& event);
+
+    CDeviceSetupLibrary m_library;
+    wxChoice* m_pPortList = nullptr;
+    wxChoice* m_pBaudList = nullptr;
+};
+
+#endif  // QUENTA_CORE_UI_DEVICE_SETUP_PAGE_H

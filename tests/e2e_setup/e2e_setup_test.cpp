@@ -1,0 +1,140 @@
+// The device set-up page of libzeph32.so in the option sheet's interface
+// page: the technician picks the box's port and a link rate, confirms the
+// sheet, and the next connection reaches boxsim through them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/settings_store.h"
+#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/passthru/test_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kQuentaSettingsKey = "SOFTWARE\\KTW\\Quenta\\Settings";
+
+class SetupPageE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+        // Each test starts without the port settings, USB path and interface choice of the one before.
+        UserRoot().DeleteKey(kZeph32SettingsKey);
+        UserRoot().DeleteKey(kQuentaSettingsKey);
+    }
+    // The harness points the user root at its private folder for this process and the program.
+    static platform::CSettingsStore& UserRoot() { return platform::CSettingsStore::User(); }
+    static std::string Artifact(const std::string& name) {
+        const char* screen = std::getenv("QUENTA_SCREEN");
+        const std::string path =
+            std::string(QUENTA_ARTIFACTS) + "/" + name + "_" + (screen ? screen : "screen") + ".png";
+        fs::remove(path);
+        return path;
+    }
+    // Options, the choices on the set-up page, OK; then the engine is identified over the saved port.
+    static e2e::QuentaRun PickAndConnect(const std::string& picks, const std::string& shot) {
+        return e2e::RunQuenta(
+            "await:main menu opened;options;await:device setup page;wait:300;" + picks +
+            ";wait:300;rootshot:" + shot +
+            ";dialog-ok;await:device setup saved;wait:200;click:Start diagnosis;click:Engine;"
+            "await:ecu opened;await:frame number asked;wait:200;dialog-cancel;"
+            "await:frame number kept;wait:200;close");
+    }
+    e2e::CBoxProcess box_;
+};
+
+// The box's USB socket is present, so "USB" is offered; the stored port is
+// COM3 with a rate outside the list. The rate is picked first: choosing USB
+// disables the rate list, and both are saved.
+TEST_F(SetupPageE2E, TheUsbPortAndARatePickedOnThePageAreUsedByTheNextConnection) {
+    std::string error;
+    ASSERT_TRUE(box_.Start({}, error, true)) << error;
+    ASSERT_TRUE(UserRoot().SetString(kZeph32SettingsKey, "ComPort", "COM3"));
+    ASSERT_TRUE(UserRoot().SetU32(kZeph32SettingsKey, "BaudRate", 4800));
+    const std::string shot = Artifact("e2e_setup_page_usb");
+    const e2e::QuentaRun r = PickAndConnect("select:1001:1;select:1000:0", shot);
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    EXPECT_TRUE(
+        r.Has("quenta: device setup page ports USB,COM1,COM2,COM3,COM4; rates 9600 bps,19200 bps,38400 "
+              "bps,57600 bps; selected COM3, none; baud list enabled"))
+        << r.Output;
+    EXPECT_TRUE(r.Has("quenta: selected 1001 1")) << r.Output;
+    EXPECT_TRUE(r.Has("quenta: selected 1000 0")) << r.Output;
+    EXPECT_TRUE(r.Has("quenta: device setup saved USB, 19200 bps: 0")) << r.Output;
+    EXPECT_TRUE(r.Has("quenta: ecu opened")) << r.Output;
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_EQ(StoredComPort(), "USB");
+    EXPECT_EQ(StoredBaudRate(), 19200u);
+    // Start diagnosis connects once per system; every connect asks for the saved rate.
+    EXPECT_GE(box_.CountLog({"connected, protocol 4, link baud 19200"}), 1u);
+    EXPECT_EQ(box_.CountLog({"connected, protocol"}), box_.CountLog({"link baud 19200"}));
+}
+
+// The box's pseudo-terminal is stored: it is its own entry beside COM1 to
+// COM4, so it can be picked again after another port was tried; the new rate
+// reaches the box with the connect command.
+TEST_F(SetupPageE2E, TheStoredPseudoTerminalStaysAnEntryAndTheNewRateReachesTheBox) {
+    std::string error;
+    ASSERT_TRUE(box_.Start({}, error)) << error;
+    const std::string pty = box_.PortPath();
+    const std::string shot = Artifact("e2e_setup_page_pty");
+    const e2e::QuentaRun r = PickAndConnect("select:1000:1;select:1001:2;select:1000:4", shot);
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    EXPECT_TRUE(r.Has("quenta: device setup page ports COM1,COM2,COM3,COM4," + pty +
+                      "; rates 9600 bps,19200 bps,38400 bps,57600 bps; selected " + pty +
+                      ", 57600 bps; baud list enabled"))
+        << r.Output;
+    EXPECT_TRUE(r.Has("quenta: device setup saved " + pty + ", 38400 bps: 0")) << r.Output;
+    EXPECT_TRUE(r.Has("quenta: ecu opened")) << r.Output;
+    EXPECT_EQ(StoredComPort(), pty);
+    EXPECT_EQ(StoredBaudRate(), 38400u);
+    EXPECT_GE(box_.CountLog({"connected, protocol 4, link baud 38400"}), 1u);
+    EXPECT_EQ(box_.CountLog({"connected, protocol"}), box_.CountLog({"link baud 38400"}));
+}
+
+// The stored interface is no longer registered: the page shows the device
+// list; choosing Zeph32 there brings its set-up page, whose choice is saved
+// with the interface.
+TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
+    std::string error;
+    ASSERT_TRUE(box_.Start({}, error)) << error;
+    ASSERT_TRUE(UserRoot().SetString(kQuentaSettingsKey, "VendorPath",
+                                     "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
+    ASSERT_TRUE(UserRoot().SetString(kQuentaSettingsKey, "DevicePath",
+                                     "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
+    const std::string pty = box_.PortPath();
+    const std::string shot = Artifact("e2e_setup_page_chosen");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        "await:interface open result;options;wait:300;select:1007:0;await:device "
+        "setup page;wait:300;select:1001:1;wait:200;rootshot:" +
+        shot + ";dialog-ok;await:device setup saved;wait:200;close");
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    EXPECT_TRUE(r.Has("quenta: interface list shown, 1 registrations, selection -1")) << r.Output;
+    EXPECT_TRUE(r.Has("quenta: device setup page ports COM1,COM2,COM3,COM4," + pty)) << r.Output;
+    EXPECT_TRUE(r.Has("quenta: device setup saved " + pty + ", 19200 bps: 0")) << r.Output;
+    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.Output;
+    std::string device;
+    UserRoot().GetString(kQuentaSettingsKey, "DevicePath", device);
+    EXPECT_EQ(device, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Zeph32\\Devices\\Box");
+    EXPECT_EQ(StoredComPort(), pty);
+    EXPECT_EQ(StoredBaudRate(), 19200u);
+}
+
+// Cancel keeps the settings whatever was picked.
+TEST_F(SetupPageE2E, CancelSavesNothing) {
+    std::string error;
+    ASSERT_TRUE(box_.Start({}, error)) << error;
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        "await:main menu opened;options;await:device setup page;wait:200;select:1000:0;select:1001:0;"
+        "dialog-cancel;await:device setup cancelled;wait:200;close");
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    EXPECT_FALSE(r.Has("device setup saved")) << r.Output;
+    EXPECT_EQ(StoredComPort(), box_.PortPath());
+    EXPECT_EQ(StoredBaudRate(), 57600u);
+}
+
+}  // namespace
