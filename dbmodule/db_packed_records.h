@@ -81,7 +81,7 @@ struct DB_PK_MENU_HEAD {
 struct DB_PK_MENU_ITEM {
     uint16_t menuNumber;
     uint16_t unused1;
-    uint32_t slot;  // 0-31
+    uint32_t slot;         // 0-31
     uint8_t displayFlags;  // bit 0: a gap above
     uint8_t unused2[3];
     uint8_t availFlags;  // DB_PK_AVAILABLE

@@ -91,7 +91,8 @@ private:
 };
 
 template <typename Item>
-void AlignItems(std::vector<Item>& items, std::vector<std::uint32_t>& order, std::vector<std::uint32_t> numbers) {
+void AlignItems(std::vector<Item>& items, std::vector<std::uint32_t>& order,
+                std::vector<std::uint32_t> numbers) {
     for (std::size_t k = 0; k < items.size();) {
         const std::uint32_t number = items[k].m_nItemId & 0xFFFF;
         std::size_t p = k;
@@ -409,7 +410,8 @@ bool CPackedDb::IsItemOnLink(std::uint32_t linkId, std::uint32_t itemNumber) con
     const DB_PK_ITEM_LINK* links = nullptr;
     const std::uint32_t count = Table(DBT_PK_DATA_ITEM_LINK, &links);
     for (std::uint32_t i = count; i-- > 0;)
-        if (links[i].linkNumber == (linkId & 0xFFFF) && links[i].itemNumber == (itemNumber & 0xFFFF)) return true;
+        if (links[i].linkNumber == (linkId & 0xFFFF) && links[i].itemNumber == (itemNumber & 0xFFFF))
+            return true;
     return false;
 }
 
@@ -546,7 +548,8 @@ void CPackedDb::FillDataItem(CCtrlDataListItem& item, const DB_PK_DATA_ITEM& rec
     std::uint32_t rawMin = 0, rawMax = 1000, graphMin = 0, graphMax = 1000;
     if (!isState) {
         RawLimits(rec.minimum, rec.maximum, rec.scale, rec.offset, rec.bitCount, &rawMin, &rawMax);
-        RawLimits(rec.graphMinimum, rec.graphMaximum, rec.scale, rec.offset, rec.bitCount, &graphMin, &graphMax);
+        RawLimits(rec.graphMinimum, rec.graphMaximum, rec.scale, rec.offset, rec.bitCount, &graphMin,
+                  &graphMax);
     }
     if (item.m_nGraphMin == 0 && item.m_nGraphMax == 0) {
         item.m_nGraphMin = graphMin;
@@ -603,25 +606,33 @@ void CPackedDb::FillFreezeFrameItem(CCtrlFreezeFrameItem& item, const DB_PK_FF_I
     }
 }
 
-bool CPackedDb::LoadDataItems(std::uint32_t linkId, std::vector<CCtrlDataListItem>& items) {
-    std::vector<std::uint32_t> order = ItemOrder(linkId, DBT_PK_DATA_ITEM_LINK, DBT_PK_DATA_ITEM);
-    const DB_PK_DATA_ITEM* recs = nullptr;
-    Table(DBT_PK_DATA_ITEM, &recs);
+namespace {
+
+// Aligns the array with the order, then fills element e from record order[e].
+template <typename Item, typename Rec, typename Fill>
+void FillOrdered(std::vector<Item>& items, std::vector<std::uint32_t> order, const Rec* recs, Fill fill) {
     std::vector<std::uint32_t> numbers;
     for (std::uint32_t i : order) numbers.push_back(recs[i].itemNumber);
     AlignItems(items, order, numbers);
-    for (std::size_t e = 0; e < order.size(); ++e) FillDataItem(items[e], recs[order[e]]);
+    for (std::size_t e = 0; e < order.size(); ++e) fill(items[e], recs[order[e]]);
+}
+
+}  // namespace
+
+bool CPackedDb::LoadDataItems(std::uint32_t linkId, std::vector<CCtrlDataListItem>& items) {
+    const DB_PK_DATA_ITEM* recs = nullptr;
+    Table(DBT_PK_DATA_ITEM, &recs);
+    FillOrdered(items, ItemOrder(linkId, DBT_PK_DATA_ITEM_LINK, DBT_PK_DATA_ITEM), recs,
+                [this](CCtrlDataListItem& item, const DB_PK_DATA_ITEM& rec) { FillDataItem(item, rec); });
     return true;
 }
 
 bool CPackedDb::LoadFreezeFrameItems(std::uint32_t linkId, std::vector<CCtrlFreezeFrameItem>& items) {
-    std::vector<std::uint32_t> order = ItemOrder(linkId, DBT_PK_FF_ITEM_LINK, DBT_PK_FF_ITEM);
     const DB_PK_FF_ITEM* recs = nullptr;
     Table(DBT_PK_FF_ITEM, &recs);
-    std::vector<std::uint32_t> numbers;
-    for (std::uint32_t i : order) numbers.push_back(recs[i].itemNumber);
-    AlignItems(items, order, numbers);
-    for (std::size_t e = 0; e < order.size(); ++e) FillFreezeFrameItem(items[e], recs[order[e]]);
+    FillOrdered(
+        items, ItemOrder(linkId, DBT_PK_FF_ITEM_LINK, DBT_PK_FF_ITEM), recs,
+        [this](CCtrlFreezeFrameItem& item, const DB_PK_FF_ITEM& rec) { FillFreezeFrameItem(item, rec); });
     return true;
 }
 
@@ -702,7 +713,8 @@ void CPackedDb::FillControl(CCtrlAcItem& item, const DB_PK_TEST& rec, std::uint3
                 for (const CStateEntry& e : item.m_States.m_Entries) {
                     if (!(e.m_nFlags & kStateDefault)) continue;
                     item.m_nCtrlFlags = DB_CTRL_START_MIDDLE;
-                    item.m_nRestValue = item.m_nValueLength >= 2 ? (e.m_nValue & 0xFFFF) : (e.m_nValue & 0xFF);
+                    item.m_nRestValue =
+                        item.m_nValueLength >= 2 ? (e.m_nValue & 0xFFFF) : (e.m_nValue & 0xFF);
                     break;
                 }
             }
@@ -719,10 +731,10 @@ void CPackedDb::FillControl(CCtrlAcItem& item, const DB_PK_TEST& rec, std::uint3
         const DB_PK_DATA_ITEM* field = FindDataItemRecord(pres[p].itemNumber);
         if (field == nullptr) continue;
         auto cond = std::make_unique<CCtrlCondValue>();
-        cond->InitFromPacked(
-            PACKED_VALUE_BOUNDS{pres[p].lowerFlags, pres[p].lower, pres[p].upperFlags, pres[p].upper, pres[p].message},
-            PACKED_VALUE_FIELD{field->serviceId, field->localId, field->bitPos, field->bitCount, field->scale,
-                               field->offset});
+        cond->InitFromPacked(PACKED_VALUE_BOUNDS{pres[p].lowerFlags, pres[p].lower, pres[p].upperFlags,
+                                                 pres[p].upper, pres[p].message},
+                             PACKED_VALUE_FIELD{field->serviceId, field->localId, field->bitPos,
+                                                field->bitCount, field->scale, field->offset});
         item.m_Conditions[next++] = std::move(cond);
     }
 }

@@ -35,8 +35,8 @@ bool CCtrlMenuModel::Build(IMenuSource& source, std::uint32_t formId, const Text
             for (const DB_MENU_ITEM& extra : kExtraItems)
                 Items.emplace_back(text(extra.label), extra.action, extra.displayFlags);
         if (item.displayFlags & kSystemNoModule) {
-            Items.emplace_back(FormatText(text("IDL_MSG_SYSTEM_NO_MODULE"), "%s", {text(item.label)}), item.action,
-                               item.displayFlags & ~kSystemNoModule);
+            Items.emplace_back(FormatText(text("IDL_MSG_SYSTEM_NO_MODULE"), "%s", {text(item.label)}),
+                               item.action, item.displayFlags & ~kSystemNoModule);
             continue;
         }
         Items.emplace_back(text(item.label), item.action, item.displayFlags);

@@ -1,3 +1,5 @@
+#include "core/db/packed_db.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/db/packed_db.h"
 #include "core/items/ctrl_ac_item.h"
 #include "core/items/ctrl_data_list_item.h"
 #include "tests/core_items/item_test_support.h"
@@ -50,27 +51,48 @@ void ServePacked(std::uint32_t type, const void** first, std::uint32_t* count) {
     *count = 0;
     PackedTables& t = *g_tables;
     switch (type) {
-        case DBT_PK_ECU: return Serve(t.ecus, first, count);
-        case DBT_PK_LINK: return Serve(t.links, first, count);
-        case DBT_PK_MENU_HEAD: return Serve(t.heads, first, count);
-        case DBT_PK_MENU_ITEM: return Serve(t.menuItems, first, count);
-        case DBT_PK_FUNC_REQUEST: return Serve(t.requests, first, count);
-        case DBT_PK_DTC: return Serve(t.dtcs, first, count);
-        case DBT_PK_DTC_LIST: return Serve(t.dtcLists, first, count);
-        case DBT_PK_DATA_ITEM: return Serve(t.items, first, count);
-        case DBT_PK_DATA_ITEM_LINK: return Serve(t.itemLinks, first, count);
-        case DBT_PK_TEST: return Serve(t.tests, first, count);
-        case DBT_PK_NUMERIC_CONTROL: return Serve(t.numerics, first, count);
-        case DBT_PK_CONTROL_STATE: return Serve(t.ctrlStates, first, count);
-        case DBT_PK_PRECONDITION: return Serve(t.pres, first, count);
-        case DBT_PK_TEST_ITEM: return Serve(t.testItems, first, count);
-        case DBT_PK_FF_FRAME: return Serve(t.frames, first, count);
-        case DBT_PK_FF_CODES: return Serve(t.codes, first, count);
-        case DBT_PK_FF_ITEM: return Serve(t.ffItems, first, count);
-        case DBT_PK_FF_ITEM_LINK: return Serve(t.ffLinks, first, count);
-        case DBT_PK_UNIT: return Serve(t.units, first, count);
-        case DBT_PK_STATE: return Serve(t.states, first, count);
-        default: return;
+        case DBT_PK_ECU:
+            return Serve(t.ecus, first, count);
+        case DBT_PK_LINK:
+            return Serve(t.links, first, count);
+        case DBT_PK_MENU_HEAD:
+            return Serve(t.heads, first, count);
+        case DBT_PK_MENU_ITEM:
+            return Serve(t.menuItems, first, count);
+        case DBT_PK_FUNC_REQUEST:
+            return Serve(t.requests, first, count);
+        case DBT_PK_DTC:
+            return Serve(t.dtcs, first, count);
+        case DBT_PK_DTC_LIST:
+            return Serve(t.dtcLists, first, count);
+        case DBT_PK_DATA_ITEM:
+            return Serve(t.items, first, count);
+        case DBT_PK_DATA_ITEM_LINK:
+            return Serve(t.itemLinks, first, count);
+        case DBT_PK_TEST:
+            return Serve(t.tests, first, count);
+        case DBT_PK_NUMERIC_CONTROL:
+            return Serve(t.numerics, first, count);
+        case DBT_PK_CONTROL_STATE:
+            return Serve(t.ctrlStates, first, count);
+        case DBT_PK_PRECONDITION:
+            return Serve(t.pres, first, count);
+        case DBT_PK_TEST_ITEM:
+            return Serve(t.testItems, first, count);
+        case DBT_PK_FF_FRAME:
+            return Serve(t.frames, first, count);
+        case DBT_PK_FF_CODES:
+            return Serve(t.codes, first, count);
+        case DBT_PK_FF_ITEM:
+            return Serve(t.ffItems, first, count);
+        case DBT_PK_FF_ITEM_LINK:
+            return Serve(t.ffLinks, first, count);
+        case DBT_PK_UNIT:
+            return Serve(t.units, first, count);
+        case DBT_PK_STATE:
+            return Serve(t.states, first, count);
+        default:
+            return;
     }
 }
 
@@ -123,7 +145,9 @@ protected:
 
     static std::vector<std::pair<std::string, std::string>> Texts() {
         auto texts = StandardTexts();
-        texts.push_back({"IDL_UNIT_DEGC", "\xB0""C"});  // the dictionary's own code page
+        texts.push_back({"IDL_UNIT_DEGC",
+                         "\xB0"
+                         "C"});  // the dictionary's own code page
         texts.push_back({"IDL_UNIT_RPM", "rpm"});
         return texts;
     }
@@ -198,9 +222,10 @@ TEST_F(PackedDbTest, MenusPreferTheLinkHeadCloseGapsAndKeepTheirAddress) {
         r.actionLow = static_cast<std::uint16_t>(action & 0xFFFF);
         return r;
     };
-    t_.menuItems = {item(2, 5, "IDL_MENUITEM_QUIT", 0, 1, 0), item(2, 0, "IDL_MENUITEM_DATALIST", 0x20000, 0, 1),
-                    item(2, 2, "IDL_MENUITEM_DTC", 0x30000, 0, 0), item(2, 40, "IDL_MENUITEM_DTC", 0x30000, 0, 0),
-                    item(1, 0, "IDL_MENUITEM_DTC", 0x30000, 0, 0)};
+    t_.menuItems = {
+        item(2, 5, "IDL_MENUITEM_QUIT", 0, 1, 0), item(2, 0, "IDL_MENUITEM_DATALIST", 0x20000, 0, 1),
+        item(2, 2, "IDL_MENUITEM_DTC", 0x30000, 0, 0), item(2, 40, "IDL_MENUITEM_DTC", 0x30000, 0, 0),
+        item(1, 0, "IDL_MENUITEM_DTC", 0x30000, 0, 0)};
     CPackedDb db("/nonexistent");
     ASSERT_TRUE(Open(db));
     const DB_MENU* m = db.GetMenuRecord(kLink, 0x8000);
@@ -291,12 +316,9 @@ struct LimitCase {
 
 TEST_F(PackedDbTest, PhysicalLimitsTurnRawInOrder) {
     const LimitCase cases[] = {
-        {"usual", 0.5, -40, -40, 87.5, 8, 0, 255},
-        {"limited to the field", 0.5, -40, -40, 200, 8, 0, 255},
-        {"below zero", 1, 0, -10, 20, 8, 0, 20},
-        {"negative scale", -0.5, 100, 0, 100, 8, 0, 200},
-        {"scale 0", 0, 5, 0, 10, 4, 0, 15},
-        {"32 bits", 1, 0, 0, 5e10, 32, 0, 0xFFFFFFFFu},
+        {"usual", 0.5, -40, -40, 87.5, 8, 0, 255}, {"limited to the field", 0.5, -40, -40, 200, 8, 0, 255},
+        {"below zero", 1, 0, -10, 20, 8, 0, 20},   {"negative scale", -0.5, 100, 0, 100, 8, 0, 200},
+        {"scale 0", 0, 5, 0, 10, 4, 0, 15},        {"32 bits", 1, 0, 0, 5e10, 32, 0, 0xFFFFFFFFu},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,8 +370,12 @@ TEST_F(PackedDbTest, DataItemsTakeUnitsFormatsStatesAndTests) {
     const CCtrlDataListItem& t = items[0];
     EXPECT_EQ(t.m_nItemId, 0x100001u);
     EXPECT_EQ(t.m_nUnitCategory, DB_UNIT_TEMPERATURE);
-    EXPECT_STREQ(t.m_szUnit, "\xC2\xB0""C");
-    EXPECT_STREQ(t.m_szLastUnit, "\xC2\xB0""C");
+    EXPECT_STREQ(t.m_szUnit,
+                 "\xC2\xB0"
+                 "C");
+    EXPECT_STREQ(t.m_szLastUnit,
+                 "\xC2\xB0"
+                 "C");
     EXPECT_STREQ(t.m_szFormat, "%.1f");
     EXPECT_EQ(t.m_Request.code, DB_REQ_READ_DATA_BY_LOCAL_ID);
     // Kept availability flag beside the test flag; the item is on test 4.
@@ -378,7 +404,11 @@ TEST_F(PackedDbTest, DataItemsTakeUnitsFormatsStatesAndTests) {
 }
 
 TEST_F(PackedDbTest, DegreeSignsAreRewrittenAsCharactersForAJapaneseSystem) {
-    EXPECT_EQ(packed::RewriteDegreeSigns("\xC2\xB0""C", 15), "\xEF\xBE\x9F""C");
+    EXPECT_EQ(packed::RewriteDegreeSigns("\xC2\xB0"
+                                         "C",
+                                         15),
+              "\xEF\xBE\x9F"
+              "C");
     // A B0 byte inside another character stays.
     EXPECT_EQ(packed::RewriteDegreeSigns("\xE3\x82\xB0", 15), "\xE3\x82\xB0");
     // The longer text is still cut on a character boundary.
@@ -398,16 +428,20 @@ TEST_F(PackedDbTest, DegreeSignsAreRewrittenAsCharactersForAJapaneseSystem) {
     CCtrlItem::SetSystemLanguageId(0);
     CPackedDb::SetProgramLanguageId(0);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_STREQ(items[0].m_szUnit, "\xEF\xBE\x9F""C");
-    EXPECT_STREQ(items[0].m_szLastUnit, "\xEF\xBE\x9F""C");
+    EXPECT_STREQ(items[0].m_szUnit,
+                 "\xEF\xBE\x9F"
+                 "C");
+    EXPECT_STREQ(items[0].m_szLastUnit,
+                 "\xEF\xBE\x9F"
+                 "C");
 }
 
 TEST_F(PackedDbTest, OrderedListsFollowInsertionPositionsAndDropEmptyPlaces) {
     t_.items = {Item(1, 0, 8), Item(2, 8, 8), Item(3, 16, 8), Item(9, 24, 8)};
     OnLink(1, 0);
-    OnLink(2, 3);           // beyond the end: two empty places, dropped
-    OnLink(3, 0);           // before item 1
-    OnLink(9, 0xFFFFFFFF);  // far beyond: no list of four billion places
+    OnLink(2, 3);                                           // beyond the end: two empty places, dropped
+    OnLink(3, 0);                                           // before item 1
+    OnLink(9, 0xFFFFFFFF);                                  // far beyond: no list of four billion places
     t_.itemLinks.push_back(DB_PK_ITEM_LINK{0x0001, 2, 0});  // another link
     CPackedDb db("/nonexistent");
     ASSERT_TRUE(Open(db));

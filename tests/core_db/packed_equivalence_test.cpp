@@ -113,7 +113,8 @@ TEST_F(PackedEquivalenceTest, TheSimulatedEngineReadsTheSameThroughBothFormats) 
         }
         EXPECT_EQ(p->items[next].label, nullptr);
     }
-    EXPECT_EQ(packed->GetDtcFunc(link, 0x30000)->request.code, table->GetDtcFunc(link, 0x30000)->request.code);
+    EXPECT_EQ(packed->GetDtcFunc(link, 0x30000)->request.code,
+              table->GetDtcFunc(link, 0x30000)->request.code);
     EXPECT_EQ(std::memcmp(packed->GetDtcFunc(link, 0x30000)->request.params,
                           table->GetDtcFunc(link, 0x30000)->request.params, 4),
               0);

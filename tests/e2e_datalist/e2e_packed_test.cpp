@@ -48,7 +48,8 @@ TEST(PackedDatabaseE2E, TheEngineIsIdentifiedAndPolledThroughThePackedModule) {
     const std::string engine = "click:Engine;";
     ASSERT_NE(actions.find(engine), std::string::npos);
     actions.insert(actions.find(engine), "await:init dialog closed;wait:500;shot:" + systems + ";");
-    const e2e::QuentaRun r = e2e::RunQuentaAt(program, actions + ";await:datalist sample 12 ;shot:" + shot + ";close");
+    const e2e::QuentaRun r =
+        e2e::RunQuentaAt(program, actions + ";await:datalist sample 12 ;shot:" + shot + ";close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_TRUE(r.Has("ecu identified 23710-00A0")) << r.Output;

@@ -38,7 +38,8 @@ std::string Low(uint32_t v) {
 }
 
 int Decimals(const std::string& format) {
-    static const char* const kKeys[] = {"IDL_UNIT_FMT_0F", "IDL_UNIT_FMT_1F", "IDL_UNIT_FMT_2F", "IDL_UNIT_FMT_3F"};
+    static const char* const kKeys[] = {"IDL_UNIT_FMT_0F", "IDL_UNIT_FMT_1F", "IDL_UNIT_FMT_2F",
+                                        "IDL_UNIT_FMT_3F"};
     for (int i = 0; i < 4; ++i)
         if (format == kKeys[i]) return i;
     return -1;
@@ -155,8 +156,8 @@ private:
         for (const auto& link : d_.links) {
             for (const auto& m : d_.menus) {
                 ++number;
-                heads.push_back(Num(number) + ", " + Low(m.id) + ", " + Low(link.id) + ", 0, 0, " + Num(m.help) +
-                                ", " + Key(m.title));
+                heads.push_back(Num(number) + ", " + Low(m.id) + ", " + Low(link.id) + ", 0, 0, " +
+                                Num(m.help) + ", " + Key(m.title));
                 std::vector<size_t> slots;
                 for (size_t s = 0; s < m.items.size(); ++s) slots.push_back(s);
                 std::vector<uint64_t> position(m.items.size(), 0);
@@ -165,8 +166,8 @@ private:
                     if (any) break;
                     std::vector<bool> named(32, false);
                     for (const auto& o : d_.menuOrders) {
-                        if (o.selector != selector || (o.menuId & DB_ID_MASK) != m.id || o.slot >= m.items.size() ||
-                            named[o.slot])
+                        if (o.selector != selector || (o.menuId & DB_ID_MASK) != m.id ||
+                            o.slot >= m.items.size() || named[o.slot])
                             continue;
                         named[o.slot] = true;
                         position[o.slot] = o.position;
@@ -186,11 +187,12 @@ private:
                 for (size_t s : slots) {
                     const auto& it = m.items[s];
                     if (!Applies(d_, link, it.opt) || it.label.empty()) continue;
-                    if (it.availFlags & ~DB_AVAIL_ITEMS_BIT0) Skip(it.line, "menu item availability beyond bit 0");
+                    if (it.availFlags & ~DB_AVAIL_ITEMS_BIT0)
+                        Skip(it.line, "menu item availability beyond bit 0");
                     items.push_back(Num(number) + ", 0, " + Num(slot++) + ", " +
                                     Num(it.displayFlags & DB_MENU_ITEM_GAP) + ", {}, " +
-                                    Num((it.availFlags & DB_AVAIL_ITEMS_BIT0) ? 1 : 0) + ", {}, " + Key(it.label) +
-                                    ", " + High(it.action) + ", " + Low(it.action));
+                                    Num((it.availFlags & DB_AVAIL_ITEMS_BIT0) ? 1 : 0) + ", {}, " +
+                                    Key(it.label) + ", " + High(it.action) + ", " + Low(it.action));
                 }
             }
         }
@@ -260,12 +262,13 @@ private:
             const double hi = state ? top : r.rawMax * r.scale + r.offset;
             const double glo = state ? 0 : r.graphMin * r.scale + r.offset;
             const double ghi = state ? top : r.graphMax * r.scale + r.offset;
-            rows.push_back(Low(r.id) + ", " + Num(DbRequestService(r.request.code)) + ", " + Num(r.request.params[0]) +
-                           ", " + Num(f.bitPos) + ", " + Num(f.bitCount) + ", " + Key(r.name) + ", " +
-                           Real(state ? 1.0 : r.scale) + ", " + Real(state ? 0.0 : r.offset) + ", " + Real(lo) +
-                           ", " + Real(hi) + ", " + std::to_string(state ? 0 : decimals) + ", 0, " + Real(glo) +
-                           ", " + Real(ghi) + ", " + Num(Reference(r)) + ", " +
-                           Num((r.flags & DB_ITEM_AVAIL_BIT0) ? 1 : 0) + ", {}");
+            rows.push_back(Low(r.id) + ", " + Num(DbRequestService(r.request.code)) + ", " +
+                           Num(r.request.params[0]) + ", " + Num(f.bitPos) + ", " + Num(f.bitCount) + ", " +
+                           Key(r.name) + ", " + Real(state ? 1.0 : r.scale) + ", " +
+                           Real(state ? 0.0 : r.offset) + ", " + Real(lo) + ", " + Real(hi) + ", " +
+                           std::to_string(state ? 0 : decimals) + ", 0, " + Real(glo) + ", " + Real(ghi) +
+                           ", " + Num(Reference(r)) + ", " + Num((r.flags & DB_ITEM_AVAIL_BIT0) ? 1 : 0) +
+                           ", {}");
             if (!r.activeTestIds.empty())
                 shown.push_back(Low(r.activeTestIds.front()) + ", " + Low(r.id) + ", 1, 0");
             carried.push_back(&r);
@@ -273,7 +276,8 @@ private:
         for (const auto& link : d_.links) {
             uint32_t position = 0;
             for (const auto* r : carried)
-                if (Applies(d_, link, r->opt)) links.push_back(Low(link.id) + ", " + Low(r->id) + ", " + Num(position++));
+                if (Applies(d_, link, r->opt))
+                    links.push_back(Low(link.id) + ", " + Low(r->id) + ", " + Num(position++));
         }
         Table(DBT_PK_DATA_ITEM, "DB_PK_DATA_ITEM", rows);
         Table(DBT_PK_DATA_ITEM_LINK, "DB_PK_ITEM_LINK", links);
@@ -287,15 +291,15 @@ private:
             for (const auto& k : d_.controls)
                 if (k.id == t.controlId) c = &k;
             const uint32_t kind = DbIdKind(t.id);
-            if (c == nullptr || (t.controlId & 0xFFFF) != (t.id & 0xFFFF) || c->request.code != DB_REQ_CONTROL ||
-                (c->stateListId == 0 && c->convKind != 0)) {
+            if (c == nullptr || (t.controlId & 0xFFFF) != (t.id & 0xFFFF) ||
+                c->request.code != DB_REQ_CONTROL || (c->stateListId == 0 && c->convKind != 0)) {
                 Skip(t.line, "active test the packed format cannot carry");
                 continue;
             }
             const uint32_t packedKind = kind == DB_KIND_AIR_BLEEDING ? DB_PK_TEST_AIR_BLEEDING
-                                        : c->stateListId == 0       ? DB_PK_TEST_NUMERIC
-                                        : (c->flags & DB_CTRL_ASK)  ? DB_PK_TEST_STATES_ASK
-                                                                    : DB_PK_TEST_STATES;
+                                        : c->stateListId == 0        ? DB_PK_TEST_NUMERIC
+                                        : (c->flags & DB_CTRL_ASK)   ? DB_PK_TEST_STATES_ASK
+                                                                     : DB_PK_TEST_STATES;
             tests.push_back(Low(t.id) + ", " + Num(DbRequestService(c->request.code)) + ", " +
                             Num(c->request.params[0]) + ", " + Key(t.title) + ", " +
                             Num((c->flags & 0x10000) ? 1 : 0) + ", {}, " + Num(packedKind));
@@ -314,11 +318,11 @@ private:
                 vehdesc::ValueConversion unit;
                 unit.unit = c->unit;
                 unit.unitCategory = c->unitCategory;
-                numerics.push_back(Low(t.id) + ", " + Num(c->valueBits >> 24) + ", " + Num(c->valueBits >> 16 & 0xFF) +
-                                   ", " + Num(c->valueLength) + ", " + std::to_string(decimals < 0 ? 0 : decimals) +
-                                   ", " + Num(Reference(unit)) + ", " + Real(lo) + ", " + Real(hi) + ", " +
-                                   Real(c->scale) + ", " + Real(c->offset) + ", 0, " + Num(monitor) + ", " +
-                                   Real((lo + hi) / 2));
+                numerics.push_back(Low(t.id) + ", " + Num(c->valueBits >> 24) + ", " +
+                                   Num(c->valueBits >> 16 & 0xFF) + ", " + Num(c->valueLength) + ", " +
+                                   std::to_string(decimals < 0 ? 0 : decimals) + ", " + Num(Reference(unit)) +
+                                   ", " + Real(lo) + ", " + Real(hi) + ", " + Real(c->scale) + ", " +
+                                   Real(c->offset) + ", 0, " + Num(monitor) + ", " + Real((lo + hi) / 2));
             }
         }
         Table(DBT_PK_TEST, "DB_PK_TEST", tests);
@@ -333,11 +337,13 @@ private:
         std::vector<std::string> frames, codes, items, links;
         for (const auto& f : d_.freezeFrameFuncs) {
             for (const auto& fr : f.frames)
-                frames.push_back(Low(f.id) + ", 0, " + Num(fr.number) + ", " + Num(DbRequestService(fr.request.code)) +
-                                 ", " + Num(fr.request.params[0]) + ", 0, " + Key(fr.label));
+                frames.push_back(Low(f.id) + ", 0, " + Num(fr.number) + ", " +
+                                 Num(DbRequestService(fr.request.code)) + ", " + Num(fr.request.params[0]) +
+                                 ", 0, " + Key(fr.label));
             bool standard = f.moments.size() == 6;
             for (size_t m = 0; standard && m < 6; ++m)
-                standard = f.moments[m].label == kMoments[m] && f.moments[m].group == 0 && f.moments[m].code < 256;
+                standard =
+                    f.moments[m].label == kMoments[m] && f.moments[m].group == 0 && f.moments[m].code < 256;
             if (!standard) {
                 Skip(f.line, "freeze-frame moments other than the six standard ones");
                 continue;
@@ -351,15 +357,16 @@ private:
             const Field f = FieldOf(r, r.byteOffset, r.length);
             const bool state = r.stateListId != 0;
             const int decimals = Decimals(r.format);
-            if (!f.ok || (r.flags & ~DB_ITEM_AVAIL_BIT0) != 0 || (state ? r.format != "IDL_UNIT_FMT_S" : decimals < 0) ||
-                (!state && r.scale == 0)) {
+            if (!f.ok || (r.flags & ~DB_ITEM_AVAIL_BIT0) != 0 ||
+                (state ? r.format != "IDL_UNIT_FMT_S" : decimals < 0) || (!state && r.scale == 0)) {
                 Skip(r.line, "freeze-frame item the packed format cannot carry");
                 continue;
             }
             const double top = static_cast<double>((uint64_t{1} << f.bitCount) - 1);
-            items.push_back(Low(r.id) + ", 0, " + Num(f.bitPos) + ", " + Num(f.bitCount) + ", " + Key(r.name) + ", " +
-                            Num((r.flags & DB_ITEM_AVAIL_BIT0) ? 1 : 0) + ", {}, " + Real(state ? 1.0 : r.scale) +
-                            ", " + Real(state ? 0.0 : r.offset) + ", " + Real(state ? 0.0 : r.offset) + ", " +
+            items.push_back(Low(r.id) + ", 0, " + Num(f.bitPos) + ", " + Num(f.bitCount) + ", " +
+                            Key(r.name) + ", " + Num((r.flags & DB_ITEM_AVAIL_BIT0) ? 1 : 0) + ", {}, " +
+                            Real(state ? 1.0 : r.scale) + ", " + Real(state ? 0.0 : r.offset) + ", " +
+                            Real(state ? 0.0 : r.offset) + ", " +
                             Real(state ? top : top * r.scale + r.offset) + ", " +
                             std::to_string(state ? 0 : decimals) + ", " + Num(Reference(r)));
             carried.push_back(&r);
@@ -367,7 +374,8 @@ private:
         for (const auto& link : d_.links) {
             uint32_t position = 0;
             for (const auto* r : carried)
-                if (Applies(d_, link, r->opt)) links.push_back(Low(link.id) + ", " + Low(r->id) + ", " + Num(position++));
+                if (Applies(d_, link, r->opt))
+                    links.push_back(Low(link.id) + ", " + Low(r->id) + ", " + Num(position++));
         }
         Table(DBT_PK_FF_FRAME, "DB_PK_FF_FRAME", frames);
         Table(DBT_PK_FF_CODES, "DB_PK_FF_CODES", codes);
@@ -386,7 +394,8 @@ private:
             if (listId == 0) continue;
             for (const auto& s : d_.stateTexts) {
                 if (s.listId != listId || (s.kind & DB_STATE_END)) continue;
-                states.push_back(Num(number) + ", 0, " + Num(s.mask) + "u, " + Num(s.value) + "u, " + Key(s.text));
+                states.push_back(Num(number) + ", 0, " + Num(s.mask) + "u, " + Num(s.value) + "u, " +
+                                 Key(s.text));
             }
         }
         Table(DBT_PK_UNIT, "DB_PK_UNIT", units);
