@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/system_facts.h"
+
 namespace drvinstall {
 
 struct DriverVersion {
@@ -30,16 +32,10 @@ DriverVersion ParseDriverVer(std::string_view date, std::string_view version);
 int CompareDriverVersion(const DriverVersion& a, const DriverVersion& b);
 
 // What the decoration test needs to know of the running system.
-struct SystemFacts {
-    bool bNtFamily = false;
-    std::uint32_t nMajorVersion = 0;
-    std::uint32_t nMinorVersion = 0;
-    std::uint16_t nProcessorArchitecture = 0;  // 0 x86, 6 ia64, 9 amd64
-};
-
-constexpr std::uint16_t kProcessorX86 = 0;
-constexpr std::uint16_t kProcessorIa64 = 6;
-constexpr std::uint16_t kProcessorAmd64 = 9;
+using platform::SystemFacts;
+using platform::kProcessorAmd64;
+using platform::kProcessorIa64;
+using platform::kProcessorX86;
 
 // Whether a target decoration NT[architecture][.major[.minor]] applies to
 // the system `facts` describes. An empty decoration always applies.

@@ -14,17 +14,6 @@ namespace drvinstall {
 
 namespace {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 bool EndsWithNoCase(const std::string& name, std::string_view suffix) {
     return name.size() >= suffix.size() &&
            EqualNoCase(std::string_view(name).substr(name.size() - suffix.size()), suffix);
@@ -51,6 +40,15 @@ std::vector<std::string> ListFiles(const std::string& folder,
 
 }  // namespace
 
+std::string FormatLog(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
 std::uint32_t HResultFromError(int error) {
     if (error <= 0) return static_cast<std::uint32_t>(error);
     return 0x80070000u | (static_cast<std::uint32_t>(error) & 0xFFFFu);
@@ -60,14 +58,14 @@ std::uint32_t WalkHardwareIds(const CInfFile& inf, const SystemFacts& facts, con
                               const std::function<int(const std::string&)>& callback) {
     const std::vector<InfLine>* manufacturer = inf.FindSection("Manufacturer");
     if (manufacturer == nullptr) {
-        log(Format("Error: Manufacturer section not found. (%08X)", kErrorLineNotFound));
+        log(FormatLog("Error: Manufacturer section not found. (%08X)", kErrorLineNotFound));
         return kErrorLineNotFound;
     }
     for (std::size_t n = 0; n < manufacturer->size(); ++n) {
         const InfLine& line = (*manufacturer)[n];
         std::string name;
         if (!CInfFile::GetField(line, 1, name) || name.empty()) {
-            log(Format("Error: Manufacturer Line (%d) Code [%08X]", static_cast<int>(n),
+            log(FormatLog("Error: Manufacturer Line (%d) Code [%08X]", static_cast<int>(n),
                        kErrorInvalidParameter));
             continue;
         }
@@ -77,20 +75,20 @@ std::uint32_t WalkHardwareIds(const CInfFile& inf, const SystemFacts& facts, con
             if (DecorationApplies(decoration, facts))
                 sections.push_back(name + "." + decoration);
             else
-                log(Format("Skip Model [%s.%s]", name.c_str(), decoration.c_str()));
+                log(FormatLog("Skip Model [%s.%s]", name.c_str(), decoration.c_str()));
         }
         sections.push_back(name);
         for (const std::string& section : sections) {
             const std::vector<InfLine>* models = inf.FindSection(section);
             if (models == nullptr) {
-                log(Format("Error: Model[%s] not found.(%08X)", section.c_str(), kErrorLineNotFound));
+                log(FormatLog("Error: Model[%s] not found.(%08X)", section.c_str(), kErrorLineNotFound));
                 continue;
             }
-            log(Format("Check Model [%s]", section.c_str()));
+            log(FormatLog("Check Model [%s]", section.c_str()));
             for (std::size_t m = 0; m < models->size(); ++m) {
                 std::string hardwareId;
                 if (!CInfFile::GetField((*models)[m], 2, hardwareId)) {
-                    log(Format("Error: Model[%s] Line (%d), Cannot get HardwareID (%08X)", section.c_str(),
+                    log(FormatLog("Error: Model[%s] Line (%d), Cannot get HardwareID (%08X)", section.c_str(),
                                static_cast<int>(m), kErrorInvalidParameter));
                     continue;
                 }
@@ -114,12 +112,12 @@ int CPackageCheck::CheckFolder(const std::string& packageFolder) {
     std::vector<std::string> infs = ListFiles(
         packageFolder, [](const std::string& name) { return EndsWithNoCase(name, ".INF"); }, ec);
     if (ec || infs.empty()) {
-        Log(Format("FindFirstFile failure(%08X)", ec ? kErrorPathNotFound : kErrorFileNotFound));
+        Log(FormatLog("FindFirstFile failure(%08X)", ec ? kErrorPathNotFound : kErrorFileNotFound));
         m_nInstallNeeded = 0;
     }
     for (const std::string& path : infs) {
         if (m_nInstallNeeded != 1) break;
-        Log(Format("==========< %s >==========", path.c_str()));
+        Log(FormatLog("==========< %s >==========", path.c_str()));
         CInfFile package;
         std::string error;
         if (!package.Load(path, &error)) {
@@ -138,7 +136,7 @@ int CPackageCheck::CheckFolder(const std::string& packageFolder) {
 }
 
 int CPackageCheck::CheckHardwareId(const CInfFile& package, const std::string& hardwareId) {
-    Log(Format("HardwareID [%s]", hardwareId.c_str()));
+    Log(FormatLog("HardwareID [%s]", hardwareId.c_str()));
     std::error_code ec;
     std::vector<std::string> installed = ListFiles(
         m_strStore,
@@ -146,7 +144,7 @@ int CPackageCheck::CheckHardwareId(const CInfFile& package, const std::string& h
         ec);
     for (const std::string& path : installed) {
         if (m_nInstallNeeded != 1) break;
-        Log(Format("==========> %s", path.c_str()));
+        Log(FormatLog("==========> %s", path.c_str()));
         CInfFile inf;
         if (!inf.Load(path)) continue;
         m_pPackage = &package;
@@ -174,8 +172,8 @@ std::uint32_t CPackageCheck::ReadDriverVer(const CInfFile& inf, DriverVersion& v
             break;
         }
     }
-    Log(Format("Date: %s", date.c_str()));
-    Log(Format("Version: %s", number.c_str()));
+    Log(FormatLog("Date: %s", date.c_str()));
+    Log(FormatLog("Version: %s", number.c_str()));
     version = ParseDriverVer(date, number);
     return 0;
 }
@@ -185,14 +183,14 @@ std::uint32_t CPackageCheck::ReadProvider(const CInfFile& inf, std::string& prov
         for (std::size_t n = 0; n < lines->size(); ++n) {
             if (!EqualNoCase((*lines)[n].strKey, "Provider")) continue;
             if (!CInfFile::GetField((*lines)[n], 1, provider)) {
-                Log(Format("Error: Version Line (%d) Code [%08X]", static_cast<int>(n),
+                Log(FormatLog("Error: Version Line (%d) Code [%08X]", static_cast<int>(n),
                            kErrorInvalidParameter));
                 return kErrorInvalidParameter;
             }
             return 0;
         }
     }
-    Log(Format("Error: Provider not found. (%08X)", kErrorLineNotFound));
+    Log(FormatLog("Error: Provider not found. (%08X)", kErrorLineNotFound));
     return kErrorLineNotFound;
 }
 
@@ -213,9 +211,9 @@ int CPackageCheck::CompareInstalled(const std::string& installedId) {
     std::string provider1;
     std::string provider2;
     if (ReadProvider(*m_pPackage, provider1) != 0) return 1;
-    Log(Format("Provider1: %s", provider1.c_str()));
+    Log(FormatLog("Provider1: %s", provider1.c_str()));
     if (ReadProvider(*m_pInstalled, provider2) != 0) return 1;
-    Log(Format("Provider2: %s", provider2.c_str()));
+    Log(FormatLog("Provider2: %s", provider2.c_str()));
     if (provider1 == provider2) m_bStale = true;
     return 1;
 }
@@ -226,10 +224,10 @@ void CPackageCheck::Delete(const std::string& path) {
                                  std::filesystem::perm_options::add, ec);
     ec.clear();
     if (std::filesystem::remove(path, ec) && !ec) {
-        Log(Format("Deleted: %s", path.c_str()));
+        Log(FormatLog("Deleted: %s", path.c_str()));
         return;
     }
-    Log(Format("Failure to delete: %s (%08X)", path.c_str(), HResultFromError(ec ? ec.value() : ENOENT)));
+    Log(FormatLog("Failure to delete: %s (%08X)", path.c_str(), HResultFromError(ec ? ec.value() : ENOENT)));
 }
 
 }  // namespace drvinstall

@@ -26,6 +26,10 @@ constexpr std::uint32_t kErrorInvalidParameter = 0x80070057;
 constexpr std::uint32_t kErrorFileNotFound = 0x80070002;
 constexpr std::uint32_t kErrorPathNotFound = 0x80070003;
 
+// A log line formatted printf-style, at most 1023 characters as the
+// installation log takes them.
+std::string FormatLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // A platform error e as an HRESULT: 0x80070000 | (e & 0xFFFF) when positive.
 std::uint32_t HResultFromError(int error);
 

@@ -36,6 +36,33 @@ private:
     std::string buffered_;
 };
 
+// One run of a program to its end: no shell, standard input and output on
+// /dev/null, standard error shared, in `workingFolder` (this process's own
+// current folder is left alone), with this process's environment plus `extraEnvironment`
+// ("NAME=value" entries, replacing variables of the same name).
+struct ProgramRun {
+    std::vector<std::string> argv;  // argv[0] is the program's path
+    std::string workingFolder;
+    std::vector<std::string> extraEnvironment;
+};
+
+struct ProgramOutcome {
+    bool bStarted = false;
+    bool bWaitFailed = false;
+    int nError = 0;          // errno when it could not be started or waited for
+    bool bExited = false;    // ended by exit (else by signal nSignal)
+    int nExitStatus = 0;
+    int nSignal = 0;
+};
+
+// Starts the program and waits without time limit for it to end.
+ProgramOutcome RunProgram(const ProgramRun& run);
+
+// Splits a parameter text into arguments: blanks separate them; double
+// quotes group (a quote inside quotes is written \"), and a backslash before
+// a quote or a backslash stands for that character. No other expansion.
+std::vector<std::string> SplitArguments(const std::string& text);
+
 // Sets a variable of this process's environment (before starting children or loading libraries
 // that read it).
 bool SetEnvironmentVariable(const std::string& name, const std::string& value);

@@ -1,0 +1,179 @@
+#include "drvinstall/action_config.h"
+
+#include <cctype>
+#include <climits>
+
+#include "drvinstall/inf_file.h"
+#include "platform/atomic_file.h"
+
+namespace drvinstall {
+
+namespace {
+
+constexpr std::size_t kMaxConfigBytes = 1 << 20;
+constexpr std::size_t npos = std::string::npos;
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// The section name of a header line, or false when the line is not one.
+bool HeaderName(std::string_view line, std::string_view& name) {
+    line = Trim(line);
+    if (line.empty() || line.front() != '[') return false;
+    line.remove_prefix(1);
+    const std::size_t close = line.find(']');
+    name = Trim(close == npos ? line : line.substr(0, close));
+    return true;
+}
+
+bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value) {
+    std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';') return false;
+    const std::size_t equals = trimmed.find('=');
+    if (equals == npos) return false;
+    key = Trim(trimmed.substr(0, equals));
+    value = Trim(trimmed.substr(equals + 1));
+    return true;
+}
+
+}  // namespace
+
+bool CActionConfig::Load(const std::string& path, std::string* error) {
+    std::string text;
+    if (!platform::ReadWholeFile(path, kMaxConfigBytes, text, error)) return false;
+    SetText(text);
+    return true;
+}
+
+void CActionConfig::SetText(std::string_view text) {
+    m_strBom.clear();
+    m_lines.clear();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        m_strBom = text.substr(0, 3);
+        text.remove_prefix(3);
+    }
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        Line line;
+        if (lf == npos) {
+            line.text = text;
+            text = {};
+        } else {
+            line.text = text.substr(0, lf);
+            line.end = LineEnd::kLf;
+            text.remove_prefix(lf + 1);
+            if (!line.text.empty() && line.text.back() == '\r') {
+                line.text.pop_back();
+                line.end = LineEnd::kCrLf;
+            }
+        }
+        m_lines.push_back(std::move(line));
+    }
+}
+
+std::string CActionConfig::Text() const {
+    std::string text = m_strBom;
+    for (const Line& line : m_lines) {
+        text += line.text;
+        if (line.end == LineEnd::kCrLf) text += '\r';
+        if (line.end != LineEnd::kNone) text += '\n';
+    }
+    return text;
+}
+
+std::size_t CActionConfig::FindSection(std::string_view section) const {
+    for (std::size_t n = 0; n < m_lines.size(); ++n) {
+        std::string_view name;
+        if (HeaderName(m_lines[n].text, name) && EqualNoCase(name, Trim(section))) return n;
+    }
+    return npos;
+}
+
+std::size_t CActionConfig::FindKey(std::size_t header, std::string_view key) const {
+    for (std::size_t n = header + 1; n < m_lines.size(); ++n) {
+        std::string_view name;
+        if (HeaderName(m_lines[n].text, name)) break;
+        std::string_view lineKey;
+        std::string_view value;
+        if (KeyOf(m_lines[n].text, lineKey, value) && EqualNoCase(lineKey, Trim(key))) return n;
+    }
+    return npos;
+}
+
+bool CActionConfig::HasKey(std::string_view section, std::string_view key) const {
+    const std::size_t header = FindSection(section);
+    return header != npos && FindKey(header, key) != npos;
+}
+
+std::string CActionConfig::GetString(std::string_view section, std::string_view key) const {
+    const std::size_t header = FindSection(section);
+    if (header == npos) return {};
+    const std::size_t at = FindKey(header, key);
+    if (at == npos) return {};
+    std::string_view name;
+    std::string_view value;
+    KeyOf(m_lines[at].text, name, value);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+long CActionConfig::GetInt(std::string_view section, std::string_view key, long fallback) const {
+    if (!HasKey(section, key)) return fallback;
+    const std::string value = GetString(section, key);
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < value.size() && (value[at] == '-' || value[at] == '+')) negative = value[at++] == '-';
+    long number = 0;
+    for (; at < value.size() && std::isdigit(static_cast<unsigned char>(value[at])); ++at) {
+        if (number > (LONG_MAX - 9) / 10) break;
+        number = number * 10 + (value[at] - '0');
+    }
+    return negative ? -number : number;
+}
+
+CActionConfig::LineEnd CActionConfig::FileLineEnd() const {
+    for (const Line& line : m_lines)
+        if (line.end != LineEnd::kNone) return line.end;
+    return LineEnd::kLf;
+}
+
+void CActionConfig::SetString(std::string_view section, std::string_view key, std::string_view value) {
+    std::string text(Trim(key));
+    text += '=';
+    text += value;
+    const LineEnd end = FileLineEnd();
+    std::size_t header = FindSection(section);
+    if (header == npos) {
+        if (!m_lines.empty() && m_lines.back().end == LineEnd::kNone) m_lines.back().end = end;
+        std::string headerText = "[";
+        headerText += Trim(section);
+        headerText += ']';
+        m_lines.push_back({headerText, end});
+        m_lines.push_back({text, end});
+        return;
+    }
+    const std::size_t at = FindKey(header, key);
+    if (at != npos) {
+        m_lines[at].text = text;
+        return;
+    }
+    // After the section's last line that is not blank.
+    std::size_t last = header;
+    for (std::size_t n = header + 1; n < m_lines.size(); ++n) {
+        std::string_view name;
+        if (HeaderName(m_lines[n].text, name)) break;
+        if (!Trim(m_lines[n].text).empty()) last = n;
+    }
+    if (m_lines[last].end == LineEnd::kNone) m_lines[last].end = end;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, Line{text, end});
+}
+
+bool CActionConfig::Save(const std::string& path, std::string* error) const {
+    return platform::WriteFileAtomic(path, std::string_view(Text()), error);
+}
+
+}  // namespace drvinstall
