@@ -235,6 +235,19 @@ private:
         Table(DBT_PK_DTC_LIST, "DB_PK_DTC_LIST", linkRows);
     }
 
+    // The item-of-link rows: per link, the carried items its option bits take, in table order.
+    template <typename Item>
+    std::vector<std::string> LinkRows(const std::vector<const Item*>& carried) const {
+        std::vector<std::string> rows;
+        for (const auto& link : d_.links) {
+            uint32_t position = 0;
+            for (const Item* r : carried)
+                if (Applies(d_, link, r->opt))
+                    rows.push_back(Low(link.id) + ", " + Low(r->id) + ", " + Num(position++));
+        }
+        return rows;
+    }
+
     uint32_t Reference(const vehdesc::ValueConversion& c) {
         const auto key = std::make_tuple(c.unit, c.unitCategory, c.stateListId);
         auto it = references_.find(key);
@@ -245,7 +258,7 @@ private:
     }
 
     void DataItems() {
-        std::vector<std::string> rows, links, shown;
+        std::vector<std::string> rows, shown;
         std::vector<const vehdesc::DataItem*> carried;
         for (const auto& r : d_.dataItems) {
             const Field f = FieldOf(r, r.byteOffset, r.length);
@@ -273,12 +286,7 @@ private:
                 shown.push_back(Low(r.activeTestIds.front()) + ", " + Low(r.id) + ", 1, 0");
             carried.push_back(&r);
         }
-        for (const auto& link : d_.links) {
-            uint32_t position = 0;
-            for (const auto* r : carried)
-                if (Applies(d_, link, r->opt))
-                    links.push_back(Low(link.id) + ", " + Low(r->id) + ", " + Num(position++));
-        }
+        const std::vector<std::string> links = LinkRows(carried);
         Table(DBT_PK_DATA_ITEM, "DB_PK_DATA_ITEM", rows);
         Table(DBT_PK_DATA_ITEM_LINK, "DB_PK_ITEM_LINK", links);
         Table(DBT_PK_TEST_ITEM, "DB_PK_TEST_ITEM", shown);
@@ -334,7 +342,7 @@ private:
         static const char* const kMoments[6] = {"IDL_UNIT_FF_BEFORE_DETECT", "IDL_UNIT_FF_ON_DETECT",
                                                 "IDL_UNIT_FF_AFTER_DETECT",  "IDL_UNIT_FF_ON_FIX",
                                                 "IDL_UNIT_FF_CYCLE_MIN",     "IDL_UNIT_FF_CYCLE_MAX"};
-        std::vector<std::string> frames, codes, items, links;
+        std::vector<std::string> frames, codes, items;
         for (const auto& f : d_.freezeFrameFuncs) {
             for (const auto& fr : f.frames)
                 frames.push_back(Low(f.id) + ", 0, " + Num(fr.number) + ", " +
@@ -371,12 +379,7 @@ private:
                             std::to_string(state ? 0 : decimals) + ", " + Num(Reference(r)));
             carried.push_back(&r);
         }
-        for (const auto& link : d_.links) {
-            uint32_t position = 0;
-            for (const auto* r : carried)
-                if (Applies(d_, link, r->opt))
-                    links.push_back(Low(link.id) + ", " + Low(r->id) + ", " + Num(position++));
-        }
+        const std::vector<std::string> links = LinkRows(carried);
         Table(DBT_PK_FF_FRAME, "DB_PK_FF_FRAME", frames);
         Table(DBT_PK_FF_CODES, "DB_PK_FF_CODES", codes);
         Table(DBT_PK_FF_ITEM, "DB_PK_FF_ITEM", items);
