@@ -542,6 +542,22 @@ void TakeField(Item& item, const Rec& rec) {
 
 }  // namespace
 
+template <typename Item, typename Rec>
+void CPackedDb::TakeValue(Item& item, const Rec& rec, bool isState, bool negativeAsThree) const {
+    item.m_nFlags = (rec.flags & DB_PK_AVAILABLE) ? DB_ITEM_AVAIL_BIT0 : 0;
+    TakeField(item, rec);
+    item.m_nValueClass = isState ? VALUE_CLASS_STATE : VALUE_CLASS_NUMERIC;
+    TakeUnit(item, rec.reference, false);
+    CopyText(item.m_szFormat,
+             ItemText(isState ? "IDL_UNIT_FMT_S" : FormatKey(rec.decimals, negativeAsThree)));
+    item.m_States = CStateTable{};
+    if (isState) {
+        double low = 0, high = 0;
+        StateBounds(rec.minimum, rec.maximum, rec.scale, rec.offset, &low, &high);
+        TakeStates(item, rec.reference, rec.itemNumber | kStateListKind, low, high);
+    }
+}
+
 void CPackedDb::FillDataItem(CCtrlDataListItem& item, const DB_PK_DATA_ITEM& rec) const {
     const bool isState = HasStates(rec.reference);
     const std::uint32_t number = rec.itemNumber;
@@ -558,21 +574,11 @@ void CPackedDb::FillDataItem(CCtrlDataListItem& item, const DB_PK_DATA_ITEM& rec
     item.m_nRawMin = rawMin;
     item.m_nRawMax = rawMax;
     item.m_nItemId = number | 0x100000u;
-    item.m_nFlags = (rec.flags & DB_PK_AVAILABLE) ? DB_ITEM_AVAIL_BIT0 : 0;
     item.m_nGraphTag = 1;
     item.m_Request = DB_REQUEST{};
     item.m_Request.code = DbRequestCode(rec.serviceId);
     item.m_Request.params[0] = rec.localId;
-    TakeField(item, rec);
-    item.m_nValueClass = isState ? VALUE_CLASS_STATE : VALUE_CLASS_NUMERIC;
-    TakeUnit(item, rec.reference, false);
-    CopyText(item.m_szFormat, ItemText(isState ? "IDL_UNIT_FMT_S" : FormatKey(rec.decimals, false)));
-    item.m_States = CStateTable{};
-    if (isState) {
-        double low = 0, high = 0;
-        StateBounds(rec.minimum, rec.maximum, rec.scale, rec.offset, &low, &high);
-        TakeStates(item, rec.reference, number | kStateListKind, low, high);
-    }
+    TakeValue(item, rec, isState, false);
     std::memset(item.m_ActiveTestIds, 0, sizeof(item.m_ActiveTestIds));
     const DB_PK_TEST_ITEM* shown = nullptr;
     const std::uint32_t shownCount = Table(DBT_PK_TEST_ITEM, &shown);
@@ -593,17 +599,7 @@ void CPackedDb::FillDataItem(CCtrlDataListItem& item, const DB_PK_DATA_ITEM& rec
 void CPackedDb::FillFreezeFrameItem(CCtrlFreezeFrameItem& item, const DB_PK_FF_ITEM& rec) const {
     const bool isState = HasStates(rec.reference);
     item.m_nItemId = rec.itemNumber | 0x120000u;
-    item.m_nFlags = (rec.flags & DB_PK_AVAILABLE) ? DB_ITEM_AVAIL_BIT0 : 0;
-    TakeField(item, rec);
-    item.m_nValueClass = isState ? VALUE_CLASS_STATE : VALUE_CLASS_NUMERIC;
-    TakeUnit(item, rec.reference, false);
-    CopyText(item.m_szFormat, ItemText(isState ? "IDL_UNIT_FMT_S" : FormatKey(rec.decimals, true)));
-    item.m_States = CStateTable{};
-    if (isState) {
-        double low = 0, high = 0;
-        StateBounds(rec.minimum, rec.maximum, rec.scale, rec.offset, &low, &high);
-        TakeStates(item, rec.reference, rec.itemNumber | kStateListKind, low, high);
-    }
+    TakeValue(item, rec, isState, true);
 }
 
 namespace {

@@ -75,6 +75,9 @@ private:
     void FillDataItem(CCtrlDataListItem& item, const DB_PK_DATA_ITEM& rec) const;
     void FillFreezeFrameItem(CCtrlFreezeFrameItem& item, const DB_PK_FF_ITEM& rec) const;
     void FillControl(CCtrlAcItem& item, const DB_PK_TEST& rec, std::uint32_t linkId) const;
+    // What data and freeze-frame items share: flags, bit field, unit, format, states.
+    template <typename Item, typename Rec>
+    void TakeValue(Item& item, const Rec& rec, bool isState, bool negativeAsThree) const;
     // Unit category and text from the first (or last) unit record of the reference.
     void TakeUnit(CCtrlItem& item, std::uint32_t reference, bool last) const;
     // The state records of the reference whose raw value lies in [low, high].

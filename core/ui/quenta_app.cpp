@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/comm/result_code.h"
+#include "core/db/packed_db.h"
+#include "core/items/ctrl_item.h"
 #include "core/session/app_startup.h"
 #include "core/text/dictionary.h"
 #include "core/text/language_table.h"
@@ -149,6 +151,9 @@ bool CQuentaApp::InitInstance() {
     }
     testhook::Report("dictionary");
     LanguageId = choice.LanguageId;
+    // Unit texts follow both languages (the "_J" keys, the packed degree sign).
+    CCtrlItem::SetSystemLanguageId(systemLanguage);
+    CPackedDb::SetProgramLanguageId(LanguageId);
     HelpFile = choice.HelpFile;
     // Texts are UTF-8 whatever the language; only the messages follow it.
     std::setlocale(LC_ALL, "C");
