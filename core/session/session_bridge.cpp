@@ -98,6 +98,11 @@ void CSessionBridge::PostSetConfig(SCONFIG_LIST* request, CFormBase* form) {
     Post(WM_PT_SETCONFIG, request, form);
 }
 
+void CSessionBridge::SetSessionActive(bool active) {
+    SessionActive = active;
+    if (Lamp) Lamp(active);
+}
+
 bool CSessionBridge::Dispatch(std::uint32_t reply, void* request, std::uint32_t result) {
     // The connection state follows these replies even without a waiter.
     if (reply == WM_PT_CONNECT_DONE && result == 0 && request) {
@@ -110,6 +115,7 @@ bool CSessionBridge::Dispatch(std::uint32_t reply, void* request, std::uint32_t 
     }
     CFormBase* form = nullptr;
     if (!Waiters.Take(reply, request, form)) return false;
+    if ((reply == WM_PT_READMSGS_DONE || reply == WM_PT_TRANSACT_DONE) && Lamp) Lamp(true);
     if (!form) return true;
     switch (reply) {
         case WM_PT_CONNECT_DONE:

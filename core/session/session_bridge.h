@@ -73,9 +73,15 @@ public:
 
     // A reply of the thread (not open or close): updates the connection state
     // and calls the handler of the screen that posted the request. Returns
-    // whether a waiter took it (the lamp blinks only then for reads and
-    // transactions).
+    // whether a waiter took it. A read or transaction reply that a waiter
+    // takes blinks the lamp before its handler runs, so a handler that ends
+    // the session leaves the lamp idle.
     bool Dispatch(std::uint32_t reply, void* request, std::uint32_t result);
+
+    // The communication lamp: called with true for activity and with the
+    // session state whenever it is set.
+    std::function<void(bool active)> Lamp;
+    void SetSessionActive(bool active);
 
     // Session state.
     bool IsConnected() const { return Connected; }

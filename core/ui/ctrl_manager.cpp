@@ -76,6 +76,9 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     frame->SetStatusBar(StatusBar);
     StatusBar->Show((SettingsData->ViewBarFlags & kBarStatus) != 0);
     StatusBar->SetStatusText(Text("IDL_RES_READY"), 0);
+    Bridge.Lamp = [this](bool active) {
+        if (StatusBar) StatusBar->SetActive(active);
+    };
 
     FuncKeyBar = new CFuncKeyBar(frame);
     for (int i = 0; i < kFuncKeyCount; ++i)
@@ -257,9 +260,7 @@ void CCtrlManager::OnThreadReply(std::uint32_t reply, void* request, std::uint32
         return;
     }
     if (reply == WM_PT_CLOSE_DONE) return;
-    if (!Bridge.Dispatch(reply, request, result)) return;
-    if ((reply == WM_PT_READMSGS_DONE || reply == WM_PT_TRANSACT_DONE) && StatusBar)
-        StatusBar->SetActive(true);
+    Bridge.Dispatch(reply, request, result);
 }
 
 void CCtrlManager::OnOpenDone(std::uint32_t result) {

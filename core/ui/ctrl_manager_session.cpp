@@ -51,8 +51,7 @@ bool CCtrlManager::PickEcuIdent(std::string& chosen) {
 }
 
 void CCtrlManager::SetSessionActive(bool active) {
-    Bridge.SessionActive = active;
-    if (StatusBar) StatusBar->SetActive(active);
+    Bridge.SetSessionActive(active);
 }
 
 void CCtrlManager::BuildSystemMenu() {

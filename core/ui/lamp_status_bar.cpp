@@ -3,6 +3,7 @@
 #include <wx/dcmemory.h>
 
 #include "core/ui/command_ids.h"
+#include "core/ui/test_hook.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ CLampStatusBar::CLampStatusBar(wxWindow* parent) : wxStatusBar(parent, ID_VIEW_S
 }
 
 void CLampStatusBar::SetActive(bool active) {
+    const bool was = Lamp.LampActive;
     Lamp.SetActive(active);
+    if (was != Lamp.LampActive) testhook::Report(Lamp.LampActive ? "lamp active" : "lamp idle");
     LampWindow->SetBitmap(Images[Lamp.LampImage]);
     LampWindow->Refresh(false);
 }

@@ -15,6 +15,7 @@
 
 #include "core/ui/command_ids.h"
 #include "core/ui/func_wnd.h"
+#include "core/ui/lamp_status_bar.h"
 #include "platform/thread_clock.h"
 
 namespace testhook {
@@ -273,11 +274,19 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         frame->Close();
     } else if (action.starts_with("wait:")) {
         delay = std::atoi(action.c_str() + 5);
-    } else if (action.starts_with("await:")) {
-        // Waits (up to 30 s) until something was reported that starts with the text.
-        const std::string text = action.substr(6);
+    } else if (action.starts_with("await:") || action.starts_with("awaitnew:")) {
+        // Waits (up to 30 s) until something was reported that starts with the text;
+        // "awaitnew:" only counts reports after the one that the previous wait found.
+        const bool fresh = action.starts_with("awaitnew:");
+        const std::string text = action.substr(fresh ? 9 : 6);
+        static std::size_t afterFound = 0;
         bool seen = false;
-        for (const std::string& line : Reported()) seen = seen || line.starts_with(text);
+        for (std::size_t i = fresh ? afterFound : 0; i < Reported().size() && !seen; ++i) {
+            if (Reported()[i].starts_with(text)) {
+                seen = true;
+                afterFound = i + 1;
+            }
+        }
         static int polls = 0;
         if (!seen && ++polls < 600) {
             wxWeakRef<wxWindow> weak(frame);
@@ -352,6 +361,9 @@ void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, st
         char text[48];
         std::snprintf(text, sizeof text, "cpu %.3f", platform::ThreadCpuMilliseconds());
         Report(text);
+    } else if (action == "report-lamp") {
+        auto* bar = dynamic_cast<CLampStatusBar*>(static_cast<wxFrame*>(frame)->GetStatusBar());
+        Report(bar ? "lamp image " + std::to_string(bar->GetLampImage()) : std::string("no lamp"));
     } else if (action == "report-keys") {
         std::string text = "keys";
         for (int i = 0; i < 12; ++i) {

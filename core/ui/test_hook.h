@@ -11,6 +11,8 @@
 //                              "menu:<command number>", "type:<text>",
 //                              "listrow:<row text>" (focuses a list row of the open dialog),
 //                              "select:<choice id>:<index>" (in the modal dialog),
+//                              "awaitnew:<text>" (after what the last wait found),
+//                              "report-lamp" (the status bar's lamp image),
 //                              "fkey:F<n>" (no focus change), "ctrl:<key>",
 //                              "wheel:<window id>:<delta>", "close-preview", "rootshot:<png>"
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H

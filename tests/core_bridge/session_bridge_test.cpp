@@ -13,6 +13,7 @@
 #include "core/db/diag_system_table.h"
 #include "core/db/vehicle_db_catalog.h"
 #include "core/session/form_base.h"
+#include "core/session/lamp_state.h"
 
 namespace {
 
@@ -137,6 +138,66 @@ TEST_F(BridgeTest, ConnectionStateFollowsTheRepliesWithOrWithoutWaiter) {
     EXPECT_FALSE(bridge.IsConnected());
     ASSERT_EQ(a.Log.size(), 2u);
     EXPECT_EQ(a.Log[1].Code, 8u);
+}
+
+// A screen that ends the session in its reply handler when the reply is a
+// failure, as the initialisation screens do when they give up or stop.
+class SessionEndingForm : public RecordingForm {
+public:
+    SessionEndingForm(CSessionBridge& bridge, std::vector<std::string>& seen)
+        : RecordingForm("ending"), Bridge(bridge), Seen(seen) {}
+    void OnTransactionDone(PT_TRANSACTION* r, std::uint32_t code) override {
+        RecordingForm::OnTransactionDone(r, code);
+        Seen.push_back("handler");
+        if (code != 0) Bridge.SetSessionActive(false);
+    }
+    CSessionBridge& Bridge;
+    std::vector<std::string>& Seen;
+};
+
+TEST_F(BridgeTest, TheLampBlinksBeforeTheHandlerAndFollowsTheSessionAfterAFailure) {
+    CLampState lamp;
+    std::vector<std::string> seen;
+    bridge.Lamp = [&](bool active) {
+        lamp.SetActive(active);
+        seen.push_back(active ? "lamp on" : "lamp off");
+    };
+    SessionEndingForm form(bridge, seen);
+    bridge.SetSessionActive(true);
+    EXPECT_TRUE(bridge.SessionActive);
+    EXPECT_TRUE(lamp.LampActive);
+    EXPECT_EQ(lamp.LampImage, 0);
+
+    // Each answered transaction alternates the two active images.
+    PT_TRANSACTION t1, t2, failing, resumed;
+    bridge.PostTransaction(&t1, &form);
+    bridge.Dispatch(WM_PT_TRANSACT_DONE, &t1, 0);
+    EXPECT_EQ(lamp.LampImage, 1);
+    bridge.PostTransaction(&t2, &form);
+    bridge.Dispatch(WM_PT_TRANSACT_DONE, &t2, 0);
+    EXPECT_EQ(lamp.LampImage, 0);
+
+    // A failure that ends the session in its handler leaves the lamp idle.
+    seen.clear();
+    bridge.PostTransaction(&failing, &form);
+    bridge.Dispatch(WM_PT_TRANSACT_DONE, &failing, ERR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(seen, (std::vector<std::string>{"lamp on", "handler", "lamp off"}));
+    EXPECT_FALSE(bridge.SessionActive);
+    EXPECT_FALSE(lamp.LampActive);
+    EXPECT_EQ(lamp.LampImage, CLampState::kIdleImage);
+
+    // Replies without activity (disconnect) and replies nobody waits for leave it idle.
+    bridge.Dispatch(WM_PT_DISCONNECT_DONE, nullptr, 0);
+    PT_TRANSACTION stray;
+    EXPECT_FALSE(bridge.Dispatch(WM_PT_TRANSACT_DONE, &stray, 0));
+    EXPECT_EQ(lamp.LampImage, CLampState::kIdleImage);
+
+    // Communication resumes with a new session: the lamp lights and blinks again.
+    bridge.SetSessionActive(true);
+    bridge.PostTransaction(&resumed, &form);
+    bridge.Dispatch(WM_PT_TRANSACT_DONE, &resumed, 0);
+    EXPECT_TRUE(lamp.LampActive);
+    EXPECT_EQ(lamp.LampImage, 1);
 }
 
 TEST_F(BridgeTest, AnInitialisationClearsTheAddressesAndHeaderFlags) {

@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
 
 #include "core/comm/pass_thru_thread.h"
 #include "core/comm/request_builder.h"
-#include "platform/settings_store.h"
+#include "tests/passthru_e2e/comm_thread_run.h"
 #include "tests/passthru_e2e/e2e_harness.h"
 #include "tools/ecusim/vehicle_sim.h"
 
@@ -22,47 +18,8 @@ constexpr uint8_t kTester = 0xF1;
 
 class CommE2E : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string root = e2e::UsePrivateSettingsRoots();
-        machine_ = std::make_unique<platform::CSettingsStore>(root + "/comm-machine");
-        const std::string v = "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Zeph32";
-        const std::string d = v + "\\Devices\\Box";
-        ASSERT_TRUE(machine_->SetU32(v, "Id", 1) && machine_->SetString(v, "Name", "Demo maker") &&
-                    machine_->SetU32(d, "DeviceId", 1) && machine_->SetString(d, "Name", "Demo box") &&
-                    machine_->SetString(d, "ProtocolsSupported", "ISO14230") &&
-                    machine_->SetString(d, "ConfigApplication", "") &&
-                    machine_->SetString(d, "FunctionLibrary", e2e::BinDir() + "/libzeph32.so"));
-        open_.VendorKey = v;
-        open_.DeviceKey = d;
-        thread_ = std::make_unique<CPassThruThread>(
-            [this](std::uint32_t message, void* request, std::uint32_t result) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    replies_.push_back({message, request, result});
-                }
-                changed_.notify_all();
-            });
-        thread_->Library().MachineStore = machine_.get();
-        ASSERT_TRUE(thread_->Start());
-    }
-    void TearDown() override {
-        if (thread_) {
-            thread_->PostQuit();
-            thread_->Join();
-        }
-    }
-
-    // Posts one request and waits for its reply; the reply's result.
-    std::uint32_t Run(std::uint32_t message, void* request) {
-        if (!thread_->Post(message, request)) return 0xDEADBEEF;
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::seconds(20), [this] { return !replies_.empty(); }))
-            return 0xDEADBEEE;
-        const Reply r = replies_.front();
-        replies_.pop_front();
-        if (r.message != WM_PT_DONE + (message - WM_PT_OPEN) || r.request != request) return 0xDEADBEED;
-        return r.result;
-    }
+    void SetUp() override { ASSERT_TRUE(comm_.Start("comm-machine")); }
+    std::uint32_t Run(std::uint32_t message, void* request) { return comm_.Run(message, request); }
 
     void ReadDtcsThroughTheThread(const std::string& vehicleFile, const std::vector<std::string>& boxArgs,
                                   const std::vector<uint8_t>& mustHold) {
@@ -90,7 +47,7 @@ protected:
         e2e::CBoxProcess box;
         ASSERT_TRUE(box.Start(boxArgs, error)) << error;
         e2e::CWatchdog watchdog(&box, 60);
-        ASSERT_EQ(Run(WM_PT_OPEN, &open_), 0u);
+        ASSERT_EQ(Run(WM_PT_OPEN, &comm_.Open), 0u);
         PT_CONNECT connect{ISO14230, 0};
         ASSERT_EQ(Run(WM_PT_CONNECT, &connect), 0u);
         PASSTHRU_MSG initIn = e2e::KMessage({0x81, kEngine, kTester, 0x81}, 0);
@@ -132,17 +89,7 @@ protected:
         EXPECT_EQ(Run(WM_PT_CLOSE, nullptr), 0u);
     }
 
-    struct Reply {
-        std::uint32_t message;
-        void* request;
-        std::uint32_t result;
-    };
-    std::unique_ptr<platform::CSettingsStore> machine_;
-    PT_OPEN open_;
-    std::unique_ptr<CPassThruThread> thread_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Reply> replies_;
+    e2e::CCommThreadRun comm_;
 };
 
 // The joined record of each vehicle, as its ECU simulator answers the request frame by frame.
