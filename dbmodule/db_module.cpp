@@ -11,10 +11,15 @@ extern "C" __attribute__((visibility("default"))) void GetDbTable(uint32_t table
     }
     *table = nullptr;
     *count = 0;
-    if (tableType > kDbTableSet.highestServedType || tableType >= DBT_COUNT) {
+    const DB_TABLE_REF* found = nullptr;
+    if (tableType >= DBT_PACKED_FIRST && tableType - DBT_PACKED_FIRST < DBT_PK_COUNT) {
+        found = &kDbTableSet.packed[tableType - DBT_PACKED_FIRST];
+    } else if (tableType <= kDbTableSet.highestServedType && tableType < DBT_COUNT) {
+        found = &kDbTableSet.tables[tableType];
+    } else {
         return;
     }
-    const DB_TABLE_REF& ref = kDbTableSet.tables[tableType];
+    const DB_TABLE_REF& ref = *found;
     if (!ref.served || ref.first == nullptr || ref.count == 0) {
         return;
     }

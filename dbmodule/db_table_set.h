@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dbmodule/db_packed_records.h"
 #include "dbmodule/db_records.h"
 
 struct DB_TABLE_REF {
@@ -15,6 +16,8 @@ struct DB_TABLE_REF {
 struct DB_TABLE_SET {
     uint32_t highestServedType;
     DB_TABLE_REF tables[DBT_COUNT];
+    // The packed tables, types 0x8000 on; only packed test modules fill them.
+    DB_TABLE_REF packed[DBT_PK_COUNT];
 };
 
 // Defined by the generated tables of each module.

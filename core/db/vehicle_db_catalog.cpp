@@ -8,11 +8,10 @@
 #include <utility>
 
 #include "core/db/diag_system_table.h"
+#include "core/db/packed_db.h"
 #include "core/db/table_db.h"
 
 namespace {
-
-constexpr std::size_t kPackedEcuBytes = 24;
 
 char Lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -76,18 +75,14 @@ void CVehicleDbCatalog::ReadModule(const std::string& fileName, std::uint32_t sy
     }
     first = nullptr;
     count = 0;
-    getDbTable(DBT_PACKED_FIRST, &first, &count);
+    getDbTable(DBT_PK_ECU, &first, &count);
     if (first != nullptr) {
-        const auto* bytes = static_cast<const std::uint8_t*>(first);
+        const auto* ecus = static_cast<const DB_PK_ECU*>(first);
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint8_t* rec = bytes + static_cast<std::size_t>(i) * kPackedEcuBytes;
             DB_CATALOG_KEY key{systemId, {}};
-            std::memcpy(key.ident.data(), rec, 16);
-            std::uint16_t high = 0;
-            std::uint16_t low = 0;
-            std::memcpy(&high, rec + 20, 2);
-            std::memcpy(&low, rec + 22, 2);
-            m_Map[key] = DB_CATALOG_ENTRY{fileName, DB_FORMAT_PACKED, std::uint32_t{high} * 65536 + low};
+            std::memcpy(key.ident.data(), ecus[i].ident, 16);
+            m_Map[key] = DB_CATALOG_ENTRY{fileName, DB_FORMAT_PACKED,
+                                          std::uint32_t{ecus[i].linkHigh} * 65536 + ecus[i].linkLow};
         }
     }
 }
@@ -104,8 +99,10 @@ std::unique_ptr<CVehicleDb> CVehicleDbCatalog::CreateDb(std::uint32_t systemId,
         case DB_FORMAT_TABLE:
             db = std::make_unique<CTableDb>(m_strFolder, m_Loader);
             break;
+        case DB_FORMAT_PACKED:
+            db = std::make_unique<CPackedDb>(m_strFolder, m_Loader);
+            break;
         default:
-            // The packed format has no reader in this program yet.
             return nullptr;
     }
     if (!db->Open(it->second.strFileName, ident)) return nullptr;

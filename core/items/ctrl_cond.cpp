@@ -115,7 +115,8 @@ bool CCtrlCondValue::Evaluate(const std::uint8_t* r, std::size_t n) const {
     if (c == 0 || c > 32) return true;
     const std::uint64_t first = (b >> 3) + 2;
     const std::uint64_t end = ((b + c + 7) >> 3) + 2;
-    if (n <= ((b + c) >> 3) + 2 || end > n) return true;
+    // The field's last byte may be the answer's last byte; nothing past it is read.
+    if (end > n) return true;
     if (r[0] != (m_Field.nServiceId | 0x40) || r[1] != m_Field.nLocalId) return true;
     std::uint64_t number = 0;
     for (std::uint64_t i = first; i < end; ++i) number = (number << 8) | r[i];

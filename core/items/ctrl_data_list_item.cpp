@@ -137,8 +137,12 @@ void CCtrlDataListItem::InitFromDb(const DB_DATA_ITEM& rec, const CDbTableCache&
     m_GraphRange.nHighestRaw = m_nRawMax;
     m_GraphRange.nBottomRaw = m_nGraphMin;
     m_GraphRange.nTopRaw = m_nGraphMax;
-    RebuildGraphStates();
+    FinishInit();
+    std::memcpy(m_ActiveTestIds, rec.activeTestIds, sizeof(m_ActiveTestIds));
+}
 
+void CCtrlDataListItem::FinishInit() {
+    RebuildGraphStates();
     if (m_Trigger.m_nItemId == 0) {
         m_Trigger.m_nItemId = m_nItemId;
         m_Trigger.m_nSlope = TRIGGER_SLOPE_RISING;
@@ -154,7 +158,6 @@ void CCtrlDataListItem::InitFromDb(const DB_DATA_ITEM& rec, const CDbTableCache&
         }
     }
     m_Trigger.m_nEnabled = (m_nGraphFlags & GRAPH_FLAG_TRIGGER) ? 1 : 0;
-    std::memcpy(m_ActiveTestIds, rec.activeTestIds, sizeof(m_ActiveTestIds));
 }
 
 void CCtrlDataListItem::GetGraphItem(GRAPH_ITEM_DEF* def) const {

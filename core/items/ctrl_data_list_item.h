@@ -60,6 +60,9 @@ public:
     // Fills the item from its record; settings restored into the item (id,
     // graph range, graph flags, trigger) are kept, repaired where out of range.
     void InitFromDb(const DB_DATA_ITEM& rec, const CDbTableCache& cache);
+    // Derives the display-state pairs and the default trigger from the
+    // filled fields; the last step of filling an item from any database.
+    void FinishInit();
     void GetGraphItem(GRAPH_ITEM_DEF* def) const;
     // u32 id, graph minimum, graph maximum, graph flags; from schema 2 the trigger.
     virtual void SerializeSettings(std::uint32_t schema, platform::CArchiveWriter& ar) const;

@@ -182,6 +182,7 @@ void CCtrlItem::FinishOutputs(std::uint32_t mask) {
 
 bool CCtrlItem::Convert(std::uint32_t mask, std::uint32_t raw) {
     if (m_nValueClass == VALUE_CLASS_NUMERIC) {
+        if (m_bBitField && m_nConvKind == 0) raw = ShiftLeft(raw, m_nBitShift) & m_nBitMask;
         double v = 0;
         if (!ScaleRawValue(m_nConvKind, raw, m_dScale, m_dOffset, &v) ||
             !std::isfinite(v = ToChosenUnit(m_nUnitCategory, m_nUnitChoice, v))) {
@@ -247,6 +248,7 @@ bool CCtrlItem::ToRaw(double value, std::uint32_t* raw) const {
         // Beyond this range the conversion to an integer is not defined.
         if (!std::isfinite(r) || r >= 9223372036854775808.0 || r < -9223372036854775808.0) return false;
         *raw = static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(r)));
+        if (m_bBitField && m_nConvKind == 0) *raw = ShiftRight(*raw & m_nBitMask, m_nBitShift);
         return true;
     }
     if (m_nValueClass != VALUE_CLASS_STATE) return false;

@@ -107,6 +107,9 @@ public:
     char m_ColumnTexts[32][64] = {};
     std::uint32_t m_nUnitCategory = 0;
     std::uint32_t m_nUnitChoice = 0;
+    // The raw value is a window of whole bytes around a bit field: numeric
+    // values are shifted and masked too before they are scaled.
+    bool m_bBitField = false;
 
 protected:
     // The dictionary text of a unit key, with the "_J" keys where the

@@ -9,6 +9,10 @@
 
 #include "dbmodule/db_records.h"
 
+// Display flag of a select-system menu item whose system has no database
+// module: the button stays disabled and its text says why.
+constexpr std::uint32_t kSystemNoModule = 0x100;
+
 class IMenuSource {
 public:
     virtual ~IMenuSource() = default;

@@ -282,14 +282,18 @@ void CSessionBridge::BuildSystemMenu(const std::function<bool(std::uint32_t)>& h
     SystemMenu.helpContextId = 10002;
     SystemMenu.title = "IDL_RES_MENUTYTLE_SELSYS";
     int n = 0;
-    for (std::uint32_t i = 0; n < 31; ++i) {
-        const DIAG_SYSTEM* row = GetDiagSystemRow(i);
-        if (!row) break;
-        if (!hasSystem || !hasSystem(row->nSystemId)) continue;
-        SystemMenu.items[n].displayFlags = 2;
-        SystemMenu.items[n].label = row->pszName;
-        SystemMenu.items[n].action = row->nSystemId;
-        ++n;
+    // The systems with a module first; those without follow, greyed, so the
+    // technician sees why they cannot be chosen.
+    for (const bool withModule : {true, false}) {
+        for (std::uint32_t i = 0; n < 31; ++i) {
+            const DIAG_SYSTEM* row = GetDiagSystemRow(i);
+            if (!row) break;
+            if ((hasSystem && hasSystem(row->nSystemId)) != withModule) continue;
+            SystemMenu.items[n].displayFlags = withModule ? 2 : 2 | kSystemNoModule;
+            SystemMenu.items[n].label = row->pszName;
+            SystemMenu.items[n].action = row->nSystemId;
+            ++n;
+        }
     }
     SystemMenu.items[n].displayFlags = 1;
     SystemMenu.items[n].label = "IDL_RES_MENUITEM_QUIT";
@@ -299,7 +303,7 @@ void CSessionBridge::BuildSystemMenu(const std::function<bool(std::uint32_t)>& h
 
 bool CSessionBridge::EnableSystemMenuItem(std::uint32_t systemId) {
     for (int i = 0; i < 31 && SystemMenu.items[i].label; ++i) {
-        if (SystemMenu.items[i].action == systemId) {
+        if (SystemMenu.items[i].action == systemId && !(SystemMenu.items[i].displayFlags & kSystemNoModule)) {
             SystemMenu.items[i].displayFlags &= ~2u;
             return true;
         }

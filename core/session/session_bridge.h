@@ -19,6 +19,7 @@
 #include "core/items/ctrl_ac_item.h"
 #include "core/items/ctrl_data_list_item.h"
 #include "core/items/ctrl_item.h"
+#include "core/session/menu_source.h"
 #include "core/session/request_waiters.h"
 #include "dbmodule/db_records.h"
 
@@ -126,7 +127,8 @@ public:
     bool TestOption(std::uint8_t index, std::uint8_t mask) const;
     bool GetSystemName(std::string& name) const;
 
-    // The select-system menu: one disabled button per system with a module.
+    // The select-system menu: one disabled button per system with a module,
+    // then one per system without, flagged kSystemNoModule.
     void BuildSystemMenu(const std::function<bool(std::uint32_t systemId)>& hasSystem);
     bool EnableSystemMenuItem(std::uint32_t systemId);
 

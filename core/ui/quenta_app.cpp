@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/comm/result_code.h"
+#include "core/db/packed_db.h"
 #include "core/items/ctrl_item.h"
 #include "core/session/app_startup.h"
 #include "core/text/dictionary.h"
@@ -162,8 +163,6 @@ bool CQuentaApp::InitInstance() {
         SystemDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     const LANGUAGE_INFO* row = ChooseLanguage(static_cast<std::uint16_t>(stored), systemLanguage);
     if (const LANGUAGE_INFO* sys = FindLanguageById(systemLanguage)) AnsiCodePage = sys->codePage;
-    // The "_J" unit texts follow the system's language, not the program's.
-    CCtrlItem::SetSystemLanguageId(systemLanguage);
 
     testhook::Report("folders");
     LanguageChoice choice = LanguageFiles(row, folders);
@@ -176,6 +175,9 @@ bool CQuentaApp::InitInstance() {
     }
     testhook::Report("dictionary");
     LanguageId = choice.LanguageId;
+    // Unit texts follow both languages: the "_J" keys the system's, the packed degree sign the program's.
+    CCtrlItem::SetSystemLanguageId(systemLanguage);
+    CPackedDb::SetProgramLanguageId(LanguageId);
     HelpFile = choice.HelpFile;
     // Texts are UTF-8 whatever the language; only the messages follow it.
     std::setlocale(LC_ALL, "C");

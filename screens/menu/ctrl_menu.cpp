@@ -6,6 +6,7 @@
 #include "core/text/dictionary.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/test_hook.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ bool CCtrlMenu::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) 
 
     SetLabel(wxString::FromUTF8(Model.GetTitle()));
     HelpContextId = Model.GetHelpContextId(HelpContextId);
+    if (testhook::Enabled())
+        for (const CCtrlMenuItem& item : Model.GetItems())
+            testhook::Report("menu item " + std::to_string(item.GetFlags()) + " " + item.GetText());
 
     if (CreateControlAs<IButtonMenu>(kControlButtonMenu, &ButtonMenu) != CTRL_OK) ButtonMenu = nullptr;
     if (ButtonMenu) {

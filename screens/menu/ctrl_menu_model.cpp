@@ -1,6 +1,7 @@
 #include "screens/menu/ctrl_menu_model.h"
 
 #include "core/session/form_id.h"
+#include "core/text/text_format.h"
 
 const FUNCKEY_DEF CCtrlMenuModel::kFuncKeys[kFuncKeyCount] = {
     {true, "IDL_RES_FUNCKEY_HELP"}, {false, "IDL_RES_FUNCKEY_F2"},  {false, "IDL_RES_FUNCKEY_F3"},
@@ -33,6 +34,11 @@ bool CCtrlMenuModel::Build(IMenuSource& source, std::uint32_t formId, const Text
         if (extras && item.action == 0)
             for (const DB_MENU_ITEM& extra : kExtraItems)
                 Items.emplace_back(text(extra.label), extra.action, extra.displayFlags);
+        if (item.displayFlags & kSystemNoModule) {
+            Items.emplace_back(FormatText(text("IDL_MSG_SYSTEM_NO_MODULE"), "%s", {text(item.label)}),
+                               item.action, item.displayFlags & ~kSystemNoModule);
+            continue;
+        }
         Items.emplace_back(text(item.label), item.action, item.displayFlags);
     }
     return true;

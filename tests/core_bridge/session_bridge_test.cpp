@@ -248,15 +248,26 @@ TEST_F(BridgeTest, BuiltInMenus) {
     EXPECT_EQ(sys->items[0].action, SYSTEM_ID_ENGINE);
     EXPECT_EQ(sys->items[0].displayFlags, 2u);
     EXPECT_EQ(sys->items[1].action, SYSTEM_ID_ABS);
-    EXPECT_EQ(sys->items[2].action, 0u);
-    EXPECT_EQ(sys->items[2].displayFlags, 1u);
-    EXPECT_STREQ(sys->items[2].label, "IDL_RES_MENUITEM_QUIT");
-    EXPECT_EQ(sys->items[3].label, nullptr);
+    // The systems without a module follow, greyed and flagged so the menu says why.
+    int n = 2;
+    std::vector<std::uint32_t> missing;
+    while (n < 31 && sys->items[n].action != 0) {
+        EXPECT_EQ(sys->items[n].displayFlags, 2u | kSystemNoModule);
+        missing.push_back(sys->items[n].action);
+        ++n;
+    }
+    EXPECT_EQ(missing, (std::vector<std::uint32_t>{SYSTEM_ID_TRANSMISSION, SYSTEM_ID_EPI_AT, SYSTEM_ID_EPS,
+                                                   SYSTEM_ID_EV}));
+    EXPECT_EQ(sys->items[n].action, 0u);
+    EXPECT_EQ(sys->items[n].displayFlags, 1u);
+    EXPECT_STREQ(sys->items[n].label, "IDL_RES_MENUITEM_QUIT");
+    EXPECT_EQ(sys->items[n + 1].label, nullptr);
 
     EXPECT_TRUE(bridge.EnableSystemMenuItem(SYSTEM_ID_ABS));
     EXPECT_EQ(sys->items[1].displayFlags, 0u);
     EXPECT_EQ(sys->items[0].displayFlags, 2u);
-    EXPECT_FALSE(bridge.EnableSystemMenuItem(SYSTEM_ID_EPS));
+    EXPECT_FALSE(bridge.EnableSystemMenuItem(SYSTEM_ID_EPS));  // no module: stays greyed
+    EXPECT_EQ(sys->items[4].displayFlags, 2u | kSystemNoModule);
 }
 
 TEST_F(BridgeTest, DtcTexts) {

@@ -153,7 +153,14 @@ TEST_F(CatalogTest, CreateDbOpensTheModuleAndKeepsItLoaded) {
     }
     EXPECT_EQ(g_liveModules, 0);
     EXPECT_EQ(catalog.CreateDb(SYSTEM_ID_ENGINE, Ident("00000-00XX")), nullptr);
-    EXPECT_EQ(catalog.CreateDb(SYSTEM_ID_EV, Ident("PACKED-ID")), nullptr);  // no packed reader
+    {
+        // A packed identification opens through the packed reader.
+        std::unique_ptr<CVehicleDb> packed = catalog.CreateDb(SYSTEM_ID_EV, Ident("PACKED-ID"));
+        ASSERT_NE(packed, nullptr);
+        ASSERT_NE(packed->GetEcuRecord(), nullptr);
+        EXPECT_EQ(packed->GetEcuRecord()->ecuLinkId, 0x320005u);
+        EXPECT_EQ(g_liveModules, 1);
+    }
     EXPECT_EQ(catalog.CreateDb(SYSTEM_ID_ABS, Ident("11111-11AA")), nullptr);
     EXPECT_EQ(g_liveModules, 0);
 }

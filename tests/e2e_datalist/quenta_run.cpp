@@ -92,6 +92,11 @@ bool RegisterZeph32(std::string& error) {
 }
 
 QuentaRun RunQuenta(const std::string& actions, const std::map<std::string, std::string>& env, int seconds) {
+    return RunQuentaAt(QUENTA_PROGRAM, actions, env, seconds);
+}
+
+QuentaRun RunQuentaAt(const std::string& program, const std::string& actions,
+                      const std::map<std::string, std::string>& env, int seconds) {
     const std::string root = UsePrivateSettingsRoots();
     static int runs = 0;
     const std::string err = root + "/quenta-" + std::to_string(++runs) + ".err";
@@ -99,7 +104,7 @@ QuentaRun RunQuenta(const std::string& actions, const std::map<std::string, std:
         "HOME=" + Quote(root) + " XDG_DATA_HOME=" + Quote(root + "/data") +
         " QUENTA_TEST_HOOK=1 LANG=C.UTF-8 LC_ALL= LC_MESSAGES= QUENTA_TEST_ACTIONS=" + Quote(actions);
     for (const auto& [name, value] : env) cmd += " " + name + "=" + Quote(value);
-    cmd += " timeout " + std::to_string(seconds) + " " + Quote(QUENTA_PROGRAM) + " 2>" + Quote(err) +
+    cmd += " timeout " + std::to_string(seconds) + " " + Quote(program) + " 2>" + Quote(err) +
            " >/dev/null";
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(cmd.c_str());

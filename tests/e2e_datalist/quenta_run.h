@@ -37,6 +37,10 @@ bool RegisterZeph32(std::string& error);
 // Runs quenta to its end (at most `seconds`) with the test actions and extra environment.
 QuentaRun RunQuenta(const std::string& actions, const std::map<std::string, std::string>& env = {},
                     int seconds = 90);
+// The same with another program file: a link to the program in a folder of
+// its own, which then finds its Database folder beside itself.
+QuentaRun RunQuentaAt(const std::string& program, const std::string& actions,
+                      const std::map<std::string, std::string>& env = {}, int seconds = 90);
 
 // Actions from the main menu to the engine's data list.
 std::string ToEngineDataList();

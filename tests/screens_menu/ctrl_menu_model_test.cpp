@@ -237,3 +237,22 @@ TEST(MenuFuncKeys, HelpAndExitOnlyWithPlainCaptionsForTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A system without a database module stays greyed and its button says why.
+TEST_F(MenuBuild, ASystemWithoutAModuleSaysWhyItIsUnavailable) {
+    const DB_MENU menu = Menu(
+        2, 10002, "IDL_RES_MENUTYTLE_SELSYS",
+        {Item("IDL_RES_MENUITEM_ENGINE", 0x10012, 2),
+         Item("IDL_RES_MENUITEM_EPS", 0x10031, 2 | kSystemNoModule), Item("IDL_RES_MENUITEM_QUIT", 0, 1)});
+    source.Menus[2] = &menu;
+    ASSERT_TRUE(model.Build(source, 2, [](const std::string& key) {
+        return key == "IDL_MSG_SYSTEM_NO_MODULE" ? std::string("%s (no module)") : "<" + key + ">";
+    }));
+    EXPECT_EQ(ShownItems(model), (std::vector<Shown>{{"<IDL_RES_MENUITEM_ENGINE>", 0x10012, 2},
+                                                     {"<IDL_RES_MENUITEM_EPS> (no module)", 0x10031, 2},
+                                                     {"<IDL_RES_MENUITEM_QUIT>", 0, 1}}));
+}
+
+}  // namespace

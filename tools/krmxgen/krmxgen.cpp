@@ -2,13 +2,18 @@
 // module's constant tables (records of dbmodule/db_records.h, keys as string
 // literals) and the module's served-types table.
 //
-//   krmxgen <description.veh> <output.cpp>
+//   krmxgen [--packed] <description.veh> <output.cpp>
+//
+// With --packed it writes a packed test module instead: the part of the
+// description that the packed format can carry (see packed_writer.h); what
+// it leaves out is listed in comments at the top of the source.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "dbmodule/db_records.h"
+#include "tools/krmxgen/packed_writer.h"
 #include "tools/vehdesc/vehicle_description.h"
 
 namespace {
@@ -94,7 +99,7 @@ public:
             out_ << "        {" << (d_.Serves(t) ? "true" : "false") << ", "
                  << (n != 0 ? std::string("kTable") + std::to_string(t) : "nullptr") << ", " << n << "},\n";
         }
-        out_ << "    }};\n";
+        out_ << "    },\n    {}};\n";
         return out_.str();
     }
 
@@ -296,8 +301,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool packed = argc == 4 && std::string(argv[1]) == "--packed";
+    if (packed) {
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        fprintf(stderr, "usage: krmxgen <description.veh> <output.cpp>\n");
+        fprintf(stderr, "usage: krmxgen [--packed] <description.veh> <output.cpp>\n");
         return 2;
     }
     VehicleDescription d;
@@ -310,7 +320,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "krmxgen: %s: the module serves no table type\n", argv[1]);
         return 1;
     }
-    const std::string source = Writer(d).Run();
+    std::string source;
+    if (packed) {
+        const krmxgen::PackedResult result = krmxgen::WritePackedModule(d);
+        for (const std::string& line : result.skipped) source += "// Left out: " + line + "\n";
+        source += result.source;
+    } else {
+        source = Writer(d).Run();
+    }
     // Write beside the target and rename, so a failed run never leaves half a source for the build.
     const std::string temp = std::string(argv[2]) + ".tmp";
     {

@@ -1,0 +1,98 @@
+// The demonstration engine through a packed database module: the program,
+// linked into a folder whose Database holds only the packed module that
+// krmxgen wrote from the engine's description, identifies the simulated ECU
+// over libzeph32.so and boxsim and polls its data list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/e2e_datalist/quenta_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program folder beside the build's: the program as a hard link (so that it
+// finds its folders beside the link), the build's other folders as links, and
+// the packed Database folder.
+std::string PackedInstallation() {
+    const fs::path bin = e2e::BinDir();
+    const fs::path dir = fs::path(QUENTA_ARTIFACTS) / "packed_install";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const fs::directory_entry& entry : fs::directory_iterator(bin)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Database" || name == "quenta") continue;
+        fs::create_symlink(entry.path(), dir / name);
+    }
+    fs::create_directory_symlink(QUENTA_PACKED_DATABASE, dir / "Database");
+    fs::create_hard_link(bin / "quenta", dir / "quenta");
+    return (dir / "quenta").string();
+}
+
+TEST(PackedDatabaseE2E, TheEngineIsIdentifiedAndPolledThroughThePackedModule) {
+    ASSERT_TRUE(fs::exists(fs::path(QUENTA_PACKED_DATABASE) / "KRMX0000.so"));
+    std::string error;
+    ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+    e2e::CBoxProcess box;
+    ASSERT_TRUE(box.Start({}, error)) << error;
+    e2e::CWatchdog watchdog(&box, 240);
+    const std::string program = PackedInstallation();
+    const std::string shot = std::string(QUENTA_ARTIFACTS) + "/packed_datalist.png";
+    const std::string systems = std::string(QUENTA_ARTIFACTS) + "/packed_system_menu.png";
+    fs::remove(shot);
+    fs::remove(systems);
+    // The system menu is shot once the engine answered and the probing ended.
+    std::string actions = e2e::ToEngineDataList();
+    const std::string engine = "click:Engine;";
+    ASSERT_NE(actions.find(engine), std::string::npos);
+    actions.insert(actions.find(engine), "await:init dialog closed;wait:500;shot:" + systems + ";");
+    const e2e::QuentaRun r =
+        e2e::RunQuentaAt(program, actions + ";await:datalist sample 12 ;shot:" + shot + ";close");
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    EXPECT_TRUE(r.Has("ecu identified 23710-00A0")) << r.Output;
+    EXPECT_TRUE(r.Has("ecu opened")) << r.Output;
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_TRUE(fs::exists(systems));
+    // Only the engine has a module here: the other systems are greyed and say why.
+    EXPECT_TRUE(r.Has("menu item 0 Engine")) << r.Output;
+    for (const char* system : {"Transmission", "ABS", "EV system", "Electric power steering"}) {
+        EXPECT_TRUE(r.Has(std::string("menu item 2 ") + system +
+                          " (not available: its vehicle database module is not installed)"))
+            << system << "\n"
+            << r.Output;
+    }
+
+    // Engine speed (lid 01, bytes 7-8) and coolant temperature (byte 10): the
+    // recorded raw values are those the simulated ECU sent.
+    std::vector<std::map<std::uint32_t, std::uint32_t>> samples;
+    for (const std::string& line : r.Starting("datalist sample ")) {
+        std::istringstream words(line.substr(16));
+        std::uint32_t number = 0, time = 0, flags = 0;
+        words >> number >> time >> std::hex >> flags;
+        std::map<std::uint32_t, std::uint32_t> values;
+        for (std::string w; words >> w;) {
+            const std::size_t eq = w.find('=');
+            if (eq == std::string::npos) continue;
+            values[static_cast<std::uint32_t>(std::stoul(w.substr(0, eq), nullptr, 16))] =
+                static_cast<std::uint32_t>(std::stoul(w.substr(eq + 1), nullptr, 16));
+        }
+        samples.push_back(values);
+    }
+    ASSERT_GE(samples.size(), 12u) << r.Output;
+    const auto answers = e2e::LoggedAnswers(box, {0x61, 0x01});
+    ASSERT_GE(answers.size(), samples.size());
+    bool moved = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        ASSERT_TRUE(samples[i].count(0x100004)) << r.Output;
+        ASSERT_TRUE(samples[i].count(0x100006)) << r.Output;
+        EXPECT_EQ(samples[i].at(0x100004), std::uint32_t{answers[i].at(9)} << 8 | answers[i].at(10)) << i;
+        EXPECT_EQ(samples[i].at(0x100006), answers[i].at(12)) << i;
+        if (i > 0 && samples[i].at(0x100004) != samples[i - 1].at(0x100004)) moved = true;
+    }
+    EXPECT_TRUE(moved) << "the engine speed never moved";
+}
+
+}  // namespace
