@@ -64,10 +64,6 @@ int DisplayFrameMs(const wxWindow* window) {
     return 1000 / (hz > 0 ? std::min(hz, 1000) : 60);
 }
 
-int WindowId(std::uint32_t command) {
-    return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
-}
-
 }  // namespace
 
 class CCtrlDataList::Host : public IDataListHost {

@@ -15,10 +15,6 @@ namespace {
 constexpr unsigned kMbYesNoQuestion = 4 | 0x20;
 constexpr int kIdYes = 6;
 
-int WindowId(std::uint32_t command) {
-    return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
-}
-
 class CGraphTriggerMarks : public ITriggerGraph {
 public:
     explicit CGraphTriggerMarks(IDataGraph* graph) : m_pGraph(graph) {}
@@ -56,7 +52,7 @@ void CCtrlDataList::OnFuncKeyF4() {
     auto* dtcPage = new CTrgwizSelectDtc(&sheet, m_Logic.DtcRecords());
     auto* dataPage = new CTrgwizSelectData(&sheet, items, available, m_Logic.GetFormId() & 0x0FFFFFFF);
     auto* postPage = new CTrgwizPostSampling(&sheet, m_Logic.PostTriggerCount(), live.GetCapacity(),
-                                             m_Logic.TriggerPosition(), DL_MAX_TRIGGER_POSITION);
+                                             m_Logic.TriggerPosition(), kMaxTriggerPosition);
     sheet.AddPage(typePage);
     sheet.AddPage(dtcPage);
     sheet.AddPage(dataPage);

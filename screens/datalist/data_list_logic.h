@@ -6,6 +6,7 @@
 #ifndef QUENTA_SCREENS_DATALIST_DATA_LIST_LOGIC_H
 #define QUENTA_SCREENS_DATALIST_DATA_LIST_LOGIC_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,10 +59,10 @@ constexpr std::uint32_t DATALIST_FLAG_DTC_FROM_ITEMS = 0x1;
 constexpr std::uint32_t DL_ERR_MISSING_VALUE = 0x80100007;
 
 constexpr std::uint32_t DL_SAMPLE_CAPACITY = 30000;
-constexpr std::uint32_t DL_DEFAULT_TRIGGER_POSITION = 5;
-constexpr std::uint32_t DL_MAX_TRIGGER_POSITION = 10;
-constexpr std::uint32_t DL_DEFAULT_POST_TRIGGER_COUNT = 200;
-constexpr std::uint32_t DL_SETTINGS_SCHEMA = 3;
+constexpr std::uint32_t kDefaultTriggerPosition = 5;
+constexpr std::uint32_t kMaxTriggerPosition = 10;
+constexpr std::uint32_t kDefaultPostTriggerCount = 200;
+constexpr std::uint32_t kDataListSettingsSchema = 3;
 
 // One row of the time-range table; the keys are looked up before the control gets the rows.
 struct DATALIST_TIME_RANGE {
@@ -85,7 +86,7 @@ extern const DATALIST_COLUMN kDataListGraphColumns[kDataListColumnCount];
 
 // The two function-key tables; [row set][key].
 extern const FUNCKEY_DEF kDataListKeysA[2][kFuncKeyCount];
-extern const FUNCKEY_DEF kDataListKeysB[2][kFuncKeyCount];
+extern const std::array<FUNCKEY_DEF, kFuncKeyCount> kDataListKeysB[2];
 
 constexpr std::uint32_t kDefaultGraphColours[3] = {0x0000FF, 0x008000, 0x800080};
 
@@ -351,16 +352,16 @@ private:
     int m_nBusy = 0;
     bool m_bPaneCountPending = false;
 
-    // The response holding an item's local identifier, with its header and
-    // data lengths; nullptr when no item response has it.
     static bool ShownAtLevel(const CCtrlDataListItem& item, std::uint32_t level);
     void ApplyRangeEdits();
     // The mode word before range set-up, sampling again when it was live.
     void RestoreSavedMode();
-    const PASSTHRU_MSG* FindItemResponse(std::uint8_t lid, unsigned* header, unsigned* length) const;
 
-    // Decoding steps of one response set.
-    // The values of the first item response (after its service and local identifier bytes).
+    // The steps of decoding one response set.
+    // The response holding an item's local identifier, with its header and
+    // data lengths; nullptr when no item response has it.
+    const PASSTHRU_MSG* FindItemResponse(std::uint8_t lid, unsigned* header, unsigned* length) const;
+    // The values of the first response (after its service and local identifier bytes).
     struct ANSWER_VALUES {
         const std::uint8_t* pData = nullptr;
         unsigned nLength = 0;
@@ -380,6 +381,7 @@ private:
     bool TakeItemValues(std::vector<CCtrlDataListItem>& items);
     // Steps the post-trigger counter; the sample's trigger and end-of-count flags.
     std::uint32_t CountPostTrigger(bool fired);
+    // The DTC count and the two summary codes the sample keeps.
     void ReadDtcSummary(const ANSWER_VALUES& first, std::uint32_t count, SAMPLE_INFO* info) const;
 
     // Request plan.
@@ -432,8 +434,8 @@ private:
     int m_TableWidths[kDataListColumnCount];
     int m_GraphWidths[kDataListColumnCount];
     std::uint32_t m_nTimeRange;
-    std::uint32_t m_nTriggerPosition = DL_DEFAULT_TRIGGER_POSITION;
-    std::uint32_t m_nPostTriggerCount = DL_DEFAULT_POST_TRIGGER_COUNT;
+    std::uint32_t m_nTriggerPosition = kDefaultTriggerPosition;
+    std::uint32_t m_nPostTriggerCount = kDefaultPostTriggerCount;
 
     std::uint32_t m_nFormId;
     std::vector<int> m_ShownItems;

@@ -31,8 +31,8 @@ struct KeyTableCase {
 TEST(KeyTables, TheStateAndTheDataSourceChooseTheRows) {
     const KeyTableCase cases[] = {
         {0x20001, DL_STATE_LIVE, kDataListKeysA[0]},     {0x20001, DL_STATE_HOLD, kDataListKeysA[0]},
-        {0x20001, DL_STATE_RANGE, kDataListKeysB[0]},    {0x80020001, DL_STATE_HOLD, kDataListKeysA[1]},
-        {0x80020001, DL_STATE_RANGE, kDataListKeysB[1]},
+        {0x20001, DL_STATE_RANGE, kDataListKeysB[0].data()},    {0x80020001, DL_STATE_HOLD, kDataListKeysA[1]},
+        {0x80020001, DL_STATE_RANGE, kDataListKeysB[1].data()},
     };
     for (const KeyTableCase& c : cases) {
         DataListRig rig(c.formId);
@@ -189,7 +189,7 @@ TEST(F2, TriggeredRunHoldsWithTheCursorAtTheTrigger) {
     rig.logic.OnFuncKeyF2();
     EXPECT_EQ(rig.logic.GetState(), DL_STATE_HOLD);
     ASSERT_EQ(rig.host.moves.size(), 1u);
-    EXPECT_EQ(rig.host.moves[0].position, DL_DEFAULT_TRIGGER_POSITION);
+    EXPECT_EQ(rig.host.moves[0].position, kDefaultTriggerPosition);
 }
 
 TEST(Panes, F3AndSelectionLevelsGiveThePaneCount) {

@@ -380,7 +380,7 @@ TEST(ScreenSettings, RoundTripKeepsEveryField) {
 
     DataListRig b;
     platform::CArchiveReader r(w.Data());
-    b.logic.LoadSettings(r, DL_SETTINGS_SCHEMA, nullptr);
+    b.logic.LoadSettings(r, kDataListSettingsSchema, nullptr);
     EXPECT_TRUE(r.AtEnd());
     EXPECT_EQ(b.logic.TableWidth(0), 300);
     EXPECT_EQ(b.logic.TableWidth(1), -16);

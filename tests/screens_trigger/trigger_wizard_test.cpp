@@ -190,8 +190,8 @@ TEST(TrgwizFinish, EachTypeAppliesItsTriggersAndRestarts) {
         ApplyTriggerWizard(rig.logic, result, a.graph);
 
         EXPECT_EQ(rig.logic.TriggerType(), c.type);
-        EXPECT_EQ(rig.logic.PostTriggerCount(), c.countTaken ? 42u : DL_DEFAULT_POST_TRIGGER_COUNT);
-        EXPECT_EQ(rig.logic.TriggerPosition(), c.countTaken ? 3u : DL_DEFAULT_TRIGGER_POSITION);
+        EXPECT_EQ(rig.logic.PostTriggerCount(), c.countTaken ? 42u : kDefaultPostTriggerCount);
+        EXPECT_EQ(rig.logic.TriggerPosition(), c.countTaken ? 3u : kDefaultTriggerPosition);
         for (std::size_t i = 0; i < 3; ++i) {
             const CCtrlDataListItem& item = rig.items[i];
             EXPECT_EQ(item.m_Trigger.m_nEnabled, c.itemArmed[i]) << "item " << i + 1;
