@@ -80,7 +80,7 @@ endfunction()
 # (default 1280x1024), from the build's tests folder. "<screen>" in NAME and ENV stands for the
 # size of the run. Every run takes the resource window_display, carries the label "ui" and the
 # leak-check suppressions of the toolkit; the time-out defaults to 600 seconds.
-set(QUENTA_WINDOW_LSAN_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/ui/lsan.supp:print_suppressions=0")
+set(QUENTA_WINDOW_LSAN_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/core_ui/lsan.supp:print_suppressions=0")
 function(quenta_add_window_test)
   cmake_parse_arguments(W "RUN_SERIAL" "NAME;PROGRAM;TIMEOUT" "SCREENS;ARGS;ENV;LABELS;FIXTURES_REQUIRED" ${ARGN})
   if(NOT W_SCREENS)
