@@ -1,6 +1,3 @@
-# quenta_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...])
-# Label "threads": a program whose tests start threads; it is also checked under ThreadSanitizer.
-# One GoogleTest program registered as one ctest entry, run from the build's bin folder.
 find_package(GTest REQUIRED)
 
 # quenta_default(var value): gives an argument left out its default.
@@ -10,6 +7,9 @@ macro(quenta_default var value)
   endif()
 endmacro()
 
+# quenta_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...])
+# Label "threads": a program whose tests start threads; it is also checked under ThreadSanitizer.
+# One GoogleTest program registered as one ctest entry, run from the build's bin folder.
 function(quenta_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
