@@ -5,6 +5,7 @@
 
 #include "core/comm/request_builder.h"
 #include "core/items/item_text.h"
+#include "platform/byte_order.h"
 
 const DATALIST_TIME_RANGE kDataListTimeRanges[kTimeRangeCount] = {
     {5000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC1", "IDL_RES_TIMERANGE_DIVFORM_SEC1"},
@@ -34,12 +35,6 @@ bool SameBlock(const DB_REQUEST& a, const DB_REQUEST& b) {
     return std::memcmp(&a, &b, sizeof(DB_REQUEST)) == 0;
 }
 
-std::uint32_t ReadBig(const std::uint8_t* p, std::uint32_t n) {
-    std::uint32_t v = 0;
-    for (std::uint32_t i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-}
-
 bool ValidLength(const CCtrlDataListItem& item) {
     return item.m_nLength >= 1 && item.m_nLength <= 4;
 }
@@ -48,7 +43,7 @@ bool ValidLength(const CCtrlDataListItem& item) {
 
 std::uint32_t TriggerValue(const std::uint8_t* bytes, std::uint32_t length, bool isSigned) {
     if (length < 1 || length > 4) return 0;
-    std::uint32_t v = ReadBig(bytes, length);
+    std::uint32_t v = platform::ReadBigEndian(bytes, length);
     // Flipping the top bit is sign extension followed by adding 2^(8n-1), kept in n bytes.
     if (isSigned) v ^= 1u << (8 * length - 1);
     return v;
@@ -314,7 +309,7 @@ std::uint32_t CDataListLogic::DecodeResponses() {
                 // The completed multi-frame answer is longer than its first header says.
                 const unsigned long n = msg.DataSize - h;
                 for (unsigned long k = 2; k + 2 < n && !fired; k += 3) {
-                    const auto code = static_cast<std::uint16_t>((d[k] << 8) | d[k + 1]);
+                    const auto code = platform::ReadU16BE(d + k);
                     if (code == 0) continue;
                     for (const CCtrlDtcRecord& rec : *m_pDtcRecords) {
                         if (rec.m_Trigger.m_nEnabled && rec.m_Trigger.Matches(code, d[k + 2])) {
@@ -415,7 +410,7 @@ std::uint32_t CDataListLogic::DecodeResponses() {
     for (int c = 0; c < 2; ++c) {
         const int p = m_DtcCodePos[c];
         if (!inFirst(p, statusBytes)) continue;
-        info.wDtc[c] = static_cast<std::uint16_t>((first[p + 2] << 8) | first[p + 3]);
+        info.wDtc[c] = platform::ReadU16BE(first + p + 2);
         info.bStatus[c] = m_nDtcCodeLength >= 3 ? first[p + 4] : 0;
     }
     m_Buffers[0].Append(items, info);
