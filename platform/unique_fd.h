@@ -1,5 +1,9 @@
-// Owning wrappers for OS handles: each closes what it holds when it goes away, so no error path
-// can leak a descriptor, a directory stream or a loaded library.
+// The owning type for file descriptors: it closes what it holds when it goes away, so no error
+// path can leak one.
+//
+// Error rule of the platform layer: calls answer bool (or a handle that may be invalid) and give
+// an error text where the caller reports one; only the archive reader throws. OS handles are owned
+// by small types like this one (CDynamicLibrary for a loaded library).
 #ifndef QUENTA_PLATFORM_UNIQUE_FD_H
 #define QUENTA_PLATFORM_UNIQUE_FD_H
 
