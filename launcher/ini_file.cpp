@@ -4,10 +4,14 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <limits>
+
+#include "platform/atomic_file.h"
 
 namespace {
+
+// Setup files are read whole, whatever their size.
+constexpr std::size_t kMaxIniBytes = std::numeric_limits<std::size_t>::max();
 
 bool IsBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -87,10 +91,8 @@ std::string LowerAscii(std::string_view text) {
 }
 
 bool CIniFile::Load(const std::string& path, std::uint32_t codePage) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    std::string bytes;
+    if (!platform::ReadWholeFile(path, kMaxIniBytes, bytes)) return false;
     return LoadText(bytes, codePage);
 }
 

@@ -2,25 +2,22 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 void PutU32BE(std::uint8_t* p, std::uint32_t value) {
-    p[0] = static_cast<std::uint8_t>(value >> 24);
-    p[1] = static_cast<std::uint8_t>(value >> 16);
-    p[2] = static_cast<std::uint8_t>(value >> 8);
-    p[3] = static_cast<std::uint8_t>(value);
+    platform::WriteU32BE(p, value);
 }
 
 std::uint32_t GetU32BE(const std::uint8_t* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+    return platform::ReadU32BE(p);
 }
 
 void PutU16BE(std::uint8_t* p, std::uint16_t value) {
-    p[0] = static_cast<std::uint8_t>(value >> 8);
-    p[1] = static_cast<std::uint8_t>(value);
+    platform::WriteU16BE(p, value);
 }
 
 std::uint16_t GetU16BE(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>((static_cast<unsigned>(p[0]) << 8) | p[1]);
+    return platform::ReadU16BE(p);
 }
 
 void CLinkFrame::CopyFrom(const CLinkFrame& other) {

@@ -1,5 +1,7 @@
 // The device engine: J2534 operations turned into work for a command thread (one box transaction at
 // a time) and a receiver thread (link frames sorted into replies and received vehicle messages).
+// Error rule of the library: every operation answers a J2534 status code; nothing is thrown across
+// the library boundary.
 #ifndef QUENTA_PASSTHRU_PASS_THRU_DEVICE_H
 #define QUENTA_PASSTHRU_PASS_THRU_DEVICE_H
 

@@ -1,12 +1,10 @@
 #include "passthru/port_settings.h"
 
-#include <sys/stat.h>
-
+#include "platform/serial_port.h"
 #include "platform/settings_store.h"
 
 namespace zeph {
 
-const char* const kSettingsKey = "Software\\KTW\\Pass-Thru Zeph32\\Setting\\COM";
 const char* const kValueComPort = "ComPort";
 const char* const kValueBaudRate = "BaudRate";
 const char* const kValueUsbPath = "UsbPath";
@@ -47,10 +45,7 @@ std::string ReadUsbPath() {
 
 bool IsUsbBoxPresent() {
     std::string path = ReadUsbPath();
-    if (path.empty()) return false;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return false;
-    return S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode);
+    return !path.empty() && platform::IsStreamPath(path);
 }
 
 PortSettings LoadPortSettings() {

@@ -9,7 +9,7 @@
 namespace zeph {
 
 // User settings key and values.
-extern const char* const kSettingsKey;
+inline constexpr const char* kSettingsKey = "Software\\KTW\\Pass-Thru Zeph32\\Setting\\COM";
 extern const char* const kValueComPort;
 extern const char* const kValueBaudRate;
 // Path of the box's USB transport: a character device or a Unix-domain stream socket.

@@ -9,6 +9,7 @@
 #include "passthru/error_texts.h"
 #include "passthru/setup_page.h"
 #include "passthru/zeph32_vendor.h"
+#include "platform/byte_order.h"
 #include "platform/event.h"
 #include "platform/j2534.h"
 
@@ -230,10 +231,7 @@ ZEPH32_EXPORT long PassThruIoctl(unsigned long ChannelID, unsigned long IoctlID,
         if (id == IOCTL_EXTENDED_ERRORS) {
             g_extendedCodes = input->BytePtr[0] != 0;
         } else {
-            const unsigned char* b = input->BytePtr;
-            g_portSearchCount = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                (static_cast<std::uint32_t>(b[2]) << 16) |
-                                (static_cast<std::uint32_t>(b[3]) << 24);
+            g_portSearchCount = platform::ReadU32LE(input->BytePtr);
         }
         return 0;
     }

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -50,8 +52,8 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data
     std::string tmpl = folder + "/." + base + ".tmp.XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
+    CUniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd.Valid()) {
         SetError(error, "cannot create a temporary file for", path, errno);
         return false;
     }
@@ -60,8 +62,11 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data
     struct stat st {};
     const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     int err = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, data.data(), data.size()) || ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
+    if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), data.data(), data.size()) ||
+        ::fsync(fd.Get()) != 0)
+        err = errno;
+    const int closeErr = fd.Close();
+    if (err == 0) err = closeErr;
     if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(tmp.c_str());
@@ -69,11 +74,8 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data
         return false;
     }
     // The rename itself must reach the disk too.
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    const CUniqueFd dfd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dfd.Valid()) ::fsync(dfd.Get());
     return true;
 }
 
@@ -86,29 +88,33 @@ bool WriteFileAtomic(const std::string& path, std::string_view text, std::string
 namespace {
 
 template <typename Buffer>
-bool ReadInto(const std::string& path, std::size_t maxBytes, Buffer& out, std::string* error) {
+bool ReadInto(const std::string& path, std::size_t maxBytes, Buffer& out, std::string* error,
+              ReadFault* fault) {
     out.clear();
+    if (fault) *fault = ReadFault::kNone;
     // Non-blocking, so that a FIFO in place of a file cannot hang the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const CUniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int fd = file.Get();
     if (fd < 0) {
         SetError(error, "cannot open", path, errno);
+        if (fault) *fault = ReadFault::kOpen;
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
-        ::close(fd);
         SetError(error, "cannot read", path, err);
+        if (fault) *fault = ReadFault::kRead;
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
         if (error) *error = "not a regular file: '" + path + "'";
+        if (fault) *fault = ReadFault::kNotRegular;
         return false;
     }
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        ::close(fd);
         if (error) *error = "file too large: '" + path + "'";
+        if (fault) *fault = ReadFault::kTooLarge;
         return false;
     }
     out.resize(static_cast<std::size_t>(st.st_size));
@@ -122,16 +128,16 @@ bool ReadInto(const std::string& path, std::size_t maxBytes, Buffer& out, std::s
             if (extra < 0 && errno == EINTR) continue;
             if (extra < 0) {
                 const int err = errno;
-                ::close(fd);
                 out.clear();
                 SetError(error, "cannot read", path, err);
+                if (fault) *fault = ReadFault::kRead;
                 return false;
             }
             if (extra == 0) break;
             if (got + static_cast<std::size_t>(extra) > maxBytes) {
-                ::close(fd);
                 out.clear();
                 if (error) *error = "file too large: '" + path + "'";
+                if (fault) *fault = ReadFault::kTooLarge;
                 return false;
             }
             out.resize(got + static_cast<std::size_t>(extra));
@@ -143,15 +149,14 @@ bool ReadInto(const std::string& path, std::size_t maxBytes, Buffer& out, std::s
         if (r < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
-            ::close(fd);
             out.clear();
             SetError(error, "cannot read", path, err);
+            if (fault) *fault = ReadFault::kRead;
             return false;
         }
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
     }
-    ::close(fd);
     out.resize(got);
     return true;
 }
@@ -159,12 +164,13 @@ bool ReadInto(const std::string& path, std::size_t maxBytes, Buffer& out, std::s
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out,
-                   std::string* error) {
-    return ReadInto(path, maxBytes, out, error);
+                   std::string* error, ReadFault* fault) {
+    return ReadInto(path, maxBytes, out, error, fault);
 }
 
-bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out, std::string* error) {
-    return ReadInto(path, maxBytes, out, error);
+bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out, std::string* error,
+                   ReadFault* fault) {
+    return ReadInto(path, maxBytes, out, error, fault);
 }
 
 bool FileExists(const std::string& path) {

@@ -19,12 +19,16 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> data
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::string& path, std::string_view text, std::string* error = nullptr);
 
-// Reads the whole file into `out`. Refuses (false, `error` set) a missing or
-// unreadable file, a non-regular file, and a file larger than `maxBytes`.
+// Why a whole-file read was refused, for callers that word their own message.
+enum class ReadFault { kNone, kOpen, kNotRegular, kTooLarge, kRead };
+
+// Reads the whole file into `out`. Refuses (false, `error` and `fault` set) a
+// missing or unreadable file, a non-regular file (a FIFO never blocks the
+// read), and a file larger than `maxBytes`.
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& out,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, ReadFault* fault = nullptr);
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, ReadFault* fault = nullptr);
 
 // True when `path` names an existing regular file or folder.
 bool FileExists(const std::string& path);

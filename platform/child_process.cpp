@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -31,7 +32,6 @@ std::vector<char*> ArgumentPointers(const std::vector<std::string>& argv) {
 
 CChildProcess::~CChildProcess() {
     if (pid_ > 0) Stop(1000);
-    if (out_ >= 0) close(out_);
 }
 
 bool CChildProcess::Start(const std::vector<std::string>& argv, std::string& error) {
@@ -48,9 +48,11 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptio
         error = std::string("pipe: ") + strerror(errno);
         return false;
     }
+    CUniqueFd readEnd(pipeFds[0]);
+    CUniqueFd writeEnd(pipeFds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (options.captureOutput) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (options.captureOutput) posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
     if (!options.workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
     std::vector<char*> args = ArgumentPointers(argv);
@@ -61,9 +63,8 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptio
                        ? posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ)
                        : posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
+    writeEnd.Reset();
     if (rc != 0) {
-        close(pipeFds[0]);
         error = "cannot start ";
         error += argv[0];
         error += ": ";
@@ -71,7 +72,7 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptio
         return false;
     }
     pid_ = pid;
-    out_ = pipeFds[0];
+    m_out = std::move(readEnd);
     status_ = -1;
     buffered_.clear();
     return true;
@@ -86,20 +87,19 @@ bool CChildProcess::ReadLine(std::string& line, int timeoutMs) {
             buffered_.erase(0, end + 1);
             return true;
         }
-        if (out_ < 0) return false;
+        if (!m_out.Valid()) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        pollfd p{out_, POLLIN, 0};
+        pollfd p{m_out.Get(), POLLIN, 0};
         const int n = poll(&p, 1, static_cast<int>(left.count()));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         char chunk[256];
-        const ssize_t got = read(out_, chunk, sizeof chunk);
+        const ssize_t got = read(m_out.Get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            close(out_);
-            out_ = -1;
+            m_out.Reset();
             continue;
         }
         buffered_.append(chunk, static_cast<size_t>(got));

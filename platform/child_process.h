@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 struct SpawnOptions {
@@ -44,7 +46,7 @@ public:
 
 private:
     int pid_ = -1;
-    int out_ = -1;
+    CUniqueFd m_out;
     int status_ = -1;
     std::string buffered_;
 };

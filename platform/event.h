@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 class CEvent {
@@ -17,9 +19,9 @@ public:
     CEvent& operator=(const CEvent&) = delete;
 
     // False when the descriptor could not be created; such an event is never set.
-    bool Valid() const { return fd_ >= 0; }
+    bool Valid() const { return m_fd.Valid(); }
     Mode GetMode() const { return mode_; }
-    int Fd() const { return fd_; }
+    int Fd() const { return m_fd.Get(); }
 
     void Set();
     void Reset();
@@ -37,7 +39,7 @@ private:
     void Acquired() const { (void)sets_.load(std::memory_order_acquire); }
 
     Mode mode_;
-    int fd_ = -1;
+    CUniqueFd m_fd;
     std::atomic<unsigned long long> sets_{0};
 };
 

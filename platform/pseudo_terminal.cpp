@@ -5,6 +5,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace platform {
 
 CPseudoTerminal::~CPseudoTerminal() {
@@ -13,34 +15,31 @@ CPseudoTerminal::~CPseudoTerminal() {
 
 bool CPseudoTerminal::Open() {
     Close();
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    CUniqueFd owned(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    const int master = owned.Get();
     if (master < 0) return false;
     char name[128];
-    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
-        close(master);
+    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0)
         return false;
-    }
     termios tio{};
     if (tcgetattr(master, &tio) == 0) {
         cfmakeraw(&tio);
         tcsetattr(master, TCSANOW, &tio);
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    slaveKeep_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slaveKeep_ >= 0 && tcgetattr(slaveKeep_, &tio) == 0) {
+    m_slaveKeep.Reset(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (m_slaveKeep.Valid() && tcgetattr(m_slaveKeep.Get(), &tio) == 0) {
         cfmakeraw(&tio);
-        tcsetattr(slaveKeep_, TCSANOW, &tio);
+        tcsetattr(m_slaveKeep.Get(), TCSANOW, &tio);
     }
-    master_ = master;
+    m_master = std::move(owned);
     slavePath_ = name;
     return true;
 }
 
 void CPseudoTerminal::Close() {
-    if (slaveKeep_ >= 0) close(slaveKeep_);
-    if (master_ >= 0) close(master_);
-    slaveKeep_ = -1;
-    master_ = -1;
+    m_slaveKeep.Reset();
+    m_master.Reset();
     slavePath_.clear();
 }
 

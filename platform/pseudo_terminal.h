@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 class CPseudoTerminal {
@@ -18,12 +20,12 @@ public:
     bool Open();
     // Closing the master hangs up the line for the slave's user.
     void Close();
-    int MasterFd() const { return master_; }
+    int MasterFd() const { return m_master.Get(); }
     const std::string& SlavePath() const { return slavePath_; }
 
 private:
-    int master_ = -1;
-    int slaveKeep_ = -1;  // keeps the line up between the peer's close and open
+    CUniqueFd m_master;
+    CUniqueFd m_slaveKeep;  // keeps the line up between the peer's close and open
     std::string slavePath_;
 };
 

@@ -4,10 +4,12 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/unix_socket.h"
 
@@ -48,15 +50,14 @@ CSerialPort::~CSerialPort() {
 
 bool CSerialPort::Open(const std::string& path) {
     Close();
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    terminal_ = isatty(fd) != 0;
-    if (terminal_ && ioctl(fd, TIOCEXCL) != 0) {
-        close(fd);
+    CUniqueFd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) return false;
+    terminal_ = isatty(fd.Get()) != 0;
+    if (terminal_ && ioctl(fd.Get(), TIOCEXCL) != 0) {
         terminal_ = false;
         return false;
     }
-    fd_ = fd;
+    m_fd = std::move(fd);
     errorCount_ = 0;
     countsKept_ = true;
     TakeLineErrors();
@@ -66,18 +67,21 @@ bool CSerialPort::Open(const std::string& path) {
 bool CSerialPort::OpenStream(const std::string& path) {
     if (!IsUnixSocketPath(path)) return Open(path);
     Close();
-    fd_ = UnixSocketConnect(path);
+    m_fd.Reset(UnixSocketConnect(path));
     terminal_ = false;
-    return fd_ >= 0;
+    return m_fd.Valid();
 }
 
 void CSerialPort::Close() {
-    if (fd_ >= 0) {
-        if (terminal_) ioctl(fd_, TIOCNXCL);
-        close(fd_);
-    }
-    fd_ = -1;
+    if (m_fd.Valid() && terminal_) ioctl(m_fd.Get(), TIOCNXCL);
+    m_fd.Reset();
     terminal_ = false;
+}
+
+bool IsStreamPath(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    return S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode);
 }
 
 bool CSerialPort::IsSupportedBaud(std::uint32_t baud) {
@@ -86,9 +90,9 @@ bool CSerialPort::IsSupportedBaud(std::uint32_t baud) {
 
 bool CSerialPort::Configure(std::uint32_t baud) {
     speed_t speed = SpeedOf(baud);
-    if (fd_ < 0 || !terminal_ || speed == 0) return false;
+    if (!m_fd.Valid() || !terminal_ || speed == 0) return false;
     termios tio{};
-    if (tcgetattr(fd_, &tio) != 0) return false;
+    if (tcgetattr(m_fd.Get(), &tio) != 0) return false;
     cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
     tio.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS;
@@ -97,33 +101,34 @@ bool CSerialPort::Configure(std::uint32_t baud) {
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return false;
-    if (tcsetattr(fd_, TCSANOW, &tio) != 0) return false;
+    if (tcsetattr(m_fd.Get(), TCSANOW, &tio) != 0) return false;
     int lines = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd_, TIOCMBIS, &lines);  // not every line driver has modem lines (a pseudo-terminal has none)
+    ioctl(m_fd.Get(), TIOCMBIS,
+          &lines);  // not every line driver has modem lines (a pseudo-terminal has none)
     return true;
 }
 
 bool CSerialPort::SetBreak(bool on) {
-    if (fd_ < 0 || !terminal_) return false;
-    return ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) == 0;
+    if (!m_fd.Valid() || !terminal_) return false;
+    return ioctl(m_fd.Get(), on ? TIOCSBRK : TIOCCBRK) == 0;
 }
 
 bool CSerialPort::PurgeInput() {
-    if (fd_ < 0) return false;
-    if (terminal_) return tcflush(fd_, TCIFLUSH) == 0;
+    if (!m_fd.Valid()) return false;
+    if (terminal_) return tcflush(m_fd.Get(), TCIFLUSH) == 0;
     return true;
 }
 
 bool CSerialPort::PurgeOutput() {
-    if (fd_ < 0) return false;
-    if (terminal_) return tcflush(fd_, TCOFLUSH) == 0;
+    if (!m_fd.Valid()) return false;
+    if (terminal_) return tcflush(m_fd.Get(), TCOFLUSH) == 0;
     return true;
 }
 
 bool CSerialPort::TakeLineErrors() {
-    if (fd_ < 0 || !terminal_ || !countsKept_) return false;
+    if (!m_fd.Valid() || !terminal_ || !countsKept_) return false;
     serial_icounter_struct counts{};
-    if (ioctl(fd_, TIOCGICOUNT, &counts) != 0) {
+    if (ioctl(m_fd.Get(), TIOCGICOUNT, &counts) != 0) {
         countsKept_ = false;  // a pseudo-terminal keeps no counts
         return false;
     }
@@ -137,9 +142,9 @@ bool CSerialPort::TakeLineErrors() {
 }
 
 long CSerialPort::WriteSome(const std::uint8_t* data, std::size_t size, int timeoutMs) {
-    if (fd_ < 0) return -1;
+    if (!m_fd.Valid()) return -1;
     if (size == 0) return 0;
-    pollfd p{fd_, POLLOUT, 0};
+    pollfd p{m_fd.Get(), POLLOUT, 0};
     int rc;
     do {
         rc = poll(&p, 1, timeoutMs);
@@ -148,7 +153,7 @@ long CSerialPort::WriteSome(const std::uint8_t* data, std::size_t size, int time
     if (rc == 0) return 0;
     if ((p.revents & (POLLERR | POLLNVAL)) != 0) return -1;
     if ((p.revents & POLLHUP) != 0 && (p.revents & POLLOUT) == 0) return -1;
-    ssize_t n = write(fd_, data, size);
+    ssize_t n = write(m_fd.Get(), data, size);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
         return -1;
@@ -162,10 +167,10 @@ CSerialPort::ReadResult CSerialPort::Read(std::uint8_t* buffer, std::size_t capa
     for (;;) {
         if (stop != nullptr && stop->IsSet()) return ReadResult::kStopped;
         if (wake != nullptr && wake->TryTake()) return ReadResult::kWoken;
-        if (fd_ < 0) return ReadResult::kClosed;
+        if (!m_fd.Valid()) return ReadResult::kClosed;
         pollfd fds[3];
         nfds_t n = 0;
-        fds[n++] = pollfd{fd_, POLLIN, 0};
+        fds[n++] = pollfd{m_fd.Get(), POLLIN, 0};
         if (stop != nullptr && stop->Valid()) fds[n++] = pollfd{stop->Fd(), POLLIN, 0};
         if (wake != nullptr && wake->Valid()) fds[n++] = pollfd{wake->Fd(), POLLIN, 0};
         int rc = poll(fds, n, -1);
@@ -176,7 +181,7 @@ CSerialPort::ReadResult CSerialPort::Read(std::uint8_t* buffer, std::size_t capa
         if (n > 1 && (fds[1].revents & POLLIN) != 0) continue;  // checked at the top
         if (n > 2 && (fds[2].revents & POLLIN) != 0) continue;
         if ((fds[0].revents & POLLIN) != 0) {
-            ssize_t r = read(fd_, buffer, capacity);
+            ssize_t r = read(m_fd.Get(), buffer, capacity);
             if (r > 0) {
                 *got = static_cast<std::size_t>(r);
                 return ReadResult::kData;

@@ -8,8 +8,12 @@
 #include <string>
 
 #include "platform/event.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
+
+// True when path names a character device or a Unix-domain socket, what OpenStream can open.
+bool IsStreamPath(const std::string& path);
 
 class CSerialPort {
 public:
@@ -23,9 +27,9 @@ public:
     // Opens a device path, or connects when the path is a Unix-domain socket.
     bool OpenStream(const std::string& path);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return m_fd.Valid(); }
     bool IsTerminal() const { return terminal_; }
-    int Fd() const { return fd_; }
+    int Fd() const { return m_fd.Get(); }
 
     // Raw 8N1, RTS/CTS handshake, DTR on, receiver on, no XON/XOFF. False for a rate the
     // system does not know or when the line cannot be set.
@@ -47,7 +51,7 @@ public:
     ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* got, CEvent* stop, CEvent* wake);
 
 private:
-    int fd_ = -1;
+    CUniqueFd m_fd;
     bool terminal_ = false;
     std::uint32_t errorCount_ = 0;
     bool countsKept_ = true;  // false once the driver said it keeps no error counts

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/atomic_file.h"
+#include "platform/unique_fd.h"
 
 #ifndef QUENTA_DEFAULT_MACHINE_ROOT
 #define QUENTA_DEFAULT_MACHINE_ROOT "/usr/local/etc/quenta"
@@ -497,7 +498,8 @@ bool ModifyLocked(const CSettingsStore& store, SettingsStoreImpl& impl, Change c
     impl.lastError.clear();
     if (!MakeDirectories(store.Folder(), &impl.lastError)) return false;
     const std::string lockPath = store.Folder() + "/" + kLockName;
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const CUniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    const int fd = lock.Get();
     if (fd < 0) {
         impl.lastError = "cannot open '" + lockPath + "': " + std::strerror(errno);
         return false;
@@ -505,7 +507,6 @@ bool ModifyLocked(const CSettingsStore& store, SettingsStoreImpl& impl, Change c
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             impl.lastError = "cannot lock '" + lockPath + "': " + std::strerror(errno);
-            ::close(fd);
             return false;
         }
     }
@@ -533,7 +534,6 @@ bool ModifyLocked(const CSettingsStore& store, SettingsStoreImpl& impl, Change c
             result = false;
     }
     ::flock(fd, LOCK_UN);
-    ::close(fd);
     return result;
 }
 

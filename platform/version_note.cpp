@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_order.h"
+#include "platform/unique_fd.h"
+
 namespace platform {
 namespace {
 
@@ -27,19 +30,15 @@ enum class Found { kNo, kYes, kDamaged };
 
 class ElfFile {
 public:
-    ~ElfFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
     bool Open(const std::string& path, std::string& error) {
         // Non-blocking so that a named pipe given as the path cannot stall the caller.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) {
+        m_fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!m_fd.Valid()) {
             error = "cannot open '" + path + "': " + std::strerror(errno);
             return false;
         }
         struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(m_fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             error = "'" + path + "' is not a regular file";
             return false;
         }
@@ -52,7 +51,7 @@ public:
         if (off > size_ || n > size_ - off) return false;
         auto* p = static_cast<std::uint8_t*>(buf);
         while (n > 0) {
-            const ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(off));
+            const ssize_t r = ::pread(m_fd.Get(), p, n, static_cast<off_t>(off));
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0) return false;
             p += r;
@@ -65,22 +64,14 @@ public:
     std::uint64_t Size() const { return size_; }
     void SetBigEndian(bool big) { big_ = big; }
 
-    std::uint16_t U16(const std::uint8_t* p) const {
-        return static_cast<std::uint16_t>(big_ ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
-    }
-    std::uint32_t U32(const std::uint8_t* p) const {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[big_ ? i : 3 - i]) << (8 * (3 - i));
-        return v;
-    }
+    std::uint16_t U16(const std::uint8_t* p) const { return big_ ? ReadU16BE(p) : ReadU16LE(p); }
+    std::uint32_t U32(const std::uint8_t* p) const { return big_ ? ReadU32BE(p) : ReadU32LE(p); }
     std::uint64_t U64(const std::uint8_t* p) const {
-        std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[big_ ? i : 7 - i]) << (8 * (7 - i));
-        return v;
+        return big_ ? ReadBigEndian<std::uint64_t>(p, 8) : ReadLittleEndian<std::uint64_t>(p, 8);
     }
 
 private:
-    int fd_ = -1;
+    CUniqueFd m_fd;
     std::uint64_t size_ = 0;
     bool big_ = false;
 };

@@ -1,6 +1,8 @@
 // The communication thread: the only caller of the loaded J2534 library. It
 // runs posted requests one at a time in posting order and answers each
 // accepted request exactly once through the injected poster.
+// Error rule: the library's J2534 statuses become result codes (result_code.h) here; the thread,
+// the bridge and the screens pass result codes.
 #ifndef QUENTA_CORE_COMM_PASS_THRU_THREAD_H
 #define QUENTA_CORE_COMM_PASS_THRU_THREAD_H
 

@@ -8,6 +8,7 @@
 #include "core/items/ctrl_ac_item.h"
 #include "core/items/ctrl_data_list_item.h"
 #include "core/items/item_text.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -673,8 +674,7 @@ void CPackedDb::FillControl(CCtrlAcItem& item, const DB_PK_TEST& rec, std::uint3
         if (states[s].text != nullptr && states[s].text[0] != '\0') e.m_nFlags |= STATE_FLAG_SELECTABLE;
         if (states[s].flags & DB_PK_STATE_DEFAULT) e.m_nFlags |= kStateDefault;
         e.m_nMask = 0xFFFFFFFFu;
-        e.m_nValue = std::uint32_t{states[s].value[0]} << 24 | std::uint32_t{states[s].value[1]} << 16 |
-                     std::uint32_t{states[s].value[2]} << 8 | states[s].value[3];
+        e.m_nValue = platform::ReadU32BE(states[s].value);
         CopyText(e.m_szText, ItemText(states[s].text));
         item.m_States.m_Entries.push_back(e);
     }

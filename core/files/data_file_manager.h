@@ -1,5 +1,7 @@
 // The manager's data-file operations: save, load for review, load as
 // comparison data, the dialog's header preview and the session restore.
+// Error rule of the file code: bool, with the error text shown to the user; the archive reader's
+// exceptions are caught here, where a file is loaded.
 #ifndef QUENTA_CORE_FILES_DATA_FILE_MANAGER_H
 #define QUENTA_CORE_FILES_DATA_FILE_MANAGER_H
 

@@ -2,6 +2,7 @@
 
 #include "core/db/db_table_cache.h"
 #include "core/items/item_text.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool CCtrlCondDtc::Evaluate(const std::uint8_t* r, std::size_t n) const {
     bool holds = false;
     // The whole answer, however many frames it came in; only complete records count.
     for (std::size_t i = 2; i + 3 <= n; i += 3) {
-        const std::uint16_t code = static_cast<std::uint16_t>((r[i] << 8) | r[i + 1]);
+        const std::uint16_t code = platform::ReadU16BE(r + i);
         const std::uint8_t status = r[i + 2];
         if (code != 0 && (code & m_wCodeMask) == m_wCodeValue && (status & m_nStatusMask) == m_nStatusValue) {
             holds = true;
@@ -91,7 +92,7 @@ bool CCtrlCondData::Evaluate(const std::uint8_t* r, std::size_t n) const {
     }
     std::uint32_t value = 0;
     if (m_nLength >= 1 && m_nLength <= 4) {
-        for (std::uint32_t i = 0; i < m_nLength; ++i) value = (value << 8) | r[m_nByteOffset + 2 + i];
+        value = platform::ReadBigEndian(r + m_nByteOffset + 2, m_nLength);
     }
     const std::uint32_t masked = value & m_nMask;
     const bool holds = m_nLower <= masked && masked <= m_nUpper;
@@ -118,8 +119,7 @@ bool CCtrlCondValue::Evaluate(const std::uint8_t* r, std::size_t n) const {
     // The field's last byte may be the answer's last byte; nothing past it is read.
     if (end > n) return true;
     if (r[0] != (m_Field.nServiceId | 0x40) || r[1] != m_Field.nLocalId) return true;
-    std::uint64_t number = 0;
-    for (std::uint64_t i = first; i < end; ++i) number = (number << 8) | r[i];
+    const std::uint64_t number = platform::ReadBigEndian<std::uint64_t>(r + first, end - first);
     const std::uint64_t bits = (number >> (b & 7)) & ((std::uint64_t{1} << c) - 1);
     const double x = static_cast<double>(bits) * m_Field.dScale + m_Field.dOffset;
     if (m_Bounds.nLowerFlags & 1) {

@@ -7,6 +7,7 @@
 #include "core/items/ctrl_data_list_item.h"
 #include "core/items/item_text.h"
 #include "platform/archive.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ std::uint32_t SteadyTick() {
     using namespace std::chrono;
     return static_cast<std::uint32_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-inline std::uint32_t ReadBigEndian(const std::uint8_t* p, std::uint32_t size) {
-    std::uint32_t v = 0;
-    for (std::uint32_t i = 0; i < size; ++i) v = (v << 8) | p[i];
-    return v;
 }
 
 }  // namespace
@@ -101,8 +96,7 @@ int CSampleBuffer::Append(std::vector<CCtrlDataListItem>& items, const SAMPLE_IN
         // The four raw bytes read at once; the value is the first `size` of them.
         const std::uint32_t shift = 32 - 8 * size;
         std::uint8_t* const raw = item.m_RawBytes;
-        const std::uint32_t word = (std::uint32_t{raw[0]} << 24) | (std::uint32_t{raw[1]} << 16) |
-                                   (std::uint32_t{raw[2]} << 8) | raw[3];
+        const std::uint32_t word = platform::ReadU32BE(raw);
         // Signed values turn into offset binary: the sign bit flips.
         const std::uint32_t sign = (item.m_nFlags & ITEM_FLAG_SIGNED) ? 1u << (8 * size - 1) : 0;
         const std::uint32_t v = (word >> shift) ^ sign;
@@ -201,8 +195,8 @@ int CSampleBuffer::GetValue(std::int32_t sample, std::uint32_t channelId, std::u
     const std::int32_t slot = GetSlot(sample);
     const SAMPLE_CHANNEL* ch = FindChannel(channelId);
     if (slot < 0 || ch == nullptr) return 1;
-    *value =
-        ReadBigEndian(m_Data.data() + ch->nRegion + static_cast<std::size_t>(slot) * ch->nSize, ch->nSize);
+    *value = platform::ReadBigEndian(m_Data.data() + ch->nRegion + static_cast<std::size_t>(slot) * ch->nSize,
+                                     ch->nSize);
     return 0;
 }
 
@@ -392,7 +386,8 @@ void CSampleBuffer::LoadBody(platform::CArchiveReader& ar, std::uint32_t schema)
         ch.nMax = 0;
         ch.nMin = 0xFFFFFFFF;
         for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint32_t v = ReadBigEndian(dest + static_cast<std::size_t>(i) * ch.nSize, ch.nSize);
+            const std::uint32_t v =
+                platform::ReadBigEndian(dest + static_cast<std::size_t>(i) * ch.nSize, ch.nSize);
             ch.nMax = std::max(ch.nMax, v);
             ch.nMin = std::min(ch.nMin, v);
         }

@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "core/items/unit_setting.h"
+#include "core/session/settings_keys.h"
 
 namespace platform {
 class CSettingsStore;
 }
-
-inline constexpr const char* kSettingsKey = "SOFTWARE\\KTW\\Quenta\\Settings";
-inline constexpr const char* kInstallKey = "SOFTWARE\\KTW\\Quenta";
 
 // ViewBarFlags bits.
 constexpr std::uint32_t kBarFuncKeys = 1u << 0;

@@ -3,6 +3,7 @@
 // their replies, the ECU session (connection, addresses, header flags,
 // identifications, option bytes, last error), the vehicle database of the
 // identified ECU and its current link, the menus, DTC texts and units.
+// Error rule: the thread, the bridge and the screens pass result codes (core/comm/result_code.h).
 #ifndef QUENTA_CORE_SESSION_SESSION_BRIDGE_H
 #define QUENTA_CORE_SESSION_SESSION_BRIDGE_H
 

@@ -3,6 +3,7 @@
 
 #include "core/session/about_info.h"
 #include "core/session/app_startup.h"
+#include "core/session/settings_keys.h"
 #include "core/ui/about_dlg.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/model_list_dlg.h"
@@ -32,7 +33,7 @@ bool CCtrlManager::ShowModelList() {
 
 bool CCtrlManager::OpenManual() {
     std::uint32_t stored = 0;
-    platform::CSettingsStore::User().GetU32("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId", stored);
+    platform::CSettingsStore::User().GetU32(kSettingsKey, "LanguageId", stored);
     const std::uint16_t systemLanguage =
         SystemDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     const std::string path =

@@ -2,6 +2,7 @@
 
 #include <wx/display.h>
 
+#include "core/session/settings_keys.h"
 #include "core/text/dictionary.h"
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kKey = "SOFTWARE\\KTW\\Quenta\\Settings";
 const char* const kPlacementNames[5] = {"WindowShowCmd", "WindowLeft", "WindowTop", "WindowRight",
                                         "WindowBottom"};
 
@@ -62,10 +62,10 @@ std::string CMainFrame::GetMessageKey(int id) {
 
 bool CMainFrame::LoadPlacement() {
     platform::CSettingsStore& user = platform::CSettingsStore::User();
-    if (!user.KeyExists(kKey)) return false;
+    if (!user.KeyExists(kSettingsKey)) return false;
     std::uint32_t v[5];
     for (int i = 0; i < 5; ++i) {
-        if (!user.GetU32(kKey, kPlacementNames[i], v[i])) return false;
+        if (!user.GetU32(kSettingsKey, kPlacementNames[i], v[i])) return false;
     }
     ShowCmd = v[0] == 3 ? 3 : 1;
     for (int i = 0; i < 4; ++i) NormalRect[i] = static_cast<std::int32_t>(v[i + 1]);
@@ -81,7 +81,7 @@ void CMainFrame::SavePlacement() {
                                 static_cast<std::uint32_t>(r.GetTop()),
                                 static_cast<std::uint32_t>(r.GetRight() + 1),
                                 static_cast<std::uint32_t>(r.GetBottom() + 1)};
-    for (int i = 0; i < 5; ++i) user.SetU32(kKey, kPlacementNames[i], v[i]);
+    for (int i = 0; i < 5; ++i) user.SetU32(kSettingsKey, kPlacementNames[i], v[i]);
 }
 
 bool CMainFrame::CreateFrame() {

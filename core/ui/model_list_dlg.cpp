@@ -3,6 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/display.h>
 
+#include "core/session/settings_keys.h"
 #include "core/text/dictionary.h"
 #include "core/ui/about_dlg.h"
 #include "core/ui/quenta_app.h"
@@ -10,8 +11,6 @@
 #include "platform/settings_store.h"
 
 namespace {
-
-constexpr const char* kKey = "SOFTWARE\\KTW\\Quenta\\Settings";
 
 wxString Text(const char* key) {
     return wxString::FromUTF8(LookupText(key));
@@ -24,7 +23,7 @@ WindowBox BoxOf(const wxRect& r) {
 // A stored size as the integer it was written as (a negative one is below 1).
 long long StoredSize(const char* name) {
     std::uint32_t v = 0;
-    if (!platform::CSettingsStore::User().GetU32(kKey, name, v)) return 0;
+    if (!platform::CSettingsStore::User().GetU32(kSettingsKey, name, v)) return 0;
     return static_cast<std::int32_t>(v);
 }
 
@@ -104,8 +103,8 @@ int CModelListDlg::ShowModal() {
 void CModelListDlg::EndModal(int code) {
     const wxSize size = GetSize();
     platform::CSettingsStore& user = platform::CSettingsStore::User();
-    user.SetU32(kKey, "ModelListWndWidth", static_cast<std::uint32_t>(size.x));
-    user.SetU32(kKey, "ModelListWndHeight", static_cast<std::uint32_t>(size.y));
+    user.SetU32(kSettingsKey, "ModelListWndWidth", static_cast<std::uint32_t>(size.x));
+    user.SetU32(kSettingsKey, "ModelListWndHeight", static_cast<std::uint32_t>(size.y));
     testhook::Report("model list closed " + std::to_string(size.x) + "x" + std::to_string(size.y));
     wxDialog::EndModal(code);
 }

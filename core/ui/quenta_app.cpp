@@ -14,6 +14,7 @@
 #include "core/db/packed_db.h"
 #include "core/items/ctrl_item.h"
 #include "core/session/app_startup.h"
+#include "core/session/settings_keys.h"
 #include "core/text/dictionary.h"
 #include "core/text/language_table.h"
 #include "core/ui/main_frame.h"
@@ -158,7 +159,7 @@ bool CQuentaApp::InitInstance() {
     user.Repair();
     ShowSettingsNotices();
     std::uint32_t stored = 0;
-    user.GetU32("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId", stored);
+    user.GetU32(kSettingsKey, "LanguageId", stored);
     const std::uint16_t systemLanguage =
         SystemDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     const LANGUAGE_INFO* row = ChooseLanguage(static_cast<std::uint16_t>(stored), systemLanguage);
@@ -182,9 +183,9 @@ bool CQuentaApp::InitInstance() {
     // Texts are UTF-8 whatever the language; only the messages follow it.
     std::setlocale(LC_ALL, "C");
     LoadFormDll();
-    if (stored != LanguageId || user.GetType("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId") !=
-                                    platform::CSettingsStore::ValueType::kU32)
-        user.SetU32("SOFTWARE\\KTW\\Quenta\\Settings", "LanguageId", LanguageId);
+    if (stored != LanguageId ||
+        user.GetType(kSettingsKey, "LanguageId") != platform::CSettingsStore::ValueType::kU32)
+        user.SetU32(kSettingsKey, "LanguageId", LanguageId);
 
     VersionText = CutVersionText(QUENTA_VERSION);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/comm/request_builder.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -202,8 +203,7 @@ void CActiveControlLogic::OnMonitorReply(std::uint32_t status) {
         h + 2 + std::uint64_t{monitored->m_nByteOffset} + monitored->m_nLength <=
             m_ControlResponse.DataSize) {
         const std::uint8_t* p = m_ControlResponse.Data + h + 2 + monitored->m_nByteOffset;
-        std::uint32_t raw = 0;
-        for (std::uint32_t i = 0; i < monitored->m_nLength; ++i) raw = (raw << 8) | p[i];
+        const std::uint32_t raw = platform::ReadBigEndian(p, monitored->m_nLength);
         const std::uint32_t lo = std::min(item.nMin, item.nMax);
         const std::uint32_t hi = std::max(item.nMin, item.nMax);
         value = std::clamp(raw, lo, hi);

@@ -5,6 +5,7 @@
 
 #include "core/comm/request_builder.h"
 #include "core/items/item_text.h"
+#include "platform/byte_order.h"
 
 const DATALIST_TIME_RANGE kDataListTimeRanges[kTimeRangeCount] = {
     {5000, 1000, "IDL_RES_TIMERANGE_TITLEFORM_SEC1", "IDL_RES_TIMERANGE_DIVFORM_SEC1"},
@@ -32,12 +33,6 @@ namespace {
 
 bool SameBlock(const DB_REQUEST& a, const DB_REQUEST& b) {
     return std::memcmp(&a, &b, sizeof(DB_REQUEST)) == 0;
-}
-
-std::uint32_t ReadBig(const std::uint8_t* p, std::uint32_t n) {
-    std::uint32_t v = 0;
-    for (std::uint32_t i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
 }
 
 bool ValidLength(const CCtrlDataListItem& item) {
@@ -76,7 +71,7 @@ void StepItemTrigger(CCtrlDataListItem& item, std::uint32_t value, bool firstSam
 
 std::uint32_t TriggerValue(const std::uint8_t* bytes, std::uint32_t length, bool isSigned) {
     if (length < 1 || length > 4) return 0;
-    std::uint32_t v = ReadBig(bytes, length);
+    std::uint32_t v = platform::ReadBigEndian(bytes, length);
     // Flipping the top bit is sign extension followed by adding 2^(8n-1), kept in n bytes.
     if (isSigned) v ^= 1u << (8 * length - 1);
     return v;
@@ -341,7 +336,7 @@ const std::uint8_t* CDataListLogic::DtcAnswer(unsigned long* length) const {
 bool CDataListLogic::DtcTriggerMatches(const std::uint8_t* answer, unsigned long length) const {
     if (m_pDtcRecords == nullptr) return false;
     for (unsigned long k = 2; k + 2 < length; k += 3) {
-        const auto code = static_cast<std::uint16_t>(ReadBig(answer + k, 2));
+        const auto code = platform::ReadU16BE(answer + k);
         if (code == 0) continue;
         for (const CCtrlDtcRecord& rec : *m_pDtcRecords) {
             if (rec.m_Trigger.m_nEnabled && rec.m_Trigger.Matches(code, answer[k + 2])) return true;
@@ -433,7 +428,7 @@ void CDataListLogic::ReadDtcSummary(const ANSWER_VALUES& first, std::uint32_t co
     for (int c = 0; c < 2; ++c) {
         const int p = m_DtcCodePos[c];
         if (!first.Holds(p, statusBytes)) continue;
-        info->wDtc[c] = static_cast<std::uint16_t>(ReadBig(first.pData + p + 2, 2));
+        info->wDtc[c] = platform::ReadU16BE(first.pData + p + 2);
         info->bStatus[c] = m_nDtcCodeLength >= 3 ? first.pData[p + 4] : 0;
     }
 }

@@ -58,7 +58,7 @@ constexpr std::uint32_t DATALIST_FLAG_DTC_FROM_ITEMS = 0x1;
 // the answer does not hold in full (message 4116).
 constexpr std::uint32_t DL_ERR_MISSING_VALUE = 0x80100007;
 
-constexpr std::uint32_t DL_SAMPLE_CAPACITY = 30000;
+constexpr std::uint32_t DL_SAMPLE_CAPACITY = SAMPLE_CAPACITY;
 constexpr std::uint32_t kDefaultTriggerPosition = 5;
 constexpr std::uint32_t kMaxTriggerPosition = 10;
 constexpr std::uint32_t kDefaultPostTriggerCount = 200;

@@ -6,6 +6,7 @@
 #include "core/comm/request_builder.h"
 #include "core/text/text_format.h"
 #include "platform/archive.h"
+#include "platform/byte_order.h"
 
 const DTC_CATEGORY kDtcCategories[kDtcCategoryCount] = {
     {"IDL_RES_DTCCATEGORY_CURRENT", 0x60, 0x60, 0, 0},
@@ -49,7 +50,7 @@ std::vector<DTC_ENTRY> ReadDtcAnswer(const PASSTHRU_MSG& response) {
     entries.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
         const unsigned char* r = response.Data + header + 2 + 3 * i;
-        entries.push_back({static_cast<std::uint16_t>(r[0] << 8 | r[1]), r[2]});
+        entries.push_back({platform::ReadU16BE(r), r[2]});
     }
     return entries;
 }

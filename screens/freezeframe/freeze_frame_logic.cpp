@@ -6,6 +6,7 @@
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
 #include "platform/archive.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void CFreezeFrameLogic::ReadDtc() {
         m_nDtcStatus = 0;
         return;
     }
-    m_wDtcCode = static_cast<std::uint16_t>(first.Data[header + 2] << 8 | first.Data[header + 3]);
+    m_wDtcCode = platform::ReadU16BE(first.Data + header + 2);
     m_nDtcStatus = (m_pRecord->flags & DB_FF_FUNC_DTC_ALWAYS_PRESENT) != 0 ? kDtcPresentBits : first.Data[header + 4];
     if (m_wDtcCode == 0 || m_wDtcCode == 0xFFFF || (m_nDtcStatus & kDtcPresentBits) == 0) return;
     const DTC_TEXT text = m_Host.GetDtcText(m_wDtcCode, m_nDtcStatus);
@@ -178,8 +179,7 @@ void CFreezeFrameLogic::Decode(const PASSTHRU_MSG& answer) {
         if (length < 1 || length > 4) continue;
         const std::uint64_t at = std::uint64_t{header} + 2 + item.m_nByteOffset;
         if (at + length > end) continue;
-        std::uint32_t raw = 0;
-        for (std::uint32_t b = 0; b < length; ++b) raw = raw << 8 | answer.Data[at + b];
+        std::uint32_t raw = platform::ReadBigEndian(answer.Data + at, length);
         // Two's complement to the offset binary the item conversion expects.
         if ((item.m_nFlags & kSignedItem) != 0) raw ^= 1u << (8 * length - 1);
         for (int j = 0; j < m_nMoments; ++j) {

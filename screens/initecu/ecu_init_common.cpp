@@ -3,6 +3,7 @@
 #include "core/comm/request_builder.h"
 #include "core/session/form_base.h"
 #include "core/session/session_bridge.h"
+#include "platform/byte_order.h"
 #include "screens/initecu/init_ecu_logic.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool CEcuInitCommon::KeyBytesFromFastInit(const PASSTHRU_MSG& response, std::uin
     unsigned n = 0;
     if (!ParseHeader(&response, &h, &n) || n < 3 || response.Data[h] != kPositiveStartCommunication)
         return false;
-    keyBytes = static_cast<std::uint16_t>(response.Data[h + 2] << 8 | response.Data[h + 1]);
+    keyBytes = platform::ReadU16LE(response.Data + h + 1);
     return true;
 }
 

@@ -79,23 +79,23 @@ TEST_F(SampleBufferTest, EmptyBufferAfterReset) {
 }
 
 TEST_F(SampleBufferTest, RingWrapsAndSpecialNumbersFollow) {
-    buffer_.Init(items_, 30000);
-    for (std::uint32_t i = 0; i < 30001; ++i) Append(i * 10, 0, i & 0xFF);
+    buffer_.Init(items_, SAMPLE_CAPACITY);
+    for (std::uint32_t i = 0; i < SAMPLE_CAPACITY + 1; ++i) Append(i * 10, 0, i & 0xFF);
     EXPECT_EQ(buffer_.GetSlot(0), -1);
     EXPECT_EQ(buffer_.GetSample(0), nullptr);
     ASSERT_NE(buffer_.GetSample(SAMPLE_OLDEST), nullptr);
     EXPECT_EQ(buffer_.GetSample(SAMPLE_OLDEST)->nSample, 1u);
-    EXPECT_EQ(buffer_.GetSample(SAMPLE_NEWEST)->nSample, 30000u);
-    EXPECT_EQ(buffer_.GetSlot(30000), 0);
-    EXPECT_EQ(buffer_.GetSlot(30001), -1);
+    EXPECT_EQ(buffer_.GetSample(SAMPLE_NEWEST)->nSample, SAMPLE_CAPACITY);
+    EXPECT_EQ(buffer_.GetSlot(SAMPLE_CAPACITY), 0);
+    EXPECT_EQ(buffer_.GetSlot(SAMPLE_CAPACITY + 1), -1);
     EXPECT_EQ(buffer_.GetSample(SAMPLE_MARKED), nullptr);
     EXPECT_EQ(buffer_.FindFirstMarked(), SAMPLE_NONE);
     EXPECT_TRUE(buffer_.IsWrapped());
     EXPECT_EQ(buffer_.GetOldestTime(), 10u);
-    EXPECT_EQ(buffer_.GetNewestTime(), 300000u);
+    EXPECT_EQ(buffer_.GetNewestTime(), SAMPLE_CAPACITY * 10);
     std::uint32_t v = 0;
-    ASSERT_EQ(buffer_.GetValue(29999, 0x100002, &v), 0);
-    EXPECT_EQ(v, 29999u & 0xFF);
+    ASSERT_EQ(buffer_.GetValue(SAMPLE_CAPACITY - 1, 0x100002, &v), 0);
+    EXPECT_EQ(v, (SAMPLE_CAPACITY - 1) & 0xFF);
     EXPECT_EQ(buffer_.GetValue(0, 0x100002, &v), 1);
     EXPECT_EQ(buffer_.GetValue(5, 0x999999, &v), 1);
 }
@@ -313,7 +313,7 @@ TEST_F(SampleBufferTest, CursorOverEqualStampsKeepsAValidWindow) {
 }
 
 TEST_F(SampleBufferTest, SaveWritesTheGoldenLayout) {
-    buffer_.Init(items_, 30000);
+    buffer_.Init(items_, SAMPLE_CAPACITY);
     buffer_.m_nTriggerType = 3;
     buffer_.m_nRecorderSetting = 7;
     buffer_.m_nFormId = 0x80020000;

@@ -11,13 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "core/session/settings_keys.h"
 #include "platform/settings_store.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kSettingsKey = "SOFTWARE\\KTW\\Quenta\\Settings";
 
 struct RunResult {
     int exitCode = -1;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "core/items/sample_buffer.h"
 #include "tests/e2e_datalist/quenta_run.h"
 
 namespace fs = std::filesystem;
@@ -108,7 +109,7 @@ TEST_F(NavigationE2E, FortySecondRecordingReachedAtBothEndsHeldAndReviewed) {
     ASSERT_EQ(holds.size(), 1u) << held.Output;
     const int newest = std::stoi(holds[0].substr(17));
     ASSERT_GT(newest, 100) << held.Output;
-    constexpr int kCapacity = 30000;
+    constexpr int kCapacity = static_cast<int>(SAMPLE_CAPACITY);
     const int oldest = newest + 1 > kCapacity ? newest + 1 - kCapacity : 0;
 
     std::size_t at = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/session/settings_keys.h"
 #include "platform/settings_store.h"
 #include "tests/e2e_datalist/quenta_run.h"
 
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kSettings = "SOFTWARE\\KTW\\Quenta\\Settings";
+const char* const kSettings = kSettingsKey;
 
 class OptionsE2E : public ::testing::Test {
 protected:

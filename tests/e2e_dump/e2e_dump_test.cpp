@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/session/settings_keys.h"
 #include "platform/settings_store.h"
 #include "tests/e2e_datalist/quenta_run.h"
 
@@ -42,7 +43,7 @@ protected:
         ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
         // The installation enables the data-dump entries of the diagnosis menus.
         platform::CSettingsStore machine(e2e::UsePrivateSettingsRoots() + "/machine");
-        ASSERT_TRUE(machine.SetU32("SOFTWARE\\KTW\\Quenta", "AvailableItems", 0x23));
+        ASSERT_TRUE(machine.SetU32(kInstallKey, "AvailableItems", 0x23));
     }
     void StartBox(const std::vector<std::string>& args) {
         std::string error;

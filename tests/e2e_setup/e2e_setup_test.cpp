@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/session/settings_keys.h"
 #include "platform/settings_store.h"
 #include "tests/e2e_datalist/quenta_run.h"
 #include "tests/passthru/test_settings.h"
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kQuentaSettingsKey = "SOFTWARE\\KTW\\Quenta\\Settings";
+const char* const kQuentaSettingsKey = kSettingsKey;
 
 class SetupPageE2E : public ::testing::Test {
 protected:

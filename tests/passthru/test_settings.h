@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "passthru/port_settings.h"
 #include "platform/settings_store.h"
 
 class CTestSettingsRoot {
@@ -42,7 +43,7 @@ private:
 };
 
 // The library's stored port and link rate in the user root ("" and 0 when missing).
-inline const char* const kZeph32SettingsKey = "Software\\KTW\\Pass-Thru Zeph32\\Setting\\COM";
+inline const char* const kZeph32SettingsKey = zeph::kSettingsKey;
 inline std::string StoredComPort() {
     std::string port;
     platform::CSettingsStore::User().GetString(kZeph32SettingsKey, "ComPort", port);

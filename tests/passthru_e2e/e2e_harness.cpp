@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "passthru/port_settings.h"
 #include "platform/settings_store.h"
 
 namespace e2e {
@@ -44,13 +45,13 @@ std::string UsePrivateSettingsRoots() {
 
 bool SetBoxPort(const std::string& path, uint32_t baud) {
     platform::CSettingsStore store(platform::CSettingsStore::UserFolder());
-    const std::string key = "Software\\KTW\\Pass-Thru Zeph32\\Setting\\COM";
+    const std::string key = zeph::kSettingsKey;
     return store.SetString(key, "ComPort", path) && store.SetU32(key, "BaudRate", baud);
 }
 
 bool SetUsbSocket(const std::string& path) {
     platform::CSettingsStore store(platform::CSettingsStore::UserFolder());
-    const std::string key = "Software\\KTW\\Pass-Thru Zeph32\\Setting\\COM";
+    const std::string key = zeph::kSettingsKey;
     return store.SetString(key, "ComPort", "USB") && store.SetString(key, "UsbPath", path);
 }
 

@@ -75,6 +75,34 @@ TEST(AtomicFile, ReadRefusesMissingLargeAndNonRegularFiles) {
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
+TEST(AtomicFile, ReadFaultNamesTheRefusal) {
+    TestFolder folder;
+    WriteText(folder.File("small"), "abc");
+    ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        platform::ReadFault fault;
+    };
+    const Case cases[] = {
+        {folder.File("small"), platform::ReadFault::kNone},
+        {folder.File("none"), platform::ReadFault::kOpen},
+        {folder.Path(), platform::ReadFault::kNotRegular},
+        {folder.File("fifo"), platform::ReadFault::kNotRegular},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> out;
+        platform::ReadFault fault = platform::ReadFault::kRead;
+        EXPECT_EQ(platform::ReadWholeFile(c.path, 100, out, nullptr, &fault),
+                  c.fault == platform::ReadFault::kNone)
+            << c.path;
+        EXPECT_EQ(fault, c.fault) << c.path;
+    }
+    std::string text;
+    platform::ReadFault fault = platform::ReadFault::kNone;
+    EXPECT_FALSE(platform::ReadWholeFile(folder.File("small"), 2, text, nullptr, &fault));
+    EXPECT_EQ(fault, platform::ReadFault::kTooLarge);
+}
+
 TEST(AtomicFile, MakeDirectoriesCreatesTheChain) {
     TestFolder folder;
     const std::string deep = folder.File("a/b/c");

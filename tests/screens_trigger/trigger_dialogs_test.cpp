@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/items/sample_buffer.h"
 #include "platform/archive.h"
 #include "screens/trigger/trigger_logic.h"
 #include "tests/screens_datalist/data_list_test_support.h"
@@ -57,9 +58,10 @@ TEST(TypedNumbers, TheFormatsOwnTextIsNotPartOfTheNumber) {
 }
 
 TEST(TypedNumbers, ThePostSamplingValuesClampAndTruncate) {
+    constexpr int kCapacity = static_cast<int>(SAMPLE_CAPACITY);
     struct Case {
         double value;
-        int count;     // maximum 30000
+        int count;     // maximum kCapacity
         int division;  // maximum 10
     };
     const Case cases[] = {
@@ -69,14 +71,14 @@ TEST(TypedNumbers, ThePostSamplingValuesClampAndTruncate) {
         {12.9, 12, 10},
         {1.0, 1, 1},
         {0.99, 1, 0},
-        {30000.5, 30000, 10},
-        {1e9, 30000, 10},
-        {HUGE_VAL, 30000, 10},
+        {kCapacity + 0.5, kCapacity, 10},
+        {1e9, kCapacity, 10},
+        {HUGE_VAL, kCapacity, 10},
         {-HUGE_VAL, 1, 0},
         {std::nan(""), 1, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ClampPostCount(c.value, 30000), c.count) << c.value;
+        EXPECT_EQ(ClampPostCount(c.value, kCapacity), c.count) << c.value;
         EXPECT_EQ(ClampDivision(c.value, 10), c.division) << c.value;
     }
     // A buffer without capacity still gives a range of 1..1.
@@ -86,7 +88,7 @@ TEST(TypedNumbers, ThePostSamplingValuesClampAndTruncate) {
 }
 
 TEST(TypedNumbers, ThePostSamplingPageKeepsItsValueOnRefusedText) {
-    CPostSamplingValues v(200, 30000, 5, 10);
+    CPostSamplingValues v(200, SAMPLE_CAPACITY, 5, 10);
     v.TypeCount("0");
     EXPECT_EQ(v.Count(), 1);
     v.TypeCount("1,5");

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <set>
 
+#include "platform/byte_order.h"
+
 namespace ecusim {
 
 namespace {
@@ -130,8 +132,7 @@ void WriteValue(std::vector<uint8_t>& bytes, size_t base, const ValueModel& v, i
     const auto value = static_cast<uint32_t>(static_cast<uint64_t>(signedValue));
     if (v.length < 1 || v.length > 4 || base + v.offset + v.length > bytes.size()) return;
     uint8_t* field = bytes.data() + base + v.offset;
-    uint32_t current = 0;
-    for (uint32_t i = 0; i < v.length; ++i) current = current << 8 | field[i];
+    const uint32_t current = platform::ReadBigEndian(field, v.length);
     uint32_t next = value;
     if (v.mask != 0) next = (current & ~v.mask) | ((v.shift < 32 ? value << v.shift : 0) & v.mask);
     for (uint32_t i = v.length; i-- > 0;) {
@@ -316,7 +317,7 @@ std::vector<std::vector<uint8_t>> VehicleSim::Service(EcuState& ecu, const std::
         case 0x18: {  // readDiagnosticTroubleCodesByStatus
             if (params != 3) return {Negative(sid, kInvalidFormat)};
             const uint8_t status = data[1];
-            const uint16_t group = static_cast<uint16_t>(data[2] << 8 | data[3]);
+            const uint16_t group = platform::ReadU16BE(data.data() + 2);
             std::vector<DtcModel> found;
             for (const DtcModel& d : ecu.dtcs)
                 if (InGroup(d.code, group) && (status == 0 || (d.status & status) != 0)) found.push_back(d);
@@ -342,12 +343,12 @@ std::vector<std::vector<uint8_t>> VehicleSim::Service(EcuState& ecu, const std::
         }
         case 0x14: {  // clearDiagnosticInformation
             if (params != 2) return {Negative(sid, kInvalidFormat)};
-            const uint16_t group = static_cast<uint16_t>(data[1] << 8 | data[2]);
+            const uint16_t group = platform::ReadU16BE(data.data() + 1);
             std::erase_if(ecu.dtcs, [group](const DtcModel& d) { return InGroup(d.code, group); });
             for (const RecordModel& r : ecu.model.records) {
                 if (!r.freezeFrame || r.size < 2) continue;
                 const std::vector<uint8_t> frame = RecordAnswer(ecu, r);
-                const uint16_t code = static_cast<uint16_t>(frame[2] << 8 | frame[3]);
+                const uint16_t code = platform::ReadU16BE(frame.data() + 2);
                 if (code != 0 && code != 0xFFFF && InGroup(code, group)) ecu.blankFrames.insert(r.localId);
             }
             return {{0x54, data[1], data[2]}};

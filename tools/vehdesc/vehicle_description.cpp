@@ -1,9 +1,9 @@
 #include "tools/vehdesc/vehicle_description.h"
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 
 #include "dbmodule/db_records.h"
+#include "platform/atomic_file.h"
 #include "tools/vehdesc/description_parser.h"
 
 namespace vehdesc {
@@ -105,23 +105,20 @@ bool ParseServed(FieldReader& f, const std::string& text, uint32_t* bits) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot be opened";
-        return false;
+    platform::ReadFault fault = platform::ReadFault::kNone;
+    if (platform::ReadWholeFile(path, kMaxFileSize, *text, nullptr, &fault)) return true;
+    switch (fault) {
+        case platform::ReadFault::kTooLarge:
+            *error = path + ": larger than 16 MiB";
+            break;
+        case platform::ReadFault::kRead:
+            *error = path + ": read error";
+            break;
+        default:
+            *error = path + ": cannot be opened";
+            break;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        *error = path + ": read error";
-        return false;
-    }
-    *text = buffer.str();
-    if (text->size() > kMaxFileSize) {
-        *error = path + ": larger than 16 MiB";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // Hands a parse error to a caller that may not want it; false.

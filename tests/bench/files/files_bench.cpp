@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSamples = 30000;
+constexpr std::uint32_t kSamples = SAMPLE_CAPACITY;
 constexpr std::uint32_t kChannels = 64;
 
 std::vector<std::uint8_t> FullRecording() {
