@@ -204,8 +204,7 @@ std::uint32_t CPassThruDevice::Ioctl(std::uint32_t channelId, std::uint32_t ioct
     // Closing the session ends the device, so it leaves the gate before it closes.
     if (ioctlId == IOCTL_CLOSE_BOX_SESSION) return CloseBoxSession(channelId, input, output);
     CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
     return DispatchIoctl(ioctlId, input, output);
 }
@@ -447,8 +446,7 @@ std::uint32_t CPassThruDevice::BoxCommand3D(const void* input, void* output) {
 std::uint32_t CPassThruDevice::CloseBoxSession(std::uint32_t channelId, const void* input, void* output) {
     {
         CCallScope call(m_gate);
-        if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-        std::uint32_t status = CheckChannel(channelId);
+        std::uint32_t status = CheckChannel(call, channelId);
         if (status != 0) return status;
         if (input == nullptr || output == nullptr) return ERR_NULL_PARAMETER;
         // From here no new call is admitted; a second closer finds the gate shut.

@@ -154,10 +154,11 @@ void CPassThruDevice::MarkConnected(std::uint32_t kind, std::uint32_t protocolId
     *channelId = m_channelId;
 }
 
-std::uint32_t CPassThruDevice::CheckChannel(std::uint32_t channelId) const {
-    if (!m_connected) return ERR_DEVICE_NOT_CONNECTED;
+std::uint32_t CPassThruDevice::CheckChannel(const CCallScope& call, std::uint32_t channelId,
+                                            bool partReady) const {
+    if (!call.Entered() || !m_connected) return ERR_DEVICE_NOT_CONNECTED;
     if (channelId != m_channelId) return ERR_INVALID_CHANNEL_ID;
-    return 0;
+    return partReady ? 0 : ERR_DEVICE_NOT_CONNECTED;
 }
 
 std::uint32_t CPassThruDevice::Post(std::uint32_t message, const RequestPtr& request) {
@@ -380,8 +381,7 @@ bool CPassThruDevice::FetchResponse(CLinkFrame* frame) {
 std::uint32_t CPassThruDevice::Disconnect(std::uint32_t channelId) {
     {
         CCallScope call(m_gate);
-        if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-        std::uint32_t status = CheckChannel(channelId);
+        std::uint32_t status = CheckChannel(call, channelId);
         if (status != 0) return status;
         // From here no new call is admitted; a second closer finds the gate shut.
         if (!m_gate.Shut()) return ERR_DEVICE_NOT_CONNECTED;
@@ -395,8 +395,7 @@ std::uint32_t CPassThruDevice::Disconnect(std::uint32_t channelId) {
 std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
                                         std::uint32_t timeout) {
     CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
     if (msgs == nullptr || numMsgs == nullptr) return ERR_NULL_PARAMETER;
     std::uint64_t start = platform::MonotonicMs();
@@ -450,8 +449,7 @@ std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* m
 std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU_MSG* msgs,
                                          unsigned long* numMsgs, std::uint32_t timeout) {
     CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
     if (msgs == nullptr || numMsgs == nullptr) return ERR_NULL_PARAMETER;
     std::uint64_t start = platform::MonotonicMs();
@@ -530,10 +528,8 @@ std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU
 std::uint32_t CPassThruDevice::StartPeriodicMsg(std::uint32_t channelId, const PASSTHRU_MSG* msg,
                                                 unsigned long* msgId, std::uint32_t timeInterval) {
     CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    std::uint32_t status = CheckChannel(call, channelId, m_periodic != nullptr);
     if (status != 0) return status;
-    if (!m_periodic) return ERR_DEVICE_NOT_CONNECTED;
     if (msgId == nullptr || msg == nullptr) return ERR_NULL_PARAMETER;
     status = zeph::CheckPeriodicMessage(m_protocolId, *msg);
     if (status != 0) return status;
@@ -546,10 +542,8 @@ std::uint32_t CPassThruDevice::StartPeriodicMsg(std::uint32_t channelId, const P
 
 std::uint32_t CPassThruDevice::StopPeriodicMsg(std::uint32_t channelId, std::uint32_t msgId) {
     CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    std::uint32_t status = CheckChannel(call, channelId, m_periodic != nullptr);
     if (status != 0) return status;
-    if (!m_periodic) return ERR_DEVICE_NOT_CONNECTED;
     return m_periodic->Stop(msgId);
 }
 
@@ -557,10 +551,8 @@ std::uint32_t CPassThruDevice::StartMsgFilter(std::uint32_t channelId, std::uint
                                               const PASSTHRU_MSG* mask, const PASSTHRU_MSG* pattern,
                                               const PASSTHRU_MSG* flowControl, unsigned long* filterId) {
     CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    std::uint32_t status = CheckChannel(call, channelId, m_filters != nullptr);
     if (status != 0) return status;
-    if (!m_filters) return ERR_DEVICE_NOT_CONNECTED;
     if (filterId == nullptr) return ERR_NULL_PARAMETER;
     if (filterType != PASS_FILTER && filterType != BLOCK_FILTER) return ERR_NOT_SUPPORTED;
     if (mask == nullptr || pattern == nullptr) return ERR_NULL_PARAMETER;
@@ -574,10 +566,8 @@ std::uint32_t CPassThruDevice::StartMsgFilter(std::uint32_t channelId, std::uint
 
 std::uint32_t CPassThruDevice::StopMsgFilter(std::uint32_t channelId, std::uint32_t filterId) {
     CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    std::uint32_t status = CheckChannel(call, channelId, m_filters != nullptr);
     if (status != 0) return status;
-    if (!m_filters) return ERR_DEVICE_NOT_CONNECTED;
     return m_filters->Stop(filterId);
 }
 

@@ -78,14 +78,13 @@ bool CRequest::Answered() const {
     return m_answered;
 }
 
+std::pair<EventPtr, EventPtr> CRequest::DoneAndCancel() const {
+    CAutoLock lock(m_lock);
+    return {m_done, m_cancel};
+}
+
 std::uint32_t CRequest::Wait(std::uint32_t milliseconds) {
-    EventPtr done;
-    EventPtr cancel;
-    {
-        CAutoLock lock(m_lock);
-        done = m_done;
-        cancel = m_cancel;
-    }
+    auto [done, cancel] = DoneAndCancel();
     if (done == nullptr) return ERR_FAILED;
     int timeout =
         milliseconds == kInfinite ? -1 : static_cast<int>(std::min<std::uint32_t>(milliseconds, 0x7FFFFFFF));
@@ -96,13 +95,7 @@ std::uint32_t CRequest::Wait(std::uint32_t milliseconds) {
 }
 
 std::uint32_t CRequest::WaitOr(const EventPtr& stop) {
-    EventPtr done;
-    EventPtr cancel;
-    {
-        CAutoLock lock(m_lock);
-        done = m_done;
-        cancel = m_cancel;
-    }
+    auto [done, cancel] = DoneAndCancel();
     if (done == nullptr) return ERR_FAILED;
     platform::CEvent* waits[2] = {done.get(), stop.get()};
     int which = platform::WaitAny(waits, stop ? 2 : 1, -1);

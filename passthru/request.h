@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "passthru/link_frame.h"
@@ -71,6 +72,9 @@ public:
     bool Answered() const;
 
 private:
+    // The done and cancel events as they stand, taken under the lock.
+    std::pair<EventPtr, EventPtr> DoneAndCancel() const;
+
     mutable CLock m_lock;
     EventPtr m_done;
     EventPtr m_cancel;

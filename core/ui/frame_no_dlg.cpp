@@ -1,6 +1,7 @@
 #include "core/ui/frame_no_dlg.h"
 
 #include "core/text/dictionary.h"
+#include "core/ui/dialog_buttons.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -21,14 +22,7 @@ CFrameNoDlg::CFrameNoDlg(wxWindow* parent, const FRAME_NUMBER_CHOICES& choices, 
                            wxSize(260, -1), entries, wxCB_DROPDOWN);
     if (choices.selected >= 0) Combo->SetSelection(choices.selected);
     sizer->Add(Combo, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, Text("IDL_RES_OK"));
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, Text("IDL_RES_CANCEL")));
-    buttons->Realize();
-    sizer->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
-    SetSizerAndFit(sizer);
+    AddOkCancelRow(this, sizer, Text("IDL_RES_OK"), Text("IDL_RES_CANCEL"));
 }
 
 std::string CFrameNoDlg::GetFrameNumber() const {
