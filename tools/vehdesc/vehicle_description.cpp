@@ -430,12 +430,7 @@ private:
         }
         if (keyword == "datacond") {
             DataCondition r;
-            r.line = line;
-            r.id = f.Id("id", DB_KIND_DATA_CONDITION);
-            r.flags = f.U32("flags");
-            r.opt = f.Opt("opt", DB_OPT_DATA_FIRST, DB_OPT_DATA_LAST);
-            r.request = f.Req("req", true);
-            r.message = f.Key("msg");
+            ReadConditionHead(f, line, DB_KIND_DATA_CONDITION, DB_OPT_DATA_FIRST, DB_OPT_DATA_LAST, &r);
             r.byteOffset = f.U32("at");
             r.length = f.U32("len", 0, true);
             r.mask = f.U32("mask");
@@ -449,12 +444,7 @@ private:
         }
         if (keyword == "dtccond") {
             DtcCondition r;
-            r.line = line;
-            r.id = f.Id("id", DB_KIND_DTC_CONDITION);
-            r.flags = f.U32("flags");
-            r.opt = f.Opt("opt", DB_OPT_DTC_FIRST, DB_OPT_DTC_LAST);
-            r.request = f.Req("req", true);
-            r.message = f.Key("msg");
+            ReadConditionHead(f, line, DB_KIND_DTC_CONDITION, DB_OPT_DTC_FIRST, DB_OPT_DTC_LAST, &r);
             r.codeMask = f.U16("codemask");
             r.codeValue = f.DtcCode("code");
             r.statusMask = f.U8("statusmask");
@@ -537,6 +527,17 @@ private:
             return f.Ok();
         }
         return f.Fail("unknown record '" + keyword + "'");
+    }
+
+    // The fields from id= to msg= that both condition kinds start with.
+    void ReadConditionHead(FieldReader& f, int line, uint32_t kind, uint8_t optFirst, uint8_t optLast,
+                           ConditionHead* c) {
+        c->line = line;
+        c->id = f.Id("id", kind);
+        c->flags = f.U32("flags");
+        c->opt = f.Opt("opt", optFirst, optLast);
+        c->request = f.Req("req", true);
+        c->message = f.Key("msg");
     }
 
     // The conversion fields from name= to unit=, in the order they are read.
