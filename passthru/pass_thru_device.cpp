@@ -154,11 +154,10 @@ void CPassThruDevice::MarkConnected(std::uint32_t kind, std::uint32_t protocolId
     *channelId = m_nChannelId;
 }
 
-std::uint32_t CPassThruDevice::CheckChannel(const CCallScope& call, std::uint32_t channelId,
-                                            bool partReady) const {
+std::uint32_t CPassThruDevice::CheckChannel(const CCallScope& call, std::uint32_t channelId) const {
     if (!call.Entered() || !m_bConnected) return ERR_DEVICE_NOT_CONNECTED;
     if (channelId != m_nChannelId) return ERR_INVALID_CHANNEL_ID;
-    return partReady ? 0 : ERR_DEVICE_NOT_CONNECTED;
+    return 0;
 }
 
 std::uint32_t CPassThruDevice::Post(std::uint32_t message, const RequestPtr& request) {
@@ -528,8 +527,9 @@ std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU
 std::uint32_t CPassThruDevice::StartPeriodicMsg(std::uint32_t channelId, const PASSTHRU_MSG* msg,
                                                 unsigned long* msgId, std::uint32_t timeInterval) {
     CCallScope call(m_Gate);
-    std::uint32_t status = CheckChannel(call, channelId, m_pPeriodic != nullptr);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
+    if (!m_pPeriodic) return ERR_DEVICE_NOT_CONNECTED;
     if (msgId == nullptr || msg == nullptr) return ERR_NULL_PARAMETER;
     status = zeph::CheckPeriodicMessage(m_nProtocolId, *msg);
     if (status != 0) return status;
@@ -542,8 +542,9 @@ std::uint32_t CPassThruDevice::StartPeriodicMsg(std::uint32_t channelId, const P
 
 std::uint32_t CPassThruDevice::StopPeriodicMsg(std::uint32_t channelId, std::uint32_t msgId) {
     CCallScope call(m_Gate);
-    std::uint32_t status = CheckChannel(call, channelId, m_pPeriodic != nullptr);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
+    if (!m_pPeriodic) return ERR_DEVICE_NOT_CONNECTED;
     return m_pPeriodic->Stop(msgId);
 }
 
@@ -551,8 +552,9 @@ std::uint32_t CPassThruDevice::StartMsgFilter(std::uint32_t channelId, std::uint
                                               const PASSTHRU_MSG* mask, const PASSTHRU_MSG* pattern,
                                               const PASSTHRU_MSG* flowControl, unsigned long* filterId) {
     CCallScope call(m_Gate);
-    std::uint32_t status = CheckChannel(call, channelId, m_pFilters != nullptr);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
+    if (!m_pFilters) return ERR_DEVICE_NOT_CONNECTED;
     if (filterId == nullptr) return ERR_NULL_PARAMETER;
     if (filterType != PASS_FILTER && filterType != BLOCK_FILTER) return ERR_NOT_SUPPORTED;
     if (mask == nullptr || pattern == nullptr) return ERR_NULL_PARAMETER;
@@ -566,8 +568,9 @@ std::uint32_t CPassThruDevice::StartMsgFilter(std::uint32_t channelId, std::uint
 
 std::uint32_t CPassThruDevice::StopMsgFilter(std::uint32_t channelId, std::uint32_t filterId) {
     CCallScope call(m_Gate);
-    std::uint32_t status = CheckChannel(call, channelId, m_pFilters != nullptr);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
+    if (!m_pFilters) return ERR_DEVICE_NOT_CONNECTED;
     return m_pFilters->Stop(filterId);
 }
 

@@ -135,9 +135,8 @@ protected:
     // Runs one box operation from a caller's thread: events, post, wait without limit.
     std::uint32_t Run(std::uint32_t message, const RequestPtr& request);
     std::uint32_t RunRaw(CLinkFrame& command, CLinkFrame* reply);
-    // Gate, connection and channel checks of the J2534 operations; a part of the
-    // device that is not ready (`partReady` false) counts as not connected.
-    std::uint32_t CheckChannel(const CCallScope& call, std::uint32_t channelId, bool partReady = true) const;
+    // Gate, connection and channel checks of the J2534 operations.
+    std::uint32_t CheckChannel(const CCallScope& call, std::uint32_t channelId) const;
     // The operations behind the gate, which Ioctl dispatches to.
     std::uint32_t DispatchIoctl(std::uint32_t ioctlId, void* input, void* output);
 
