@@ -55,7 +55,7 @@ std::uint32_t HResultFromError(int error) {
 }
 
 std::uint32_t WalkHardwareIds(const CInfFile& inf, const SystemFacts& facts, const LogFunction& log,
-                              const std::function<int(const std::string&)>& callback) {
+                              const std::function<bool(const std::string&)>& callback) {
     const std::vector<InfLine>* manufacturer = inf.FindSection("Manufacturer");
     if (manufacturer == nullptr) {
         log(FormatLog("Error: Manufacturer section not found. (%08X)", kErrorLineNotFound));
@@ -92,7 +92,7 @@ std::uint32_t WalkHardwareIds(const CInfFile& inf, const SystemFacts& facts, con
                                static_cast<int>(m), kErrorInvalidParameter));
                     continue;
                 }
-                if (callback(hardwareId) == 0) return 1;
+                if (!callback(hardwareId)) return 1;
             }
         }
     }
@@ -100,23 +100,23 @@ std::uint32_t WalkHardwareIds(const CInfFile& inf, const SystemFacts& facts, con
 }
 
 CPackageCheck::CPackageCheck(std::string storeFolder, SystemFacts facts, LogFunction log)
-    : m_strStore(std::move(storeFolder)), m_facts(facts), m_log(std::move(log)) {}
+    : m_strStore(std::move(storeFolder)), m_Facts(facts), m_fnLog(std::move(log)) {}
 
 void CPackageCheck::Log(const std::string& text) const {
-    if (m_log) m_log(text);
+    if (m_fnLog) m_fnLog(text);
 }
 
 int CPackageCheck::CheckFolder(const std::string& packageFolder) {
-    m_nInstallNeeded = 1;
+    m_bInstallNeeded = true;
     std::error_code ec;
     std::vector<std::string> infs = ListFiles(
         packageFolder, [](const std::string& name) { return EndsWithNoCase(name, ".INF"); }, ec);
     if (ec || infs.empty()) {
         Log(FormatLog("FindFirstFile failure(%08X)", ec ? kErrorPathNotFound : kErrorFileNotFound));
-        m_nInstallNeeded = 0;
+        m_bInstallNeeded = false;
     }
     for (const std::string& path : infs) {
-        if (m_nInstallNeeded != 1) break;
+        if (!m_bInstallNeeded) break;
         Log(FormatLog("==========< %s >==========", path.c_str()));
         CInfFile package;
         std::string error;
@@ -124,10 +124,10 @@ int CPackageCheck::CheckFolder(const std::string& packageFolder) {
             Log(error);
             continue;
         }
-        WalkHardwareIds(package, m_facts, m_log,
+        WalkHardwareIds(package, m_Facts, m_fnLog,
                         [&](const std::string& id) { return CheckHardwareId(package, id); });
     }
-    if (m_nInstallNeeded == 1) {
+    if (m_bInstallNeeded) {
         Log("We have newest version INF. Need to install driver.");
         return 0;
     }
@@ -135,7 +135,7 @@ int CPackageCheck::CheckFolder(const std::string& packageFolder) {
     return 1;
 }
 
-int CPackageCheck::CheckHardwareId(const CInfFile& package, const std::string& hardwareId) {
+bool CPackageCheck::CheckHardwareId(const CInfFile& package, const std::string& hardwareId) {
     Log(FormatLog("HardwareID [%s]", hardwareId.c_str()));
     std::error_code ec;
     std::vector<std::string> installed = ListFiles(
@@ -143,7 +143,7 @@ int CPackageCheck::CheckHardwareId(const CInfFile& package, const std::string& h
         [](const std::string& name) { return StartsWithNoCase(name, "OEM") && EndsWithNoCase(name, ".INF"); },
         ec);
     for (const std::string& path : installed) {
-        if (m_nInstallNeeded != 1) break;
+        if (!m_bInstallNeeded) break;
         Log(FormatLog("==========> %s", path.c_str()));
         CInfFile inf;
         if (!inf.Load(path)) continue;
@@ -151,14 +151,14 @@ int CPackageCheck::CheckHardwareId(const CInfFile& package, const std::string& h
         m_pInstalled = &inf;
         m_strHardwareId = hardwareId;
         m_bStale = false;
-        std::uint32_t walk = WalkHardwareIds(inf, m_facts, m_log,
+        std::uint32_t walk = WalkHardwareIds(inf, m_Facts, m_fnLog,
                                              [this](const std::string& id) { return CompareInstalled(id); });
         m_pInstalled = nullptr;
         if (walk > 1 || !m_bStale) continue;
         Delete(path);
         Delete(std::filesystem::path(path).replace_extension(".pnf").string());
     }
-    return m_nInstallNeeded;
+    return m_bInstallNeeded;
 }
 
 std::uint32_t CPackageCheck::ReadDriverVer(const CInfFile& inf, DriverVersion& version) {
@@ -194,8 +194,8 @@ std::uint32_t CPackageCheck::ReadProvider(const CInfFile& inf, std::string& prov
     return kErrorLineNotFound;
 }
 
-int CPackageCheck::CompareInstalled(const std::string& installedId) {
-    if (!EqualNoCase(installedId, m_strHardwareId)) return 1;
+bool CPackageCheck::CompareInstalled(const std::string& installedId) {
+    if (!EqualNoCase(installedId, m_strHardwareId)) return true;
     Log("<<Detected same HardwareID>>");
     Log("<<Installing INF file version>>");
     DriverVersion packageVersion;
@@ -204,18 +204,18 @@ int CPackageCheck::CompareInstalled(const std::string& installedId) {
     DriverVersion installedVersion;
     ReadDriverVer(*m_pInstalled, installedVersion);
     if (CompareDriverVersion(installedVersion, packageVersion) >= 0) {
-        m_nInstallNeeded = 0;
-        return 0;
+        m_bInstallNeeded = false;
+        return false;
     }
-    if (!m_facts.bNtFamily || m_facts.nMajorVersion != 5 || m_facts.nMinorVersion != 0) return 1;
+    if (!m_Facts.bNtFamily || m_Facts.nMajorVersion != 5 || m_Facts.nMinorVersion != 0) return true;
     std::string provider1;
     std::string provider2;
-    if (ReadProvider(*m_pPackage, provider1) != 0) return 1;
+    if (ReadProvider(*m_pPackage, provider1) != 0) return true;
     Log(FormatLog("Provider1: %s", provider1.c_str()));
-    if (ReadProvider(*m_pInstalled, provider2) != 0) return 1;
+    if (ReadProvider(*m_pInstalled, provider2) != 0) return true;
     Log(FormatLog("Provider2: %s", provider2.c_str()));
     if (provider1 == provider2) m_bStale = true;
-    return 1;
+    return true;
 }
 
 void CPackageCheck::Delete(const std::string& path) {

@@ -35,9 +35,9 @@ std::uint32_t HResultFromError(int error);
 
 // Calls `callback` with the hardware id (field 2) of every line of every
 // models section of [Manufacturer] that applies to the system `facts`
-// describes; a callback returning 0 stops the walk.
+// describes; a callback returning false stops the walk.
 std::uint32_t WalkHardwareIds(const CInfFile& inf, const SystemFacts& facts, const LogFunction& log,
-                              const std::function<int(const std::string&)>& callback);
+                              const std::function<bool(const std::string&)>& callback);
 
 class CPackageCheck {
 public:
@@ -49,21 +49,22 @@ public:
     // holds no INF file.
     int CheckFolder(const std::string& packageFolder);
 
-    // The installed-INF check of one hardware id of `package`; 0 once an
+    // The installed-INF check of one hardware id of `package`; false once an
     // installed package of the same or a newer version was found.
-    int CheckHardwareId(const CInfFile& package, const std::string& hardwareId);
+    bool CheckHardwareId(const CInfFile& package, const std::string& hardwareId);
 
 private:
-    int CompareInstalled(const std::string& installedId);
+    // False when the installed package has the same or a newer version (the walk stops).
+    bool CompareInstalled(const std::string& installedId);
     std::uint32_t ReadDriverVer(const CInfFile& inf, DriverVersion& version);
     std::uint32_t ReadProvider(const CInfFile& inf, std::string& provider);
     void Delete(const std::string& path);
     void Log(const std::string& text) const;
 
     std::string m_strStore;
-    SystemFacts m_facts;
-    LogFunction m_log;
-    int m_nInstallNeeded = 1;
+    SystemFacts m_Facts;
+    LogFunction m_fnLog;
+    bool m_bInstallNeeded = true;
     const CInfFile* m_pPackage = nullptr;
     const CInfFile* m_pInstalled = nullptr;
     std::string m_strHardwareId;

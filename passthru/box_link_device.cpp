@@ -15,79 +15,79 @@ CBoxLinkDevice::~CBoxLinkDevice() {
 
 void CBoxLinkDevice::LoadPortSettings() {
     zeph::PortSettings settings = zeph::LoadPortSettings();
-    m_portName = settings.ComPort;
-    m_baud = settings.BaudRate;
-    m_usbPath = settings.UsbPath;
+    m_strPortName = settings.ComPort;
+    m_nBaud = settings.BaudRate;
+    m_strUsbPath = settings.UsbPath;
 }
 
 void CBoxLinkDevice::SavePortSettings() {
     zeph::PortSettings settings;
-    settings.ComPort = m_portName;
-    settings.BaudRate = m_baud;
+    settings.ComPort = m_strPortName;
+    settings.BaudRate = m_nBaud;
     zeph::SavePortSettings(settings);
 }
 
 bool CBoxLinkDevice::IsPresent() {
-    if (m_portName == "USB") return zeph::IsUsbBoxPresent();
+    if (m_strPortName == "USB") return zeph::IsUsbBoxPresent();
     return true;
 }
 
 bool CBoxLinkDevice::ConfigureComPort(std::uint32_t baud) {
-    if (m_portKind != kPortCom) {
-        m_replyTimeout = zeph::kUsbTimeoutMs;
-        m_writeStall = zeph::kUsbTimeoutMs;
+    if (m_nPortKind != kPortCom) {
+        m_nReplyTimeout = zeph::kUsbTimeoutMs;
+        m_nWriteStall = zeph::kUsbTimeoutMs;
         return false;
     }
-    if (!m_port.Configure(baud)) return false;
-    m_replyTimeout = zeph::ReplyTimeoutMs(baud);
-    m_writeStall = zeph::WriteStallTimeoutMs(baud);
+    if (!m_Port.Configure(baud)) return false;
+    m_nReplyTimeout = zeph::ReplyTimeoutMs(baud);
+    m_nWriteStall = zeph::WriteStallTimeoutMs(baud);
     return true;
 }
 
 bool CBoxLinkDevice::OpenPort(const std::string& name) {
-    m_port.Close();
-    m_portKind = kPortNone;
+    m_Port.Close();
+    m_nPortKind = kPortNone;
     if (name == "USB") {
-        if (m_usbPath.empty() || !m_port.OpenStream(m_usbPath)) return false;
-        m_portKind = kPortUsb;
-        m_replyTimeout = zeph::kUsbTimeoutMs;
-        m_writeStall = zeph::kUsbTimeoutMs;
-        m_readChunk = 64;
+        if (m_strUsbPath.empty() || !m_Port.OpenStream(m_strUsbPath)) return false;
+        m_nPortKind = kPortUsb;
+        m_nReplyTimeout = zeph::kUsbTimeoutMs;
+        m_nWriteStall = zeph::kUsbTimeoutMs;
+        m_nReadChunk = 64;
         return true;
     }
-    if (!m_port.Open(zeph::PortDevicePath(name))) return false;
-    m_portKind = kPortCom;
+    if (!m_Port.Open(zeph::PortDevicePath(name))) return false;
+    m_nPortKind = kPortCom;
     if (!ConfigureComPort(zeph::kOpeningBaud)) {
-        m_port.Close();
-        m_portKind = kPortNone;
+        m_Port.Close();
+        m_nPortKind = kPortNone;
         return false;
     }
     // Reads return what has arrived, so a larger chunk costs no latency.
-    m_readChunk = sizeof m_readBuffer;
+    m_nReadChunk = sizeof m_ReadBuffer;
     return true;
 }
 
 std::uint32_t CBoxLinkDevice::Open(std::uint32_t txQueueSize, std::uint32_t rxQueueSize) {
-    if (m_portName.empty()) LoadPortSettings();
-    if (!OpenPort(m_portName)) {
+    if (m_strPortName.empty()) LoadPortSettings();
+    if (!OpenPort(m_strPortName)) {
         Close(false);
         return ERR_ORG_PORT_OPEN_FAILED;
     }
-    m_portReady = std::make_shared<platform::CEvent>(platform::CEvent::Mode::kAutoReset);
-    if (!m_portReady->Valid()) {
+    m_pPortReady = std::make_shared<platform::CEvent>(platform::CEvent::Mode::kAutoReset);
+    if (!m_pPortReady->Valid()) {
         Close(false);
         return ERR_ORG_EVENT_CREATE_FAILED;
     }
-    m_parser.Reset();
+    m_Parser.Reset();
     return CPassThruDevice::Open(txQueueSize, rxQueueSize);
 }
 
 void CBoxLinkDevice::Close(bool force) {
-    std::lock_guard<std::recursive_mutex> closing(m_closeLock);
+    std::lock_guard<std::recursive_mutex> closing(m_CloseLock);
     CPassThruDevice::Close(force);
-    m_portReady.reset();
-    m_port.Close();
-    m_portKind = kPortNone;
+    m_pPortReady.reset();
+    m_Port.Close();
+    m_nPortKind = kPortNone;
 }
 
 std::uint32_t CBoxLinkDevice::Connect(std::uint32_t kind, std::uint32_t protocolId, std::uint32_t txQueueSize,
@@ -100,33 +100,33 @@ std::uint32_t CBoxLinkDevice::Connect(std::uint32_t kind, std::uint32_t protocol
     std::uint32_t firstError = 0;
     bool connected = false;
     bool refused = false;
-    for (const zeph::PortAttempt& attempt : zeph::PortSearchOrder(m_portName, m_searchCount)) {
+    for (const zeph::PortAttempt& attempt : zeph::PortSearchOrder(m_strPortName, m_nSearchCount)) {
         Close(false);
         if (attempt.Skipped) continue;
-        m_portName = attempt.Name;
+        m_strPortName = attempt.Name;
         std::uint32_t status = Open(txQueueSize, rxQueueSize);
         if (status == 0) {
-            if (m_portKind == kPortCom) {
-                m_port.PurgeOutput();
-                m_port.SetBreak(true);
+            if (m_nPortKind == kPortCom) {
+                m_Port.PurgeOutput();
+                m_Port.SetBreak(true);
                 platform::SleepMs(100);
-                m_port.SetBreak(false);
-                m_port.PurgeInput();
+                m_Port.SetBreak(false);
+                m_Port.PurgeInput();
             }
-            m_portReady->Set();
-            if (m_portKind == kPortCom) platform::SleepMs(100);
+            m_pPortReady->Set();
+            if (m_nPortKind == kPortCom) platform::SleepMs(100);
             RequestPtr request;
             if (kind == 1) {
                 auto connect = std::make_shared<CConnectRequest>();
                 connect->Kind = kind;
                 connect->ProtocolId = protocolId;
                 connect->Flags = flags;
-                connect->Baud = m_baud;
+                connect->Baud = m_nBaud;
                 request = connect;
                 status = Run(PTM_CONNECT, request);
             } else {
                 auto open = std::make_shared<CRawCommandRequest>();
-                box::BuildOpenSession(open->Command, 0, m_baud);
+                box::BuildOpenSession(open->Command, 0, m_nBaud);
                 request = open;
                 status = Run(PTM_RAW_COMMAND, request);
             }
@@ -149,8 +149,8 @@ std::uint32_t CBoxLinkDevice::Connect(std::uint32_t kind, std::uint32_t protocol
         return firstError != 0 ? firstError : ERR_ORG_PORT_OPEN_FAILED;
     }
     SavePortSettings();
-    if (m_portKind == kPortCom) {
-        if (!ConfigureComPort(m_baud)) {
+    if (m_nPortKind == kPortCom) {
+        if (!ConfigureComPort(m_nBaud)) {
             Close(false);
             return ERR_ORG_PORT_OPEN_FAILED;
         }
@@ -162,7 +162,7 @@ std::uint32_t CBoxLinkDevice::Connect(std::uint32_t kind, std::uint32_t protocol
         return status;
     }
     MarkConnected(kind, protocolId, channelId);
-    if (kind == 2) m_replyTimeout += zeph::kBoxSessionExtraMs;
+    if (kind == 2) m_nReplyTimeout += zeph::kBoxSessionExtraMs;
     return 0;
 }
 
@@ -174,11 +174,11 @@ std::uint32_t CBoxLinkDevice::OnConnect(CConnectRequest& request) {
 
 std::uint32_t CBoxLinkDevice::WriteBytes(const std::uint8_t* bytes, std::size_t size) {
     // The whole frame under one lock: a refusal from the receiver never lands inside a command.
-    CAutoLock lock(m_writeLock);
+    CAutoLock lock(m_WriteLock);
     std::uint64_t lastProgress = platform::MonotonicMs();
     while (size > 0) {
-        if (m_linkDead && m_linkDead->IsSet()) return ERR_DEVICE_NOT_CONNECTED;
-        long written = m_port.WriteSome(bytes, size, static_cast<int>(m_writeStall));
+        if (m_pLinkDead && m_pLinkDead->IsSet()) return ERR_DEVICE_NOT_CONNECTED;
+        long written = m_Port.WriteSome(bytes, size, static_cast<int>(m_nWriteStall));
         if (written < 0) return ERR_DEVICE_NOT_CONNECTED;
         if (written > 0) {
             bytes += written;
@@ -186,7 +186,7 @@ std::uint32_t CBoxLinkDevice::WriteBytes(const std::uint8_t* bytes, std::size_t 
             lastProgress = platform::MonotonicMs();
             continue;
         }
-        if (platform::MonotonicMs() - lastProgress > m_writeStall) return ERR_DEVICE_NOT_CONNECTED;
+        if (platform::MonotonicMs() - lastProgress > m_nWriteStall) return ERR_DEVICE_NOT_CONNECTED;
     }
     return 0;
 }
@@ -206,7 +206,7 @@ std::uint32_t CBoxLinkDevice::Transact(const CLinkFrame& frame, CLinkFrame* repl
     std::uint8_t bytes[kLinkMaxWireSize];
     std::size_t size = copy.Encode(bytes, sizeof bytes);
     if (size == 0) return ERR_INVALID_MSG;
-    if (m_linkDead && m_linkDead->IsSet()) return ERR_DEVICE_NOT_CONNECTED;
+    if (m_pLinkDead && m_pLinkDead->IsSet()) return ERR_DEVICE_NOT_CONNECTED;
     if (wait) BeginWait(frame.Command);
     std::uint32_t status = WriteBytes(bytes, size);
     if (status != 0 || !wait) {
@@ -214,8 +214,8 @@ std::uint32_t CBoxLinkDevice::Transact(const CLinkFrame& frame, CLinkFrame* repl
         return status;
     }
     std::vector<EventPtr> handles;
-    handles.push_back(m_responseArrived);
-    handles.push_back(m_linkDead);
+    handles.push_back(m_pResponseArrived);
+    handles.push_back(m_pLinkDead);
     if (request != nullptr) {
         for (const EventPtr& h : request->GetWaitHandles()) handles.push_back(h);
     }
@@ -223,7 +223,7 @@ std::uint32_t CBoxLinkDevice::Transact(const CLinkFrame& frame, CLinkFrame* repl
     for (const EventPtr& h : handles) waits.push_back(h.get());
     int sendings = 1;
     for (;;) {
-        int which = platform::WaitAny(waits.data(), waits.size(), static_cast<int>(m_replyTimeout));
+        int which = platform::WaitAny(waits.data(), waits.size(), static_cast<int>(m_nReplyTimeout));
         if (which == platform::kWaitTimeout) {
             if (sendings >= 3) {
                 status = ERR_DEVICE_NOT_CONNECTED;
@@ -267,33 +267,33 @@ std::uint32_t CBoxLinkDevice::RecoverLineError(platform::CEvent* stopEvent) {
     WriteRaw(refusal);
     {
         // The quiet period keeps the command thread from writing while the box calms down.
-        CAutoLock lock(m_writeLock);
-        if (stopEvent->Wait(static_cast<int>(m_replyTimeout * 3 / 4))) return ERR_ORG_ERROR_EVENT_OCCURED;
-        m_port.PurgeInput();
-        if (stopEvent->Wait(static_cast<int>(m_replyTimeout / 4))) return ERR_ORG_ERROR_EVENT_OCCURED;
+        CAutoLock lock(m_WriteLock);
+        if (stopEvent->Wait(static_cast<int>(m_nReplyTimeout * 3 / 4))) return ERR_ORG_ERROR_EVENT_OCCURED;
+        m_Port.PurgeInput();
+        if (stopEvent->Wait(static_cast<int>(m_nReplyTimeout / 4))) return ERR_ORG_ERROR_EVENT_OCCURED;
     }
-    m_parser.Reset();
+    m_Parser.Reset();
     return 0;
 }
 
 std::uint32_t CBoxLinkDevice::ReadFrame(CLinkFrame* frame, platform::CEvent* stopEvent) {
     for (;;) {
-        if (m_parser.Next(frame)) return 0;
-        if (m_portKind == kPortCom && m_port.TakeLineErrors()) {
+        if (m_Parser.Next(frame)) return 0;
+        if (m_nPortKind == kPortCom && m_Port.TakeLineErrors()) {
             std::uint32_t status = RecoverLineError(stopEvent);
             if (status != 0) return status;
             continue;
         }
         std::size_t got = 0;
-        std::size_t chunk = m_readChunk <= sizeof m_readBuffer ? m_readChunk : sizeof m_readBuffer;
-        switch (m_port.Read(m_readBuffer, chunk, &got, stopEvent, m_portReady.get())) {
+        std::size_t chunk = m_nReadChunk <= sizeof m_ReadBuffer ? m_nReadChunk : sizeof m_ReadBuffer;
+        switch (m_Port.Read(m_ReadBuffer, chunk, &got, stopEvent, m_pPortReady.get())) {
             case platform::CSerialPort::ReadResult::kData:
-                m_parser.Feed(m_readBuffer, got);
+                m_Parser.Feed(m_ReadBuffer, got);
                 break;
             case platform::CSerialPort::ReadResult::kStopped:
                 return ERR_ORG_ERROR_EVENT_OCCURED;
             case platform::CSerialPort::ReadResult::kWoken:
-                m_parser.Reset();
+                m_Parser.Reset();
                 break;
             case platform::CSerialPort::ReadResult::kClosed:
                 return ERR_DEVICE_NOT_CONNECTED;

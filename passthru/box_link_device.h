@@ -26,14 +26,14 @@ public:
     std::uint32_t WriteRaw(const CLinkFrame& frame) override;
 
     // How many further ports the connect sequence may try.
-    void SetPortSearchCount(std::uint32_t count) { m_searchCount = count; }
-    std::uint32_t GetPortKind() const { return m_portKind; }
-    const std::string& PortName() const { return m_portName; }
-    std::uint32_t LinkBaudRate() const { return m_baud; }
-    std::uint32_t ReplyTimeout() const { return m_replyTimeout; }
-    std::uint32_t WriteStallTimeout() const { return m_writeStall; }
+    void SetPortSearchCount(std::uint32_t count) { m_nSearchCount = count; }
+    std::uint32_t GetPortKind() const { return m_nPortKind; }
+    const std::string& PortName() const { return m_strPortName; }
+    std::uint32_t LinkBaudRate() const { return m_nBaud; }
+    std::uint32_t ReplyTimeout() const { return m_nReplyTimeout; }
+    std::uint32_t WriteStallTimeout() const { return m_nWriteStall; }
     // Frames the parser dropped (bad checksum, oversize).
-    std::uint32_t DroppedFrames() const { return m_parser.DroppedFrames(); }
+    std::uint32_t DroppedFrames() const { return m_Parser.DroppedFrames(); }
 
 protected:
     std::uint32_t OnConnect(CConnectRequest& request) override;
@@ -50,19 +50,19 @@ private:
     std::uint32_t WriteBytes(const std::uint8_t* bytes, std::size_t size);
     std::uint32_t RecoverLineError(platform::CEvent* stopEvent);
 
-    platform::CSerialPort m_port;
-    std::uint32_t m_portKind = kPortNone;
-    EventPtr m_portReady;  // auto-reset: the receiver starts its parser afresh
-    std::string m_portName;
-    std::string m_usbPath;
-    std::uint32_t m_baud = 57600;
-    std::atomic<std::uint32_t> m_replyTimeout{177};
-    std::atomic<std::uint32_t> m_writeStall{100};
-    std::uint32_t m_readChunk = 64;
-    std::uint32_t m_searchCount = 0;
-    CLock m_writeLock;
-    CLinkFrameParser m_parser;
-    std::uint8_t m_readBuffer[64] = {};
+    platform::CSerialPort m_Port;
+    std::uint32_t m_nPortKind = kPortNone;
+    EventPtr m_pPortReady;  // auto-reset: the receiver starts its parser afresh
+    std::string m_strPortName;
+    std::string m_strUsbPath;
+    std::uint32_t m_nBaud = 57600;
+    std::atomic<std::uint32_t> m_nReplyTimeout{177};
+    std::atomic<std::uint32_t> m_nWriteStall{100};
+    std::uint32_t m_nReadChunk = 64;
+    std::uint32_t m_nSearchCount = 0;
+    CLock m_WriteLock;
+    CLinkFrameParser m_Parser;
+    std::uint8_t m_ReadBuffer[64] = {};
 };
 
 #endif  // QUENTA_PASSTHRU_BOX_LINK_DEVICE_H

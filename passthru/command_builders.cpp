@@ -52,7 +52,7 @@ std::uint32_t ReadCounted(const CLinkFrame& reply, std::uint8_t n, void* output)
 }  // namespace
 
 std::uint32_t CPassThruDevice::Command(CLinkFrame& frame, CLinkFrame* reply, CRequest& request) {
-    frame.Sequence = ++m_commandCounter;
+    frame.Sequence = ++m_nCommandCounter;
     return Transact(frame, reply, &request, true);
 }
 
@@ -74,7 +74,7 @@ std::uint32_t CPassThruDevice::OnCheckLink(CLinkCheckRequest& request) {
 
 std::uint32_t CPassThruDevice::OnTransmit(CTransmitRequest& request) {
     PASSTHRU_MSG msg;
-    if (!m_txQueue || !m_txQueue->Pop(&msg)) return ERR_ORG_TXMSGBUFFER_EMPTY;
+    if (!m_pTxQueue || !m_pTxQueue->Pop(&msg)) return ERR_ORG_TXMSGBUFFER_EMPTY;
     CLinkFrame frame;
     if (!box::BuildTransmit(frame, msg)) return ERR_INVALID_MSG;
     return Command(frame, nullptr, request);
@@ -82,8 +82,8 @@ std::uint32_t CPassThruDevice::OnTransmit(CTransmitRequest& request) {
 
 std::uint32_t CPassThruDevice::OnTransmitPeriodic(CPeriodicTransmitRequest& request) {
     PASSTHRU_MSG msg;
-    if (!m_periodic) return ERR_INVALID_MSG_ID;
-    std::uint32_t status = m_periodic->GetMessage(request.MsgId, &msg);
+    if (!m_pPeriodic) return ERR_INVALID_MSG_ID;
+    std::uint32_t status = m_pPeriodic->GetMessage(request.MsgId, &msg);
     if (status != 0) return status;
     CLinkFrame frame;
     if (!box::BuildTransmit(frame, msg)) return ERR_INVALID_MSG;
@@ -203,9 +203,8 @@ std::uint32_t CPassThruDevice::Ioctl(std::uint32_t channelId, std::uint32_t ioct
                                      void* output) {
     // Closing the session ends the device, so it leaves the gate before it closes.
     if (ioctlId == IOCTL_CLOSE_BOX_SESSION) return CloseBoxSession(channelId, input, output);
-    CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    CCallScope call(m_Gate);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
     return DispatchIoctl(ioctlId, input, output);
 }
@@ -319,7 +318,7 @@ std::uint32_t CPassThruDevice::FiveBaudInit(SBYTE_ARRAY* input, SBYTE_ARRAY* out
 
 std::uint32_t CPassThruDevice::FastInit(PASSTHRU_MSG* input, PASSTHRU_MSG* output) {
     if (input == nullptr || output == nullptr) return ERR_NULL_PARAMETER;
-    std::uint32_t check = zeph::CheckTxMessage(m_protocolId, *input);
+    std::uint32_t check = zeph::CheckTxMessage(m_nProtocolId, *input);
     if (check != 0) return check;
     auto request = std::make_shared<CFastInitRequest>();
     request->Input = *input;
@@ -329,23 +328,23 @@ std::uint32_t CPassThruDevice::FastInit(PASSTHRU_MSG* input, PASSTHRU_MSG* outpu
 }
 
 std::uint32_t CPassThruDevice::ClearTxBuffer() {
-    if (m_txQueue) m_txQueue->Clear();
+    if (m_pTxQueue) m_pTxQueue->Clear();
     return 0;
 }
 
 std::uint32_t CPassThruDevice::ClearRxBuffer() {
-    if (m_rxQueue) m_rxQueue->Clear();
+    if (m_pRxQueue) m_pRxQueue->Clear();
     return 0;
 }
 
 std::uint32_t CPassThruDevice::ClearPeriodicMsgs() {
-    if (!m_periodic) return ERR_DEVICE_NOT_CONNECTED;
-    return m_periodic->Clear();
+    if (!m_pPeriodic) return ERR_DEVICE_NOT_CONNECTED;
+    return m_pPeriodic->Clear();
 }
 
 std::uint32_t CPassThruDevice::ClearMsgFilters() {
-    if (!m_filters) return ERR_DEVICE_NOT_CONNECTED;
-    return m_filters->Clear();
+    if (!m_pFilters) return ERR_DEVICE_NOT_CONNECTED;
+    return m_pFilters->Clear();
 }
 
 std::uint32_t CPassThruDevice::ClearFunctMsgLookupTable() {
@@ -380,7 +379,7 @@ std::uint32_t CPassThruDevice::SetRxStatusMask(SBYTE_ARRAY* input) {
     if (input == nullptr) return ERR_NULL_PARAMETER;
     if (input->NumOfBytes < 4) return ERR_INVALID_IOCTL_VALUE;
     if (input->BytePtr == nullptr) return ERR_NULL_PARAMETER;
-    m_rxStatusMask = GetU32BE(input->BytePtr);
+    m_nRxStatusMask = GetU32BE(input->BytePtr);
     return 0;
 }
 
@@ -446,19 +445,18 @@ std::uint32_t CPassThruDevice::BoxCommand3D(const void* input, void* output) {
 
 std::uint32_t CPassThruDevice::CloseBoxSession(std::uint32_t channelId, const void* input, void* output) {
     {
-        CCallScope call(m_gate);
-        if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-        std::uint32_t status = CheckChannel(channelId);
+        CCallScope call(m_Gate);
+        std::uint32_t status = CheckChannel(call, channelId);
         if (status != 0) return status;
         if (input == nullptr || output == nullptr) return ERR_NULL_PARAMETER;
         // From here no new call is admitted; a second closer finds the gate shut.
-        if (!m_gate.Shut()) return ERR_DEVICE_NOT_CONNECTED;
+        if (!m_Gate.Shut()) return ERR_DEVICE_NOT_CONNECTED;
         CLinkFrame frame, reply;
         box::BuildCloseSession(frame, RecordU32(input, 0));
         RunRaw(frame, &reply);
     }
     Close(false);
-    m_connected = false;
+    m_bConnected = false;
     return 0;
 }
 

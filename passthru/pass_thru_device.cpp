@@ -33,91 +33,91 @@ CPassThruDevice::~CPassThruDevice() {
 
 std::uint32_t CPassThruDevice::Open(std::uint32_t txQueueSize, std::uint32_t rxQueueSize) {
     CPassThruDevice::Close(false);
-    m_filters = std::make_unique<CMsgFilterTable>();
-    m_periodic = std::make_unique<CPeriodicMsgTable>(this);
-    m_txQueue = std::make_unique<CMsgQueue>();
-    m_rxQueue = std::make_unique<CMsgQueue>();
-    if (!m_txQueue->Init(txQueueSize) || !m_rxQueue->Init(rxQueueSize)) {
+    m_pFilters = std::make_unique<CMsgFilterTable>();
+    m_pPeriodic = std::make_unique<CPeriodicMsgTable>(this);
+    m_pTxQueue = std::make_unique<CMsgQueue>();
+    m_pRxQueue = std::make_unique<CMsgQueue>();
+    if (!m_pTxQueue->Init(txQueueSize) || !m_pRxQueue->Init(rxQueueSize)) {
         CPassThruDevice::Close(false);
         return ERR_ORG_MEMORY_ALLOC_FAILED;
     }
-    m_receiverStarted = MakeEvent(platform::CEvent::Mode::kManualReset);
-    m_receiverStop = MakeEvent(platform::CEvent::Mode::kManualReset);
-    m_commandStarted = MakeEvent(platform::CEvent::Mode::kManualReset);
-    m_commandStop = MakeEvent(platform::CEvent::Mode::kManualReset);
-    m_responseArrived = MakeEvent(platform::CEvent::Mode::kAutoReset);
-    m_linkDead = MakeEvent(platform::CEvent::Mode::kManualReset);
-    m_posted = MakeEvent(platform::CEvent::Mode::kAutoReset);
-    if (!m_receiverStarted || !m_receiverStop || !m_commandStarted || !m_commandStop || !m_responseArrived ||
-        !m_linkDead || !m_posted) {
+    m_pReceiverStarted = MakeEvent(platform::CEvent::Mode::kManualReset);
+    m_pReceiverStop = MakeEvent(platform::CEvent::Mode::kManualReset);
+    m_pCommandStarted = MakeEvent(platform::CEvent::Mode::kManualReset);
+    m_pCommandStop = MakeEvent(platform::CEvent::Mode::kManualReset);
+    m_pResponseArrived = MakeEvent(platform::CEvent::Mode::kAutoReset);
+    m_pLinkDead = MakeEvent(platform::CEvent::Mode::kManualReset);
+    m_pPosted = MakeEvent(platform::CEvent::Mode::kAutoReset);
+    if (!m_pReceiverStarted || !m_pReceiverStop || !m_pCommandStarted || !m_pCommandStop ||
+        !m_pResponseArrived || !m_pLinkDead || !m_pPosted) {
         CPassThruDevice::Close(false);
         return ERR_ORG_EVENT_CREATE_FAILED;
     }
     {
-        CAutoLock lock(m_fifoLock);
-        m_accepting = true;
+        CAutoLock lock(m_FifoLock);
+        m_bAccepting = true;
     }
     try {
-        m_commandThread = std::thread(&CPassThruDevice::CommandLoop, this);
+        m_CommandThread = std::thread(&CPassThruDevice::CommandLoop, this);
     } catch (const std::system_error&) {
         CPassThruDevice::Close(false);
         return ERR_ORG_THREAD_CREATE_FAILED;
     }
-    bool commandStarted = m_commandStarted->Wait(1000);
+    bool commandStarted = m_pCommandStarted->Wait(1000);
     try {
-        m_receiverThread = std::thread(&CPassThruDevice::ReceiverLoop, this);
+        m_ReceiverThread = std::thread(&CPassThruDevice::ReceiverLoop, this);
     } catch (const std::system_error&) {
         CPassThruDevice::Close(false);
         return ERR_ORG_THREAD_CREATE_FAILED;
     }
-    bool receiverStarted = m_receiverStarted->Wait(1000);
+    bool receiverStarted = m_pReceiverStarted->Wait(1000);
     if (!commandStarted || !receiverStarted) {
         CPassThruDevice::Close(false);
         return ERR_ORG_THREAD_START_FAILED;
     }
-    m_gate.Open();
+    m_Gate.Open();
     return 0;
 }
 
 void CPassThruDevice::Close(bool /*force*/) {
-    std::lock_guard<std::recursive_mutex> closing(m_closeLock);
-    m_gate.Shut();
+    std::lock_guard<std::recursive_mutex> closing(m_CloseLock);
+    m_Gate.Shut();
     // Callers waiting on a queue wake now; those waiting for the box are answered when the
     // command thread stops.
-    if (m_txQueue) m_txQueue->Shutdown();
-    if (m_rxQueue) m_rxQueue->Shutdown();
+    if (m_pTxQueue) m_pTxQueue->Shutdown();
+    if (m_pRxQueue) m_pRxQueue->Shutdown();
     // Periodic threads post to the command thread: end them first.
-    if (m_periodic) m_periodic->Clear();
-    if (m_receiverStop) m_receiverStop->Set();
-    if (m_receiverThread.joinable()) m_receiverThread.join();
+    if (m_pPeriodic) m_pPeriodic->Clear();
+    if (m_pReceiverStop) m_pReceiverStop->Set();
+    if (m_ReceiverThread.joinable()) m_ReceiverThread.join();
     {
-        CAutoLock lock(m_fifoLock);
-        m_accepting = false;
+        CAutoLock lock(m_FifoLock);
+        m_bAccepting = false;
     }
-    if (m_commandStop) m_commandStop->Set();
-    if (m_commandThread.joinable()) m_commandThread.join();
+    if (m_pCommandStop) m_pCommandStop->Set();
+    if (m_CommandThread.joinable()) m_CommandThread.join();
     // Whatever was still posted is answered, so that no waiter is left behind.
     std::deque<Posted> left;
     {
-        CAutoLock lock(m_fifoLock);
-        left.swap(m_fifo);
+        CAutoLock lock(m_FifoLock);
+        left.swap(m_Fifo);
     }
     for (Posted& p : left) {
         if (p.Request) p.Request->Complete(ERR_ORG_ERROR_EVENT_OCCURED);
     }
-    m_gate.Drain();
-    m_periodic.reset();
-    m_filters.reset();
-    m_txQueue.reset();
-    m_rxQueue.reset();
-    m_receiverStarted.reset();
-    m_receiverStop.reset();
-    m_commandStarted.reset();
-    m_commandStop.reset();
-    m_responseArrived.reset();
-    m_linkDead.reset();
-    m_posted.reset();
-    m_connected = false;
+    m_Gate.Drain();
+    m_pPeriodic.reset();
+    m_pFilters.reset();
+    m_pTxQueue.reset();
+    m_pRxQueue.reset();
+    m_pReceiverStarted.reset();
+    m_pReceiverStop.reset();
+    m_pCommandStarted.reset();
+    m_pCommandStop.reset();
+    m_pResponseArrived.reset();
+    m_pLinkDead.reset();
+    m_pPosted.reset();
+    m_bConnected = false;
 }
 
 std::uint32_t CPassThruDevice::Connect(std::uint32_t kind, std::uint32_t protocolId,
@@ -144,28 +144,28 @@ std::uint32_t CPassThruDevice::Connect(std::uint32_t kind, std::uint32_t protoco
 }
 
 void CPassThruDevice::MarkConnected(std::uint32_t kind, std::uint32_t protocolId, std::uint32_t* channelId) {
-    m_channelId = NextChannelId();
-    m_protocolId = protocolId;
-    m_kind = kind;
-    m_commandCounter = 0;
-    m_lastBoxSequence = 255;
-    m_rxStatusMask = ZEPH32_DEFAULT_RXSTATUS_MASK;
-    m_connected = true;
-    *channelId = m_channelId;
+    m_nChannelId = NextChannelId();
+    m_nProtocolId = protocolId;
+    m_nKind = kind;
+    m_nCommandCounter = 0;
+    m_nLastBoxSequence = 255;
+    m_nRxStatusMask = ZEPH32_DEFAULT_RXSTATUS_MASK;
+    m_bConnected = true;
+    *channelId = m_nChannelId;
 }
 
-std::uint32_t CPassThruDevice::CheckChannel(std::uint32_t channelId) const {
-    if (!m_connected) return ERR_DEVICE_NOT_CONNECTED;
-    if (channelId != m_channelId) return ERR_INVALID_CHANNEL_ID;
+std::uint32_t CPassThruDevice::CheckChannel(const CCallScope& call, std::uint32_t channelId) const {
+    if (!call.Entered() || !m_bConnected) return ERR_DEVICE_NOT_CONNECTED;
+    if (channelId != m_nChannelId) return ERR_INVALID_CHANNEL_ID;
     return 0;
 }
 
 std::uint32_t CPassThruDevice::Post(std::uint32_t message, const RequestPtr& request) {
     {
-        CAutoLock lock(m_fifoLock);
-        if (m_accepting && m_posted) {
-            m_fifo.push_back(Posted{message, request, 0, 0});
-            m_posted->Set();
+        CAutoLock lock(m_FifoLock);
+        if (m_bAccepting && m_pPosted) {
+            m_Fifo.push_back(Posted{message, request, 0, 0});
+            m_pPosted->Set();
             return 0;
         }
     }
@@ -174,10 +174,10 @@ std::uint32_t CPassThruDevice::Post(std::uint32_t message, const RequestPtr& req
 }
 
 void CPassThruDevice::PostAck(std::uint8_t command, std::uint32_t status) {
-    CAutoLock lock(m_fifoLock);
-    if (!m_accepting || !m_posted) return;
-    m_fifo.push_back(Posted{PTM_ACK_BOX_FRAME, nullptr, command, status});
-    m_posted->Set();
+    CAutoLock lock(m_FifoLock);
+    if (!m_bAccepting || !m_pPosted) return;
+    m_Fifo.push_back(Posted{PTM_ACK_BOX_FRAME, nullptr, command, status});
+    m_pPosted->Set();
 }
 
 std::uint32_t CPassThruDevice::WaitRequest(CRequest& request, const EventPtr& extraStop) {
@@ -192,9 +192,9 @@ std::uint32_t CPassThruDevice::Run(std::uint32_t message, const RequestPtr& requ
 }
 
 void CPassThruDevice::CommandLoop() {
-    EventPtr stop = m_commandStop;
-    EventPtr posted = m_posted;
-    m_commandStarted->Set();
+    EventPtr stop = m_pCommandStop;
+    EventPtr posted = m_pPosted;
+    m_pCommandStarted->Set();
     platform::CEvent* waits[2] = {stop.get(), posted.get()};
     for (;;) {
         if (stop->IsSet()) return;
@@ -203,10 +203,10 @@ void CPassThruDevice::CommandLoop() {
         for (;;) {
             Posted item;
             {
-                CAutoLock lock(m_fifoLock);
-                if (m_fifo.empty()) break;
-                item = std::move(m_fifo.front());
-                m_fifo.pop_front();
+                CAutoLock lock(m_FifoLock);
+                if (m_Fifo.empty()) break;
+                item = std::move(m_Fifo.front());
+                m_Fifo.pop_front();
             }
             if (stop->IsSet()) {
                 if (item.Request) item.Request->Complete(ERR_ORG_ERROR_EVENT_OCCURED);
@@ -224,11 +224,11 @@ void CPassThruDevice::Dispatch(std::uint32_t message, const RequestPtr& request,
         return;
     }
     if (!request) return;
-    request->AddWaitHandles(1, &m_commandStop);
+    request->AddWaitHandles(1, &m_pCommandStop);
     if (request->IsCancelled()) {
         // The caller gave up before its turn came: nothing is sent. A blocking transmit's message
         // leaves the queue with it, so the next transmit sends its own message.
-        if (message == PTM_TRANSMIT && m_txQueue) m_txQueue->Pop(nullptr);
+        if (message == PTM_TRANSMIT && m_pTxQueue) m_pTxQueue->Pop(nullptr);
         request->Complete(ERR_ORG_ERROR_EVENT_OCCURED);
         return;
     }
@@ -286,8 +286,8 @@ void CPassThruDevice::Dispatch(std::uint32_t message, const RequestPtr& request,
 }
 
 void CPassThruDevice::ReceiverLoop() {
-    EventPtr stop = m_receiverStop;
-    m_receiverStarted->Set();
+    EventPtr stop = m_pReceiverStop;
+    m_pReceiverStarted->Set();
     CLinkFrame frame;
     std::uint8_t previousCommand = 0x80;
     std::uint32_t previousStatus = 0;
@@ -296,7 +296,7 @@ void CPassThruDevice::ReceiverLoop() {
         if (status == ERR_ORG_ERROR_EVENT_OCCURED) break;
         if (status == ERR_DEVICE_NOT_CONNECTED) {
             // The line is gone: say so to waiting transactions and sleep until stopped.
-            m_linkDead->Set();
+            m_pLinkDead->Set();
             stop->Wait(-1);
             break;
         }
@@ -305,11 +305,11 @@ void CPassThruDevice::ReceiverLoop() {
             StoreResponse(frame);
             continue;
         }
-        bool repetition = frame.Sequence == m_lastBoxSequence && frame.Command == previousCommand;
+        bool repetition = frame.Sequence == m_nLastBoxSequence && frame.Command == previousCommand;
         // A repetition of an accepted frame is answered again but not processed twice; one of a
         // refused frame is decoded afresh, since the refusal (a full queue) may no longer hold.
         if (!repetition || previousStatus != 0) {
-            m_lastBoxSequence = frame.Sequence;
+            m_nLastBoxSequence = frame.Sequence;
             previousStatus = frame.Command == box::kCmdRxMessage ? DecodeRxMessage(frame) : ERR_NOT_SUPPORTED;
         }
         PostAck(frame.Command, previousStatus);
@@ -320,7 +320,7 @@ void CPassThruDevice::ReceiverLoop() {
 std::uint32_t CPassThruDevice::DecodeRxMessage(const CLinkFrame& frame) {
     box::MsgBlockHeader header;
     if (!box::ReadMsgBlockHeader(frame, &header)) return ERR_BUFFER_OVERFLOW;
-    std::uint32_t mask = m_rxStatusMask.load();
+    std::uint32_t mask = m_nRxStatusMask.load();
     if ((header.RxStatus & ZEPH32_RX_BOX_INDICATION_1) != 0 && (mask & ZEPH32_RX_BOX_INDICATION_1) == 0)
         return 0;
     if ((header.RxStatus & ZEPH32_RX_BOX_INDICATION_2) != 0 && (mask & ZEPH32_RX_BOX_INDICATION_2) == 0)
@@ -335,68 +335,66 @@ std::uint32_t CPassThruDevice::DecodeRxMessage(const CLinkFrame& frame) {
     msg.DataSize = header.DataSize;
     msg.ExtraDataIndex = header.ExtraDataIndex;
     std::memcpy(msg.Data, frame.Data + box::kBlockHeaderSize, header.DataSize);
-    if (m_filters && !m_filters->Accepts(&msg)) return 0;
-    if (!m_rxQueue || !m_rxQueue->Push(&msg)) return ERR_BUFFER_OVERFLOW;
+    if (m_pFilters && !m_pFilters->Accepts(&msg)) return 0;
+    if (!m_pRxQueue || !m_pRxQueue->Push(&msg)) return ERR_BUFFER_OVERFLOW;
     return 0;
 }
 
 void CPassThruDevice::BeginWait(std::uint8_t command) {
-    CAutoLock lock(m_responseLock);
-    m_waiting = true;
-    m_waitCommand = command;
-    m_responseValid = false;
-    if (m_responseArrived) m_responseArrived->TryTake();
+    CAutoLock lock(m_ResponseLock);
+    m_bWaiting = true;
+    m_nWaitCommand = command;
+    m_bResponseValid = false;
+    if (m_pResponseArrived) m_pResponseArrived->TryTake();
 }
 
 void CPassThruDevice::EndWait() {
-    CAutoLock lock(m_responseLock);
-    m_waiting = false;
-    m_responseValid = false;
+    CAutoLock lock(m_ResponseLock);
+    m_bWaiting = false;
+    m_bResponseValid = false;
 }
 
 void CPassThruDevice::StoreResponse(const CLinkFrame& frame) {
     {
-        CAutoLock lock(m_responseLock);
+        CAutoLock lock(m_ResponseLock);
         // A reply nobody waits for (late, duplicate, or for another command) must not be taken as
         // the answer to the next command.
-        if (!m_waiting || box::ClassifyReply(m_waitCommand, frame, nullptr) == box::ReplyKind::Other) {
-            ++m_strayReplies;
+        if (!m_bWaiting || box::ClassifyReply(m_nWaitCommand, frame, nullptr) == box::ReplyKind::Other) {
+            ++m_nStrayReplies;
             return;
         }
-        m_response = frame;
-        m_responseValid = true;
+        m_Response = frame;
+        m_bResponseValid = true;
     }
-    m_responseArrived->Set();
+    m_pResponseArrived->Set();
 }
 
 bool CPassThruDevice::FetchResponse(CLinkFrame* frame) {
-    CAutoLock lock(m_responseLock);
-    if (!m_responseValid) return false;
-    *frame = m_response;
-    m_responseValid = false;
+    CAutoLock lock(m_ResponseLock);
+    if (!m_bResponseValid) return false;
+    *frame = m_Response;
+    m_bResponseValid = false;
     return true;
 }
 
 std::uint32_t CPassThruDevice::Disconnect(std::uint32_t channelId) {
     {
-        CCallScope call(m_gate);
-        if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-        std::uint32_t status = CheckChannel(channelId);
+        CCallScope call(m_Gate);
+        std::uint32_t status = CheckChannel(call, channelId);
         if (status != 0) return status;
         // From here no new call is admitted; a second closer finds the gate shut.
-        if (!m_gate.Shut()) return ERR_DEVICE_NOT_CONNECTED;
+        if (!m_Gate.Shut()) return ERR_DEVICE_NOT_CONNECTED;
         Run(PTM_DISCONNECT, std::make_shared<CDisconnectRequest>());
     }
     Close(false);
-    m_connected = false;
+    m_bConnected = false;
     return 0;
 }
 
 std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
                                         std::uint32_t timeout) {
-    CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    CCallScope call(m_Gate);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
     if (msgs == nullptr || numMsgs == nullptr) return ERR_NULL_PARAMETER;
     std::uint64_t start = platform::MonotonicMs();
@@ -405,12 +403,12 @@ std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* m
     bool early = false;
     bool gone = false;
     while (taken < wanted) {
-        if (m_rxQueue->Pop(&msgs[taken])) {
+        if (m_pRxQueue->Pop(&msgs[taken])) {
             ++taken;
             continue;
         }
         // What arrived before the line died is still handed out; then nothing more can come.
-        if (m_linkDead->IsSet()) {
+        if (m_pLinkDead->IsSet()) {
             gone = true;
             break;
         }
@@ -427,7 +425,7 @@ std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* m
             }
             wait = timeout - elapsed;
         }
-        int woken = m_rxQueue->WaitNotEmpty(static_cast<std::uint32_t>(wait), m_linkDead.get());
+        int woken = m_pRxQueue->WaitNotEmpty(static_cast<std::uint32_t>(wait), m_pLinkDead.get());
         if (woken == CMsgQueue::kStopped) {
             gone = true;
             break;
@@ -438,7 +436,7 @@ std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* m
         }
     }
     *numMsgs = taken;
-    if (m_rxQueue->TestAndClearOverflow()) return ERR_BUFFER_OVERFLOW;
+    if (m_pRxQueue->TestAndClearOverflow()) return ERR_BUFFER_OVERFLOW;
     // Messages taken are handed out first; the next read reports the loss.
     if (gone && taken == 0) return ERR_DEVICE_NOT_CONNECTED;
     if (taken == 0) return ERR_BUFFER_EMPTY;
@@ -449,9 +447,8 @@ std::uint32_t CPassThruDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* m
 
 std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU_MSG* msgs,
                                          unsigned long* numMsgs, std::uint32_t timeout) {
-    CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    CCallScope call(m_Gate);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
     if (msgs == nullptr || numMsgs == nullptr) return ERR_NULL_PARAMETER;
     std::uint64_t start = platform::MonotonicMs();
@@ -459,13 +456,13 @@ std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU
     unsigned long sent = 0;
     // A message that can never be sent refuses the whole call before anything is queued.
     for (unsigned long i = 0; i < wanted; ++i) {
-        status = zeph::CheckTxMessage(m_protocolId, msgs[i]);
+        status = zeph::CheckTxMessage(m_nProtocolId, msgs[i]);
         if (status != 0) {
             *numMsgs = 0;
             return status;
         }
     }
-    if (m_linkDead->IsSet()) {
+    if (m_pLinkDead->IsSet()) {
         *numMsgs = 0;
         return ERR_DEVICE_NOT_CONNECTED;
     }
@@ -482,8 +479,8 @@ std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU
     };
     for (unsigned long i = 0; i < wanted && status == 0; ++i) {
         const PASSTHRU_MSG& msg = msgs[i];
-        while (!m_txQueue->Push(&msg)) {
-            m_txQueue->TestAndClearOverflow();  // a full transmit queue is not a receive overflow
+        while (!m_pTxQueue->Push(&msg)) {
+            m_pTxQueue->TestAndClearOverflow();  // a full transmit queue is not a receive overflow
             if (timeout == 0) {
                 status = sent > 0 ? ERR_TIMEOUT : ERR_BUFFER_FULL;
                 break;
@@ -493,7 +490,7 @@ std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU
                 status = ERR_TIMEOUT;
                 break;
             }
-            int woken = m_txQueue->WaitNotFull(static_cast<std::uint32_t>(left), m_linkDead.get());
+            int woken = m_pTxQueue->WaitNotFull(static_cast<std::uint32_t>(left), m_pLinkDead.get());
             if (woken != 0) {
                 status = woken == CMsgQueue::kStopped ? ERR_DEVICE_NOT_CONNECTED : ERR_TIMEOUT;
                 break;
@@ -529,61 +526,57 @@ std::uint32_t CPassThruDevice::WriteMsgs(std::uint32_t channelId, const PASSTHRU
 
 std::uint32_t CPassThruDevice::StartPeriodicMsg(std::uint32_t channelId, const PASSTHRU_MSG* msg,
                                                 unsigned long* msgId, std::uint32_t timeInterval) {
-    CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    CCallScope call(m_Gate);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
-    if (!m_periodic) return ERR_DEVICE_NOT_CONNECTED;
+    if (!m_pPeriodic) return ERR_DEVICE_NOT_CONNECTED;
     if (msgId == nullptr || msg == nullptr) return ERR_NULL_PARAMETER;
-    status = zeph::CheckPeriodicMessage(m_protocolId, *msg);
+    status = zeph::CheckPeriodicMessage(m_nProtocolId, *msg);
     if (status != 0) return status;
     if (timeInterval > zeph::kMaxPeriodicInterval) return ERR_INVALID_TIME_INTERVAL;
     std::uint32_t id = 0;
-    status = m_periodic->Start(msg, &id, timeInterval);
+    status = m_pPeriodic->Start(msg, &id, timeInterval);
     if (status == 0) *msgId = id;
     return status;
 }
 
 std::uint32_t CPassThruDevice::StopPeriodicMsg(std::uint32_t channelId, std::uint32_t msgId) {
-    CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    CCallScope call(m_Gate);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
-    if (!m_periodic) return ERR_DEVICE_NOT_CONNECTED;
-    return m_periodic->Stop(msgId);
+    if (!m_pPeriodic) return ERR_DEVICE_NOT_CONNECTED;
+    return m_pPeriodic->Stop(msgId);
 }
 
 std::uint32_t CPassThruDevice::StartMsgFilter(std::uint32_t channelId, std::uint32_t filterType,
                                               const PASSTHRU_MSG* mask, const PASSTHRU_MSG* pattern,
                                               const PASSTHRU_MSG* flowControl, unsigned long* filterId) {
-    CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    CCallScope call(m_Gate);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
-    if (!m_filters) return ERR_DEVICE_NOT_CONNECTED;
+    if (!m_pFilters) return ERR_DEVICE_NOT_CONNECTED;
     if (filterId == nullptr) return ERR_NULL_PARAMETER;
     if (filterType != PASS_FILTER && filterType != BLOCK_FILTER) return ERR_NOT_SUPPORTED;
     if (mask == nullptr || pattern == nullptr) return ERR_NULL_PARAMETER;
-    status = zeph::CheckFilter(m_protocolId, *mask, *pattern, flowControl);
+    status = zeph::CheckFilter(m_nProtocolId, *mask, *pattern, flowControl);
     if (status != 0) return status;
     std::uint32_t id = 0;
-    status = m_filters->Start(filterType, mask, pattern, &id);
+    status = m_pFilters->Start(filterType, mask, pattern, &id);
     if (status == 0) *filterId = id;
     return status;
 }
 
 std::uint32_t CPassThruDevice::StopMsgFilter(std::uint32_t channelId, std::uint32_t filterId) {
-    CCallScope call(m_gate);
-    if (!call.Entered()) return ERR_DEVICE_NOT_CONNECTED;
-    std::uint32_t status = CheckChannel(channelId);
+    CCallScope call(m_Gate);
+    std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
-    if (!m_filters) return ERR_DEVICE_NOT_CONNECTED;
-    return m_filters->Stop(filterId);
+    if (!m_pFilters) return ERR_DEVICE_NOT_CONNECTED;
+    return m_pFilters->Stop(filterId);
 }
 
 std::uint32_t CPassThruDevice::SetProgrammingVoltage(std::uint32_t pinNumber, std::uint32_t voltage) {
-    CCallScope call(m_gate);
-    if (!call.Entered() || !m_connected) return ERR_DEVICE_NOT_CONNECTED;
+    CCallScope call(m_Gate);
+    if (!call.Entered() || !m_bConnected) return ERR_DEVICE_NOT_CONNECTED;
     if (voltage != 0xFFFFFFFFu && (voltage < 5000 || voltage > 20000)) return ERR_NOT_SUPPORTED;
     auto request = std::make_shared<CProgVoltageRequest>();
     request->Pin = pinNumber;
@@ -592,8 +585,8 @@ std::uint32_t CPassThruDevice::SetProgrammingVoltage(std::uint32_t pinNumber, st
 }
 
 std::uint32_t CPassThruDevice::ReadFirmwareVersion(char* text) {
-    CCallScope call(m_gate);
-    if (!call.Entered() || !m_connected) return ERR_DEVICE_NOT_CONNECTED;
+    CCallScope call(m_Gate);
+    if (!call.Entered() || !m_bConnected) return ERR_DEVICE_NOT_CONNECTED;
     if (text == nullptr) return ERR_NULL_PARAMETER;
     auto request = std::make_shared<CReadVersionRequest>();
     std::uint32_t status = Run(PTM_READ_VERSION, request);

@@ -93,11 +93,11 @@ public:
     // Waits for a request without limit, or until extraStop is set (ERR_ORG_ERROR_EVENT_OCCURED).
     std::uint32_t WaitRequest(CRequest& request, const EventPtr& extraStop);
 
-    bool IsConnected() const { return m_connected.load(); }
-    std::uint32_t ChannelId() const { return m_channelId.load(); }
-    std::uint32_t RxStatusMask() const { return m_rxStatusMask.load(); }
+    bool IsConnected() const { return m_bConnected.load(); }
+    std::uint32_t ChannelId() const { return m_nChannelId.load(); }
+    std::uint32_t RxStatusMask() const { return m_nRxStatusMask.load(); }
     // Frames the receiver dropped because no transaction waited for them.
-    std::uint32_t StrayReplies() const { return m_strayReplies.load(); }
+    std::uint32_t StrayReplies() const { return m_nStrayReplies.load(); }
 
 protected:
     // Writes the frame and, with wait, waits for the reply to its command (resend on silence).
@@ -137,8 +137,8 @@ protected:
     // Runs one box operation from a caller's thread: events, post, wait without limit.
     std::uint32_t Run(std::uint32_t message, const RequestPtr& request);
     std::uint32_t RunRaw(CLinkFrame& command, CLinkFrame* reply);
-    // Connection and channel checks of the J2534 operations.
-    std::uint32_t CheckChannel(std::uint32_t channelId) const;
+    // Gate, connection and channel checks of the J2534 operations.
+    std::uint32_t CheckChannel(const CCallScope& call, std::uint32_t channelId) const;
     // The operations behind the gate, which Ioctl dispatches to.
     std::uint32_t DispatchIoctl(std::uint32_t ioctlId, void* input, void* output);
 
@@ -149,36 +149,36 @@ protected:
     bool FetchResponse(CLinkFrame* frame);
     void MarkConnected(std::uint32_t kind, std::uint32_t protocolId, std::uint32_t* channelId);
 
-    std::unique_ptr<CMsgQueue> m_txQueue;
-    std::unique_ptr<CMsgQueue> m_rxQueue;
-    std::thread m_receiverThread;
-    std::thread m_commandThread;
+    std::unique_ptr<CMsgQueue> m_pTxQueue;
+    std::unique_ptr<CMsgQueue> m_pRxQueue;
+    std::thread m_ReceiverThread;
+    std::thread m_CommandThread;
 
-    CLock m_responseLock;
-    CLinkFrame m_response;
-    bool m_responseValid = false;
-    bool m_waiting = false;
-    std::uint8_t m_waitCommand = 0;
+    CLock m_ResponseLock;
+    CLinkFrame m_Response;
+    bool m_bResponseValid = false;
+    bool m_bWaiting = false;
+    std::uint8_t m_nWaitCommand = 0;
 
-    std::atomic<bool> m_connected{false};
-    std::atomic<std::uint32_t> m_channelId{0};
-    std::atomic<std::uint32_t> m_protocolId{0};
-    std::uint32_t m_kind = 0;
-    CCallGate m_gate;
-    std::recursive_mutex m_closeLock;  // one Close at a time; a derived Close holds it too
-    std::unique_ptr<CMsgFilterTable> m_filters;
-    std::unique_ptr<CPeriodicMsgTable> m_periodic;
-    std::atomic<std::uint8_t> m_commandCounter{0};
-    std::atomic<std::uint8_t> m_lastBoxSequence{255};
-    std::atomic<std::uint32_t> m_rxStatusMask{0x00FFFFFF};
-    std::atomic<std::uint32_t> m_strayReplies{0};
+    std::atomic<bool> m_bConnected{false};
+    std::atomic<std::uint32_t> m_nChannelId{0};
+    std::atomic<std::uint32_t> m_nProtocolId{0};
+    std::uint32_t m_nKind = 0;
+    CCallGate m_Gate;
+    std::recursive_mutex m_CloseLock;  // one Close at a time; a derived Close holds it too
+    std::unique_ptr<CMsgFilterTable> m_pFilters;
+    std::unique_ptr<CPeriodicMsgTable> m_pPeriodic;
+    std::atomic<std::uint8_t> m_nCommandCounter{0};
+    std::atomic<std::uint8_t> m_nLastBoxSequence{255};
+    std::atomic<std::uint32_t> m_nRxStatusMask{0x00FFFFFF};
+    std::atomic<std::uint32_t> m_nStrayReplies{0};
 
-    EventPtr m_receiverStarted;
-    EventPtr m_receiverStop;
-    EventPtr m_commandStarted;
-    EventPtr m_commandStop;
-    EventPtr m_responseArrived;  // auto-reset
-    EventPtr m_linkDead;         // manual: the line was closed under us
+    EventPtr m_pReceiverStarted;
+    EventPtr m_pReceiverStop;
+    EventPtr m_pCommandStarted;
+    EventPtr m_pCommandStop;
+    EventPtr m_pResponseArrived;  // auto-reset
+    EventPtr m_pLinkDead;         // manual: the line was closed under us
 
     struct Posted {
         std::uint32_t Message;
@@ -186,10 +186,10 @@ protected:
         std::uint8_t AckCommand;
         std::uint32_t AckStatus;
     };
-    CLock m_fifoLock;
-    std::deque<Posted> m_fifo;
-    bool m_accepting = false;
-    EventPtr m_posted;  // auto-reset
+    CLock m_FifoLock;
+    std::deque<Posted> m_Fifo;
+    bool m_bAccepting = false;
+    EventPtr m_pPosted;  // auto-reset
 };
 
 // Channel ids are handed out by a process-wide counter.

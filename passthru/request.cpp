@@ -5,40 +5,40 @@
 #include "passthru/zeph32_vendor.h"
 
 bool CRequest::CreateEvents() {
-    CAutoLock lock(m_lock);
-    if (m_done == nullptr) {
+    CAutoLock lock(m_Lock);
+    if (m_pDone == nullptr) {
         auto done = std::make_shared<platform::CEvent>(platform::CEvent::Mode::kManualReset);
         if (!done->Valid()) return false;
-        m_done = std::move(done);
+        m_pDone = std::move(done);
     }
-    if (m_cancel == nullptr) {
+    if (m_pCancel == nullptr) {
         // Manual reset, so that the command thread can see a cancel without taking it.
         auto cancel = std::make_shared<platform::CEvent>(platform::CEvent::Mode::kManualReset);
         if (!cancel->Valid()) return false;
-        m_cancel = std::move(cancel);
+        m_pCancel = std::move(cancel);
     }
     return true;
 }
 
 bool CRequest::AddWaitHandles(std::size_t count, const EventPtr* handles) {
-    CAutoLock lock(m_lock);
+    CAutoLock lock(m_Lock);
     std::vector<EventPtr> added;
     for (std::size_t i = 0; i < count; ++i) {
         if (handles[i] == nullptr) continue;
-        if (std::find(m_extra.begin(), m_extra.end(), handles[i]) != m_extra.end()) continue;
+        if (std::find(m_Extra.begin(), m_Extra.end(), handles[i]) != m_Extra.end()) continue;
         if (std::find(added.begin(), added.end(), handles[i]) != added.end()) continue;
         added.push_back(handles[i]);
     }
-    if (m_extra.size() + added.size() > kMaxWaitHandles) return false;
-    m_extra.insert(m_extra.end(), added.begin(), added.end());
+    if (m_Extra.size() + added.size() > kMaxWaitHandles) return false;
+    m_Extra.insert(m_Extra.end(), added.begin(), added.end());
     return true;
 }
 
 std::vector<EventPtr> CRequest::GetWaitHandles() const {
-    CAutoLock lock(m_lock);
+    CAutoLock lock(m_Lock);
     std::vector<EventPtr> handles;
-    if (m_cancel != nullptr) handles.push_back(m_cancel);
-    for (const EventPtr& h : m_extra) {
+    if (m_pCancel != nullptr) handles.push_back(m_pCancel);
+    for (const EventPtr& h : m_Extra) {
         if (handles.size() >= kMaxWaitHandles) break;
         handles.push_back(h);
     }
@@ -48,44 +48,43 @@ std::vector<EventPtr> CRequest::GetWaitHandles() const {
 void CRequest::Complete(std::uint32_t status) {
     EventPtr done;
     {
-        CAutoLock lock(m_lock);
-        m_result = status;
-        done = m_done;
+        CAutoLock lock(m_Lock);
+        m_nResult = status;
+        done = m_pDone;
     }
     if (done != nullptr) done->Set();
 }
 
 std::uint32_t CRequest::Result() const {
-    CAutoLock lock(m_lock);
-    return m_result;
+    CAutoLock lock(m_Lock);
+    return m_nResult;
 }
 
 void CRequest::Rearm() {
-    CAutoLock lock(m_lock);
-    if (m_done != nullptr) m_done->Reset();
-    if (m_cancel != nullptr) m_cancel->Reset();
-    m_result = 0;
-    m_answered = false;
+    CAutoLock lock(m_Lock);
+    if (m_pDone != nullptr) m_pDone->Reset();
+    if (m_pCancel != nullptr) m_pCancel->Reset();
+    m_nResult = 0;
+    m_bAnswered = false;
 }
 
 void CRequest::MarkAnswered() {
-    CAutoLock lock(m_lock);
-    m_answered = true;
+    CAutoLock lock(m_Lock);
+    m_bAnswered = true;
 }
 
 bool CRequest::Answered() const {
-    CAutoLock lock(m_lock);
-    return m_answered;
+    CAutoLock lock(m_Lock);
+    return m_bAnswered;
+}
+
+std::pair<EventPtr, EventPtr> CRequest::DoneAndCancel() const {
+    CAutoLock lock(m_Lock);
+    return {m_pDone, m_pCancel};
 }
 
 std::uint32_t CRequest::Wait(std::uint32_t milliseconds) {
-    EventPtr done;
-    EventPtr cancel;
-    {
-        CAutoLock lock(m_lock);
-        done = m_done;
-        cancel = m_cancel;
-    }
+    auto [done, cancel] = DoneAndCancel();
     if (done == nullptr) return ERR_FAILED;
     int timeout =
         milliseconds == kInfinite ? -1 : static_cast<int>(std::min<std::uint32_t>(milliseconds, 0x7FFFFFFF));
@@ -96,13 +95,7 @@ std::uint32_t CRequest::Wait(std::uint32_t milliseconds) {
 }
 
 std::uint32_t CRequest::WaitOr(const EventPtr& stop) {
-    EventPtr done;
-    EventPtr cancel;
-    {
-        CAutoLock lock(m_lock);
-        done = m_done;
-        cancel = m_cancel;
-    }
+    auto [done, cancel] = DoneAndCancel();
     if (done == nullptr) return ERR_FAILED;
     platform::CEvent* waits[2] = {done.get(), stop.get()};
     int which = platform::WaitAny(waits, stop ? 2 : 1, -1);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "passthru/link_frame.h"
@@ -48,7 +49,7 @@ public:
 
     // Creates the done and cancel events when missing; false when one cannot be created.
     bool CreateEvents();
-    bool HasEvents() const { return m_done != nullptr; }
+    bool HasEvents() const { return m_pDone != nullptr; }
     // Appends extra handles that end a waiting transaction; a handle already present is not added
     // again. False, nothing added, when the list would pass eight.
     bool AddWaitHandles(std::size_t count, const EventPtr* handles);
@@ -64,19 +65,22 @@ public:
     std::uint32_t WaitOr(const EventPtr& stop);
     // Clears done and cancel before the request is posted again.
     void Rearm();
-    bool IsCancelled() const { return m_cancel != nullptr && m_cancel->IsSet(); }
+    bool IsCancelled() const { return m_pCancel != nullptr && m_pCancel->IsSet(); }
     std::uint32_t Result() const;
     // The box itself ended the transaction, with its reply or its refusal.
     void MarkAnswered();
     bool Answered() const;
 
 private:
-    mutable CLock m_lock;
-    EventPtr m_done;
-    EventPtr m_cancel;
-    std::uint32_t m_result = 0;
-    bool m_answered = false;
-    std::vector<EventPtr> m_extra;
+    // The done and cancel events as they stand, taken under the lock.
+    std::pair<EventPtr, EventPtr> DoneAndCancel() const;
+
+    mutable CLock m_Lock;
+    EventPtr m_pDone;
+    EventPtr m_pCancel;
+    std::uint32_t m_nResult = 0;
+    bool m_bAnswered = false;
+    std::vector<EventPtr> m_Extra;
 };
 
 using RequestPtr = std::shared_ptr<CRequest>;

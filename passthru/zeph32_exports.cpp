@@ -40,6 +40,13 @@ std::shared_ptr<CBoxLinkDevice> CurrentDevice() {
     return g_device;
 }
 
+// Runs one operation on the open device; without one the call fails as not connected.
+template <typename Op>
+std::uint32_t OnDevice(Op op) {
+    auto device = CurrentDevice();
+    return device ? op(*device) : ERR_DEVICE_NOT_CONNECTED;
+}
+
 // Stores a failure whole (with a text of its own when given) and returns it whole or as its low
 // word.
 long Fail(std::uint32_t status, const char* text = nullptr) {
@@ -130,64 +137,64 @@ ZEPH32_EXPORT long PassThruDisconnect(unsigned long ChannelID) {
 ZEPH32_EXPORT long PassThruReadMsgs(unsigned long ChannelID, PASSTHRU_MSG* pMsg, unsigned long* pNumMsgs,
                                     unsigned long Timeout) {
     CExportCall call;
-    auto device = CurrentDevice();
-    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
-    return Fail(device->ReadMsgs(static_cast<std::uint32_t>(ChannelID), pMsg, pNumMsgs,
-                                 static_cast<std::uint32_t>(Timeout)));
+    return Fail(OnDevice([&](CBoxLinkDevice& device) {
+        return device.ReadMsgs(static_cast<std::uint32_t>(ChannelID), pMsg, pNumMsgs,
+                               static_cast<std::uint32_t>(Timeout));
+    }));
 }
 
 ZEPH32_EXPORT long PassThruWriteMsgs(unsigned long ChannelID, PASSTHRU_MSG* pMsg, unsigned long* pNumMsgs,
                                      unsigned long Timeout) {
     CExportCall call;
-    auto device = CurrentDevice();
-    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
-    return Fail(device->WriteMsgs(static_cast<std::uint32_t>(ChannelID), pMsg, pNumMsgs,
-                                  static_cast<std::uint32_t>(Timeout)));
+    return Fail(OnDevice([&](CBoxLinkDevice& device) {
+        return device.WriteMsgs(static_cast<std::uint32_t>(ChannelID), pMsg, pNumMsgs,
+                                static_cast<std::uint32_t>(Timeout));
+    }));
 }
 
 ZEPH32_EXPORT long PassThruStartPeriodicMsg(unsigned long ChannelID, PASSTHRU_MSG* pMsg,
                                             unsigned long* pMsgID, unsigned long TimeInterval) {
     CExportCall call;
-    auto device = CurrentDevice();
-    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
-    return Fail(device->StartPeriodicMsg(static_cast<std::uint32_t>(ChannelID), pMsg, pMsgID,
-                                         static_cast<std::uint32_t>(TimeInterval)));
+    return Fail(OnDevice([&](CBoxLinkDevice& device) {
+        return device.StartPeriodicMsg(static_cast<std::uint32_t>(ChannelID), pMsg, pMsgID,
+                                       static_cast<std::uint32_t>(TimeInterval));
+    }));
 }
 
 ZEPH32_EXPORT long PassThruStopPeriodicMsg(unsigned long ChannelID, unsigned long MsgID) {
     CExportCall call;
-    auto device = CurrentDevice();
-    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
-    return Fail(
-        device->StopPeriodicMsg(static_cast<std::uint32_t>(ChannelID), static_cast<std::uint32_t>(MsgID)));
+    return Fail(OnDevice([&](CBoxLinkDevice& device) {
+        return device.StopPeriodicMsg(static_cast<std::uint32_t>(ChannelID),
+                                      static_cast<std::uint32_t>(MsgID));
+    }));
 }
 
 ZEPH32_EXPORT long PassThruStartMsgFilter(unsigned long ChannelID, unsigned long FilterType,
                                           PASSTHRU_MSG* pMaskMsg, PASSTHRU_MSG* pPatternMsg,
                                           PASSTHRU_MSG* pFlowControlMsg, unsigned long* pFilterID) {
     CExportCall call;
-    auto device = CurrentDevice();
-    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
-    std::uint32_t status = device->StartMsgFilter(static_cast<std::uint32_t>(ChannelID),
-                                                  static_cast<std::uint32_t>(FilterType), pMaskMsg, pPatternMsg,
-                                                  pFlowControlMsg, pFilterID);
+    std::uint32_t status = OnDevice([&](CBoxLinkDevice& device) {
+        return device.StartMsgFilter(static_cast<std::uint32_t>(ChannelID),
+                                     static_cast<std::uint32_t>(FilterType), pMaskMsg, pPatternMsg,
+                                     pFlowControlMsg, pFilterID);
+    });
     return Fail(status, status == ERR_EXCEEDED_LIMIT ? zeph::kFilterLimitText : nullptr);
 }
 
 ZEPH32_EXPORT long PassThruStopMsgFilter(unsigned long ChannelID, unsigned long FilterID) {
     CExportCall call;
-    auto device = CurrentDevice();
-    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
-    return Fail(
-        device->StopMsgFilter(static_cast<std::uint32_t>(ChannelID), static_cast<std::uint32_t>(FilterID)));
+    return Fail(OnDevice([&](CBoxLinkDevice& device) {
+        return device.StopMsgFilter(static_cast<std::uint32_t>(ChannelID),
+                                    static_cast<std::uint32_t>(FilterID));
+    }));
 }
 
 ZEPH32_EXPORT long PassThruSetProgrammingVoltage(unsigned long PinNumber, unsigned long Voltage) {
     CExportCall call;
-    auto device = CurrentDevice();
-    if (!device) return Fail(ERR_DEVICE_NOT_CONNECTED);
-    return Fail(device->SetProgrammingVoltage(static_cast<std::uint32_t>(PinNumber),
-                                              static_cast<std::uint32_t>(Voltage)));
+    return Fail(OnDevice([&](CBoxLinkDevice& device) {
+        return device.SetProgrammingVoltage(static_cast<std::uint32_t>(PinNumber),
+                                            static_cast<std::uint32_t>(Voltage));
+    }));
 }
 
 ZEPH32_EXPORT long PassThruReadVersion(char* pFirmwareVersion, char* pDllVersion, char* pApiVersion) {

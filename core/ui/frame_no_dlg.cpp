@@ -1,6 +1,7 @@
 #include "core/ui/frame_no_dlg.h"
 
 #include "core/text/dictionary.h"
+#include "core/ui/dialog_buttons.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -17,22 +18,15 @@ CFrameNoDlg::CFrameNoDlg(wxWindow* parent, const FRAME_NUMBER_CHOICES& choices, 
     for (const std::string& e : choices.entries) entries.Add(wxString::FromUTF8(e));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, IDC_FRAMENO_LABEL, Text("IDL_RES_VEH_FRAMENO")), 0, wxALL, 8);
-    Combo = new wxComboBox(this, IDC_FRAMENO_COMBO, wxString::FromUTF8(text), wxDefaultPosition,
-                           wxSize(260, -1), entries, wxCB_DROPDOWN);
-    if (choices.selected >= 0) Combo->SetSelection(choices.selected);
-    sizer->Add(Combo, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, Text("IDL_RES_OK"));
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, Text("IDL_RES_CANCEL")));
-    buttons->Realize();
-    sizer->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
-    SetSizerAndFit(sizer);
+    m_pCombo = new wxComboBox(this, IDC_FRAMENO_COMBO, wxString::FromUTF8(text), wxDefaultPosition,
+                              wxSize(260, -1), entries, wxCB_DROPDOWN);
+    if (choices.selected >= 0) m_pCombo->SetSelection(choices.selected);
+    sizer->Add(m_pCombo, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
+    AddOkCancelRow(this, sizer, Text("IDL_RES_OK"), Text("IDL_RES_CANCEL"));
 }
 
 std::string CFrameNoDlg::GetFrameNumber() const {
-    return Combo->GetValue().utf8_string();
+    return m_pCombo->GetValue().utf8_string();
 }
 
 bool RunFrameNoDialog(wxWindow* parent, const FRAME_NUMBER_CHOICES& choices, std::string& text) {

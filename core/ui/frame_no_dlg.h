@@ -17,10 +17,10 @@ public:
     CFrameNoDlg(wxWindow* parent, const FRAME_NUMBER_CHOICES& choices, const std::string& text);
     // The combo's text.
     std::string GetFrameNumber() const;
-    wxComboBox* GetCombo() const { return Combo; }
+    wxComboBox* GetCombo() const { return m_pCombo; }
 
 private:
-    wxComboBox* Combo = nullptr;
+    wxComboBox* m_pCombo = nullptr;
 };
 
 // Shows the dialog; true on OK with the combo's text in `text`.

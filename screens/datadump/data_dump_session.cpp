@@ -8,13 +8,7 @@
 namespace {
 
 void FillTransaction(PT_TRANSACTION& tx, PASSTHRU_MSG* request, PASSTHRU_MSG* response) {
-    tx.RetryLimit = 3;
-    tx.MsgCount = 1;
-    tx.WriteTimeout = 1000;
-    tx.ReadTimeout = 1000;
-    tx.Reserved = 2;
-    tx.Requests = request;
-    tx.Responses = response;
+    tx = {.MsgCount = 1, .Reserved = 2, .Requests = request, .Responses = response};
 }
 
 }  // namespace

@@ -29,13 +29,7 @@ bool IsRoutineNotComplete(std::uint32_t status, const PASSTHRU_MSG& request, con
 }
 
 CClearDtcLogic::CClearDtcLogic(IDiagScreenHost& host) : m_Host(host) {
-    m_Transaction.RetryLimit = 3;
-    m_Transaction.MsgCount = 1;
-    m_Transaction.WriteTimeout = 1000;
-    m_Transaction.ReadTimeout = 1000;
-    m_Transaction.Reserved = 1;
-    m_Transaction.Requests = &m_Request;
-    m_Transaction.Responses = &m_Response;
+    m_Transaction = {.MsgCount = 1, .Reserved = 1, .Requests = &m_Request, .Responses = &m_Response};
 }
 
 bool CClearDtcLogic::Attach(const DB_FUNC_CLEARDTC* record) {

@@ -56,13 +56,7 @@ std::vector<DTC_ENTRY> ReadDtcAnswer(const PASSTHRU_MSG& response) {
 }
 
 CDtcLogic::CDtcLogic(IDiagScreenHost& host, IDtcListView& list) : m_Host(host), m_List(list) {
-    m_Transaction.RetryLimit = 3;
-    m_Transaction.MsgCount = 1;
-    m_Transaction.WriteTimeout = 1000;
-    m_Transaction.ReadTimeout = 1000;
-    m_Transaction.Reserved = 1;
-    m_Transaction.Requests = &m_Request;
-    m_Transaction.Responses = &m_Response;
+    m_Transaction = {.MsgCount = 1, .Reserved = 1, .Requests = &m_Request, .Responses = &m_Response};
     for (int i = 0; i < kDtcColumnCount; ++i) m_Widths[i] = kDtcColumns[i].width;
 }
 

@@ -51,10 +51,8 @@ const FUNCKEY_DEF kFfFuncKeys[kFuncKeyCount] = {
     {true, "IDL_RES_FUNCKEY_SI"},   {false, "IDL_RES_FUNCKEY_F11"}, {true, "IDL_RES_FUNCKEY_EXIT"},
 };
 
-CFreezeFrameLogic::CFreezeFrameLogic(IDiagScreenHost& host, IFreezeFrameView& view) : m_Host(host), m_View(view) {
-    m_Transaction.RetryLimit = 3;
-    m_Transaction.WriteTimeout = 1000;
-    m_Transaction.ReadTimeout = 1000;
+CFreezeFrameLogic::CFreezeFrameLogic(IDiagScreenHost& host, IFreezeFrameView& view)
+    : m_Host(host), m_View(view) {
     m_Transaction.Reserved = 2;
     for (int i = 0; i < kFfColumnEntries; ++i) m_Widths[static_cast<std::size_t>(i)] = kFfColumns[i].width;
 }

@@ -1,6 +1,7 @@
 #include "screens/trigger/trg_setup_dlg.h"
 
 #include "core/items/item_text.h"
+#include "core/ui/dialog_buttons.h"
 #include "core/ui/quenta_app.h"
 #include "core/ui/test_hook.h"
 
@@ -59,14 +60,7 @@ void CTriggerDialogBase::AddSource(wxSizer* sizer, const char* name) {
 }
 
 void CTriggerDialogBase::FinishLayout(wxSizer* sizer) {
-    auto* buttons = new wxStdDialogButtonSizer();
-    auto* ok = new wxButton(this, wxID_OK, Text("IDL_RES_OK"));
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, Text("IDL_RES_CANCEL")));
-    buttons->Realize();
-    sizer->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
-    SetSizerAndFit(sizer);
+    AddOkCancelRow(this, sizer, Text("IDL_RES_OK"), Text("IDL_RES_CANCEL"));
     CentreOnParent();
 }
 

@@ -145,11 +145,11 @@ enum class Block { kNone, kMenu, kFreezeFrame, kStates, kSim };
 class DescriptionParser {
 public:
     DescriptionParser(const std::string& name, VehicleDescription* out, std::string* error)
-        : name_(name), out_(out), error_(error) {}
+        : m_strName(name), m_pOut(out), m_pError(error) {}
 
     bool Run(const std::vector<TextLine>& lines) {
         for (const TextLine& line : lines) {
-            FieldReader f(name_, line, error_);
+            FieldReader f(m_strName, line, m_pError);
             if (!f.Ok()) {
                 return false;
             }
@@ -158,7 +158,7 @@ public:
                 if (!CloseBlock()) {
                     return false;
                 }
-                if (!haveModule_ && keyword != "module") {
+                if (!m_bHaveModule && keyword != "module") {
                     return f.Fail("the first record must be 'module'");
                 }
                 if (!TopLevel(f, keyword, line.number)) {
@@ -174,9 +174,9 @@ public:
         if (!CloseBlock()) {
             return false;
         }
-        if (!haveModule_) {
-            *error_ = name_ + ":" + std::to_string(lines.empty() ? 1 : lines.back().number) +
-                      ": no 'module' record";
+        if (!m_bHaveModule) {
+            *m_pError = m_strName + ":" + std::to_string(lines.empty() ? 1 : lines.back().number) +
+                        ": no 'module' record";
             return false;
         }
         return true;
@@ -184,32 +184,32 @@ public:
 
 private:
     bool FailAt(int line, const std::string& message) {
-        if (error_->empty()) {
-            *error_ = name_ + ":" + std::to_string(line) + ": " + message;
+        if (m_pError->empty()) {
+            *m_pError = m_strName + ":" + std::to_string(line) + ": " + message;
         }
         return false;
     }
 
     bool CloseBlock() {
-        if (block_ == Block::kStates && !stateEnded_) {
-            return FailAt(blockLine_, "state list " + Hex(stateListId_) + " has no 'end' record");
+        if (m_Block == Block::kStates && !m_bStateEnded) {
+            return FailAt(m_nBlockLine, "state list " + Hex(m_nStateListId) + " has no 'end' record");
         }
-        block_ = Block::kNone;
+        m_Block = Block::kNone;
         return true;
     }
 
     void Open(Block block, int line) {
-        block_ = block;
-        blockLine_ = line;
+        m_Block = block;
+        m_nBlockLine = line;
     }
 
     bool TopLevel(FieldReader& f, const std::string& keyword, int line) {
-        VehicleDescription& d = *out_;
+        VehicleDescription& d = *m_pOut;
         if (keyword == "module") {
-            if (haveModule_) {
+            if (m_bHaveModule) {
                 return f.Fail("'module' given twice");
             }
-            haveModule_ = true;
+            m_bHaveModule = true;
             d.module = f.Word("name", 8, true);
             const std::string system = f.Word("system", 16, true);
             const std::string served = f.Word("serves", 64, true);
@@ -362,8 +362,8 @@ private:
             return f.Ok();
         }
         if (keyword == "states") {
-            stateListId_ = f.Id("id", DB_KIND_STATE_LIST);
-            stateEnded_ = false;
+            m_nStateListId = f.Id("id", DB_KIND_STATE_LIST);
+            m_bStateEnded = false;
             Open(Block::kStates, line);
             return f.Ok();
         }
@@ -427,12 +427,7 @@ private:
         }
         if (keyword == "datacond") {
             DataCondition r;
-            r.line = line;
-            r.id = f.Id("id", DB_KIND_DATA_CONDITION);
-            r.flags = f.U32("flags");
-            r.opt = f.Opt("opt", DB_OPT_DATA_FIRST, DB_OPT_DATA_LAST);
-            r.request = f.Req("req", true);
-            r.message = f.Key("msg");
+            ReadConditionHead(f, line, DB_KIND_DATA_CONDITION, DB_OPT_DATA_FIRST, DB_OPT_DATA_LAST, &r);
             r.byteOffset = f.U32("at");
             r.length = f.U32("len", 0, true);
             r.mask = f.U32("mask");
@@ -446,12 +441,7 @@ private:
         }
         if (keyword == "dtccond") {
             DtcCondition r;
-            r.line = line;
-            r.id = f.Id("id", DB_KIND_DTC_CONDITION);
-            r.flags = f.U32("flags");
-            r.opt = f.Opt("opt", DB_OPT_DTC_FIRST, DB_OPT_DTC_LAST);
-            r.request = f.Req("req", true);
-            r.message = f.Key("msg");
+            ReadConditionHead(f, line, DB_KIND_DTC_CONDITION, DB_OPT_DTC_FIRST, DB_OPT_DTC_LAST, &r);
             r.codeMask = f.U16("codemask");
             r.codeValue = f.DtcCode("code");
             r.statusMask = f.U8("statusmask");
@@ -536,6 +526,17 @@ private:
         return f.Fail("unknown record '" + keyword + "'");
     }
 
+    // The fields from id= to msg= that both condition kinds start with.
+    void ReadConditionHead(FieldReader& f, int line, uint32_t kind, uint8_t optFirst, uint8_t optLast,
+                           ConditionHead* c) {
+        c->line = line;
+        c->id = f.Id("id", kind);
+        c->flags = f.U32("flags");
+        c->opt = f.Opt("opt", optFirst, optLast);
+        c->request = f.Req("req", true);
+        c->message = f.Key("msg");
+    }
+
     // The conversion fields from name= to unit=, in the order they are read.
     void ReadConversion(FieldReader& f, ValueConversion* c) {
         c->name = f.Key("name");
@@ -565,8 +566,8 @@ private:
     }
 
     bool SubEntry(FieldReader& f, const std::string& keyword, int line) {
-        VehicleDescription& d = *out_;
-        if (block_ == Block::kMenu && keyword == "item") {
+        VehicleDescription& d = *m_pOut;
+        if (m_Block == Block::kMenu && keyword == "item") {
             Menu& menu = d.menus.back();
             if (menu.items.size() == 32) {
                 return f.Fail("menu " + Hex(menu.id) + " has more than 32 items");
@@ -585,7 +586,7 @@ private:
             menu.items.push_back(r);
             return f.Ok();
         }
-        if (block_ == Block::kFreezeFrame && keyword == "frame") {
+        if (m_Block == Block::kFreezeFrame && keyword == "frame") {
             FreezeFrameFunc& ff = d.freezeFrameFuncs.back();
             if (ff.frames.size() == 32) {
                 return f.Fail("more than 32 frames");
@@ -598,7 +599,7 @@ private:
             ff.frames.push_back(r);
             return f.Ok();
         }
-        if (block_ == Block::kFreezeFrame && keyword == "moment") {
+        if (m_Block == Block::kFreezeFrame && keyword == "moment") {
             FreezeFrameFunc& ff = d.freezeFrameFuncs.back();
             if (ff.moments.size() == 15) {
                 return f.Fail("more than 15 moments");
@@ -611,18 +612,18 @@ private:
             ff.moments.push_back(r);
             return f.Ok();
         }
-        if (block_ == Block::kStates && (keyword == "state" || keyword == "end")) {
-            if (stateEnded_) {
-                return f.Fail("'" + keyword + "' after the end record of state list " + Hex(stateListId_));
+        if (m_Block == Block::kStates && (keyword == "state" || keyword == "end")) {
+            if (m_bStateEnded) {
+                return f.Fail("'" + keyword + "' after the end record of state list " + Hex(m_nStateListId));
             }
             StateText r;
             r.line = line;
-            r.listId = stateListId_;
+            r.listId = m_nStateListId;
             if (keyword == "end") {
                 r.kind = DB_STATE_END;
                 r.mask = f.U32("mask");
                 r.text = f.Has("text") ? f.Key("text") : "IDL_SEV_";
-                stateEnded_ = true;
+                m_bStateEnded = true;
             } else {
                 const std::string kind = f.Word("kind", 16, true);
                 if (kind == "display") {
@@ -645,7 +646,7 @@ private:
             d.stateTexts.push_back(r);
             return f.Ok();
         }
-        if (block_ == Block::kSim && keyword == "record") {
+        if (m_Block == Block::kSim && keyword == "record") {
             SimRecord r;
             r.line = line;
             r.localId = f.U8("lid", 0, true);
@@ -657,7 +658,7 @@ private:
             d.sims.back().records.push_back(r);
             return f.Ok();
         }
-        if (block_ == Block::kSim && keyword == "value") {
+        if (m_Block == Block::kSim && keyword == "value") {
             SimBlock& sim = d.sims.back();
             if (sim.records.empty()) {
                 return f.Fail("'value' before any 'record'");
@@ -715,7 +716,7 @@ private:
             rec.values.push_back(v);
             return true;
         }
-        if (block_ == Block::kSim && keyword == "dtcs") {
+        if (m_Block == Block::kSim && keyword == "dtcs") {
             SimBlock& sim = d.sims.back();
             const std::string list = f.Word("list", 4000, true);
             if (f.Has("perframe")) {
@@ -747,7 +748,7 @@ private:
             }
             return f.Ok();
         }
-        if (block_ == Block::kSim && keyword == "ctrl") {
+        if (m_Block == Block::kSim && keyword == "ctrl") {
             SimControl r;
             r.line = line;
             r.number = f.U8("number", 0, true);
@@ -762,20 +763,20 @@ private:
             d.sims.back().controls.push_back(r);
             return f.Ok();
         }
-        if (block_ == Block::kNone) {
+        if (m_Block == Block::kNone) {
             return f.Fail("indented '" + keyword + "' belongs to no record");
         }
         return f.Fail("'" + keyword + "' is not expected here");
     }
 
-    std::string name_;
-    VehicleDescription* out_;
-    std::string* error_;
-    bool haveModule_ = false;
-    Block block_ = Block::kNone;
-    int blockLine_ = 0;
-    uint32_t stateListId_ = 0;
-    bool stateEnded_ = false;
+    std::string m_strName;
+    VehicleDescription* m_pOut;
+    std::string* m_pError;
+    bool m_bHaveModule = false;
+    Block m_Block = Block::kNone;
+    int m_nBlockLine = 0;
+    uint32_t m_nStateListId = 0;
+    bool m_bStateEnded = false;
 };
 
 }  // namespace

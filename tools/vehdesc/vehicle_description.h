@@ -326,13 +326,17 @@ struct Control : ValueConversion {
     uint32_t valueBits = 0;
 };
 
-struct DataCondition {
+// The fields a data condition and a DTC condition both start with.
+struct ConditionHead {
     int line = 0;
     uint32_t id = 0;
     uint32_t flags = 0;
     OptionBit opt;
     Request request;
     std::string message;
+};
+
+struct DataCondition : ConditionHead {
     uint32_t byteOffset = 0;
     uint32_t length = 0;
     uint32_t mask = 0;
@@ -340,13 +344,7 @@ struct DataCondition {
     uint32_t upper = 0;
 };
 
-struct DtcCondition {
-    int line = 0;
-    uint32_t id = 0;
-    uint32_t flags = 0;
-    OptionBit opt;
-    Request request;
-    std::string message;
+struct DtcCondition : ConditionHead {
     uint16_t codeMask = 0;
     uint16_t codeValue = 0;
     uint8_t statusMask = 0;
