@@ -526,4 +526,27 @@ TEST_F(PassThruE2E, LineClosedMidSessionFailsCleanly) {
     connected = false;
 }
 
+TEST_F(PassThruE2E, UnpluggedBoxPortIsNotTakenOverByTheNextBox) {
+    StartBox({"--fault", "close,pc,1,cmd=03"});
+    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
+    ConnectAndWake();
+    Write(Request({0x21, ecu.localId}));  // the box closes the line after this one
+    ASSERT_EQ(box.WaitExit(3000), 0);
+    EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
+    connected = false;
+    // Pseudo-terminal numbers are handed out again at once: a box started elsewhere must not
+    // answer at the unplugged box's port.
+    const std::string gone = box.PortPath();
+    e2e::CBoxProcess other;
+    std::string error;
+    ASSERT_TRUE(other.Start({}, error)) << error;
+    e2e::CWatchdog otherWatchdog(&other, kWatchdogSeconds);
+    EXPECT_NE(other.PortPath(), gone);
+    ASSERT_TRUE(e2e::SetBoxPort(gone));
+    const long rc = api.Connect(ISO14230, 0, &channel);
+    connected = rc == STATUS_NOERROR;
+    EXPECT_NE(rc, STATUS_NOERROR);
+    EXPECT_EQ(other.CountLog({"PC>BOX"}), 0u);
+}
+
 }  // namespace
