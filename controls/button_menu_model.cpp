@@ -4,6 +4,8 @@
 
 #include "controls/control_column.h"
 
+using namespace win;
+
 void CButtonMenuModel::Init(const char* title, int count, const MENU_BUTTON* items) {
     Title = title ? title : "";
     Buttons.clear();

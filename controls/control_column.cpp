@@ -1,12 +1,12 @@
 #include "controls/control_column.h"
 
 std::uint32_t CControlColumn::TextFormatOf(std::uint32_t align) {
-    std::uint32_t format = DT_LEFT | DT_NOPREFIX;
+    std::uint32_t format = win::DT_LEFT | win::DT_NOPREFIX;
     if (align & COLUMN_ALIGN_CENTER)
-        format = DT_CENTER | DT_NOPREFIX;
+        format = win::DT_CENTER | win::DT_NOPREFIX;
     else if (align & COLUMN_ALIGN_RIGHT)
-        format = DT_RIGHT | DT_NOPREFIX;
-    format |= (align & COLUMN_WORDWRAP) ? DT_WORDBREAK : DT_SINGLELINE;
+        format = win::DT_RIGHT | win::DT_NOPREFIX;
+    format |= (align & COLUMN_WORDWRAP) ? win::DT_WORDBREAK : win::DT_SINGLELINE;
     return format;
 }
 

@@ -6,18 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// Text drawing format bits.
-constexpr std::uint32_t DT_LEFT = 0x0000;
-constexpr std::uint32_t DT_CENTER = 0x0001;
-constexpr std::uint32_t DT_RIGHT = 0x0002;
-constexpr std::uint32_t DT_VCENTER = 0x0004;
-constexpr std::uint32_t DT_BOTTOM = 0x0008;
-constexpr std::uint32_t DT_WORDBREAK = 0x0010;
-constexpr std::uint32_t DT_SINGLELINE = 0x0020;
-constexpr std::uint32_t DT_NOCLIP = 0x0100;  // the caller knows the text fits: no clipping
-constexpr std::uint32_t DT_CALCRECT = 0x0400;
-constexpr std::uint32_t DT_NOPREFIX = 0x0800;
-constexpr std::uint32_t DT_END_ELLIPSIS = 0x8000;
+#include "controls/win_names.h"
 
 // Header item format bits.
 constexpr std::uint32_t HDF_LEFT = 0x0000;
@@ -60,7 +49,7 @@ private:
     std::int32_t Width = 0;
     std::uint32_t Content = 0;
     std::uint32_t Align = 0;
-    std::uint32_t TextFormat = DT_NOPREFIX;
+    std::uint32_t TextFormat = win::DT_NOPREFIX;
     std::uint32_t HeaderFormat = HDF_LEFT;
 };
 

@@ -8,6 +8,8 @@
 
 #include "controls/control_column.h"
 
+using namespace win;
+
 namespace {
 
 wxRect ToWx(const CTRL_RECT& rect) {

@@ -39,7 +39,7 @@ CEnterButton* CEnterButton::Replace(wxButton* existing) {
 
 void CEnterButton::OnCharHook(wxKeyEvent& event) {
     // Enter on this button is its own press, never the dialog's default action.
-    if (EnterButtonKey(VirtualKeyOf(event)) == VK_SPACE && event.GetKeyCode() != WXK_SPACE) {
+    if (EnterButtonKey(VirtualKeyOf(event)) == win::VK_SPACE && event.GetKeyCode() != WXK_SPACE) {
         OnKeyDown(event);
         return;
     }
@@ -47,7 +47,7 @@ void CEnterButton::OnCharHook(wxKeyEvent& event) {
 }
 
 void CEnterButton::OnKeyDown(wxKeyEvent& event) {
-    if (VirtualKeyOf(event) == VK_RETURN) {
+    if (VirtualKeyOf(event) == win::VK_RETURN) {
         EnterDown = true;
         return;
     }
@@ -55,7 +55,7 @@ void CEnterButton::OnKeyDown(wxKeyEvent& event) {
 }
 
 void CEnterButton::OnKeyUp(wxKeyEvent& event) {
-    if (VirtualKeyOf(event) == VK_RETURN && EnterDown) {
+    if (VirtualKeyOf(event) == win::VK_RETURN && EnterDown) {
         EnterDown = false;
         wxCommandEvent click(wxEVT_BUTTON, GetId());
         click.SetEventObject(this);

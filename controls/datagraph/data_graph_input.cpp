@@ -4,6 +4,8 @@
 #include "core/items/sample_buffer.h"
 #include "core/text/number_text.h"
 
+using namespace win;
+
 namespace {
 constexpr int kMaxSpinSteps = 100000;
 }  // namespace
@@ -19,13 +21,13 @@ std::string CDataGraphModel::ValueText(std::uint32_t itemId, std::uint32_t raw) 
 int CDataGraphModel::RowAt(std::int32_t x, std::int32_t y, bool* iconArea) const {
     *iconArea = false;
     if (y < HeaderHeight() || x < 0) return -1;
-    if (x >= ClientCx - (VBar.visible ? CxVScroll : 0)) return -1;
+    if (x >= m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0)) return -1;
     const std::int64_t row = FirstVisibleRow + (std::int64_t{y} - HeaderHeight()) / std::max(RowHeightPx, 1);
     if (row >= ShownCount()) return -1;
     const int item = RowToItem(static_cast<int>(row));
     if (item < 0) return -1;
     const bool noIcon = (GraphItems[static_cast<std::size_t>(item)].Flags & GRAPH_FLAG_NOICON) != 0;
-    *iconArea = std::int64_t{x} + HBar.pos < DG_ICON_COLUMN && !noIcon;
+    *iconArea = std::int64_t{x} + m_HBar.pos < DG_ICON_COLUMN && !noIcon;
     return static_cast<int>(row);
 }
 
@@ -110,8 +112,8 @@ bool CDataGraphModel::OnCommand(std::uint32_t id, std::uint32_t code) {
         code <= DG_NOTIFY_PAGE_RIGHT) {
         const bool right = code == DG_NOTIFY_LINE_RIGHT || code == DG_NOTIFY_PAGE_RIGHT;
         const bool page = code == DG_NOTIFY_PAGE_LEFT || code == DG_NOTIFY_PAGE_RIGHT;
-        const std::int64_t end = std::int64_t{HBar.range} - HBar.page + 1;
-        const bool canMove = HBar.visible && (right ? HBar.pos < end : HBar.pos > 0);
+        const std::int64_t end = std::int64_t{m_HBar.range} - m_HBar.page + 1;
+        const bool canMove = m_HBar.visible && (right ? m_HBar.pos < end : m_HBar.pos > 0);
         if (canMove)
             ScrollH(page ? (right ? SB_PAGEDOWN : SB_PAGEUP) : (right ? SB_LINEDOWN : SB_LINEUP), 0);
         else
@@ -219,8 +221,8 @@ bool CDataGraphModel::OnKeyDown(unsigned vk, bool shift, bool ctrl, int focusedC
         case VK_LEFT:
         case VK_RIGHT: {
             const bool right = vk == VK_RIGHT;
-            const std::int64_t end = std::int64_t{HBar.range} - HBar.page + 1;
-            if (HBar.visible && (right ? HBar.pos < end : HBar.pos > 0)) {
+            const std::int64_t end = std::int64_t{m_HBar.range} - m_HBar.page + 1;
+            if (m_HBar.visible && (right ? m_HBar.pos < end : m_HBar.pos > 0)) {
                 ScrollH(ctrl ? (right ? SB_PAGEDOWN : SB_PAGEUP) : (right ? SB_LINEDOWN : SB_LINEUP), 0);
                 return true;
             }
@@ -244,7 +246,7 @@ void CDataGraphModel::OnHeaderEndTrack(int column, std::int32_t width) {
     if (column < 0 || static_cast<std::size_t>(column) >= columns.size()) return;
     if (GraphColumnsCurrent) width = std::max(width, MinColumnWidth(column));
     width = std::max(width, ColumnExtra(column));
-    HeaderItemWidths[static_cast<std::size_t>(column)] = width;
+    m_HeaderWidths[static_cast<std::size_t>(column)] = width;
     const std::int32_t stored = width - ColumnExtra(column);
     columns[static_cast<std::size_t>(column)].SetWidth(stored);
     if (SinkPtr != nullptr) SinkPtr->OnColumnWidth(column, stored);
@@ -269,14 +271,14 @@ void CDataGraphModel::OnTimeRangeSelected(int index) {
 }
 
 void CDataGraphModel::OnSetFocus(bool shift, bool fromTimeRange) {
-    if (Closing) return;
+    if (m_bClosing) return;
     if (shift && !fromTimeRange && Combo.visible) Host->FocusChild(DG_ID_TIMERANGE, false);
     Layout();
-    if (SinkPtr != nullptr) SinkPtr->OnChildFocus(ControlId);
+    if (SinkPtr != nullptr) SinkPtr->OnChildFocus(m_nControlId);
 }
 
 void CDataGraphModel::OnKillFocus() {
-    if (!Closing) Layout();
+    if (!m_bClosing) Layout();
 }
 
 void CDataGraphModel::OnEditChanged(int editId, const std::string& text) {

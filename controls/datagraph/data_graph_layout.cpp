@@ -2,8 +2,10 @@
 
 #include "controls/datagraph/data_graph_model.h"
 
+using namespace win;
+
 std::int32_t CDataGraphModel::MinPaneHeight() const {
-    return std::max(2 * TextHeight + 16, 100);
+    return std::max(2 * m_nTextHeight + 16, 100);
 }
 
 const std::vector<CGraphColumn>& CDataGraphModel::CurrentColumns() const {
@@ -13,9 +15,9 @@ const std::vector<CGraphColumn>& CDataGraphModel::CurrentColumns() const {
 std::int32_t CDataGraphModel::MinColumnWidth(int column) const {
     switch (column) {
         case 0:
-            return 10 * AvgCharWidth;
+            return 10 * m_nAvgCharWidth;
         case 1:
-            return 5 * AvgCharWidth;
+            return 5 * m_nAvgCharWidth;
         case 2:
             return 200;
         default:
@@ -31,47 +33,36 @@ std::int32_t CDataGraphModel::ColumnExtra(int column) const {
 }
 
 void CDataGraphModel::RebuildHeader() {
-    HeaderItemWidths.clear();
+    m_HeaderWidths.clear();
     const std::vector<CGraphColumn>& columns = CurrentColumns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int col = static_cast<int>(i);
-        const std::int64_t w = columns[i].GetWidth();
-        std::int64_t width = ColumnExtra(col) + (w >= 0 ? w : -w * AvgCharWidth);
-        if (GraphColumnsCurrent) width = std::max<std::int64_t>(width, MinColumnWidth(col));
-        HeaderItemWidths.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24)));
+        m_HeaderWidths.push_back(HeaderItemWidth(columns[i].GetWidth(), ColumnExtra(col),
+                                                 GraphColumnsCurrent ? MinColumnWidth(col) : 0));
     }
 }
 
 void CDataGraphModel::WindowCreated(std::int32_t cx, std::int32_t cy) {
-    WindowExists = true;
-    ClientCx = cx;
-    ClientCy = cy;
+    m_bWindowExists = true;
+    m_nClientCx = cx;
+    m_nClientCy = cy;
     RebuildHeader();
     SetMode(ModeWord);
 }
 
 void CDataGraphModel::Resize(std::int32_t cx, std::int32_t cy) {
-    ClientCx = std::max(cx, 0);
-    ClientCy = std::max(cy, 0);
+    SetClientSize(cx, cy);
     Layout();
 }
 
 std::int64_t CDataGraphModel::AvailableHeight() const {
-    return std::int64_t{ClientCy} - HeaderHeight() - AxisHeight - CyHScroll;
+    return std::int64_t{m_nClientCy} - HeaderHeight() - AxisHeight - m_nCyHScroll;
 }
 
 // The rows' page leaves room for a horizontal bar whether or not it shows, so
 // that a bar appearing never hides the last row.
 std::int64_t CDataGraphModel::RowsAreaHeight() const {
     return AvailableHeight();
-}
-
-CTRL_RECT CDataGraphModel::BodyRect() const {
-    CTRL_RECT r{0, HeaderHeight(), ClientCx - (VBar.visible ? CxVScroll : 0),
-                ClientCy - (HBar.visible ? CyHScroll : 0)};
-    r.right = std::max(r.right, r.left);
-    r.bottom = std::max(r.bottom, r.top);
-    return r;
 }
 
 int CDataGraphModel::DrawnRowCount() const {
@@ -84,8 +75,8 @@ int CDataGraphModel::DrawnRowCount() const {
 
 std::vector<CTRL_RECT> CDataGraphModel::LiveParts() const {
     const CTRL_RECT body = BodyRect();
-    std::vector<std::int64_t> edges{std::int64_t{body.left} - HBar.pos};
-    for (std::int32_t w : HeaderItemWidths) edges.push_back(edges.back() + w);
+    std::vector<std::int64_t> edges{std::int64_t{body.left} - m_HBar.pos};
+    for (std::int32_t w : m_HeaderWidths) edges.push_back(edges.back() + w);
     const std::int64_t rowsBottom = std::int64_t{body.top} + std::int64_t{DrawnRowCount()} * RowHeightPx;
     std::vector<CTRL_RECT> parts;
     auto add = [&](std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) {
@@ -117,7 +108,7 @@ void CDataGraphModel::KeepCursorInSight(bool bottomAligned) {
 }
 
 void CDataGraphModel::Layout(bool viewChanged) {
-    if (!WindowExists) return;
+    if (!m_bWindowExists) return;
     if (State() == DGM_RANGE) CommitAll();
     const int shown = ShownCount();
     const std::int64_t available = AvailableHeight();
@@ -128,15 +119,15 @@ void CDataGraphModel::Layout(bool viewChanged) {
                           ? static_cast<std::int32_t>(std::max<std::int64_t>(MinPaneHeight(), available / n))
                           : MinPaneHeight();
     } else {
-        RowHeightPx = std::max(TextHeight, 16) + 4;
+        RowHeightPx = std::max(m_nTextHeight, 16) + 4;
     }
     std::int64_t contentWidth = 0;
-    for (std::int32_t w : HeaderItemWidths) contentWidth += w;
+    for (std::int32_t w : m_HeaderWidths) contentWidth += w;
     auto contentHeight = [&] { return std::int64_t{shown} * RowHeightPx; };
 
-    HBar.visible = contentWidth > ClientCx;
-    VBar.visible = HeaderHeight() + contentHeight() + AxisHeight + (HBar.visible ? CyHScroll : 0) > ClientCy;
-    if (VBar.visible && contentWidth > ClientCx - CxVScroll) HBar.visible = true;
+    m_HBar.visible = contentWidth > m_nClientCx;
+    m_VBar.visible = HeaderHeight() + contentHeight() + AxisHeight + (m_HBar.visible ? m_nCyHScroll : 0) > m_nClientCy;
+    if (m_VBar.visible && contentWidth > m_nClientCx - m_nCxVScroll) m_HBar.visible = true;
 
     if (graph) {
         VisiblePanes = Panes;
@@ -153,39 +144,39 @@ void CDataGraphModel::Layout(bool viewChanged) {
     // Vertical bar in pixels over the rows.
     const std::int64_t height = contentHeight();
     const std::int64_t page = std::max<std::int64_t>(RowHeightPx, RowsAreaHeight());
-    if (VBar.visible) {
+    if (m_VBar.visible) {
         FirstVisibleRow = std::clamp(FirstVisibleRow, 0, std::max(shown - 1, 0));
         while (std::int64_t{FirstVisibleRow} * RowHeightPx + page > height && FirstVisibleRow > 0)
             --FirstVisibleRow;
     } else {
         FirstVisibleRow = 0;
     }
-    VBar.range = static_cast<std::int32_t>(std::max<std::int64_t>(height - 1, 0));
-    VBar.page = static_cast<std::int32_t>(page);
-    VBar.pos = static_cast<std::int32_t>(std::int64_t{FirstVisibleRow} * RowHeightPx);
-    const std::int32_t barBottom = ClientCy - (HBar.visible ? CyHScroll : 0);
-    VBar.rect = {ClientCx - CxVScroll, 0, ClientCx, barBottom};
+    m_VBar.range = static_cast<std::int32_t>(std::max<std::int64_t>(height - 1, 0));
+    m_VBar.page = static_cast<std::int32_t>(page);
+    m_VBar.pos = static_cast<std::int32_t>(std::int64_t{FirstVisibleRow} * RowHeightPx);
+    const std::int32_t barBottom = m_nClientCy - (m_HBar.visible ? m_nCyHScroll : 0);
+    m_VBar.rect = {m_nClientCx - m_nCxVScroll, 0, m_nClientCx, barBottom};
 
-    HBar.range = static_cast<std::int32_t>(std::max<std::int64_t>(contentWidth - 1, 0));
-    HBar.page = std::max(ClientCx - (VBar.visible ? CxVScroll : 0), 0);
+    m_HBar.range = static_cast<std::int32_t>(std::max<std::int64_t>(contentWidth - 1, 0));
+    m_HBar.page = std::max(m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), 0);
     ClampHScroll();
-    HBar.rect = {0, ClientCy - CyHScroll, ClientCx - (VBar.visible ? CxVScroll : 0), ClientCy};
+    m_HBar.rect = {0, m_nClientCy - m_nCyHScroll, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), m_nClientCy};
 
     PlaceRangeChildren();
-    Header.visible = true;
-    Header.rect = {-HBar.pos, 0, ClientCx, HeaderHeight()};
+    m_Header.visible = true;
+    m_Header.rect = {-m_HBar.pos, 0, m_nClientCx, HeaderHeight()};
     Host->ChildrenChanged();
     Host->Invalidate();
 }
 
 void CDataGraphModel::ClampHScroll() {
-    if (!HBar.visible) {
-        HBar.pos = 0;
+    if (!m_HBar.visible) {
+        m_HBar.pos = 0;
         return;
     }
-    const std::int64_t end = std::int64_t{HBar.range} - HBar.page + 1;
-    HBar.pos =
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(HBar.pos, 0, std::max<std::int64_t>(end, 0)));
+    const std::int64_t end = std::int64_t{m_HBar.range} - m_HBar.page + 1;
+    m_HBar.pos =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(m_HBar.pos, 0, std::max<std::int64_t>(end, 0)));
 }
 
 void CDataGraphModel::PlaceRangeChildren() {
@@ -197,11 +188,11 @@ void CDataGraphModel::PlaceRangeChildren() {
     Combo.visible = false;
     if (!range) return;
     const int shown = ShownCount();
-    const std::int32_t w0 = HeaderItemWidths.size() > 0 ? HeaderItemWidths[0] : 0;
-    const std::int32_t w1 = HeaderItemWidths.size() > 1 ? HeaderItemWidths[1] : 0;
-    const std::int32_t colLeft = w0 - HBar.pos;
-    const std::int32_t spinWidth = std::max(2 * AvgCharWidth, MinSpinWidth);
-    const std::int32_t editHeight = std::max(TextHeight + 4, MinEditHeight);
+    const std::int32_t w0 = m_HeaderWidths.size() > 0 ? m_HeaderWidths[0] : 0;
+    const std::int32_t w1 = m_HeaderWidths.size() > 1 ? m_HeaderWidths[1] : 0;
+    const std::int32_t colLeft = w0 - m_HBar.pos;
+    const std::int32_t spinWidth = std::max(2 * m_nAvgCharWidth, MinSpinWidth);
+    const std::int32_t editHeight = std::max(m_nTextHeight + 4, MinEditHeight);
     int drawn = 0;
     for (int k = 0; k < VisiblePanes && FirstVisibleRow + k < shown; ++k) {
         ++drawn;
@@ -234,9 +225,9 @@ void CDataGraphModel::PlaceRangeChildren() {
     Combo.visible = true;
     Combo.selection = RangeIdx;
     const std::int32_t axisTop = HeaderHeight() + drawn * RowHeightPx;
-    const std::int32_t boxHeight = std::max(TextHeight + 8, MinBoxHeight);
+    const std::int32_t boxHeight = std::max(m_nTextHeight + 8, MinBoxHeight);
     const std::int32_t boxTop = axisTop + (AxisHeight - boxHeight) / 2;
-    Combo.rect = {0, boxTop, 20 * AvgCharWidth, boxTop + boxHeight};
+    Combo.rect = {0, boxTop, 20 * m_nAvgCharWidth, boxTop + boxHeight};
 }
 
 void CDataGraphModel::ScrollV(int code, std::int32_t thumb) {
@@ -280,20 +271,20 @@ void CDataGraphModel::ScrollV(int code, std::int32_t thumb) {
 }
 
 bool CDataGraphModel::ScrollH(int code, std::int32_t thumb) {
-    const std::int64_t end = std::int64_t{HBar.range} - HBar.page + 1;
-    std::int64_t pos = HBar.pos;
+    const std::int64_t end = std::int64_t{m_HBar.range} - m_HBar.page + 1;
+    std::int64_t pos = m_HBar.pos;
     switch (code) {
         case SB_LINEUP:
-            pos -= AvgCharWidth;
+            pos -= m_nAvgCharWidth;
             break;
         case SB_LINEDOWN:
-            pos += AvgCharWidth;
+            pos += m_nAvgCharWidth;
             break;
         case SB_PAGEUP:
-            pos -= HBar.page;
+            pos -= m_HBar.page;
             break;
         case SB_PAGEDOWN:
-            pos += HBar.page;
+            pos += m_HBar.page;
             break;
         case SB_THUMBPOSITION:
             pos = thumb;
@@ -307,7 +298,7 @@ bool CDataGraphModel::ScrollH(int code, std::int32_t thumb) {
         default:
             return false;
     }
-    HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(end, 0)));
+    m_HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(end, 0)));
     Layout();
     return true;
 }

@@ -7,24 +7,18 @@
 IDataGraphHost CDataGraphModel::NullHost;
 
 CDataGraphModel::CDataGraphModel() {
-    RowHeightPx = std::max(TextHeight, 16) + 4;
+    RowHeightPx = std::max(m_nTextHeight, 16) + 4;
 }
 
 void CDataGraphModel::SetMetrics(std::int32_t charWidth, std::int32_t textHeight) {
-    AvgCharWidth = std::max(charWidth, 1);
-    TextHeight = std::max(textHeight, 1);
-    if (!IsGraphView()) RowHeightPx = std::max(TextHeight, 16) + 4;
+    SetFontMetrics(charWidth, textHeight);
+    if (!IsGraphView()) RowHeightPx = std::max(m_nTextHeight, 16) + 4;
 }
 
 void CDataGraphModel::SetChildMinSizes(std::int32_t spinWidth, std::int32_t editHeight, std::int32_t boxHeight) {
     MinSpinWidth = std::max(spinWidth, 0);
     MinEditHeight = std::max(editHeight, 0);
     MinBoxHeight = std::max(boxHeight, 0);
-}
-
-void CDataGraphModel::SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll) {
-    CxVScroll = std::max(cxVScroll, 0);
-    CyHScroll = std::max(cyHScroll, 0);
 }
 
 std::uint32_t CDataGraphModel::Init(int tableColumnCount, const COLUMN_DEF* tableColumns,
@@ -45,7 +39,7 @@ std::uint32_t CDataGraphModel::Init(int tableColumnCount, const COLUMN_DEF* tabl
 }
 
 std::uint32_t CDataGraphModel::SetSink(std::uint32_t reserved, IDataGraphSink* sink) {
-    if (reserved != 0) return REGDB_E_IIDNOTREG;
+    if (reserved != 0) return win::REGDB_E_IIDNOTREG;
     SinkPtr = sink;
     if (SinkPtr != nullptr) DataSets = SinkPtr->GetDataSetCount();
     return 0;
@@ -253,9 +247,9 @@ std::uint32_t CDataGraphModel::SetMode(std::uint32_t mode) {
         Panes = panes;
         VisiblePanes = panes;
         GraphColumnsCurrent = true;
-        AxisHeight = TextHeight + 12;
+        AxisHeight = m_nTextHeight + 12;
     } else {
-        RowHeightPx = std::max(TextHeight, 16) + 4;
+        RowHeightPx = std::max(m_nTextHeight, 16) + 4;
         GraphColumnsCurrent = false;
         AxisHeight = 0;
     }
@@ -271,7 +265,7 @@ std::uint32_t CDataGraphModel::SetMode(std::uint32_t mode) {
     NotifyCursor(-1);
     ModeWord = mode & ~DGM_RESTART;
     Layout(viewChanged);
-    if (State() == DGM_RANGE && WindowExists) Host->FocusChild(DG_ID_TIMERANGE, false);
+    if (State() == DGM_RANGE && m_bWindowExists) Host->FocusChild(DG_ID_TIMERANGE, false);
     return 0;
 }
 
@@ -316,8 +310,6 @@ std::uint32_t CDataGraphModel::MoveCursor(int kind, int how, int amount) {
 }
 
 std::uint32_t CDataGraphModel::GetWidth(int* width) const {
-    std::int64_t sum = 0;
-    for (std::int32_t w : HeaderItemWidths) sum += w;
-    if (width != nullptr) *width = static_cast<int>(std::min<std::int64_t>(sum, 0x7FFFFFFF));
+    if (width != nullptr) *width = static_cast<int>(std::min<std::int64_t>(HeaderWidthSum(), 0x7FFFFFFF));
     return 0;
 }

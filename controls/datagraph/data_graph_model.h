@@ -12,6 +12,7 @@
 
 #include "controls/datagraph/data_graph.h"
 #include "controls/datagraph/graph_item.h"
+#include "controls/list_control_model.h"
 
 class IGraphCanvas;
 class CSampleCursor;
@@ -37,18 +38,6 @@ constexpr std::uint32_t DG_NOTIFY_LINE_RIGHT = 259;
 constexpr std::uint32_t DG_NOTIFY_PAGE_LEFT = 260;
 constexpr std::uint32_t DG_NOTIFY_PAGE_RIGHT = 261;
 
-// Scroll bar requests.
-enum ScrollCode : int {
-    SB_LINEUP = 0,
-    SB_LINEDOWN = 1,
-    SB_PAGEUP = 2,
-    SB_PAGEDOWN = 3,
-    SB_THUMBPOSITION = 4,
-    SB_THUMBTRACK = 5,
-    SB_TOP = 6,
-    SB_BOTTOM = 7,
-};
-
 constexpr int DG_ICON_COLUMN = 24;
 constexpr std::uint32_t DG_NO_TRIGGER_Y = 0x7FFFFFFF;
 
@@ -73,11 +62,6 @@ public:
     virtual bool HasFocus() { return false; }
 };
 
-struct DG_CHILD {
-    bool visible = false;
-    CTRL_RECT rect{};
-};
-
 struct DG_EDIT : DG_CHILD {
     std::uint32_t itemId = 0;
     std::string text;
@@ -89,17 +73,11 @@ struct DG_SPIN : DG_CHILD {
     std::int64_t max = 0;
 };
 
-struct DG_SCROLL : DG_CHILD {
-    std::int32_t range = 0;  // last position, content size - 1
-    std::int32_t page = 0;
-    std::int32_t pos = 0;
-};
-
 struct DG_COMBO : DG_CHILD {
     int selection = -1;
 };
 
-class CDataGraphModel {
+class CDataGraphModel : public CListControlModel {
 public:
     CDataGraphModel();
     virtual ~CDataGraphModel() = default;
@@ -109,14 +87,9 @@ public:
     void SetHost(IDataGraphHost* host) { Host = host ? host : &NullHost; }
     // The control font's average character width and text height.
     void SetMetrics(std::int32_t charWidth, std::int32_t textHeight);
-    // Width of a vertical bar and height of a horizontal one.
-    void SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll);
     // The smallest sizes the toolkit draws the range children at: the spin's
     // width, the height of an edit with its spin, the time-range box's height.
     void SetChildMinSizes(std::int32_t spinWidth, std::int32_t editHeight, std::int32_t boxHeight);
-    void SetControlId(unsigned id) { ControlId = id; }
-    void SetClosing() { Closing = true; }
-    bool IsClosing() const { return Closing; }
 
     // The interface operations (see IDataGraph).
     std::uint32_t Init(int tableColumnCount, const COLUMN_DEF* tableColumns, const COLUMN_DEF* graphColumns,
@@ -195,23 +168,14 @@ public:
     void SetCursorRow(int row) { CursorRowNum = row; }
     std::int32_t RowHeight() const { return RowHeightPx; }
     std::int32_t TimeAxisHeight() const { return AxisHeight; }
-    std::int32_t HeaderHeight() const { return TextHeight + 4; }
     std::int32_t MinPaneHeight() const;
-    std::int32_t CharWidth() const { return AvgCharWidth; }
-    std::int32_t TextHeightPx() const { return TextHeight; }
     const std::vector<CGraphColumn>& CurrentColumns() const;
-    const std::vector<std::int32_t>& HeaderWidths() const { return HeaderItemWidths; }
     std::int32_t MinColumnWidth(int column) const;
     std::int32_t ColumnExtra(int column) const;
     bool HasGraphColumns() const { return !GraphColumns.empty(); }
     bool ShowsMinMax() const { return ShowMinMax; }
     bool HasFocus() const { return Host->HasFocus(); }
-    CTRL_SIZE ClientSize() const { return {ClientCx, ClientCy}; }
-    // Client area less the header, the bars and the time axis' place.
-    CTRL_RECT BodyRect() const;
-    const DG_SCROLL& VScroll() const { return VBar; }
-    const DG_SCROLL& HScroll() const { return HBar; }
-    const DG_CHILD& HeaderChild() const { return Header; }
+    CTRL_SIZE ClientSize() const { return {m_nClientCx, m_nClientCy}; }
     const DG_EDIT& Edit(int n) const { return Edits[static_cast<std::size_t>(n)]; }
     const DG_SPIN& Spin(int n) const { return Spins[static_cast<std::size_t>(n)]; }
     const DG_COMBO& TimeRangeBox() const { return Combo; }
@@ -247,24 +211,13 @@ private:
     static IDataGraphHost NullHost;
     IDataGraphHost* Host = &NullHost;
     IDataGraphSink* SinkPtr = nullptr;
-    unsigned ControlId = 0;
-    bool Closing = false;
-    bool WindowExists = false;
-
-    std::int32_t AvgCharWidth = 7;
-    std::int32_t TextHeight = 16;
     std::int32_t MinSpinWidth = 0;
     std::int32_t MinEditHeight = 0;
     std::int32_t MinBoxHeight = 0;
-    std::int32_t CxVScroll = 16;
-    std::int32_t CyHScroll = 16;
-    std::int32_t ClientCx = 0;
-    std::int32_t ClientCy = 0;
 
     std::vector<CGraphColumn> TableColumns;
     std::vector<CGraphColumn> GraphColumns;
     bool GraphColumnsCurrent = false;
-    std::vector<std::int32_t> HeaderItemWidths;
     std::vector<CGraphItem> GraphItems;
     std::vector<CTimeRange> TimeRanges;
     int RangeIdx = 0;
@@ -282,9 +235,6 @@ private:
     bool ShowMinMax = false;
     int ContextItem = -1;
 
-    DG_CHILD Header;
-    DG_SCROLL VBar;
-    DG_SCROLL HBar;
     DG_COMBO Combo;
     std::array<DG_EDIT, DG_RANGE_EDITS> Edits;
     std::array<DG_SPIN, DG_RANGE_EDITS> Spins;

@@ -5,6 +5,8 @@
 
 #include "core/items/sample_buffer.h"
 
+using namespace win;
+
 namespace {
 const CTRL_COLOR kGrey = CTRL_COLOR::Rgb(0x808080);
 const CTRL_COLOR kGreen = CTRL_COLOR::Rgb(0x008000);
@@ -518,7 +520,7 @@ void CDataGraphPainter::DrawTimeAxis(const CTRL_RECT& axis) {
 }
 
 void CDataGraphModel::Paint(IGraphCanvas& canvas) {
-    DG_METRICS metrics{TextHeight, RowHeightPx, AxisHeight};
+    DG_METRICS metrics{m_nTextHeight, RowHeightPx, AxisHeight};
     CDataGraphPainter painter(*this, canvas, metrics, false);
     painter.PaintWindow();
 }
@@ -578,7 +580,7 @@ std::uint32_t CDataGraphModel::DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, co
     const std::int32_t bottom = painter.DrawRows(firstRow, endRow, page.left, top);
     if (IsGraphView()) {
         std::int64_t width = 0;
-        for (std::int32_t w : HeaderItemWidths) width += w;
+        for (std::int32_t w : m_HeaderWidths) width += w;
         painter.DrawTimeAxis({page.left, bottom, static_cast<std::int32_t>(page.left + width),
                               bottom + plan.metrics.axisHeight});
     }

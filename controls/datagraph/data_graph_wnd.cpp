@@ -121,7 +121,7 @@ std::uint32_t CDataGraphWnd::Create(std::uint32_t style, const CTRL_RECT& rect, 
         }
     }
     if (ppWnd) *ppWnd = View;
-    return View ? CTRL_OK : E_FAIL;
+    return View ? CTRL_OK : win::E_FAIL;
 }
 
 wxWindow* CDataGraphWnd::GetWindow() const {
@@ -194,7 +194,7 @@ bool CDataGraphView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect
                           wxSize(rect.Width(), rect.Height()),
                           wxWANTS_CHARS | wxCLIP_CHILDREN | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE))
         return false;
-    if (!(style & WS_VISIBLE)) Hide();
+    if (!(style & win::WS_VISIBLE)) Hide();
     if (Owner->GetFont().IsOk()) SetFont(Owner->GetFont());
     const wxSize extent = GetTextExtent(kMeasureText);
     Model().SetMetrics(extent.x / 62, extent.y);

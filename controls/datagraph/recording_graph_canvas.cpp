@@ -58,7 +58,7 @@ CTRL_RECT CRecordingGraphCanvas::CalcText(const std::string& text, const CTRL_RE
                                           std::uint32_t format) {
     const std::int64_t width = TextWidth(text);
     CTRL_RECT r = rect;
-    if ((format & DT_WORDBREAK) != 0 && (format & DT_SINGLELINE) == 0 && rect.Width() > 0) {
+    if ((format & win::DT_WORDBREAK) != 0 && (format & win::DT_SINGLELINE) == 0 && rect.Width() > 0) {
         const std::int64_t lines = std::max<std::int64_t>((width + rect.Width() - 1) / rect.Width(), 1);
         r.bottom = static_cast<std::int32_t>(rect.top + lines * LineHeight);
     } else {

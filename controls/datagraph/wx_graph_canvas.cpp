@@ -177,7 +177,7 @@ CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rec
     const wxString all = wxString::FromUTF8(text);
     const wxCoord lineHeight = Dc.GetCharHeight();
     CTRL_RECT r = rect;
-    if ((format & DT_WORDBREAK) == 0 || (format & DT_SINGLELINE) != 0) {
+    if ((format & win::DT_WORDBREAK) == 0 || (format & win::DT_SINGLELINE) != 0) {
         const wxSize size = Dc.GetTextExtent(all);
         r.right = std::min(rect.left + size.x, rect.right);
         r.bottom = rect.top + lineHeight;

@@ -4,6 +4,8 @@
 #include "controls/datagraph/graph_canvas.h"
 #include "controls/textlist/text_list_model.h"
 
+using namespace win;
+
 void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::int32_t left, std::int32_t top,
                               std::int32_t width, bool printing) const {
     const CTRL_COLOR grid = CTRL_COLOR::Rgb(TL_GRID_COLOUR);
@@ -36,8 +38,8 @@ void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::in
         // Filling may take the pen away: the grid sets it for each row.
         canvas.SetPen(grid, 1, PenStyle::kSolid);
         std::int32_t x = rect.left;
-        for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size(); ++c) {
-            const std::int32_t w = HeaderItemWidths[c];
+        for (std::size_t c = 0; c < ListColumns.size() && c < m_HeaderWidths.size(); ++c) {
+            const std::int32_t w = m_HeaderWidths[c];
             const std::vector<TL_CELL_LAYOUT>& cells = Layouts[static_cast<std::size_t>(i)];
             if (x < clip.right && x + w > clip.left && c < cells.size() && !cells[c].lines.empty()) {
                 const CTRL_RECT text{x + TL_CELL_INSET_X, rect.top + TL_CELL_INSET_Y, x + w - TL_CELL_INSET_X,
@@ -67,11 +69,11 @@ void CTextListModel::DrawCell(IGraphCanvas& canvas, const TL_CELL_LAYOUT& cell, 
         canvas.DrawText(cell.lines[0], area, (format & ~DT_WORDBREAK) | DT_SINGLELINE | ellipsis);
         return;
     }
-    CTRL_RECT line{area.left, area.top, area.right, area.top + TextHeight};
+    CTRL_RECT line{area.left, area.top, area.right, area.top + m_nTextHeight};
     for (const std::string& text : cell.lines) {
         canvas.DrawText(text, line, (format & ~DT_WORDBREAK) | DT_SINGLELINE | ellipsis);
         line.top = line.bottom;
-        line.bottom += TextHeight;
+        line.bottom += m_nTextHeight;
     }
 }
 
@@ -79,12 +81,12 @@ void CTextListModel::Paint(IGraphCanvas& canvas) const {
     const CTRL_RECT body = BodyRect();
     canvas.FillRect(body, CTRL_COLOR::Sys(COLOR_WINDOW));
     canvas.PushClip(body);
-    const std::int64_t width = std::max<std::int64_t>(ContentWidth(), std::int64_t{body.Width()} + HBar.pos);
-    DrawRows(canvas, FirstVisibleRow, static_cast<int>(ListRows.size()), -HBar.pos, body.top,
+    const std::int64_t width = std::max<std::int64_t>(ContentWidth(), std::int64_t{body.Width()} + m_HBar.pos);
+    DrawRows(canvas, FirstVisibleRow, static_cast<int>(ListRows.size()), -m_HBar.pos, body.top,
              static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24)), false);
     canvas.PopClip();
-    if (VBar.visible && HBar.visible) {
-        canvas.FillRect({ClientCx - CxVScroll, ClientCy - CyHScroll, ClientCx, ClientCy},
+    if (m_VBar.visible && m_HBar.visible) {
+        canvas.FillRect({m_nClientCx - m_nCxVScroll, m_nClientCy - m_nCyHScroll, m_nClientCx, m_nClientCy},
                         CTRL_COLOR::Sys(COLOR_BTNFACE));
     }
 }
@@ -118,8 +120,8 @@ std::uint32_t CTextListModel::Measure(IGraphCanvas*, PRINT_STATE* state, const C
 
 void CTextListModel::DrawPrintHeader(IGraphCanvas& canvas, std::int32_t left, std::int32_t top) const {
     std::int32_t x = left;
-    for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size(); ++c) {
-        const CTRL_RECT cell{x, top, x + HeaderItemWidths[c], top + HeaderHeight()};
+    for (std::size_t c = 0; c < ListColumns.size() && c < m_HeaderWidths.size(); ++c) {
+        const CTRL_RECT cell{x, top, x + m_HeaderWidths[c], top + HeaderHeight()};
         canvas.FillRect(cell, CTRL_COLOR::Sys(COLOR_BTNFACE));
         canvas.SetTextColor(CTRL_COLOR::Sys(COLOR_BTNTEXT));
         canvas.SetBkColor(CTRL_COLOR::Sys(COLOR_BTNFACE));

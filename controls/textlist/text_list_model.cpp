@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace win;
+
 ITextListHost CTextListModel::NullHost;
 
 namespace {
@@ -24,14 +26,8 @@ std::string CellText(const LIST_ROW_DEF& row, std::uint32_t content) {
 }  // namespace
 
 void CTextListModel::SetMetrics(std::int32_t charWidth, std::int32_t textHeight) {
-    AvgCharWidth = std::max(charWidth, 1);
-    TextHeight = std::max(textHeight, 1);
+    SetFontMetrics(charWidth, textHeight);
     CellCache.clear();
-}
-
-void CTextListModel::SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll) {
-    CxVScroll = std::max(cxVScroll, 0);
-    CyHScroll = std::max(cyHScroll, 0);
 }
 
 std::uint32_t CTextListModel::Init(int columnCount, const COLUMN_DEF* columns) {
@@ -75,22 +71,17 @@ std::uint32_t CTextListModel::GetWidth(int* width) const {
 }
 
 std::int64_t CTextListModel::ContentWidth() const {
-    std::int64_t sum = 0;
-    for (std::int32_t w : HeaderItemWidths) sum += w;
-    return sum;
+    return HeaderWidthSum();
 }
 
 void CTextListModel::BuildHeaderWidths() {
-    HeaderItemWidths.clear();
-    for (const CListColumn& column : ListColumns) {
-        const std::int64_t w = column.GetWidth();
-        const std::int64_t width = TL_HEADER_EXTRA + (w >= 0 ? w : -w * AvgCharWidth);
-        HeaderItemWidths.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24)));
-    }
+    m_HeaderWidths.clear();
+    for (const CListColumn& column : ListColumns)
+        m_HeaderWidths.push_back(HeaderItemWidth(column.GetWidth(), TL_HEADER_EXTRA));
 }
 
 std::int32_t CTextListModel::MeasureRow(const CListRow& row, std::vector<TL_CELL_LAYOUT>& cells) const {
-    std::int32_t height = TextHeight + 4;
+    std::int32_t height = m_nTextHeight + 4;
     cells.clear();
     if (row.m_nKind == TL_ROW_GROUP) {
         TL_CELL_LAYOUT title;
@@ -99,10 +90,10 @@ std::int32_t CTextListModel::MeasureRow(const CListRow& row, std::vector<TL_CELL
         cells.push_back(std::move(title));
         return height;
     }
-    for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size(); ++c) {
+    for (std::size_t c = 0; c < ListColumns.size() && c < m_HeaderWidths.size(); ++c) {
         TL_CELL_LAYOUT cell;
         const std::string& text = c < row.m_Cells.size() ? row.m_Cells[c] : std::string();
-        const std::int32_t width = HeaderItemWidths[c] - 2 * TL_CELL_INSET_X;
+        const std::int32_t width = m_HeaderWidths[c] - 2 * TL_CELL_INSET_X;
         if (text.empty()) {
             cells.push_back(std::move(cell));
             continue;
@@ -111,7 +102,7 @@ std::int32_t CTextListModel::MeasureRow(const CListRow& row, std::vector<TL_CELL
         cell = LayCell(text, width, wrapped);
         // The wrapped cell starts 2 pixels below the row top; the row is its height + 4.
         if (wrapped)
-            height = std::max<std::int32_t>(height, static_cast<std::int32_t>(cell.lines.size()) * TextHeight + 4);
+            height = std::max<std::int32_t>(height, static_cast<std::int32_t>(cell.lines.size()) * m_nTextHeight + 4);
         cells.push_back(std::move(cell));
     }
     return height;
@@ -158,30 +149,20 @@ std::int64_t CTextListModel::RowsHeight(int first, int last) const {
 }
 
 void CTextListModel::WindowCreated(std::int32_t cx, std::int32_t cy) {
-    WindowExists = true;
-    ClientCx = std::max(cx, 0);
-    ClientCy = std::max(cy, 0);
+    m_bWindowExists = true;
+    SetClientSize(cx, cy);
     BuildHeaderWidths();
     MeasureRows();
     Layout();
 }
 
 void CTextListModel::Resize(std::int32_t cx, std::int32_t cy) {
-    ClientCx = std::max(cx, 0);
-    ClientCy = std::max(cy, 0);
+    SetClientSize(cx, cy);
     Layout();
 }
 
 std::int64_t CTextListModel::PageHeight() const {
-    return std::max<std::int64_t>(std::int64_t{ClientCy} - HeaderHeight() - (HBar.visible ? CyHScroll : 0), 0);
-}
-
-CTRL_RECT CTextListModel::BodyRect() const {
-    CTRL_RECT r{0, HeaderHeight(), ClientCx - (VBar.visible ? CxVScroll : 0),
-                ClientCy - (HBar.visible ? CyHScroll : 0)};
-    r.right = std::max(r.right, r.left);
-    r.bottom = std::max(r.bottom, r.top);
-    return r;
+    return std::max<std::int64_t>(std::int64_t{m_nClientCy} - HeaderHeight() - (m_HBar.visible ? m_nCyHScroll : 0), 0);
 }
 
 // The first row from which the remaining rows fit in the page; never past the last row.
@@ -209,36 +190,36 @@ int CTextListModel::RowAtOffset(std::int64_t offset) const {
 }
 
 void CTextListModel::Layout() {
-    if (!WindowExists) return;
+    if (!m_bWindowExists) return;
     const int count = static_cast<int>(ListRows.size());
     const std::int64_t contentWidth = ContentWidth();
     const std::int64_t total = RowsHeight(0, count);
 
-    HBar.visible = contentWidth > ClientCx;
-    VBar.visible = HeaderHeight() + total + (HBar.visible ? CyHScroll : 0) > ClientCy;
-    if (VBar.visible && contentWidth > ClientCx - CxVScroll) HBar.visible = true;
+    m_HBar.visible = contentWidth > m_nClientCx;
+    m_VBar.visible = HeaderHeight() + total + (m_HBar.visible ? m_nCyHScroll : 0) > m_nClientCy;
+    if (m_VBar.visible && contentWidth > m_nClientCx - m_nCxVScroll) m_HBar.visible = true;
 
     const std::int64_t page = PageHeight();
-    if (VBar.visible) {
+    if (m_VBar.visible) {
         FirstVisibleRow = std::clamp(FirstVisibleRow, 0, std::max(count - 1, 0));
         FirstVisibleRow = std::min(FirstVisibleRow, BottomRow());
     } else {
         FirstVisibleRow = 0;
     }
-    VBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(total - 1, 0, 0x7FFFFFFF));
-    VBar.page = static_cast<std::int32_t>(std::min<std::int64_t>(page, 0x7FFFFFFF));
-    VBar.pos = static_cast<std::int32_t>(std::min<std::int64_t>(RowsHeight(0, FirstVisibleRow), 0x7FFFFFFF));
-    VBar.rect = {ClientCx - CxVScroll, 0, ClientCx, ClientCy - (HBar.visible ? CyHScroll : 0)};
+    m_VBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(total - 1, 0, 0x7FFFFFFF));
+    m_VBar.page = static_cast<std::int32_t>(std::min<std::int64_t>(page, 0x7FFFFFFF));
+    m_VBar.pos = static_cast<std::int32_t>(std::min<std::int64_t>(RowsHeight(0, FirstVisibleRow), 0x7FFFFFFF));
+    m_VBar.rect = {m_nClientCx - m_nCxVScroll, 0, m_nClientCx, m_nClientCy - (m_HBar.visible ? m_nCyHScroll : 0)};
 
-    HBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(contentWidth - 1, 0, 0x7FFFFFFF));
-    HBar.page = std::max(ClientCx - (VBar.visible ? CxVScroll : 0), 0);
-    const std::int64_t maxPos = std::max<std::int64_t>(contentWidth - HBar.page, 0);
-    HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(HBar.pos, 0, maxPos));
-    if (!HBar.visible) HBar.pos = 0;
-    HBar.rect = {0, ClientCy - CyHScroll, ClientCx - (VBar.visible ? CxVScroll : 0), ClientCy};
+    m_HBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(contentWidth - 1, 0, 0x7FFFFFFF));
+    m_HBar.page = std::max(m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), 0);
+    const std::int64_t maxPos = std::max<std::int64_t>(contentWidth - m_HBar.page, 0);
+    m_HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(m_HBar.pos, 0, maxPos));
+    if (!m_HBar.visible) m_HBar.pos = 0;
+    m_HBar.rect = {0, m_nClientCy - m_nCyHScroll, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), m_nClientCy};
 
-    Header.visible = true;
-    Header.rect = {-HBar.pos, 0, ClientCx - (VBar.visible ? CxVScroll : 0), HeaderHeight()};
+    m_Header.visible = true;
+    m_Header.rect = {-m_HBar.pos, 0, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), HeaderHeight()};
     Host->ChildrenChanged();
     Host->Invalidate();
 }
@@ -297,14 +278,14 @@ void CTextListModel::OnVScroll(int code, std::int32_t thumb) {
 void CTextListModel::OnHScroll(int code, std::int32_t thumb) {
     if (code == SB_THUMBTRACK) return;
     const std::int64_t end = ContentWidth() - 1;
-    const std::int64_t page = HBar.page;
-    std::int64_t pos = HBar.pos;
+    const std::int64_t page = m_HBar.page;
+    std::int64_t pos = m_HBar.pos;
     switch (code) {
         case SB_LINEUP:
-            pos -= AvgCharWidth;
+            pos -= m_nAvgCharWidth;
             break;
         case SB_LINEDOWN:
-            pos += AvgCharWidth;
+            pos += m_nAvgCharWidth;
             break;
         case SB_PAGEUP:
             pos -= page;
@@ -324,7 +305,7 @@ void CTextListModel::OnHScroll(int code, std::int32_t thumb) {
         default:
             return;
     }
-    HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(end - page + 1, 0)));
+    m_HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(end - page + 1, 0)));
     Layout();
 }
 
@@ -348,15 +329,15 @@ bool CTextListModel::OnKeyDown(unsigned vk) {
 }
 
 void CTextListModel::OnHeaderEndTrack(int column, std::int32_t width) {
-    if (column < 0 || static_cast<std::size_t>(column) >= HeaderItemWidths.size()) return;
+    if (column < 0 || static_cast<std::size_t>(column) >= m_HeaderWidths.size()) return;
     width = std::max(width, TL_MIN_HEADER_WIDTH);
-    HeaderItemWidths[static_cast<std::size_t>(column)] = width;
-    if (Sink && !Closing) Sink->OnColumnWidth(column, width - TL_HEADER_EXTRA);
+    m_HeaderWidths[static_cast<std::size_t>(column)] = width;
+    if (Sink && !m_bClosing) Sink->OnColumnWidth(column, width - TL_HEADER_EXTRA);
     // Wrapped cells take another height in another width.
     MeasureRows();
     Layout();
 }
 
 void CTextListModel::OnSetFocus() {
-    if (Sink && !Closing) Sink->OnChildFocus(ControlId);
+    if (Sink && !m_bClosing) Sink->OnChildFocus(m_nControlId);
 }

@@ -110,7 +110,7 @@ std::uint32_t CTextListWnd::Create(std::uint32_t style, const CTRL_RECT& rect, w
     if (!View && parent) {
         Model.SetControlId(id);
         auto* view = new CTextListView(this);
-        if (view->Create(parent, id, rect, style | WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN)) {
+        if (view->Create(parent, id, rect, style | win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPCHILDREN)) {
             View = view;
             const wxSize client = view->GetClientSize();
             Model.WindowCreated(client.x, client.y);
@@ -156,7 +156,7 @@ bool CTextListView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect,
                           wxSize(rect.Width(), rect.Height()),
                           wxWANTS_CHARS | wxCLIP_CHILDREN | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE))
         return false;
-    if (!(style & WS_VISIBLE)) Hide();
+    if (!(style & win::WS_VISIBLE)) Hide();
     if (Owner->GetFont().IsOk()) SetFont(Owner->GetFont());
     const wxSize extent = GetTextExtent(kMeasureText);
     Model().SetMetrics(extent.x / 62, extent.y);

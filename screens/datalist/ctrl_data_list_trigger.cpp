@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr unsigned kMbYesNoQuestion = 4 | 0x20;
-constexpr int kIdYes = 6;
-
 int WindowId(std::uint32_t command) {
     return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
 }
