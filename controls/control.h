@@ -11,7 +11,15 @@
 
 class wxWindow;
 
-// Result codes of the control interfaces.
+// Error rule of the control layer: every interface method answers a 32-bit
+// result code as the documents' interfaces return it, and nothing else tells
+// of a failure. 0 (CTRL_OK) is done; 1 (CTRL_REFUSED) is an argument that
+// names nothing the control has (an item, a time range, a font), with nothing
+// changed; the HRESULT-style codes of `win` (high bit set) are a reserved
+// argument that is not 0 (REGDB_E_IIDNOTREG), a control that cannot be made
+// (REGDB_E_IIDNOTREG, E_OUTOFMEMORY, E_NOTIMPL) and a window that cannot be
+// made (E_FAIL). A code a sink answers is passed on as it is. Callers test
+// for 0; exceptions are no part of the rule.
 constexpr std::uint32_t CTRL_OK = 0;
 constexpr std::uint32_t CTRL_REFUSED = 1;  // a refused argument
 

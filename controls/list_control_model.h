@@ -75,6 +75,38 @@ protected:
         width = std::max(width, minimum);
         return static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24));
     }
+    // Moves the horizontal bar as a scroll request asks (a line is a character
+    // width), kept in 0..last; false for a request that does not move it.
+    bool ScrollHTo(int code, std::int32_t thumb, std::int64_t last) {
+        std::int64_t pos = m_HBar.pos;
+        switch (code) {
+            case win::SB_LINEUP:
+                pos -= m_nAvgCharWidth;
+                break;
+            case win::SB_LINEDOWN:
+                pos += m_nAvgCharWidth;
+                break;
+            case win::SB_PAGEUP:
+                pos -= m_HBar.page;
+                break;
+            case win::SB_PAGEDOWN:
+                pos += m_HBar.page;
+                break;
+            case win::SB_THUMBPOSITION:
+                pos = thumb;
+                break;
+            case win::SB_TOP:
+                pos = 0;
+                break;
+            case win::SB_BOTTOM:
+                pos = last;
+                break;
+            default:
+                return false;
+        }
+        m_HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(last, 0)));
+        return true;
+    }
     // The sum of the header item widths.
     std::int64_t HeaderWidthSum() const {
         std::int64_t sum = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "core/items/sample_buffer.h"
 
@@ -56,6 +57,13 @@ int IconOf(const CGraphItem& item, std::uint32_t level) {
     if (item.Flags & GRAPH_FLAG_TRIGGER) return 2;
     if (item.Flags & GRAPH_FLAG_CHECKED) return 3;
     return item.Level() > level ? 1 : 0;
+}
+
+// The background and text colours of a row: the cursor row is highlighted,
+// in the menu colours while the control does not have the focus.
+std::pair<CTRL_COLOR, CTRL_COLOR> RowColours(bool cursor, bool focus) {
+    return {CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHT : DG_COLOR_MENU) : COLOR_WINDOW),
+            CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHTTEXT : DG_COLOR_MENUTEXT) : COLOR_WINDOWTEXT)};
 }
 }  // namespace
 
@@ -173,10 +181,7 @@ void CDataGraphPainter::DrawTableHeader(std::int32_t left, std::int32_t top) {
 void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT& row) {
     const CGraphItem& item = Model.Items()[static_cast<std::size_t>(itemIndex)];
     IDataGraphSink* sink = Model.Sink();
-    const bool focus = Model.HasFocus();
-    const CTRL_COLOR bg = CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHT : DG_COLOR_MENU) : COLOR_WINDOW);
-    const CTRL_COLOR fg =
-        CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHTTEXT : DG_COLOR_MENUTEXT) : COLOR_WINDOWTEXT);
+    const auto [bg, fg] = RowColours(cursor, Model.HasFocus());
     Canvas.FillRect(row, bg);
     const std::vector<std::int32_t>& widths = Model.HeaderWidths();
     const bool icon = (item.Flags & GRAPH_FLAG_NOICON) == 0;
@@ -230,10 +235,7 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
 void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT& row, bool firstOnPage) {
     const CGraphItem& item = Model.Items()[static_cast<std::size_t>(itemIndex)];
     IDataGraphSink* sink = Model.Sink();
-    const bool focus = Model.HasFocus();
-    const CTRL_COLOR bg = CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHT : DG_COLOR_MENU) : COLOR_WINDOW);
-    const CTRL_COLOR fg =
-        CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHTTEXT : DG_COLOR_MENUTEXT) : COLOR_WINDOWTEXT);
+    const auto [bg, fg] = RowColours(cursor, Model.HasFocus());
     const std::vector<std::int32_t>& widths = Model.HeaderWidths();
     const std::int32_t w0 = widths.size() > 0 ? widths[0] : 0;
     const std::int32_t w1 = widths.size() > 1 ? widths[1] : 0;
@@ -520,7 +522,7 @@ void CDataGraphPainter::DrawTimeAxis(const CTRL_RECT& axis) {
 }
 
 void CDataGraphModel::Paint(IGraphCanvas& canvas) {
-    DG_METRICS metrics{m_nTextHeight, RowHeightPx, AxisHeight};
+    DG_METRICS metrics{m_nTextHeight, m_nRowHeight, m_nAxisHeight};
     CDataGraphPainter painter(*this, canvas, metrics, false);
     painter.PaintWindow();
 }

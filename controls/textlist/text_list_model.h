@@ -68,8 +68,8 @@ public:
     CTextListModel& operator=(const CTextListModel&) = delete;
 
     void SetHost(ITextListHost* host) {
-        Host = host ? host : &NullHost;
-        CellCache.clear();
+        m_pHost = host ? host : &NullHost;
+        m_CellCache.clear();
     }
     void SetMetrics(std::int32_t charWidth, std::int32_t textHeight);
 
@@ -96,12 +96,12 @@ public:
     void OnHeaderEndTrack(int column, std::int32_t width);
 
     // State.
-    const std::vector<CListColumn>& Columns() const { return ListColumns; }
-    const std::vector<CListRow>& Rows() const { return ListRows; }
+    const std::vector<CListColumn>& Columns() const { return m_Columns; }
+    const std::vector<CListRow>& Rows() const { return m_Rows; }
     std::int32_t RowHeight(int row) const;
     // Height of rows [first, last), clamped to the rows.
     std::int64_t RowsHeight(int first, int last) const;
-    int FirstRow() const { return FirstVisibleRow; }
+    int FirstRow() const { return m_nFirstVisibleRow; }
     // The height the rows may use: client less header and horizontal bar.
     std::int64_t PageHeight() const;
     // The first row of each printed page for these page rectangles; at least one page.
@@ -125,15 +125,15 @@ private:
     std::int64_t ContentWidth() const;
 
     static ITextListHost NullHost;
-    ITextListHost* Host = &NullHost;
-    ITextListSink* Sink = nullptr;
-    std::vector<CListColumn> ListColumns;
-    std::vector<CListRow> ListRows;
-    std::vector<std::int32_t> RowHeights;
-    std::vector<std::vector<TL_CELL_LAYOUT>> Layouts;  // per row, per column (a group row: its title)
+    ITextListHost* m_pHost = &NullHost;
+    ITextListSink* m_pSink = nullptr;
+    std::vector<CListColumn> m_Columns;
+    std::vector<CListRow> m_Rows;
+    std::vector<std::int32_t> m_RowHeights;
+    std::vector<std::vector<TL_CELL_LAYOUT>> m_Layouts;  // per row, per column (a group row: its title)
     static constexpr std::size_t kCellCacheLimit = 4096;
-    mutable std::unordered_map<std::string, TL_CELL_LAYOUT> CellCache;
-    int FirstVisibleRow = 0;
+    mutable std::unordered_map<std::string, TL_CELL_LAYOUT> m_CellCache;
+    int m_nFirstVisibleRow = 0;
 };
 
 #endif
