@@ -17,10 +17,10 @@ std::uint32_t CControlColumn::HeaderFormatOf(std::uint32_t align) {
 }
 
 void CControlColumn::Assign(const COLUMN_DEF& def) {
-    Title = def.text ? def.text : "";
-    Width = def.width;
-    Content = def.content;
-    Align = def.align;
-    TextFormat = TextFormatOf(def.align);
-    HeaderFormat = HeaderFormatOf(def.align);
+    m_strTitle = def.text ? def.text : "";
+    m_nWidth = def.width;
+    m_nContent = def.content;
+    m_nAlign = def.align;
+    m_nTextFormat = TextFormatOf(def.align);
+    m_nHeaderFormat = HeaderFormatOf(def.align);
 }

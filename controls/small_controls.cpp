@@ -48,15 +48,15 @@ void CEnterButton::OnCharHook(wxKeyEvent& event) {
 
 void CEnterButton::OnKeyDown(wxKeyEvent& event) {
     if (VirtualKeyOf(event) == win::VK_RETURN) {
-        EnterDown = true;
+        m_bEnterDown = true;
         return;
     }
     event.Skip();
 }
 
 void CEnterButton::OnKeyUp(wxKeyEvent& event) {
-    if (VirtualKeyOf(event) == win::VK_RETURN && EnterDown) {
-        EnterDown = false;
+    if (VirtualKeyOf(event) == win::VK_RETURN && m_bEnterDown) {
+        m_bEnterDown = false;
         wxCommandEvent click(wxEVT_BUTTON, GetId());
         click.SetEventObject(this);
         ProcessWindowEvent(click);
@@ -124,7 +124,7 @@ bool CKeyForwardWnd::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
 }
 
 void CKeyForwardWnd::OnKeyDown(wxKeyEvent& event) {
-    if (Keys.Forwards(VirtualKeyOf(event))) {
+    if (m_Keys.Forwards(VirtualKeyOf(event))) {
         ForwardKeyToParent(this, event);
         return;
     }

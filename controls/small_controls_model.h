@@ -34,12 +34,12 @@ constexpr bool TabComboForwardsKey(unsigned vk) {
 class CKeyForwardList {
 public:
     // Duplicates are kept; they change nothing.
-    void AddKey(unsigned vk) { Keys.push_back(vk); }
+    void AddKey(unsigned vk) { m_Keys.push_back(vk); }
     bool Forwards(unsigned vk) const;
-    std::size_t GetCount() const { return Keys.size(); }
+    std::size_t GetCount() const { return m_Keys.size(); }
 
 private:
-    std::vector<unsigned> Keys;
+    std::vector<unsigned> m_Keys;
 };
 
 #endif
