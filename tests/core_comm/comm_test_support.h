@@ -19,7 +19,7 @@
 
 #include "core/comm/pass_thru_thread.h"
 #include "platform/settings_store.h"
-#include "tests/fakes/j2534_fake/j2534_fake_driver.h"
+#include "tests/support/j2534_fake/j2534_fake_driver.h"
 
 struct Reply {
     std::uint32_t Message;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/settings_store.h"
-#include "tests/fakes/j2534_fake/j2534_fake_driver.h"
+#include "tests/support/j2534_fake/j2534_fake_driver.h"
 #include "tests/passthru/test_settings.h"
 
 namespace {

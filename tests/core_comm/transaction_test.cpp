@@ -7,6 +7,7 @@
 #include "comm_test_support.h"
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
+#include "tests/support/hex.h"
 
 namespace {
 
@@ -280,13 +281,7 @@ TEST_P(Transactions, Script) {
     std::vector<std::string> expectedWrites;
     for (int index : row.Writes) {
         const PASSTHRU_MSG& msg = requests[static_cast<std::size_t>(index)];
-        std::string hex;
-        char byte[4];
-        for (unsigned long i = 0; i < msg.DataSize; ++i) {
-            std::snprintf(byte, sizeof(byte), i == 0 ? "%02X" : " %02X", msg.Data[i]);
-            hex += byte;
-        }
-        expectedWrites.push_back("PassThruWriteMsgs 0 [" + hex + "] 1000");
+        expectedWrites.push_back("PassThruWriteMsgs 0 [" + testhex::Format(msg.Data, msg.DataSize) + "] 1000");
     }
     EXPECT_EQ(h.Writes(), expectedWrites) << row.Name;
     if (!row.Response.empty()) {

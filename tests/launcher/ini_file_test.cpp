@@ -4,7 +4,7 @@
 #include <string>
 
 #include "launcher/ini_file.h"
-#include "tests/platform/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

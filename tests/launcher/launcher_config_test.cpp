@@ -6,7 +6,7 @@
 #include <string>
 
 #include "launcher/launcher_config.h"
-#include "tests/platform/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

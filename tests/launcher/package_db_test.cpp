@@ -8,7 +8,7 @@
 #include "launcher/launcher_rules.h"
 #include "launcher/package_db.h"
 #include "platform/child_process.h"
-#include "tests/platform/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

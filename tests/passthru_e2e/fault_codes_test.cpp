@@ -17,7 +17,7 @@
 #include "core/session/session_bridge.h"
 #include "core/text/dictionary.h"
 #include "tests/passthru_e2e/comm_thread_run.h"
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 
 namespace {
 

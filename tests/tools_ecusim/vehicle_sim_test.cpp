@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex.h"
+
 namespace ecusim {
 namespace {
 
@@ -26,14 +28,7 @@ std::vector<Bytes> Messages(const std::vector<SimAnswer>& answers) {
 
 std::string Hex(const std::vector<Bytes>& msgs) {
     std::string s;
-    char buf[4];
-    for (const Bytes& m : msgs) {
-        for (uint8_t b : m) {
-            snprintf(buf, sizeof buf, "%02X ", b);
-            s += buf;
-        }
-        s += "| ";
-    }
+    for (const Bytes& m : msgs) s += testhex::Format(m) + " | ";
     return s;
 }
 

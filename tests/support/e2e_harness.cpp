@@ -1,4 +1,4 @@
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 
 #include <chrono>
 #include <cstdio>
@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "platform/settings_store.h"
+#include "tests/support/hex.h"
+#include "tests/support/test_folder.h"
 
 namespace e2e {
 namespace {
@@ -121,11 +123,7 @@ bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& 
 }
 
 std::vector<std::string> CBoxProcess::LogLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(m_log);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
+    return ReadLines(m_log);
 }
 
 size_t CBoxProcess::CountLog(const std::vector<std::string>& texts) const {
@@ -192,13 +190,7 @@ std::vector<uint8_t> Bytes(const PASSTHRU_MSG& msg) {
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    char b[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", bytes[i]);
-        text += b;
-    }
-    return text;
+    return testhex::Format(bytes);
 }
 
 }  // namespace e2e
