@@ -20,6 +20,7 @@
 #include "core/comm/pass_thru_thread.h"
 #include "platform/settings_store.h"
 #include "tests/support/j2534_fake/j2534_fake_driver.h"
+#include "tests/support/test_folder.h"
 
 struct Reply {
     std::uint32_t Message;
@@ -60,21 +61,11 @@ private:
 // A settings folder of its own, removed afterwards.
 class TempStore {
 public:
-    TempStore() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenta-comm-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        m_Folder = made != nullptr ? made : pattern;
-        m_Store = std::make_unique<platform::CSettingsStore>(m_Folder);
-    }
-    ~TempStore() {
-        m_Store.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-    }
+    TempStore() : m_Store(std::make_unique<platform::CSettingsStore>(m_Folder.Path())) {}
     platform::CSettingsStore& Store() { return *m_Store; }
 
 private:
-    std::string m_Folder;
+    TestFolder m_Folder;
     std::unique_ptr<platform::CSettingsStore> m_Store;
 };
 

@@ -38,15 +38,6 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string MakeTempDir(const std::string& name) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "quenta_core_files" /
-                                (std::string(info->test_suite_name()) + "." + info->name() + "." + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
 void SetIdent(std::uint8_t* ident, const char* text) {
     std::memset(ident, 0, kIdentBytes);
     std::memcpy(ident, text, std::min(std::strlen(text), kIdentBytes));

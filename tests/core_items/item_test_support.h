@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbmodule/db_records.h"
+#include "tests/support/test_folder.h"
 
 // Writes "ENU.csv" with the given entries into a fresh folder and makes it
 // the current dictionary; the destructor frees it.
@@ -20,7 +21,7 @@ public:
     ScopedDictionary& operator=(const ScopedDictionary&) = delete;
 
 private:
-    std::string m_Folder;
+    TestFolder m_Folder;
 };
 
 // The texts the item tests use.

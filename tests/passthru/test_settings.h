@@ -9,17 +9,15 @@
 #include <string>
 
 #include "platform/settings_store.h"
+#include "tests/support/test_folder.h"
 
 class CTestSettingsRoot {
 public:
     CTestSettingsRoot() {
-        char pattern[] = "/tmp/zeph32-test-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        m_folder = dir != nullptr ? dir : "/tmp";
         const char* old = getenv("XDG_CONFIG_HOME");
         m_hadOld = old != nullptr;
         if (m_hadOld) m_old = old;
-        setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", m_folder.Path().c_str(), 1);
     }
     ~CTestSettingsRoot() {
         if (m_hadOld) {
@@ -27,16 +25,14 @@ public:
         } else {
             unsetenv("XDG_CONFIG_HOME");
         }
-        std::error_code ec;
-        if (m_folder != "/tmp") std::filesystem::remove_all(m_folder, ec);
     }
     CTestSettingsRoot(const CTestSettingsRoot&) = delete;
     CTestSettingsRoot& operator=(const CTestSettingsRoot&) = delete;
 
-    const std::string& Folder() const { return m_folder; }
+    const std::string& Folder() const { return m_folder.Path(); }
 
 private:
-    std::string m_folder;
+    TestFolder m_folder;
     std::string m_old;
     bool m_hadOld = false;
 };

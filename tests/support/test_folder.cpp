@@ -43,6 +43,15 @@ TestRunFolder::~TestRunFolder() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::string MakeTempDir(const std::string& name) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "quenta_tests" /
+                                (std::string(info->test_suite_name()) + "." + info->name() + "." + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;

@@ -38,6 +38,10 @@ private:
     std::filesystem::path path_;
 };
 
+// A fresh, empty folder for the running test, named after it and `name`
+// (several per test); left in place for a look after the run.
+std::string MakeTempDir(const std::string& name);
+
 void WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
 // The lines of a text file; none when it cannot be read.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/ecusim/vehicle_sim.h"
+#include "tests/support/test_folder.h"
 
 namespace ecusim {
 namespace {
@@ -37,18 +38,13 @@ sim variants=0x310002 address=0x12 keybytes=0x6B,0x8F ident1=0x9B p2=40
 
 class LoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/ecusim-loader-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Write(const std::string& file, const std::string& text) {
         const std::string path = dir_ + "/" + file;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    std::string dir_;
+    TestFolder folder_;
+    const std::string dir_{folder_.Path()};
 };
 
 TEST_F(LoaderTest, BuildsTheVariantTheVehicleNames) {
