@@ -1,11 +1,12 @@
 #include "core/session/model_list.h"
-#include "tests/support/test_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -18,9 +18,7 @@ namespace {
 
 class OptionPagesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        user_ = std::make_unique<platform::CSettingsStore>((root_ / "user").string());
-    }
+    void SetUp() override { user_ = std::make_unique<platform::CSettingsStore>((root_ / "user").string()); }
 
     // A store that refuses every change: its folder is a file.
     std::unique_ptr<platform::CSettingsStore> BrokenStore() {

@@ -21,9 +21,7 @@ TEST(VersionTextTest, CutBeforeSecondDot) {
 
 class FoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(root_ / "bin");
-    }
+    void SetUp() override { fs::create_directories(root_ / "bin"); }
     TestFolder folder_;
     const fs::path root_{folder_.Path()};
 };

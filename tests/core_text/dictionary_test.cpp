@@ -1,5 +1,4 @@
 #include "core/text/dictionary.h"
-#include "tests/support/test_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -43,11 +43,12 @@ protected:
                     const std::string& scriptOptions = "") {
         const fs::path log = root / "box.log";
         // Its own home: the single-instance lock lives there, and other runs may hold theirs.
-        e2e::QuentaRun run = e2e::RunDemoScript(actions,
-                                                {{"HOME", root.string()},
-                                                 {"QUENTA_RUN_DIR", root.string()},
-                                                 {"QUENTA_BOXSIM_ARGS", "--log " + log.string() + " " + boxArgs}},
-                                                scriptOptions, (root / "quenta.err").string());
+        e2e::QuentaRun run =
+            e2e::RunDemoScript(actions,
+                               {{"HOME", root.string()},
+                                {"QUENTA_RUN_DIR", root.string()},
+                                {"QUENTA_BOXSIM_ARGS", "--log " + log.string() + " " + boxArgs}},
+                               scriptOptions, (root / "quenta.err").string());
         return DemoRun{std::move(run), ReadLines(log.string())};
     }
 

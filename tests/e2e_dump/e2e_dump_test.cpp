@@ -26,7 +26,8 @@ const std::string kToDumpAc = kToDiagMenu + "click:Not registered;await:dump dia
 const std::string kStart01 = "press:0;press:1;press:Return;await:dump started 01;";
 
 std::string CsvLine(const std::vector<std::uint8_t>& bytes, std::size_t from) {
-    return from < bytes.size() ? testhex::Format(bytes.data() + from, bytes.size() - from, ", ") : std::string();
+    return from < bytes.size() ? testhex::Format(bytes.data() + from, bytes.size() - from, ", ")
+                               : std::string();
 }
 
 class DumpE2E : public e2e::ProgramTest {

@@ -44,8 +44,8 @@ protected:
     e2e::QuentaRun RunDemo(const std::string& actions) {
         const std::string path = (root / "stub").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
         return e2e::RunDemoScript(
-            actions, {{"HOME", root.string()}, {"QUENTA_RUN_DIR", (root / "run").string()}, {"PATH", path}}, "",
-            (root / "quenta.err").string());
+            actions, {{"HOME", root.string()}, {"QUENTA_RUN_DIR", (root / "run").string()}, {"PATH", path}},
+            "", (root / "quenta.err").string());
     }
 
     std::string Shot(const std::string& name) const {
@@ -133,7 +133,8 @@ TEST_F(E2eAboutTest, ManualGoesToTheDesktopViewer) {
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     // The viewer runs on its own; give it a moment to write.
     for (int i = 0; i < 100 && !fs::exists(root / "viewer.args"); ++i) ::usleep(50000);
-    EXPECT_EQ(ReadText((root / "viewer.args").string()), QUENTA_BUILD_DIR "/bin/Manual/VMQ_Manual_ENU.pdf\n") << r.Output;
+    EXPECT_EQ(ReadText((root / "viewer.args").string()), QUENTA_BUILD_DIR "/bin/Manual/VMQ_Manual_ENU.pdf\n")
+        << r.Output;
 }
 
 }  // namespace

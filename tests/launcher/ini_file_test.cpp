@@ -1,9 +1,10 @@
 // The launcher's INI store: line rules, merging, escapes and numbers.
+#include "launcher/ini_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "launcher/ini_file.h"
 #include "tests/support/test_folder.h"
 
 namespace {

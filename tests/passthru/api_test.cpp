@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "passthru/box_commands.h"
 #include "passthru/port_settings.h"
 #include "passthru/zeph32_vendor.h"
 #include "platform/j2534.h"
@@ -178,7 +179,7 @@ TEST_F(ApiTest, PlainFailureHasTheUndefinedErrorText) {
     CScriptedBox box;
     ASSERT_TRUE(box.Start());
     UsePort(box.Path());
-    box.SetHandler(CScriptedBox::Refusing(0x06, ERR_FAILED));
+    box.SetHandler(CScriptedBox::Refusing(::box::kCmdSetConfig, ERR_FAILED));
     unsigned long channel = 0;
     ASSERT_EQ(Connect(ISO14230, 0, &channel), 0);
     SCONFIG config{DATA_RATE, 10400};

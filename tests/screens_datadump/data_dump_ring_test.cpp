@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "screens/datadump/data_dump_ring.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <string>
 
-#include "screens/datadump/data_dump_ring.h"
 #include "tests/support/test_folder.h"
 
 namespace {

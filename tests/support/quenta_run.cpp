@@ -49,7 +49,8 @@ bool ParseKLine(const std::string& line, const std::string& kind, std::vector<st
 // most `seconds`; stderr is kept in errPath and read back.
 QuentaRun RunHooked(const std::string& command, const std::string& actions,
                     const std::map<std::string, std::string>& env, const std::string& errPath, int seconds) {
-    std::string cmd = "QUENTA_TEST_HOOK=1 LANG=C.UTF-8 LC_ALL= LC_MESSAGES= QUENTA_TEST_ACTIONS=" + Quote(actions);
+    std::string cmd =
+        "QUENTA_TEST_HOOK=1 LANG=C.UTF-8 LC_ALL= LC_MESSAGES= QUENTA_TEST_ACTIONS=" + Quote(actions);
     for (const auto& [name, value] : env) cmd += " " + name + "=" + Quote(value);
     cmd += " timeout " + std::to_string(seconds) + " " + command + " 2>" + Quote(errPath) + " >/dev/null";
     const auto start = std::chrono::steady_clock::now();
@@ -82,8 +83,9 @@ std::vector<std::string> QuentaRun::Starting(const std::string& text) const {
 }
 
 bool HasToolkitWarnings(const QuentaRun& run) {
-    for (const char* kind : {"Gtk-WARNING", "Gtk-CRITICAL", "GLib-WARNING", "GLib-CRITICAL", "GLib-GObject-WARNING",
-                             "GLib-GObject-CRITICAL", "Gdk-WARNING", "Gdk-CRITICAL", "Pango-WARNING"})
+    for (const char* kind :
+         {"Gtk-WARNING", "Gtk-CRITICAL", "GLib-WARNING", "GLib-CRITICAL", "GLib-GObject-WARNING",
+          "GLib-GObject-CRITICAL", "Gdk-WARNING", "Gdk-CRITICAL", "Pango-WARNING"})
         if (run.Has(kind)) return true;
     return false;
 }

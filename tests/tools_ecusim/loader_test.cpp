@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/ecusim/vehicle_sim.h"
 #include "tests/support/test_folder.h"
+#include "tools/ecusim/vehicle_sim.h"
 
 namespace ecusim {
 namespace {
