@@ -9,7 +9,7 @@
 
 #include "core/db/db_table_cache.h"
 #include "dbmodule/db_records.h"
-#include "tests/core_items/item_test_support.h"
+#include "tests/support/db_tables.h"
 
 namespace {
 

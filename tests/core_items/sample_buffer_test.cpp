@@ -10,7 +10,7 @@
 
 #include "core/items/ctrl_data_list_item.h"
 #include "platform/archive.h"
-#include "tests/core_items/item_test_support.h"
+#include "tests/support/db_tables.h"
 #include "tests/support/hex.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "tests/core_files/pdf_pages.h"
 #include "tests/support/hex.h"
+#include "tests/support/pdf_pages.h"
 #include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;

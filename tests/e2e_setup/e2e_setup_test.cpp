@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/settings_store.h"
-#include "tests/passthru/test_settings.h"
 #include "tests/support/program_test.h"
+#include "tests/support/settings_root.h"
 
 namespace fs = std::filesystem;
 

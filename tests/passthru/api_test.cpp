@@ -11,7 +11,7 @@
 #include "platform/j2534.h"
 #include "platform/settings_store.h"
 #include "tests/passthru/scripted_box.h"
-#include "tests/passthru/test_settings.h"
+#include "tests/support/settings_root.h"
 
 namespace {
 

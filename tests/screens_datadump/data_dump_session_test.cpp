@@ -1,6 +1,8 @@
 // The data-dump session against the real communication thread, the session
 // bridge and the scripted J2534 library; replies are dispatched one by one so
 // that each test sees what is outstanding between them.
+#include "screens/datadump/data_dump_session.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +11,7 @@
 #include "core/comm/result_code.h"
 #include "core/session/form_base.h"
 #include "core/session/session_bridge.h"
-#include "screens/datadump/data_dump_session.h"
-#include "tests/core_comm/comm_test_support.h"
+#include "tests/support/comm_harness.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/session/form_base.h"
 #include "core/session/session_bridge.h"
 #include "screens/initecu/init_ecu_logic.h"
-#include "tests/core_comm/comm_test_support.h"
+#include "tests/support/comm_harness.h"
 
 template <class Logic>
 class CInitHarness : public IInitEcuServices, public IFormServices {

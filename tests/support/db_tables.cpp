@@ -1,4 +1,4 @@
-#include "tests/core_items/item_test_support.h"
+#include "tests/support/db_tables.h"
 
 #include <cstring>
 #include <filesystem>

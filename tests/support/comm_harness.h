@@ -1,7 +1,7 @@
 // Shared pieces of the communication tests: a temporary settings store with
 // the fake library registered, and a reply queue standing in for the manager.
-#ifndef QUENTA_TESTS_CORE_COMM_TEST_SUPPORT_H
-#define QUENTA_TESTS_CORE_COMM_TEST_SUPPORT_H
+#ifndef QUENTA_TESTS_SUPPORT_COMM_HARNESS_H
+#define QUENTA_TESTS_SUPPORT_COMM_HARNESS_H
 
 #include <unistd.h>
 
@@ -116,4 +116,4 @@ public:
     bool opened = false;
 };
 
-#endif  // QUENTA_TESTS_CORE_COMM_TEST_SUPPORT_H
+#endif  // QUENTA_TESTS_SUPPORT_COMM_HARNESS_H

@@ -1,7 +1,7 @@
 // Test helpers: a small dictionary made current for the test, and in-memory
 // table sets served through a GetDbTable entry point.
-#ifndef QUENTA_TESTS_CORE_ITEMS_ITEM_TEST_SUPPORT_H
-#define QUENTA_TESTS_CORE_ITEMS_ITEM_TEST_SUPPORT_H
+#ifndef QUENTA_TESTS_SUPPORT_DB_TABLES_H
+#define QUENTA_TESTS_SUPPORT_DB_TABLES_H
 
 #include <cstdint>
 #include <string>

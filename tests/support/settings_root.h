@@ -1,6 +1,6 @@
 // A private user settings root for one test: a temporary XDG_CONFIG_HOME, removed afterwards.
-#ifndef QUENTA_TESTS_PASSTHRU_TEST_SETTINGS_H
-#define QUENTA_TESTS_PASSTHRU_TEST_SETTINGS_H
+#ifndef QUENTA_TESTS_SUPPORT_SETTINGS_ROOT_H
+#define QUENTA_TESTS_SUPPORT_SETTINGS_ROOT_H
 
 #include <stdlib.h>
 
@@ -50,4 +50,4 @@ inline std::uint32_t StoredBaudRate() {
     return baud;
 }
 
-#endif  // QUENTA_TESTS_PASSTHRU_TEST_SETTINGS_H
+#endif  // QUENTA_TESTS_SUPPORT_SETTINGS_ROOT_H
