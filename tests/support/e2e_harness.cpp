@@ -8,6 +8,7 @@
 
 #include "platform/settings_store.h"
 #include "tests/support/hex.h"
+#include "tests/support/kline.h"
 #include "tests/support/test_folder.h"
 
 namespace e2e {
@@ -175,8 +176,7 @@ PASSTHRU_MSG KMessage(const std::vector<uint8_t>& headerAndData, unsigned long t
     std::memset(&m, 0, sizeof m);
     m.ProtocolID = ISO14230;
     m.TxFlags = txFlags;
-    uint8_t sum = 0;
-    for (uint8_t b : headerAndData) sum = static_cast<uint8_t>(sum + b);
+    const uint8_t sum = testkline::Sum(headerAndData);
     std::memcpy(m.Data, headerAndData.data(), headerAndData.size());
     m.Data[headerAndData.size()] = sum;
     m.DataSize = headerAndData.size() + 1;

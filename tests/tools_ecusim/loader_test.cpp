@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kline.h"
 #include "tests/support/test_folder.h"
 #include "tools/ecusim/vehicle_sim.h"
 
@@ -17,11 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+// A K-line message: the bytes given and their 8-bit sum.
 Bytes K(Bytes bytes) {
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-    bytes.push_back(sum);
-    return bytes;
+    return testkline::WithSum(std::move(bytes));
 }
 
 const char* const kEngine = R"(module name=KRMX0000 system=engine serves=0-1

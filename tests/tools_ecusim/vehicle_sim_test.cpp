@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/hex.h"
+#include "tests/support/kline.h"
 
 namespace ecusim {
 namespace {
@@ -14,10 +15,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A K-line message: the bytes given and their 8-bit sum.
 Bytes K(Bytes bytes) {
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-    bytes.push_back(sum);
-    return bytes;
+    return testkline::WithSum(std::move(bytes));
 }
 
 std::vector<Bytes> Messages(const std::vector<SimAnswer>& answers) {
