@@ -69,6 +69,16 @@ bool StartsWith(const std::vector<std::uint8_t>& data, const std::vector<std::ui
     return data.size() >= start.size() && std::equal(start.begin(), start.end(), data.begin());
 }
 
+// The data of the log's frames of one direction that start with the bytes, in log order.
+std::vector<std::vector<std::uint8_t>> LoggedFrames(const CBoxProcess& box, const std::string& kind,
+                                                    const std::vector<std::uint8_t>& start) {
+    std::vector<std::vector<std::uint8_t>> found;
+    std::vector<std::uint8_t> data;
+    for (const std::string& line : box.LogLines())
+        if (ParseKLine(line, kind, data) && StartsWith(data, start)) found.push_back(data);
+    return found;
+}
+
 }  // namespace
 
 bool QuentaRun::Has(const std::string& text) const {
@@ -143,28 +153,16 @@ std::string ToEngineDataList() {
 
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
                                                      const std::vector<std::uint8_t>& start) {
-    std::vector<std::vector<std::uint8_t>> found;
-    std::vector<std::uint8_t> data;
-    for (const std::string& line : box.LogLines())
-        if (ParseKLine(line, "KLINE<", data) && StartsWith(data, start)) found.push_back(data);
-    return found;
+    return LoggedFrames(box, "KLINE<", start);
 }
 
 std::vector<std::vector<std::uint8_t>> LoggedRequestData(const CBoxProcess& box,
                                                          const std::vector<std::uint8_t>& start) {
-    std::vector<std::vector<std::uint8_t>> found;
-    std::vector<std::uint8_t> data;
-    for (const std::string& line : box.LogLines())
-        if (ParseKLine(line, "KLINE>", data) && StartsWith(data, start)) found.push_back(data);
-    return found;
+    return LoggedFrames(box, "KLINE>", start);
 }
 
 std::size_t LoggedRequests(const CBoxProcess& box, const std::vector<std::uint8_t>& start) {
-    std::size_t n = 0;
-    std::vector<std::uint8_t> data;
-    for (const std::string& line : box.LogLines())
-        if (ParseKLine(line, "KLINE>", data) && StartsWith(data, start)) ++n;
-    return n;
+    return LoggedFrames(box, "KLINE>", start).size();
 }
 
 }  // namespace e2e
