@@ -71,10 +71,10 @@ endfunction()
 
 # quenta_add_program_window_tests(NAME name SOURCES ... [DEPENDS target ...])
 # A window test program that runs the real program with libzeph32.so against boxsim through the
-# shared harness (tests/e2e_datalist) and keeps its screenshots in the build's tests folder.
+# shared harness (tests/support) and keeps its screenshots in the build's tests folder.
 function(quenta_add_program_window_tests)
   cmake_parse_arguments(P "" "NAME" "SOURCES;DEPENDS" ${ARGN})
-  quenta_add_window_program(NAME ${P_NAME} SOURCES ${P_SOURCES} LIBS e2e_datalist_harness
+  quenta_add_window_program(NAME ${P_NAME} SOURCES ${P_SOURCES} LIBS quenta_test_support
     DEPENDS quenta zeph32 boxsim quenta_dbmodules ${P_DEPENDS})
   target_compile_definitions(${P_NAME} PRIVATE QUENTA_ARTIFACTS="${CMAKE_BINARY_DIR}/tests")
 endfunction()
