@@ -41,6 +41,20 @@ function(quenta_add_exported_library)
   target_link_options(${L_NAME} PRIVATE -Wl,--version-script=${L_MAP} -Wl,--no-undefined)
 endfunction()
 
+# quenta_add_window_objects(name INTO library LIBS ... SOURCES ...)
+# Windows that a factory of <library> constructs or that register themselves: an object library
+# whose objects go into <library>, which the program links whole. LIBS are what the windows
+# build on; the users of <library> get them too. Nothing when <library> is not built.
+function(quenta_add_window_objects name)
+  cmake_parse_arguments(W "" "INTO" "LIBS;SOURCES" ${ARGN})
+  if(NOT TARGET ${W_INTO})
+    return()
+  endif()
+  add_library(${name} OBJECT ${W_SOURCES})
+  target_link_libraries(${name} PUBLIC ${W_LIBS} ${wxWidgets_LIBRARIES})
+  target_link_libraries(${W_INTO} PRIVATE ${name} PUBLIC ${W_LIBS})
+endfunction()
+
 # quenta_add_benchmark(NAME name SOURCES ... [LIBS ...]): a Google Benchmark program, not run by ctest.
 function(quenta_add_benchmark)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -71,10 +85,10 @@ endfunction()
 
 # quenta_add_program_window_tests(NAME name SOURCES ... [DEPENDS target ...])
 # A window test program that runs the real program with libzeph32.so against boxsim through the
-# shared harness (tests/e2e_datalist) and keeps its screenshots in the build's tests folder.
+# shared harness (tests/support) and keeps its screenshots in the build's tests folder.
 function(quenta_add_program_window_tests)
   cmake_parse_arguments(P "" "NAME" "SOURCES;DEPENDS" ${ARGN})
-  quenta_add_window_program(NAME ${P_NAME} SOURCES ${P_SOURCES} LIBS e2e_datalist_harness
+  quenta_add_window_program(NAME ${P_NAME} SOURCES ${P_SOURCES} LIBS quenta_test_support
     DEPENDS quenta zeph32 boxsim quenta_dbmodules ${P_DEPENDS})
   target_compile_definitions(${P_NAME} PRIVATE QUENTA_ARTIFACTS="${CMAKE_BINARY_DIR}/tests")
 endfunction()

@@ -6,6 +6,8 @@
 
 #include "controls/control_column.h"
 
+using namespace win;
+
 std::uint32_t CActuatorPanelModel::SetSink(std::uint32_t reserved, IActuatorPanelSink* sink) {
     if (reserved != 0) return REGDB_E_IIDNOTREG;
     m_pSink = sink;

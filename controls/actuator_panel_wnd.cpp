@@ -89,7 +89,7 @@ bool CActuatorPanelView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& 
                           wxSize(rect.Width(), rect.Height()),
                           wxCLIP_CHILDREN | wxWANTS_CHARS | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE))
         return false;
-    if (!(style & WS_VISIBLE)) Hide();
+    if (!(style & win::WS_VISIBLE)) Hide();
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (m_pOwner->GetFont().IsOk()) wxWindow::SetFont(m_pOwner->GetFont());
     m_strSubtitle = ItemText("IDL_RES_AC_SUBTITLE");
@@ -205,7 +205,7 @@ void CActuatorPanelView::CommitEditIfModified() {
 void CActuatorPanelView::OnKeyDown(wxKeyEvent& event) {
     if (m_Model.IsClosing()) return;
     const unsigned vk = VirtualKeyOf(event);
-    if (vk == VK_RETURN && m_Model.IsNumeric()) {
+    if (vk == win::VK_RETURN && m_Model.IsNumeric()) {
         CommitEditIfModified();
         return;
     }
@@ -214,11 +214,11 @@ void CActuatorPanelView::OnKeyDown(wxKeyEvent& event) {
 
 void CActuatorPanelView::OnEditKey(wxKeyEvent& event) {
     const unsigned vk = VirtualKeyOf(event);
-    if (vk == VK_UP || vk == VK_DOWN) {
+    if (vk == win::VK_UP || vk == win::VK_DOWN) {
         wxString text = m_pEdit->GetValue();
         const std::string typed = text.ToStdString(wxConvUTF8);
         const bool modified = m_pEdit->IsModified();
-        m_Model.OnSpin(vk == VK_UP ? 1 : -1, modified ? &typed : nullptr);
+        m_Model.OnSpin(vk == win::VK_UP ? 1 : -1, modified ? &typed : nullptr);
         return;
     }
     event.Skip();

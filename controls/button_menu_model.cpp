@@ -4,24 +4,26 @@
 
 #include "controls/control_column.h"
 
+using namespace win;
+
 void CButtonMenuModel::Init(const char* title, int count, const MENU_BUTTON* items) {
-    Title = title ? title : "";
-    Buttons.clear();
-    Enabled.clear();
+    m_strTitle = title ? title : "";
+    m_Buttons.clear();
+    m_Enabled.clear();
     for (int i = 0; i < count && items; ++i) {
-        Buttons.emplace_back(items[i].text ? items[i].text : "", items[i].flags);
-        Enabled.push_back(!(items[i].flags & PBF_DISABLED));
+        m_Buttons.emplace_back(items[i].text ? items[i].text : "", items[i].flags);
+        m_Enabled.push_back(!(items[i].flags & PBF_DISABLED));
     }
 }
 
 std::uint32_t CButtonMenuModel::SetSink(std::uint32_t reserved, IButtonMenuSink* sink) {
     if (reserved != 0) return REGDB_E_IIDNOTREG;
-    Sink = sink;
+    m_pSink = sink;
     return CTRL_OK;
 }
 
 bool CButtonMenuModel::IsButtonEnabled(int index) const {
-    return index >= 0 && index < GetCount() && Enabled[static_cast<std::size_t>(index)];
+    return index >= 0 && index < GetCount() && m_Enabled[static_cast<std::size_t>(index)];
 }
 
 BUTTON_MENU_LAYOUT CButtonMenuModel::ComputeLayout(CTRL_SIZE titleExtent,
@@ -74,11 +76,11 @@ CTRL_RECT CButtonMenuModel::PlaceIn(CTRL_SIZE area, CTRL_SIZE size) {
 }
 
 std::int32_t CButtonMenuModel::ScrollFor(std::int32_t visible, std::int32_t current) const {
-    const std::int32_t full = Layout.client.cy;
+    const std::int32_t full = m_Layout.client.cy;
     if (visible <= 0 || visible >= full) return 0;
     std::int32_t scroll = std::clamp(current, 0, full - visible);
-    if (Selected >= 0 && static_cast<std::size_t>(Selected) < Layout.buttons.size()) {
-        const CTRL_RECT& r = Layout.buttons[static_cast<std::size_t>(Selected)];
+    if (m_nSelected >= 0 && static_cast<std::size_t>(m_nSelected) < m_Layout.buttons.size()) {
+        const CTRL_RECT& r = m_Layout.buttons[static_cast<std::size_t>(m_nSelected)];
         if (r.bottom + kGap > scroll + visible) scroll = r.bottom + kGap - visible;
         // Going up: the caption comes back into view as soon as the button fits with it.
         if (r.top - kGap < scroll) scroll = r.bottom + kGap <= visible ? 0 : r.top - kGap;
@@ -89,22 +91,22 @@ std::int32_t CButtonMenuModel::ScrollFor(std::int32_t visible, std::int32_t curr
 const BUTTON_MENU_LAYOUT& CButtonMenuModel::CreatePanel(CTRL_SIZE titleExtent,
                                                         const std::vector<CTRL_SIZE>& captionExtents) {
     std::vector<CTRL_SIZE> extents = captionExtents;
-    extents.resize(Buttons.size());
+    extents.resize(m_Buttons.size());
     std::vector<std::uint32_t> flags;
-    for (CPanelButtonModel& button : Buttons) {
+    for (CPanelButtonModel& button : m_Buttons) {
         button.SetTextMargins(kTextMarginX, kTextMarginY);
         flags.push_back(button.GetFlags());
     }
-    Layout = ComputeLayout(titleExtent, extents, flags);
-    return Layout;
+    m_Layout = ComputeLayout(titleExtent, extents, flags);
+    return m_Layout;
 }
 
 void CButtonMenuModel::StartSelection() {
     const int n = GetCount();
-    if (n > 0 && !IsButtonEnabled(Selected)) {
+    if (n > 0 && !IsButtonEnabled(m_nSelected)) {
         for (int step = 0; step < n; ++step) {
-            Selected = (Selected + n - 1) % n;
-            if (IsButtonEnabled(Selected)) break;
+            m_nSelected = (m_nSelected + n - 1) % n;
+            if (IsButtonEnabled(m_nSelected)) break;
         }
     }
     SelectionUpdate();
@@ -114,20 +116,20 @@ void CButtonMenuModel::SelectionUpdate() {
     const int n = GetCount();
     if (n == 0) return;
     for (int i = 0; i < n; ++i) {
-        CPanelButtonModel& button = Buttons[static_cast<std::size_t>(i)];
+        CPanelButtonModel& button = m_Buttons[static_cast<std::size_t>(i)];
         const std::uint32_t flags = button.GetFlags();
-        button.SetFlags(i == Selected ? (flags | PBF_SELECTED) : (flags & ~PBF_SELECTED));
-        if (View) View->RedrawButton(i);
+        button.SetFlags(i == m_nSelected ? (flags | PBF_SELECTED) : (flags & ~PBF_SELECTED));
+        if (m_pView) m_pView->RedrawButton(i);
     }
-    if (View) View->FocusButton(Selected);
+    if (m_pView) m_pView->FocusButton(m_nSelected);
 }
 
 void CButtonMenuModel::Step(int direction) {
     const int n = GetCount();
     if (n == 0) return;
     for (int step = 0; step < n; ++step) {
-        Selected = (Selected + n + direction) % n;
-        if (IsButtonEnabled(Selected)) break;
+        m_nSelected = (m_nSelected + n + direction) % n;
+        if (IsButtonEnabled(m_nSelected)) break;
     }
     SelectionUpdate();
 }
@@ -142,7 +144,7 @@ bool CButtonMenuModel::OnKeyDown(unsigned vk, bool shift) {
         return true;
     }
     if (vk == VK_RETURN) {
-        if (Sink && IsButtonEnabled(Selected)) Sink->OnItemChosen(Selected);
+        if (m_pSink && IsButtonEnabled(m_nSelected)) m_pSink->OnItemChosen(m_nSelected);
         return true;
     }
     return false;
@@ -150,35 +152,35 @@ bool CButtonMenuModel::OnKeyDown(unsigned vk, bool shift) {
 
 bool CButtonMenuModel::OnButtonClicked(int id) {
     if (id < 0 || id >= GetCount()) return false;
-    if (!Sink || !IsButtonEnabled(Selected)) return false;
-    Sink->OnItemChosen(Selected);
+    if (!m_pSink || !IsButtonEnabled(m_nSelected)) return false;
+    m_pSink->OnItemChosen(m_nSelected);
     return true;
 }
 
 void CButtonMenuModel::OnButtonSetFocus(int id) {
-    if (id < 0 || id >= GetCount() || Closing) return;
-    if (id != Selected) {
-        Selected = id;
+    if (id < 0 || id >= GetCount() || m_bClosing) return;
+    if (id != m_nSelected) {
+        m_nSelected = id;
         SelectionUpdate();
     }
-    if (View) View->InvalidatePanel();
-    if (Sink) Sink->OnChildFocus(ControlId);
+    if (m_pView) m_pView->InvalidatePanel();
+    if (m_pSink) m_pSink->OnChildFocus(m_nControlId);
 }
 
 void CButtonMenuModel::OnButtonKillFocus(int id) {
-    if (id < 0 || id >= GetCount() || Closing) return;
-    if (View) View->InvalidatePanel();
+    if (id < 0 || id >= GetCount() || m_bClosing) return;
+    if (m_pView) m_pView->InvalidatePanel();
 }
 
 void CButtonMenuModel::OnPanelSetFocus() {
-    if (Closing) return;
-    if (View && GetCount() > 0) View->FocusButton(Selected);
-    if (Sink) Sink->OnChildFocus(ControlId);
+    if (m_bClosing) return;
+    if (m_pView && GetCount() > 0) m_pView->FocusButton(m_nSelected);
+    if (m_pSink) m_pSink->OnChildFocus(m_nControlId);
 }
 
 void CButtonMenuModel::DrawCaption(ICanvas& canvas, std::int32_t clientWidth, bool focused) const {
-    const CTRL_RECT bar{0, 0, clientWidth, Layout.title.cy + 10};
+    const CTRL_RECT bar{0, 0, clientWidth, m_Layout.title.cy + 10};
     canvas.FillRect(bar, CTRL_COLOR::Sys(focused ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     canvas.SetTextColor(CTRL_COLOR::Sys(focused ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-    canvas.DrawText(Title, bar, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    canvas.DrawText(m_strTitle, bar, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }

@@ -39,21 +39,21 @@ public:
     // Stores the title and one button per item; a count below 1 builds none.
     void Init(const char* title, int count, const MENU_BUTTON* items);
     std::uint32_t SetSink(std::uint32_t reserved, IButtonMenuSink* sink);
-    IButtonMenuSink* GetSink() const { return Sink; }
-    void SetView(IButtonMenuPanelView* view) { View = view; }
-    void SetControlId(unsigned id) { ControlId = id; }
-    unsigned GetControlId() const { return ControlId; }
+    IButtonMenuSink* GetSink() const { return m_pSink; }
+    void SetView(IButtonMenuPanelView* view) { m_pView = view; }
+    void SetControlId(unsigned id) { m_nControlId = id; }
+    unsigned GetControlId() const { return m_nControlId; }
 
-    const std::string& GetTitle() const { return Title; }
-    int GetCount() const { return static_cast<int>(Buttons.size()); }
+    const std::string& GetTitle() const { return m_strTitle; }
+    int GetCount() const { return static_cast<int>(m_Buttons.size()); }
     const CPanelButtonModel& GetButton(int index) const {
-        return Buttons.at(static_cast<std::size_t>(index));
+        return m_Buttons.at(static_cast<std::size_t>(index));
     }
-    CPanelButtonModel& GetButton(int index) { return Buttons.at(static_cast<std::size_t>(index)); }
+    CPanelButtonModel& GetButton(int index) { return m_Buttons.at(static_cast<std::size_t>(index)); }
     // Whether the button's window is enabled (disabled by its flag when made).
     bool IsButtonEnabled(int index) const;
-    int GetSelected() const { return Selected; }
-    const BUTTON_MENU_LAYOUT& GetLayout() const { return Layout; }
+    int GetSelected() const { return m_nSelected; }
+    const BUTTON_MENU_LAYOUT& GetLayout() const { return m_Layout; }
 
     // The panel is being made: text margins and layout from the measured
     // extents (one caption extent per button). Returns the layout.
@@ -85,8 +85,8 @@ public:
     void OnButtonKillFocus(int id);
     void OnPanelSetFocus();
 
-    void SetClosing() { Closing = true; }
-    bool IsClosing() const { return Closing; }
+    void SetClosing() { m_bClosing = true; }
+    bool IsClosing() const { return m_bClosing; }
 
     // The caption bar across the panel's client width.
     void DrawCaption(ICanvas& canvas, std::int32_t clientWidth, bool focused) const;
@@ -94,15 +94,15 @@ public:
 private:
     void Step(int direction);
 
-    std::string Title;
-    std::vector<CPanelButtonModel> Buttons;
-    std::vector<bool> Enabled;
-    int Selected = 0;
-    IButtonMenuSink* Sink = nullptr;
-    IButtonMenuPanelView* View = nullptr;
-    unsigned ControlId = 0;
-    bool Closing = false;
-    BUTTON_MENU_LAYOUT Layout;
+    std::string m_strTitle;
+    std::vector<CPanelButtonModel> m_Buttons;
+    std::vector<bool> m_Enabled;
+    int m_nSelected = 0;
+    IButtonMenuSink* m_pSink = nullptr;
+    IButtonMenuPanelView* m_pView = nullptr;
+    unsigned m_nControlId = 0;
+    bool m_bClosing = false;
+    BUTTON_MENU_LAYOUT m_Layout;
 };
 
 #endif

@@ -44,7 +44,7 @@ std::uint32_t CButtonMenuWnd::Create(std::uint32_t style, const CTRL_RECT& rect,
             delete view;
     }
     if (ppWnd) *ppWnd = View;
-    return View ? CTRL_OK : E_FAIL;
+    return View ? CTRL_OK : win::E_FAIL;
 }
 
 wxWindow* CButtonMenuWnd::GetWindow() const {
@@ -67,7 +67,7 @@ bool CButtonMenuView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rec
     if (!wxWindow::Create(parent, static_cast<wxWindowID>(id), wxPoint(rect.left, rect.top),
                           wxSize(rect.Width(), rect.Height()), wxCLIP_CHILDREN | wxBORDER_NONE))
         return false;
-    if (!(style & WS_VISIBLE)) Hide();
+    if (!(style & win::WS_VISIBLE)) Hide();
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     Bind(wxEVT_SIZE, &CButtonMenuView::OnSize, this);
     Bind(wxEVT_SET_FOCUS, &CButtonMenuView::OnSetFocus, this);

@@ -7,17 +7,21 @@
 
 #include <cstdint>
 
+#include "controls/win_names.h"
+
 class wxWindow;
 
-// Result codes of the control interfaces.
+// Error rule of the control layer: every interface method answers a 32-bit
+// result code as the documents' interfaces return it, and nothing else tells
+// of a failure. 0 (CTRL_OK) is done; 1 (CTRL_REFUSED) is an argument that
+// names nothing the control has (an item, a time range, a font), with nothing
+// changed; the HRESULT-style codes of `win` (high bit set) are a reserved
+// argument that is not 0 (REGDB_E_IIDNOTREG), a control that cannot be made
+// (REGDB_E_IIDNOTREG, E_OUTOFMEMORY, E_NOTIMPL) and a window that cannot be
+// made (E_FAIL). A code a sink answers is passed on as it is. Callers test
+// for 0; exceptions are no part of the rule.
 constexpr std::uint32_t CTRL_OK = 0;
 constexpr std::uint32_t CTRL_REFUSED = 1;  // a refused argument
-constexpr std::uint32_t REGDB_E_IIDNOTREG = 0x80040155u;
-constexpr std::uint32_t E_OUTOFMEMORY = 0x8007000Eu;
-// A control type that is served but not built into this program.
-constexpr std::uint32_t E_NOTIMPL = 0x80004001u;
-// The control's window could not be made.
-constexpr std::uint32_t E_FAIL = 0x80004005u;
 
 // Control types of CreateControl.
 enum ControlType : int {
@@ -26,29 +30,6 @@ enum ControlType : int {
     kControlTextList = 3,
     kControlActuatorPanel = 6,
 };
-
-// Window style bits the callers pass; the views map them onto their toolkit.
-constexpr std::uint32_t WS_CHILD = 0x40000000u;
-constexpr std::uint32_t WS_VISIBLE = 0x10000000u;
-constexpr std::uint32_t WS_CLIPSIBLINGS = 0x04000000u;
-constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000u;
-
-// Key codes the controls work with; the views translate toolkit keys into these.
-constexpr unsigned VK_BACK = 0x08;
-constexpr unsigned VK_TAB = 0x09;
-constexpr unsigned VK_RETURN = 0x0D;
-constexpr unsigned VK_ESCAPE = 0x1B;
-constexpr unsigned VK_SPACE = 0x20;
-constexpr unsigned VK_PRIOR = 0x21;
-constexpr unsigned VK_NEXT = 0x22;
-constexpr unsigned VK_END = 0x23;
-constexpr unsigned VK_HOME = 0x24;
-constexpr unsigned VK_LEFT = 0x25;
-constexpr unsigned VK_UP = 0x26;
-constexpr unsigned VK_RIGHT = 0x27;
-constexpr unsigned VK_DOWN = 0x28;
-constexpr unsigned VK_DELETE = 0x2E;
-constexpr unsigned VK_F1 = 0x70;
 
 struct CTRL_RECT {
     std::int32_t left = 0;

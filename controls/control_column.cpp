@@ -1,12 +1,12 @@
 #include "controls/control_column.h"
 
 std::uint32_t CControlColumn::TextFormatOf(std::uint32_t align) {
-    std::uint32_t format = DT_LEFT | DT_NOPREFIX;
+    std::uint32_t format = win::DT_LEFT | win::DT_NOPREFIX;
     if (align & COLUMN_ALIGN_CENTER)
-        format = DT_CENTER | DT_NOPREFIX;
+        format = win::DT_CENTER | win::DT_NOPREFIX;
     else if (align & COLUMN_ALIGN_RIGHT)
-        format = DT_RIGHT | DT_NOPREFIX;
-    format |= (align & COLUMN_WORDWRAP) ? DT_WORDBREAK : DT_SINGLELINE;
+        format = win::DT_RIGHT | win::DT_NOPREFIX;
+    format |= (align & COLUMN_WORDWRAP) ? win::DT_WORDBREAK : win::DT_SINGLELINE;
     return format;
 }
 
@@ -17,10 +17,10 @@ std::uint32_t CControlColumn::HeaderFormatOf(std::uint32_t align) {
 }
 
 void CControlColumn::Assign(const COLUMN_DEF& def) {
-    Title = def.text ? def.text : "";
-    Width = def.width;
-    Content = def.content;
-    Align = def.align;
-    TextFormat = TextFormatOf(def.align);
-    HeaderFormat = HeaderFormatOf(def.align);
+    m_strTitle = def.text ? def.text : "";
+    m_nWidth = def.width;
+    m_nContent = def.content;
+    m_nAlign = def.align;
+    m_nTextFormat = TextFormatOf(def.align);
+    m_nHeaderFormat = HeaderFormatOf(def.align);
 }

@@ -6,18 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// Text drawing format bits.
-constexpr std::uint32_t DT_LEFT = 0x0000;
-constexpr std::uint32_t DT_CENTER = 0x0001;
-constexpr std::uint32_t DT_RIGHT = 0x0002;
-constexpr std::uint32_t DT_VCENTER = 0x0004;
-constexpr std::uint32_t DT_BOTTOM = 0x0008;
-constexpr std::uint32_t DT_WORDBREAK = 0x0010;
-constexpr std::uint32_t DT_SINGLELINE = 0x0020;
-constexpr std::uint32_t DT_NOCLIP = 0x0100;  // the caller knows the text fits: no clipping
-constexpr std::uint32_t DT_CALCRECT = 0x0400;
-constexpr std::uint32_t DT_NOPREFIX = 0x0800;
-constexpr std::uint32_t DT_END_ELLIPSIS = 0x8000;
+#include "controls/win_names.h"
 
 // Header item format bits.
 constexpr std::uint32_t HDF_LEFT = 0x0000;
@@ -43,25 +32,25 @@ public:
 
     void Assign(const COLUMN_DEF& def);
 
-    const std::string& GetTitle() const { return Title; }
-    std::int32_t GetWidth() const { return Width; }
-    void SetWidth(std::int32_t width) { Width = width; }
-    std::uint32_t GetContent() const { return Content; }
-    std::uint32_t GetAlign() const { return Align; }
-    std::uint32_t GetTextFormat() const { return TextFormat; }
-    std::uint32_t GetHeaderFormat() const { return HeaderFormat; }
+    const std::string& GetTitle() const { return m_strTitle; }
+    std::int32_t GetWidth() const { return m_nWidth; }
+    void SetWidth(std::int32_t width) { m_nWidth = width; }
+    std::uint32_t GetContent() const { return m_nContent; }
+    std::uint32_t GetAlign() const { return m_nAlign; }
+    std::uint32_t GetTextFormat() const { return m_nTextFormat; }
+    std::uint32_t GetHeaderFormat() const { return m_nHeaderFormat; }
 
     // The two formats an align word gives.
     static std::uint32_t TextFormatOf(std::uint32_t align);
     static std::uint32_t HeaderFormatOf(std::uint32_t align);
 
 private:
-    std::string Title;
-    std::int32_t Width = 0;
-    std::uint32_t Content = 0;
-    std::uint32_t Align = 0;
-    std::uint32_t TextFormat = DT_NOPREFIX;
-    std::uint32_t HeaderFormat = HDF_LEFT;
+    std::string m_strTitle;
+    std::int32_t m_nWidth = 0;
+    std::uint32_t m_nContent = 0;
+    std::uint32_t m_nAlign = 0;
+    std::uint32_t m_nTextFormat = win::DT_NOPREFIX;
+    std::uint32_t m_nHeaderFormat = HDF_LEFT;
 };
 
 // The data list and graph control and the text list keep columns of one layout.

@@ -8,6 +8,8 @@
 
 #include "controls/control_column.h"
 
+using namespace win;
+
 namespace {
 
 wxRect ToWx(const CTRL_RECT& rect) {
@@ -47,8 +49,8 @@ std::vector<wxString> WrapTextLines(wxDC& dc, const wxString& text, int width) {
     return lines;
 }
 
-CDcCanvas::CDcCanvas(wxDC& dc) : Dc(dc), TextColour(dc.GetTextForeground()) {
-    Dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+CDcCanvas::CDcCanvas(wxDC& dc) : m_Dc(dc), m_TextColour(dc.GetTextForeground()) {
+    m_Dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 }
 
 wxColour CDcCanvas::ToColour(CTRL_COLOR color) {
@@ -63,20 +65,20 @@ wxColour CDcCanvas::ToColour(CTRL_COLOR color) {
 
 void CDcCanvas::FillRect(const CTRL_RECT& rect, CTRL_COLOR color) {
     const wxColour colour = ToColour(color);
-    Dc.SetPen(*wxTRANSPARENT_PEN);
-    Dc.SetBrush(wxBrush(colour));
-    Dc.DrawRectangle(ToWx(rect));
+    m_Dc.SetPen(*wxTRANSPARENT_PEN);
+    m_Dc.SetBrush(wxBrush(colour));
+    m_Dc.DrawRectangle(ToWx(rect));
 }
 
 void CDcCanvas::FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) {
-    Dc.SetPen(wxPen(ToColour(color), 1));
-    Dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    Dc.DrawRectangle(ToWx(rect));
+    m_Dc.SetPen(wxPen(ToColour(color), 1));
+    m_Dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    m_Dc.DrawRectangle(ToWx(rect));
 }
 
 void CDcCanvas::Line(int x1, int y1, int x2, int y2, CTRL_COLOR color) {
-    Dc.SetPen(wxPen(ToColour(color), 1));
-    Dc.DrawLine(x1, y1, x2, y2);
+    m_Dc.SetPen(wxPen(ToColour(color), 1));
+    m_Dc.DrawLine(x1, y1, x2, y2);
 }
 
 void CDcCanvas::DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_t sides) {
@@ -99,34 +101,34 @@ void CDcCanvas::DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_
 }
 
 void CDcCanvas::SetTextColor(CTRL_COLOR color) {
-    TextColour = ToColour(color);
-    Dc.SetTextForeground(TextColour);
+    m_TextColour = ToColour(color);
+    m_Dc.SetTextForeground(m_TextColour);
 }
 
 void CDcCanvas::SetBkColor(CTRL_COLOR color) {
-    Dc.SetTextBackground(ToColour(color));
+    m_Dc.SetTextBackground(ToColour(color));
 }
 
 void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::uint32_t format) {
     const wxRect area = ToWx(rect);
     std::optional<wxDCClipper> clip;
-    if ((format & DT_NOCLIP) == 0) clip.emplace(Dc, area);
+    if ((format & DT_NOCLIP) == 0) clip.emplace(m_Dc, area);
     wxString text = wxString::FromUTF8(utf8);
     std::vector<wxString> lines;
     if (format & DT_SINGLELINE) {
         text.Replace("\n", " ");
         lines.push_back(text);
     } else if (format & DT_WORDBREAK) {
-        lines = WrapTextLines(Dc, text, area.width);
+        lines = WrapTextLines(m_Dc, text, area.width);
     } else {
         lines.push_back(text);
     }
     if (format & DT_END_ELLIPSIS)
-        for (wxString& line : lines) line = wxControl::Ellipsize(line, Dc, wxELLIPSIZE_END, area.width);
+        for (wxString& line : lines) line = wxControl::Ellipsize(line, m_Dc, wxELLIPSIZE_END, area.width);
 
     // The line height costs a measurement too: one top-aligned line needs none.
     const bool oneTopLine = lines.size() == 1 && (format & (DT_VCENTER | DT_BOTTOM)) == 0;
-    const int lineHeight = oneTopLine ? 0 : Dc.GetCharHeight();
+    const int lineHeight = oneTopLine ? 0 : m_Dc.GetCharHeight();
     const int total = lineHeight * static_cast<int>(lines.size());
     int y = area.y;
     if (format & DT_SINGLELINE) {
@@ -139,10 +141,10 @@ void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::ui
         int x = area.x;
         // Measuring is the costly part of drawing text: a left-aligned line needs none.
         if (format & (DT_CENTER | DT_RIGHT)) {
-            const int width = Dc.GetTextExtent(line).x;
+            const int width = m_Dc.GetTextExtent(line).x;
             x = (format & DT_CENTER) ? area.x + (area.width - width) / 2 : area.x + area.width - width;
         }
-        Dc.DrawText(line, x, y);
+        m_Dc.DrawText(line, x, y);
         y += lineHeight;
     }
 }
@@ -150,19 +152,19 @@ void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::ui
 void CDcCanvas::DrawStateText(const std::string& utf8, std::int32_t x, std::int32_t y, bool disabled) {
     const wxString text = wxString::FromUTF8(utf8);
     if (!disabled) {
-        Dc.DrawText(text, x, y);
+        m_Dc.DrawText(text, x, y);
         return;
     }
     // Embossed: a light copy one pixel down-right under a shadow copy.
-    Dc.SetTextForeground(ToColour(CTRL_COLOR::Sys(COLOR_BTNHIGHLIGHT)));
-    Dc.DrawText(text, x + 1, y + 1);
-    Dc.SetTextForeground(ToColour(CTRL_COLOR::Sys(COLOR_BTNSHADOW)));
-    Dc.DrawText(text, x, y);
-    Dc.SetTextForeground(TextColour);
+    m_Dc.SetTextForeground(ToColour(CTRL_COLOR::Sys(COLOR_BTNHIGHLIGHT)));
+    m_Dc.DrawText(text, x + 1, y + 1);
+    m_Dc.SetTextForeground(ToColour(CTRL_COLOR::Sys(COLOR_BTNSHADOW)));
+    m_Dc.DrawText(text, x, y);
+    m_Dc.SetTextForeground(m_TextColour);
 }
 
 CTRL_SIZE CDcCanvas::GetTextExtent(const std::string& utf8) {
-    const wxSize size = Dc.GetTextExtent(wxString::FromUTF8(utf8));
+    const wxSize size = m_Dc.GetTextExtent(wxString::FromUTF8(utf8));
     return {size.x, size.y};
 }
 

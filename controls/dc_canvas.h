@@ -29,12 +29,12 @@ public:
     static wxColour ToColour(CTRL_COLOR color);
 
 protected:
-    wxDC& Dc;
+    wxDC& m_Dc;
 
 private:
     void Line(int x1, int y1, int x2, int y2, CTRL_COLOR color);
 
-    wxColour TextColour;
+    wxColour m_TextColour;
 };
 
 // Words laid into lines no wider than `width` in the context's font, as

@@ -5,7 +5,7 @@
 #include "controls/dc_canvas.h"
 
 bool CPanelButton::Create(wxWindow* parent, int id, const wxRect& rect) {
-    Index = id;
+    m_nIndex = id;
     if (!wxWindow::Create(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(),
                           wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE))
         return false;
@@ -43,7 +43,7 @@ void CPanelButton::OnPaint(wxPaintEvent&) {
     dc.SetFont(GetFont());
     CDcCanvas canvas(dc);
     std::uint32_t itemState = 0;
-    if (Held) itemState |= ODS_SELECTED;
+    if (m_bHeld) itemState |= ODS_SELECTED;
     if (!IsEnabled()) itemState |= ODS_DISABLED;
     if (HasFocus()) itemState |= ODS_FOCUS;
     const wxSize size = GetClientSize();
@@ -51,68 +51,68 @@ void CPanelButton::OnPaint(wxPaintEvent&) {
 }
 
 void CPanelButton::SetHeld(bool held) {
-    if (held == Held) return;
-    Held = held;
+    if (held == m_bHeld) return;
+    m_bHeld = held;
     Refresh(false);
 }
 
 void CPanelButton::OnLeftDown(wxMouseEvent&) {
     if (!HasFocus()) SetFocus();
-    MouseDown = true;
+    m_bMouseDown = true;
     if (!HasCapture()) CaptureMouse();
     SetHeld(true);
 }
 
 void CPanelButton::OnMotion(wxMouseEvent& event) {
-    if (MouseDown) SetHeld(GetClientRect().Contains(event.GetPosition()));
+    if (m_bMouseDown) SetHeld(GetClientRect().Contains(event.GetPosition()));
     event.Skip();
 }
 
 void CPanelButton::OnLeftUp(wxMouseEvent& event) {
-    if (!MouseDown) return;
-    MouseDown = false;
+    if (!m_bMouseDown) return;
+    m_bMouseDown = false;
     if (HasCapture()) ReleaseMouse();
     const bool inside = GetClientRect().Contains(event.GetPosition());
     SetHeld(false);
-    if (inside) Owner.OnButtonClicked(Index);
+    if (inside) Owner.OnButtonClicked(m_nIndex);
 }
 
 void CPanelButton::OnCaptureLost(wxMouseCaptureLostEvent&) {
-    MouseDown = false;
+    m_bMouseDown = false;
     SetHeld(false);
 }
 
 void CPanelButton::OnKeyDown(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_SPACE) {
-        SpaceDown = true;
+        m_bSpaceDown = true;
         SetHeld(true);
         return;
     }
-    Owner.OnButtonKey(Index, event);
+    Owner.OnButtonKey(m_nIndex, event);
 }
 
 void CPanelButton::OnKeyUp(wxKeyEvent& event) {
-    if (event.GetKeyCode() != WXK_SPACE || !SpaceDown) {
+    if (event.GetKeyCode() != WXK_SPACE || !m_bSpaceDown) {
         event.Skip();
         return;
     }
-    SpaceDown = false;
+    m_bSpaceDown = false;
     SetHeld(false);
-    Owner.OnButtonClicked(Index);
+    Owner.OnButtonClicked(m_nIndex);
 }
 
 void CPanelButton::OnSetFocus(wxFocusEvent& event) {
     Refresh(false);
-    Owner.OnButtonSetFocus(Index);
+    Owner.OnButtonSetFocus(m_nIndex);
     event.Skip();
 }
 
 void CPanelButton::OnKillFocus(wxFocusEvent& event) {
-    SpaceDown = false;
-    if (MouseDown && HasCapture()) ReleaseMouse();
-    MouseDown = false;
-    Held = false;
+    m_bSpaceDown = false;
+    if (m_bMouseDown && HasCapture()) ReleaseMouse();
+    m_bMouseDown = false;
+    m_bHeld = false;
     Refresh(false);
-    Owner.OnButtonKillFocus(Index);
+    Owner.OnButtonKillFocus(m_nIndex);
     event.Skip();
 }

@@ -26,7 +26,7 @@ public:
     // its owner; the window itself takes an id of its own, so that no command id of the frame
     // (function keys 4-15) reaches it through update events.
     bool Create(wxWindow* parent, int id, const wxRect& rect);
-    int GetIndex() const { return Index; }
+    int GetIndex() const { return m_nIndex; }
 
     std::uint32_t GetFlags() const { return State.GetFlags(); }
     // With redraw the button is repainted at once.
@@ -35,7 +35,7 @@ public:
     // The caption's size in the button's current font.
     wxSize GetTextExtent() const;
     bool AcceptsFocus() const override { return IsShown() && IsEnabled(); }
-    bool IsHeld() const { return Held; }
+    bool IsHeld() const { return m_bHeld; }
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -51,10 +51,10 @@ private:
 
     CPanelButtonModel& State;
     IPanelButtonOwner& Owner;
-    bool Held = false;
-    bool MouseDown = false;
-    bool SpaceDown = false;
-    int Index = 0;
+    bool m_bHeld = false;
+    bool m_bMouseDown = false;
+    bool m_bSpaceDown = false;
+    int m_nIndex = 0;
 };
 
 #endif

@@ -23,30 +23,30 @@ constexpr std::uint32_t ODS_FOCUS = 0x0010;
 class CPanelButtonModel {
 public:
     CPanelButtonModel() = default;
-    CPanelButtonModel(std::string caption, std::uint32_t flags) : Caption(std::move(caption)), Flags(flags) {}
+    CPanelButtonModel(std::string caption, std::uint32_t flags) : m_strCaption(std::move(caption)), m_nFlags(flags) {}
 
-    const std::string& GetCaption() const { return Caption; }
-    std::uint32_t GetFlags() const { return Flags; }
-    void SetFlags(std::uint32_t flags) { Flags = flags; }
+    const std::string& GetCaption() const { return m_strCaption; }
+    std::uint32_t GetFlags() const { return m_nFlags; }
+    void SetFlags(std::uint32_t flags) { m_nFlags = flags; }
     void SetTextMargins(std::int32_t x, std::int32_t y) {
-        MarginX = x;
-        MarginY = y;
+        m_nMarginX = x;
+        m_nMarginY = y;
     }
-    std::int32_t GetMarginX() const { return MarginX; }
-    std::int32_t GetMarginY() const { return MarginY; }
+    std::int32_t GetMarginX() const { return m_nMarginX; }
+    std::int32_t GetMarginY() const { return m_nMarginY; }
 
     // Drawn pressed: held down and not marked as never pressed.
     bool IsPressed(std::uint32_t itemState) const {
-        return (itemState & ODS_SELECTED) && !(Flags & PBF_NEVER_PRESSED);
+        return (itemState & ODS_SELECTED) && !(m_nFlags & PBF_NEVER_PRESSED);
     }
     // Draws the whole button into `rect` (the button's client rectangle).
     void Draw(ICanvas& canvas, CTRL_RECT rect, std::uint32_t itemState) const;
 
 private:
-    std::string Caption;
-    std::uint32_t Flags = 0;
-    std::int32_t MarginX = 0;
-    std::int32_t MarginY = 0;
+    std::string m_strCaption;
+    std::uint32_t m_nFlags = 0;
+    std::int32_t m_nMarginX = 0;
+    std::int32_t m_nMarginY = 0;
 };
 
 #endif

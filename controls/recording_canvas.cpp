@@ -71,7 +71,7 @@ CTRL_SIZE CRecordingCanvas::GetTextExtent(const std::string& text) {
 
 std::vector<std::string> CRecordingCanvas::CallsStartingWith(const std::string& prefix) const {
     std::vector<std::string> out;
-    for (const std::string& call : Log)
+    for (const std::string& call : m_Log)
         if (call.rfind(prefix, 0) == 0) out.push_back(call);
     return out;
 }

@@ -26,8 +26,8 @@ public:
     CTRL_SIZE GetTextExtent(const std::string& text) override;
 
     // The calls so far, e.g. "FillRect 0,0,10,10 sys15" or "DrawText 'A' 0,0,9,9 0x825".
-    const std::vector<std::string>& Calls() const { return Log; }
-    void Clear() { Log.clear(); }
+    const std::vector<std::string>& Calls() const { return m_Log; }
+    void Clear() { m_Log.clear(); }
     // The calls that begin with `prefix`.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 
@@ -35,7 +35,7 @@ public:
     static std::string Describe(CTRL_COLOR color);
 
 protected:
-    void Record(std::string call) { Log.push_back(std::move(call)); }
+    void Record(std::string call) { m_Log.push_back(std::move(call)); }
     // CharWidth per character (code point, not byte).
     std::int64_t TextWidth(const std::string& text) const;
 
@@ -43,7 +43,7 @@ protected:
     std::int32_t LineHeight;
 
 private:
-    std::vector<std::string> Log;
+    std::vector<std::string> m_Log;
 };
 
 #endif

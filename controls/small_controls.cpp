@@ -39,7 +39,7 @@ CEnterButton* CEnterButton::Replace(wxButton* existing) {
 
 void CEnterButton::OnCharHook(wxKeyEvent& event) {
     // Enter on this button is its own press, never the dialog's default action.
-    if (EnterButtonKey(VirtualKeyOf(event)) == VK_SPACE && event.GetKeyCode() != WXK_SPACE) {
+    if (EnterButtonKey(VirtualKeyOf(event)) == win::VK_SPACE && event.GetKeyCode() != WXK_SPACE) {
         OnKeyDown(event);
         return;
     }
@@ -47,16 +47,16 @@ void CEnterButton::OnCharHook(wxKeyEvent& event) {
 }
 
 void CEnterButton::OnKeyDown(wxKeyEvent& event) {
-    if (VirtualKeyOf(event) == VK_RETURN) {
-        EnterDown = true;
+    if (VirtualKeyOf(event) == win::VK_RETURN) {
+        m_bEnterDown = true;
         return;
     }
     event.Skip();
 }
 
 void CEnterButton::OnKeyUp(wxKeyEvent& event) {
-    if (VirtualKeyOf(event) == VK_RETURN && EnterDown) {
-        EnterDown = false;
+    if (VirtualKeyOf(event) == win::VK_RETURN && m_bEnterDown) {
+        m_bEnterDown = false;
         wxCommandEvent click(wxEVT_BUTTON, GetId());
         click.SetEventObject(this);
         ProcessWindowEvent(click);
@@ -124,7 +124,7 @@ bool CKeyForwardWnd::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
 }
 
 void CKeyForwardWnd::OnKeyDown(wxKeyEvent& event) {
-    if (Keys.Forwards(VirtualKeyOf(event))) {
+    if (m_Keys.Forwards(VirtualKeyOf(event))) {
         ForwardKeyToParent(this, event);
         return;
     }

@@ -26,7 +26,7 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnCharHook(wxKeyEvent& event);
-    bool EnterDown = false;
+    bool m_bEnterDown = false;
 };
 
 // An edit box for numbers: only digits, signs and separators get in; Enter
@@ -61,11 +61,11 @@ public:
     CKeyForwardWnd() = default;
     bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize, long style = 0);
-    void AddKey(unsigned vk) { Keys.AddKey(vk); }
+    void AddKey(unsigned vk) { m_Keys.AddKey(vk); }
 
 private:
     void OnKeyDown(wxKeyEvent& event);
-    CKeyForwardList Keys;
+    CKeyForwardList m_Keys;
 };
 
 #endif

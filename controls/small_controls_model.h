@@ -11,7 +11,7 @@
 
 // The Enter button presses like Space: the key it handles instead of `vk`.
 constexpr unsigned EnterButtonKey(unsigned vk) {
-    return vk == VK_RETURN ? VK_SPACE : vk;
+    return vk == win::VK_RETURN ? win::VK_SPACE : vk;
 }
 
 // Characters the numeric edit box lets through: control characters, digits,
@@ -22,24 +22,24 @@ constexpr bool NumEditAcceptsChar(std::uint32_t ch) {
 
 // Keys the numeric edit box hands to its parent instead of handling them.
 constexpr bool NumEditForwardsKey(unsigned vk) {
-    return vk == VK_RETURN || vk == VK_TAB;
+    return vk == win::VK_RETURN || vk == win::VK_TAB;
 }
 
 // Keys the combo box hands to its parent.
 constexpr bool TabComboForwardsKey(unsigned vk) {
-    return vk == VK_TAB;
+    return vk == win::VK_TAB;
 }
 
 // The keys a key-forwarding window hands to its parent.
 class CKeyForwardList {
 public:
     // Duplicates are kept; they change nothing.
-    void AddKey(unsigned vk) { Keys.push_back(vk); }
+    void AddKey(unsigned vk) { m_Keys.push_back(vk); }
     bool Forwards(unsigned vk) const;
-    std::size_t GetCount() const { return Keys.size(); }
+    std::size_t GetCount() const { return m_Keys.size(); }
 
 private:
-    std::vector<unsigned> Keys;
+    std::vector<unsigned> m_Keys;
 };
 
 #endif

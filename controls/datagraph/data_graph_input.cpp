@@ -4,14 +4,16 @@
 #include "core/items/sample_buffer.h"
 #include "core/text/number_text.h"
 
+using namespace win;
+
 namespace {
 constexpr int kMaxSpinSteps = 100000;
 }  // namespace
 
 std::string CDataGraphModel::ValueText(std::uint32_t itemId, std::uint32_t raw) const {
-    if (SinkPtr == nullptr) return {};
+    if (m_pSink == nullptr) return {};
     ITEM_INFO info{};
-    if (SinkPtr->GetItemInfo(itemId, ITEM_INFO_VALUE_TEXT, raw, &info) != 0 || info.valueText == nullptr)
+    if (m_pSink->GetItemInfo(itemId, ITEM_INFO_VALUE_TEXT, raw, &info) != 0 || info.valueText == nullptr)
         return {};
     return info.valueText;
 }
@@ -19,30 +21,30 @@ std::string CDataGraphModel::ValueText(std::uint32_t itemId, std::uint32_t raw) 
 int CDataGraphModel::RowAt(std::int32_t x, std::int32_t y, bool* iconArea) const {
     *iconArea = false;
     if (y < HeaderHeight() || x < 0) return -1;
-    if (x >= ClientCx - (VBar.visible ? CxVScroll : 0)) return -1;
-    const std::int64_t row = FirstVisibleRow + (std::int64_t{y} - HeaderHeight()) / std::max(RowHeightPx, 1);
+    if (x >= m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0)) return -1;
+    const std::int64_t row = m_nFirstVisibleRow + (std::int64_t{y} - HeaderHeight()) / std::max(m_nRowHeight, 1);
     if (row >= ShownCount()) return -1;
     const int item = RowToItem(static_cast<int>(row));
     if (item < 0) return -1;
-    const bool noIcon = (GraphItems[static_cast<std::size_t>(item)].Flags & GRAPH_FLAG_NOICON) != 0;
-    *iconArea = std::int64_t{x} + HBar.pos < DG_ICON_COLUMN && !noIcon;
+    const bool noIcon = (m_Items[static_cast<std::size_t>(item)].Flags & GRAPH_FLAG_NOICON) != 0;
+    *iconArea = std::int64_t{x} + m_HBar.pos < DG_ICON_COLUMN && !noIcon;
     return static_cast<int>(row);
 }
 
 bool CDataGraphModel::ToggleMark(int item) {
-    if (item < 0 || static_cast<std::size_t>(item) >= GraphItems.size()) return false;
-    CGraphItem& it = GraphItems[static_cast<std::size_t>(item)];
+    if (item < 0 || static_cast<std::size_t>(item) >= m_Items.size()) return false;
+    CGraphItem& it = m_Items[static_cast<std::size_t>(item)];
     if ((it.Flags & GRAPH_FLAG_SHOWN) != 0) return false;
     // At the deepest level there is no level left to mark with.
-    if (CurrentLevel >= GRAPH_MAX_LEVEL) return false;
-    if (it.Level() == CurrentLevel)
-        it.SetLevel(CurrentLevel + 1);
-    else if (it.Level() == CurrentLevel + 1)
-        it.SetLevel(CurrentLevel);
+    if (m_nLevel >= GRAPH_MAX_LEVEL) return false;
+    if (it.Level() == m_nLevel)
+        it.SetLevel(m_nLevel + 1);
+    else if (it.Level() == m_nLevel + 1)
+        it.SetLevel(m_nLevel);
     else
         return false;
     ReportFlags(it);
-    Host->Invalidate();
+    m_pHost->Invalidate();
     return true;
 }
 
@@ -54,12 +56,12 @@ void CDataGraphModel::OnLButtonDown(std::int32_t x, std::int32_t y) {
     if (icon)
         ToggleMark(RowToItem(row));
     else
-        CursorRowNum = row;
-    Host->Invalidate();
+        m_nCursorRow = row;
+    m_pHost->Invalidate();
 }
 
 int CDataGraphModel::NearestShown(int item, bool before) const {
-    const int count = static_cast<int>(GraphItems.size());
+    const int count = static_cast<int>(m_Items.size());
     for (int i = before ? item - 1 : item + 1; i >= 0 && i < count; i += before ? -1 : 1)
         if (IsShown(static_cast<std::size_t>(i))) return i;
     return -1;
@@ -70,25 +72,25 @@ void CDataGraphModel::OnRButtonUp(std::int32_t x, std::int32_t y) {
     bool icon = false;
     const int row = RowAt(x, y, &icon);
     if (row < 0) return;
-    CursorRowNum = row;
-    Host->Invalidate();
+    m_nCursorRow = row;
+    m_pHost->Invalidate();
     const int item = RowToItem(row);
     const bool up = NearestShown(item, true) >= 0;
     const bool down = NearestShown(item, false) >= 0;
     if (!up && !down) return;
-    ContextItem = item;
-    Host->ShowContextMenu(x, y, up, down);
+    m_nContextItem = item;
+    m_pHost->ShowContextMenu(x, y, up, down);
 }
 
 bool CDataGraphModel::MoveItem(int item, bool up) {
-    if (item < 0 || static_cast<std::size_t>(item) >= GraphItems.size()) return false;
+    if (item < 0 || static_cast<std::size_t>(item) >= m_Items.size()) return false;
     const int other = NearestShown(item, up);
     if (other < 0) return false;
-    CGraphItem& a = GraphItems[static_cast<std::size_t>(item)];
-    CGraphItem& b = GraphItems[static_cast<std::size_t>(other)];
-    if (SinkPtr == nullptr || SinkPtr->SwapItems(a.Id, b.Id) != 0) return false;
+    CGraphItem& a = m_Items[static_cast<std::size_t>(item)];
+    CGraphItem& b = m_Items[static_cast<std::size_t>(other)];
+    if (m_pSink == nullptr || m_pSink->SwapItems(a.Id, b.Id) != 0) return false;
     std::swap(a, b);
-    CursorRowNum = ItemToRow(other);
+    m_nCursorRow = ItemToRow(other);
     KeepCursorInSight(true);
     Layout();
     return true;
@@ -96,26 +98,26 @@ bool CDataGraphModel::MoveItem(int item, bool up) {
 
 bool CDataGraphModel::OnCommand(std::uint32_t id, std::uint32_t code) {
     if (id == DG_CMD_MOVE_UP || id == DG_CMD_MOVE_DOWN) {
-        MoveItem(ContextItem, id == DG_CMD_MOVE_UP);
-        ContextItem = -1;
+        MoveItem(m_nContextItem, id == DG_CMD_MOVE_UP);
+        m_nContextItem = -1;
         return true;
     }
     if (id == DG_CMD_MINMAX) {
         if (!IsGraphView()) return false;
-        ShowMinMax = !ShowMinMax;
-        Host->Invalidate();
+        m_bShowMinMax = !m_bShowMinMax;
+        m_pHost->Invalidate();
         return true;
     }
     if ((id == DG_BAR_ID_A || id == DG_BAR_ID_B) && code >= DG_NOTIFY_LINE_LEFT &&
         code <= DG_NOTIFY_PAGE_RIGHT) {
         const bool right = code == DG_NOTIFY_LINE_RIGHT || code == DG_NOTIFY_PAGE_RIGHT;
         const bool page = code == DG_NOTIFY_PAGE_LEFT || code == DG_NOTIFY_PAGE_RIGHT;
-        const std::int64_t end = std::int64_t{HBar.range} - HBar.page + 1;
-        const bool canMove = HBar.visible && (right ? HBar.pos < end : HBar.pos > 0);
+        const std::int64_t end = std::int64_t{m_HBar.range} - m_HBar.page + 1;
+        const bool canMove = m_HBar.visible && (right ? m_HBar.pos < end : m_HBar.pos > 0);
         if (canMove)
             ScrollH(page ? (right ? SB_PAGEDOWN : SB_PAGEUP) : (right ? SB_LINEDOWN : SB_LINEUP), 0);
         else
-            Host->RouteCursorBarCommand(code);
+            m_pHost->RouteCursorBarCommand(code);
         return true;
     }
     return false;
@@ -126,14 +128,14 @@ bool CDataGraphModel::TabRing(int focusedChild, bool backwards) {
     for (int guard = 0; guard < 10; ++guard) {
         pos = (pos + (backwards ? 9 : 1)) % 10;
         if (pos < 8) {
-            if (!Edits[static_cast<std::size_t>(pos)].visible) continue;
-            Host->FocusChild(DG_ID_EDIT_FIRST + pos, true);
+            if (!m_Edits[static_cast<std::size_t>(pos)].visible) continue;
+            m_pHost->FocusChild(DG_ID_EDIT_FIRST + pos, true);
         } else if (pos == 8) {
-            Host->FocusChild(DG_ID_TIMERANGE, false);
+            m_pHost->FocusChild(DG_ID_TIMERANGE, false);
         } else if (backwards) {
-            Host->FocusChild(0, false);
+            m_pHost->FocusChild(0, false);
         } else {
-            Host->RoutePaneCommand(true);
+            m_pHost->RoutePaneCommand(true);
         }
         return true;
     }
@@ -141,15 +143,15 @@ bool CDataGraphModel::TabRing(int focusedChild, bool backwards) {
 }
 
 bool CDataGraphModel::ShiftComparison(bool right, bool ctrl) {
-    CSampleCursor* current = SinkPtr->GetCurrentDataSet();
+    CSampleCursor* current = m_pSink->GetCurrentDataSet();
     const CTimeRange* range = CurrentRange();
     if (current == nullptr || range == nullptr) return false;
     const std::int64_t step = std::int64_t{range->SamplesPerScreen / 50} * (ctrl ? 10 : 1);
     std::int64_t offset = current->GetTimeOffset();
     if (right) {
         std::int64_t newest = 0;
-        for (int i = 0; i < DataSets; ++i) {
-            CSampleCursor* set = SinkPtr->GetDataSet(i);
+        for (int i = 0; i < m_nDataSets; ++i) {
+            CSampleCursor* set = m_pSink->GetDataSet(i);
             const CSampleBuffer* buffer = set ? set->GetBuffer() : nullptr;
             if (buffer != nullptr && buffer->GetTotal() > 0)
                 newest = std::max<std::int64_t>(newest, buffer->GetNewestTime());
@@ -159,8 +161,8 @@ bool CDataGraphModel::ShiftComparison(bool right, bool ctrl) {
         offset = std::max<std::int64_t>(offset - step, 0);
     }
     current->SetTimeOffset(static_cast<std::int32_t>(std::min<std::int64_t>(offset, 0x7FFFFFFF)));
-    Host->Invalidate();
-    SinkPtr->UpdateStatus();
+    m_pHost->Invalidate();
+    m_pSink->UpdateStatus();
     return true;
 }
 
@@ -181,15 +183,15 @@ bool CDataGraphModel::OnKeyDown(unsigned vk, bool shift, bool ctrl, int focusedC
     switch (vk) {
         case VK_TAB:
             if (shift)
-                Host->RoutePaneCommand(false);
-            else if (Edits[0].visible)
-                Host->FocusChild(DG_ID_EDIT_FIRST, true);
+                m_pHost->RoutePaneCommand(false);
+            else if (m_Edits[0].visible)
+                m_pHost->FocusChild(DG_ID_EDIT_FIRST, true);
             else
-                Host->RoutePaneCommand(true);
+                m_pHost->RoutePaneCommand(true);
             return true;
         case VK_SPACE:
             if (range) return true;
-            if (ToggleMark(RowToItem(CursorRowNum))) {
+            if (ToggleMark(RowToItem(m_nCursorRow))) {
                 KeepCursorInSight(true);
                 Layout();
             }
@@ -205,11 +207,11 @@ bool CDataGraphModel::OnKeyDown(unsigned vk, bool shift, bool ctrl, int focusedC
                 ScrollV(up ? SB_PAGEUP : SB_PAGEDOWN, 0);
                 return true;
             }
-            if (up ? CursorRowNum > 0 : CursorRowNum < shown - 1) {
+            if (up ? m_nCursorRow > 0 : m_nCursorRow < shown - 1) {
                 if (ctrl && shift) {
-                    MoveItem(RowToItem(CursorRowNum), up);
+                    MoveItem(RowToItem(m_nCursorRow), up);
                 } else {
-                    CursorRowNum += up ? -1 : 1;
+                    m_nCursorRow += up ? -1 : 1;
                 }
             }
             KeepCursorInSight(true);
@@ -219,16 +221,16 @@ bool CDataGraphModel::OnKeyDown(unsigned vk, bool shift, bool ctrl, int focusedC
         case VK_LEFT:
         case VK_RIGHT: {
             const bool right = vk == VK_RIGHT;
-            const std::int64_t end = std::int64_t{HBar.range} - HBar.page + 1;
-            if (HBar.visible && (right ? HBar.pos < end : HBar.pos > 0)) {
+            const std::int64_t end = std::int64_t{m_HBar.range} - m_HBar.page + 1;
+            if (m_HBar.visible && (right ? m_HBar.pos < end : m_HBar.pos > 0)) {
                 ScrollH(ctrl ? (right ? SB_PAGEDOWN : SB_PAGEUP) : (right ? SB_LINEDOWN : SB_LINEUP), 0);
                 return true;
             }
-            if (State() != DGM_HOLD || SinkPtr == nullptr) return false;
-            if (SinkPtr->GetCurrentDataSetIndex() == 0) {
+            if (State() != DGM_HOLD || m_pSink == nullptr) return false;
+            if (m_pSink->GetCurrentDataSetIndex() == 0) {
                 const int amount = ctrl ? 10 : 1;
                 if (MoveCursor(CURSOR_KIND_STEP, CURSOR_HOW_RELATIVE, right ? amount : -amount) == 0)
-                    SinkPtr->UpdateStatus();
+                    m_pSink->UpdateStatus();
             } else {
                 ShiftComparison(right, ctrl);
             }
@@ -240,77 +242,77 @@ bool CDataGraphModel::OnKeyDown(unsigned vk, bool shift, bool ctrl, int focusedC
 }
 
 void CDataGraphModel::OnHeaderEndTrack(int column, std::int32_t width) {
-    std::vector<CGraphColumn>& columns = GraphColumnsCurrent ? GraphColumns : TableColumns;
+    std::vector<CGraphColumn>& columns = m_bGraphColumnsCurrent ? m_GraphColumns : m_TableColumns;
     if (column < 0 || static_cast<std::size_t>(column) >= columns.size()) return;
-    if (GraphColumnsCurrent) width = std::max(width, MinColumnWidth(column));
+    if (m_bGraphColumnsCurrent) width = std::max(width, MinColumnWidth(column));
     width = std::max(width, ColumnExtra(column));
-    HeaderItemWidths[static_cast<std::size_t>(column)] = width;
+    m_HeaderWidths[static_cast<std::size_t>(column)] = width;
     const std::int32_t stored = width - ColumnExtra(column);
     columns[static_cast<std::size_t>(column)].SetWidth(stored);
-    if (SinkPtr != nullptr) SinkPtr->OnColumnWidth(column, stored);
+    if (m_pSink != nullptr) m_pSink->OnColumnWidth(column, stored);
     Layout();
 }
 
 void CDataGraphModel::OnTimeRangeSelected(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= TimeRanges.size()) return;
+    if (index < 0 || static_cast<std::size_t>(index) >= m_Ranges.size()) return;
     const CTimeRange* old = CurrentRange();
     const std::int64_t oldSpan = old ? old->SamplesPerScreen : 0;
-    const std::int64_t newSpan = TimeRanges[static_cast<std::size_t>(index)].SamplesPerScreen;
-    CSampleCursor* current = SinkPtr ? SinkPtr->GetCurrentDataSet() : nullptr;
-    const std::int64_t t = current ? current->GetTime() : First;
+    const std::int64_t newSpan = m_Ranges[static_cast<std::size_t>(index)].SamplesPerScreen;
+    CSampleCursor* current = m_pSink ? m_pSink->GetCurrentDataSet() : nullptr;
+    const std::int64_t t = current ? current->GetTime() : m_nFirstTime;
     // The cursor keeps its place relative to the window.
-    const std::int64_t d = oldSpan > 0 ? std::max<std::int64_t>(MulDiv64(t - First, newSpan, oldSpan), 0) : 0;
-    First = d <= t ? static_cast<std::uint32_t>(t - d) : 0;
-    Last = First + static_cast<std::uint32_t>(newSpan) - 1;
-    RangeIdx = index;
-    if (SinkPtr != nullptr) SinkPtr->OnTimeRange(index);
+    const std::int64_t d = oldSpan > 0 ? std::max<std::int64_t>(MulDiv64(t - m_nFirstTime, newSpan, oldSpan), 0) : 0;
+    m_nFirstTime = d <= t ? static_cast<std::uint32_t>(t - d) : 0;
+    m_nLastTime = m_nFirstTime + static_cast<std::uint32_t>(newSpan) - 1;
+    m_nRangeIndex = index;
+    if (m_pSink != nullptr) m_pSink->OnTimeRange(index);
     NotifyCursor(-1);
     Layout();
 }
 
 void CDataGraphModel::OnSetFocus(bool shift, bool fromTimeRange) {
-    if (Closing) return;
-    if (shift && !fromTimeRange && Combo.visible) Host->FocusChild(DG_ID_TIMERANGE, false);
+    if (m_bClosing) return;
+    if (shift && !fromTimeRange && m_Combo.visible) m_pHost->FocusChild(DG_ID_TIMERANGE, false);
     Layout();
-    if (SinkPtr != nullptr) SinkPtr->OnChildFocus(ControlId);
+    if (m_pSink != nullptr) m_pSink->OnChildFocus(m_nControlId);
 }
 
 void CDataGraphModel::OnKillFocus() {
-    if (!Closing) Layout();
+    if (!m_bClosing) Layout();
 }
 
 void CDataGraphModel::OnEditChanged(int editId, const std::string& text) {
     const int n = editId - DG_ID_EDIT_FIRST;
     if (n < 0 || n >= DG_RANGE_EDITS) return;
-    DG_EDIT& edit = Edits[static_cast<std::size_t>(n)];
+    DG_EDIT& edit = m_Edits[static_cast<std::size_t>(n)];
     edit.text = text;
     edit.modified = true;
 }
 
 void CDataGraphModel::CommitAll() {
     for (int n = 0; n < DG_RANGE_EDITS; ++n)
-        if (Edits[static_cast<std::size_t>(n)].modified) CommitEdit(DG_ID_EDIT_FIRST + n);
+        if (m_Edits[static_cast<std::size_t>(n)].modified) CommitEdit(DG_ID_EDIT_FIRST + n);
 }
 
 void CDataGraphModel::CommitEdit(int editId) {
     const int n = editId - DG_ID_EDIT_FIRST;
-    if (n < 0 || n >= DG_RANGE_EDITS || SinkPtr == nullptr) return;
-    DG_EDIT& edit = Edits[static_cast<std::size_t>(n)];
+    if (n < 0 || n >= DG_RANGE_EDITS || m_pSink == nullptr) return;
+    DG_EDIT& edit = m_Edits[static_cast<std::size_t>(n)];
     if (!edit.modified) return;
     edit.modified = false;
     const int item = FindItem(edit.itemId);
     if (item < 0) return;
-    const CValueFormat& f = GraphItems[static_cast<std::size_t>(item)].Format;
+    const CValueFormat& f = m_Items[static_cast<std::size_t>(item)].Format;
     double value = ParseDecimal(edit.text);
     ITEM_INFO lo{};
     ITEM_INFO hi{};
-    if (SinkPtr->GetItemInfo(edit.itemId, ITEM_INFO_VALUE, f.Lowest, &lo) == 0 &&
-        SinkPtr->GetItemInfo(edit.itemId, ITEM_INFO_VALUE, f.Highest, &hi) == 0) {
+    if (m_pSink->GetItemInfo(edit.itemId, ITEM_INFO_VALUE, f.Lowest, &lo) == 0 &&
+        m_pSink->GetItemInfo(edit.itemId, ITEM_INFO_VALUE, f.Highest, &hi) == 0) {
         // A scale may run backwards; the limits are the two ends either way.
         value = std::clamp(value, std::min(lo.value, hi.value), std::max(lo.value, hi.value));
     }
     std::uint32_t raw = 0;
-    if (SinkPtr->ValueToRaw(edit.itemId, value, &raw) != 0) return;
+    if (m_pSink->ValueToRaw(edit.itemId, value, &raw) != 0) return;
     ApplyBound(n, raw, 0);
 }
 
@@ -318,19 +320,19 @@ void CDataGraphModel::OnSpin(int spinId, int delta) {
     const int n = spinId - DG_ID_SPIN_FIRST;
     if (n < 0 || n >= DG_RANGE_EDITS || delta == 0) return;
     CommitEdit(DG_ID_EDIT_FIRST + n);
-    const int item = FindItem(Edits[static_cast<std::size_t>(n)].itemId);
+    const int item = FindItem(m_Edits[static_cast<std::size_t>(n)].itemId);
     if (item < 0) return;
-    const CValueFormat& f = GraphItems[static_cast<std::size_t>(item)].Format;
+    const CValueFormat& f = m_Items[static_cast<std::size_t>(item)].Format;
     const bool top = n % 2 == 0;
     const std::int64_t bound = top ? f.Top : f.Bottom;
     ApplyBound(n, bound + delta, delta > 0 ? 1 : -1);
 }
 
 void CDataGraphModel::ApplyBound(int editIndex, std::int64_t value, int step) {
-    DG_EDIT& edit = Edits[static_cast<std::size_t>(editIndex)];
+    DG_EDIT& edit = m_Edits[static_cast<std::size_t>(editIndex)];
     const int item = FindItem(edit.itemId);
     if (item < 0) return;
-    CGraphItem& it = GraphItems[static_cast<std::size_t>(item)];
+    CGraphItem& it = m_Items[static_cast<std::size_t>(item)];
     CValueFormat& f = it.Format;
     const bool top = editIndex % 2 == 0;
     const std::int64_t lo = f.Lowest;
@@ -365,6 +367,6 @@ void CDataGraphModel::ApplyBound(int editIndex, std::int64_t value, int step) {
     (top ? f.Top : f.Bottom) = static_cast<std::uint32_t>(value);
     edit.text = ValueText(it.Id, static_cast<std::uint32_t>(value));
     edit.modified = false;
-    if (SinkPtr != nullptr) SinkPtr->OnItemRange(it.Id, f.Bottom, f.Top);
+    if (m_pSink != nullptr) m_pSink->OnItemRange(it.Id, f.Bottom, f.Top);
     Layout();
 }

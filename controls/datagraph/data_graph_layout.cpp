@@ -2,20 +2,22 @@
 
 #include "controls/datagraph/data_graph_model.h"
 
+using namespace win;
+
 std::int32_t CDataGraphModel::MinPaneHeight() const {
-    return std::max(2 * TextHeight + 16, 100);
+    return std::max(2 * m_nTextHeight + 16, 100);
 }
 
 const std::vector<CGraphColumn>& CDataGraphModel::CurrentColumns() const {
-    return GraphColumnsCurrent ? GraphColumns : TableColumns;
+    return m_bGraphColumnsCurrent ? m_GraphColumns : m_TableColumns;
 }
 
 std::int32_t CDataGraphModel::MinColumnWidth(int column) const {
     switch (column) {
         case 0:
-            return 10 * AvgCharWidth;
+            return 10 * m_nAvgCharWidth;
         case 1:
-            return 5 * AvgCharWidth;
+            return 5 * m_nAvgCharWidth;
         case 2:
             return 200;
         default:
@@ -31,33 +33,30 @@ std::int32_t CDataGraphModel::ColumnExtra(int column) const {
 }
 
 void CDataGraphModel::RebuildHeader() {
-    HeaderItemWidths.clear();
+    m_HeaderWidths.clear();
     const std::vector<CGraphColumn>& columns = CurrentColumns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int col = static_cast<int>(i);
-        const std::int64_t w = columns[i].GetWidth();
-        std::int64_t width = ColumnExtra(col) + (w >= 0 ? w : -w * AvgCharWidth);
-        if (GraphColumnsCurrent) width = std::max<std::int64_t>(width, MinColumnWidth(col));
-        HeaderItemWidths.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24)));
+        m_HeaderWidths.push_back(HeaderItemWidth(columns[i].GetWidth(), ColumnExtra(col),
+                                                 m_bGraphColumnsCurrent ? MinColumnWidth(col) : 0));
     }
 }
 
 void CDataGraphModel::WindowCreated(std::int32_t cx, std::int32_t cy) {
-    WindowExists = true;
-    ClientCx = cx;
-    ClientCy = cy;
+    m_bWindowExists = true;
+    m_nClientCx = cx;
+    m_nClientCy = cy;
     RebuildHeader();
-    SetMode(ModeWord);
+    SetMode(m_nMode);
 }
 
 void CDataGraphModel::Resize(std::int32_t cx, std::int32_t cy) {
-    ClientCx = std::max(cx, 0);
-    ClientCy = std::max(cy, 0);
+    SetClientSize(cx, cy);
     Layout();
 }
 
 std::int64_t CDataGraphModel::AvailableHeight() const {
-    return std::int64_t{ClientCy} - HeaderHeight() - AxisHeight - CyHScroll;
+    return std::int64_t{m_nClientCy} - HeaderHeight() - m_nAxisHeight - m_nCyHScroll;
 }
 
 // The rows' page leaves room for a horizontal bar whether or not it shows, so
@@ -66,27 +65,19 @@ std::int64_t CDataGraphModel::RowsAreaHeight() const {
     return AvailableHeight();
 }
 
-CTRL_RECT CDataGraphModel::BodyRect() const {
-    CTRL_RECT r{0, HeaderHeight(), ClientCx - (VBar.visible ? CxVScroll : 0),
-                ClientCy - (HBar.visible ? CyHScroll : 0)};
-    r.right = std::max(r.right, r.left);
-    r.bottom = std::max(r.bottom, r.top);
-    return r;
-}
-
 int CDataGraphModel::DrawnRowCount() const {
-    const int remaining = std::max(ShownCount() - FirstVisibleRow, 0);
-    if (IsGraphView()) return std::min(VisiblePanes, remaining);
+    const int remaining = std::max(ShownCount() - m_nFirstVisibleRow, 0);
+    if (IsGraphView()) return std::min(m_nVisiblePanes, remaining);
     const CTRL_RECT body = BodyRect();
-    const int fit = std::max(body.Height() / std::max(RowHeightPx, 1), 1);
+    const int fit = std::max(body.Height() / std::max(m_nRowHeight, 1), 1);
     return std::min(fit, remaining);
 }
 
 std::vector<CTRL_RECT> CDataGraphModel::LiveParts() const {
     const CTRL_RECT body = BodyRect();
-    std::vector<std::int64_t> edges{std::int64_t{body.left} - HBar.pos};
-    for (std::int32_t w : HeaderItemWidths) edges.push_back(edges.back() + w);
-    const std::int64_t rowsBottom = std::int64_t{body.top} + std::int64_t{DrawnRowCount()} * RowHeightPx;
+    std::vector<std::int64_t> edges{std::int64_t{body.left} - m_HBar.pos};
+    for (std::int32_t w : m_HeaderWidths) edges.push_back(edges.back() + w);
+    const std::int64_t rowsBottom = std::int64_t{body.top} + std::int64_t{DrawnRowCount()} * m_nRowHeight;
     std::vector<CTRL_RECT> parts;
     auto add = [&](std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) {
         const CTRL_RECT c{static_cast<std::int32_t>(std::max<std::int64_t>(l, body.left)),
@@ -99,7 +90,7 @@ std::vector<CTRL_RECT> CDataGraphModel::LiveParts() const {
     if (IsGraphView()) {
         add(edge(0), body.top, edge(1), rowsBottom);
         add(edge(2), body.top, edge(3), rowsBottom);
-        add(edge(0), rowsBottom, edges.back(), rowsBottom + AxisHeight);
+        add(edge(0), rowsBottom, edges.back(), rowsBottom + m_nAxisHeight);
     } else {
         add(edge(1), body.top, edges.back(), rowsBottom);
     }
@@ -107,112 +98,112 @@ std::vector<CTRL_RECT> CDataGraphModel::LiveParts() const {
 }
 
 void CDataGraphModel::KeepCursorInSight(bool bottomAligned) {
-    const std::int64_t rows = std::max<std::int64_t>(RowsAreaHeight() / std::max(RowHeightPx, 1), 1);
-    if (CursorRowNum < 0) CursorRowNum = 0;
-    if (CursorRowNum < FirstVisibleRow) {
-        FirstVisibleRow = CursorRowNum;
-    } else if (CursorRowNum >= FirstVisibleRow + rows) {
-        FirstVisibleRow = bottomAligned ? static_cast<int>(CursorRowNum - rows + 1) : CursorRowNum;
+    const std::int64_t rows = std::max<std::int64_t>(RowsAreaHeight() / std::max(m_nRowHeight, 1), 1);
+    if (m_nCursorRow < 0) m_nCursorRow = 0;
+    if (m_nCursorRow < m_nFirstVisibleRow) {
+        m_nFirstVisibleRow = m_nCursorRow;
+    } else if (m_nCursorRow >= m_nFirstVisibleRow + rows) {
+        m_nFirstVisibleRow = bottomAligned ? static_cast<int>(m_nCursorRow - rows + 1) : m_nCursorRow;
     }
 }
 
 void CDataGraphModel::Layout(bool viewChanged) {
-    if (!WindowExists) return;
+    if (!m_bWindowExists) return;
     if (State() == DGM_RANGE) CommitAll();
     const int shown = ShownCount();
     const std::int64_t available = AvailableHeight();
     const bool graph = IsGraphView();
     if (graph) {
-        const int n = std::min(Panes, shown);
-        RowHeightPx = n > 0
+        const int n = std::min(m_nPanes, shown);
+        m_nRowHeight = n > 0
                           ? static_cast<std::int32_t>(std::max<std::int64_t>(MinPaneHeight(), available / n))
                           : MinPaneHeight();
     } else {
-        RowHeightPx = std::max(TextHeight, 16) + 4;
+        m_nRowHeight = std::max(m_nTextHeight, 16) + 4;
     }
     std::int64_t contentWidth = 0;
-    for (std::int32_t w : HeaderItemWidths) contentWidth += w;
-    auto contentHeight = [&] { return std::int64_t{shown} * RowHeightPx; };
+    for (std::int32_t w : m_HeaderWidths) contentWidth += w;
+    auto contentHeight = [&] { return std::int64_t{shown} * m_nRowHeight; };
 
-    HBar.visible = contentWidth > ClientCx;
-    VBar.visible = HeaderHeight() + contentHeight() + AxisHeight + (HBar.visible ? CyHScroll : 0) > ClientCy;
-    if (VBar.visible && contentWidth > ClientCx - CxVScroll) HBar.visible = true;
+    m_HBar.visible = contentWidth > m_nClientCx;
+    m_VBar.visible = HeaderHeight() + contentHeight() + m_nAxisHeight + (m_HBar.visible ? m_nCyHScroll : 0) > m_nClientCy;
+    if (m_VBar.visible && contentWidth > m_nClientCx - m_nCxVScroll) m_HBar.visible = true;
 
     if (graph) {
-        VisiblePanes = Panes;
-        std::int64_t h = available / VisiblePanes;
-        while (h <= MinPaneHeight() && VisiblePanes > 1) {
-            --VisiblePanes;
-            h = available / VisiblePanes;
+        m_nVisiblePanes = m_nPanes;
+        std::int64_t h = available / m_nVisiblePanes;
+        while (h <= MinPaneHeight() && m_nVisiblePanes > 1) {
+            --m_nVisiblePanes;
+            h = available / m_nVisiblePanes;
         }
-        if (VisiblePanes == 1) h = std::max<std::int64_t>(h, MinPaneHeight());
-        RowHeightPx = static_cast<std::int32_t>(std::max<std::int64_t>(h, 1));
+        if (m_nVisiblePanes == 1) h = std::max<std::int64_t>(h, MinPaneHeight());
+        m_nRowHeight = static_cast<std::int32_t>(std::max<std::int64_t>(h, 1));
     }
     if (viewChanged) KeepCursorInSight(true);
 
     // Vertical bar in pixels over the rows.
     const std::int64_t height = contentHeight();
-    const std::int64_t page = std::max<std::int64_t>(RowHeightPx, RowsAreaHeight());
-    if (VBar.visible) {
-        FirstVisibleRow = std::clamp(FirstVisibleRow, 0, std::max(shown - 1, 0));
-        while (std::int64_t{FirstVisibleRow} * RowHeightPx + page > height && FirstVisibleRow > 0)
-            --FirstVisibleRow;
+    const std::int64_t page = std::max<std::int64_t>(m_nRowHeight, RowsAreaHeight());
+    if (m_VBar.visible) {
+        m_nFirstVisibleRow = std::clamp(m_nFirstVisibleRow, 0, std::max(shown - 1, 0));
+        while (std::int64_t{m_nFirstVisibleRow} * m_nRowHeight + page > height && m_nFirstVisibleRow > 0)
+            --m_nFirstVisibleRow;
     } else {
-        FirstVisibleRow = 0;
+        m_nFirstVisibleRow = 0;
     }
-    VBar.range = static_cast<std::int32_t>(std::max<std::int64_t>(height - 1, 0));
-    VBar.page = static_cast<std::int32_t>(page);
-    VBar.pos = static_cast<std::int32_t>(std::int64_t{FirstVisibleRow} * RowHeightPx);
-    const std::int32_t barBottom = ClientCy - (HBar.visible ? CyHScroll : 0);
-    VBar.rect = {ClientCx - CxVScroll, 0, ClientCx, barBottom};
+    m_VBar.range = static_cast<std::int32_t>(std::max<std::int64_t>(height - 1, 0));
+    m_VBar.page = static_cast<std::int32_t>(page);
+    m_VBar.pos = static_cast<std::int32_t>(std::int64_t{m_nFirstVisibleRow} * m_nRowHeight);
+    const std::int32_t barBottom = m_nClientCy - (m_HBar.visible ? m_nCyHScroll : 0);
+    m_VBar.rect = {m_nClientCx - m_nCxVScroll, 0, m_nClientCx, barBottom};
 
-    HBar.range = static_cast<std::int32_t>(std::max<std::int64_t>(contentWidth - 1, 0));
-    HBar.page = std::max(ClientCx - (VBar.visible ? CxVScroll : 0), 0);
+    m_HBar.range = static_cast<std::int32_t>(std::max<std::int64_t>(contentWidth - 1, 0));
+    m_HBar.page = std::max(m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), 0);
     ClampHScroll();
-    HBar.rect = {0, ClientCy - CyHScroll, ClientCx - (VBar.visible ? CxVScroll : 0), ClientCy};
+    m_HBar.rect = {0, m_nClientCy - m_nCyHScroll, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), m_nClientCy};
 
     PlaceRangeChildren();
-    Header.visible = true;
-    Header.rect = {-HBar.pos, 0, ClientCx, HeaderHeight()};
-    Host->ChildrenChanged();
-    Host->Invalidate();
+    m_Header.visible = true;
+    m_Header.rect = {-m_HBar.pos, 0, m_nClientCx, HeaderHeight()};
+    m_pHost->ChildrenChanged();
+    m_pHost->Invalidate();
 }
 
 void CDataGraphModel::ClampHScroll() {
-    if (!HBar.visible) {
-        HBar.pos = 0;
+    if (!m_HBar.visible) {
+        m_HBar.pos = 0;
         return;
     }
-    const std::int64_t end = std::int64_t{HBar.range} - HBar.page + 1;
-    HBar.pos =
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(HBar.pos, 0, std::max<std::int64_t>(end, 0)));
+    const std::int64_t end = std::int64_t{m_HBar.range} - m_HBar.page + 1;
+    m_HBar.pos =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(m_HBar.pos, 0, std::max<std::int64_t>(end, 0)));
 }
 
 void CDataGraphModel::PlaceRangeChildren() {
     const bool range = State() == DGM_RANGE && IsGraphView();
     for (int n = 0; n < DG_RANGE_EDITS; ++n) {
-        Edits[static_cast<std::size_t>(n)].visible = false;
-        Spins[static_cast<std::size_t>(n)].visible = false;
+        m_Edits[static_cast<std::size_t>(n)].visible = false;
+        m_Spins[static_cast<std::size_t>(n)].visible = false;
     }
-    Combo.visible = false;
+    m_Combo.visible = false;
     if (!range) return;
     const int shown = ShownCount();
-    const std::int32_t w0 = HeaderItemWidths.size() > 0 ? HeaderItemWidths[0] : 0;
-    const std::int32_t w1 = HeaderItemWidths.size() > 1 ? HeaderItemWidths[1] : 0;
-    const std::int32_t colLeft = w0 - HBar.pos;
-    const std::int32_t spinWidth = std::max(2 * AvgCharWidth, MinSpinWidth);
-    const std::int32_t editHeight = std::max(TextHeight + 4, MinEditHeight);
+    const std::int32_t w0 = m_HeaderWidths.size() > 0 ? m_HeaderWidths[0] : 0;
+    const std::int32_t w1 = m_HeaderWidths.size() > 1 ? m_HeaderWidths[1] : 0;
+    const std::int32_t colLeft = w0 - m_HBar.pos;
+    const std::int32_t spinWidth = std::max(2 * m_nAvgCharWidth, m_nMinSpinWidth);
+    const std::int32_t editHeight = std::max(m_nTextHeight + 4, m_nMinEditHeight);
     int drawn = 0;
-    for (int k = 0; k < VisiblePanes && FirstVisibleRow + k < shown; ++k) {
+    for (int k = 0; k < m_nVisiblePanes && m_nFirstVisibleRow + k < shown; ++k) {
         ++drawn;
-        const int itemIndex = RowToItem(FirstVisibleRow + k);
-        const CGraphItem& item = GraphItems[static_cast<std::size_t>(itemIndex)];
-        const std::int32_t paneTop = HeaderHeight() + k * RowHeightPx;
-        const std::int32_t paneBottom = paneTop + RowHeightPx;
-        DG_EDIT& top = Edits[static_cast<std::size_t>(2 * k)];
-        DG_EDIT& bottom = Edits[static_cast<std::size_t>(2 * k + 1)];
-        DG_SPIN& topSpin = Spins[static_cast<std::size_t>(2 * k)];
-        DG_SPIN& bottomSpin = Spins[static_cast<std::size_t>(2 * k + 1)];
+        const int itemIndex = RowToItem(m_nFirstVisibleRow + k);
+        const CGraphItem& item = m_Items[static_cast<std::size_t>(itemIndex)];
+        const std::int32_t paneTop = HeaderHeight() + k * m_nRowHeight;
+        const std::int32_t paneBottom = paneTop + m_nRowHeight;
+        DG_EDIT& top = m_Edits[static_cast<std::size_t>(2 * k)];
+        DG_EDIT& bottom = m_Edits[static_cast<std::size_t>(2 * k + 1)];
+        DG_SPIN& topSpin = m_Spins[static_cast<std::size_t>(2 * k)];
+        DG_SPIN& bottomSpin = m_Spins[static_cast<std::size_t>(2 * k + 1)];
         top.itemId = item.Id;
         bottom.itemId = item.Id;
         if (item.IsState()) continue;
@@ -231,17 +222,17 @@ void CDataGraphModel::PlaceRangeChildren() {
         bottomSpin.min = f.Lowest;
         bottomSpin.max = f.Top;
     }
-    Combo.visible = true;
-    Combo.selection = RangeIdx;
-    const std::int32_t axisTop = HeaderHeight() + drawn * RowHeightPx;
-    const std::int32_t boxHeight = std::max(TextHeight + 8, MinBoxHeight);
-    const std::int32_t boxTop = axisTop + (AxisHeight - boxHeight) / 2;
-    Combo.rect = {0, boxTop, 20 * AvgCharWidth, boxTop + boxHeight};
+    m_Combo.visible = true;
+    m_Combo.selection = m_nRangeIndex;
+    const std::int32_t axisTop = HeaderHeight() + drawn * m_nRowHeight;
+    const std::int32_t boxHeight = std::max(m_nTextHeight + 8, m_nMinBoxHeight);
+    const std::int32_t boxTop = axisTop + (m_nAxisHeight - boxHeight) / 2;
+    m_Combo.rect = {0, boxTop, 20 * m_nAvgCharWidth, boxTop + boxHeight};
 }
 
 void CDataGraphModel::ScrollV(int code, std::int32_t thumb) {
     const int shown = ShownCount();
-    const std::int64_t rh = std::max(RowHeightPx, 1);
+    const std::int64_t rh = std::max(m_nRowHeight, 1);
     const std::int64_t height = std::int64_t{shown} * rh;
     const std::int64_t page = std::max<std::int64_t>(rh, RowsAreaHeight());
     // The last first row that the layout keeps: the page does not reach past the end.
@@ -253,25 +244,25 @@ void CDataGraphModel::ScrollV(int code, std::int32_t thumb) {
     };
     switch (code) {
         case SB_LINEUP:
-            if (FirstVisibleRow > 0) --FirstVisibleRow;
+            if (m_nFirstVisibleRow > 0) --m_nFirstVisibleRow;
             break;
         case SB_LINEDOWN:
-            if (std::int64_t{FirstVisibleRow} * rh + page < height) ++FirstVisibleRow;
+            if (std::int64_t{m_nFirstVisibleRow} * rh + page < height) ++m_nFirstVisibleRow;
             break;
         case SB_PAGEUP:
-            FirstVisibleRow = rowAtPixel(std::int64_t{FirstVisibleRow} * rh - page);
+            m_nFirstVisibleRow = rowAtPixel(std::int64_t{m_nFirstVisibleRow} * rh - page);
             break;
         case SB_PAGEDOWN:
-            FirstVisibleRow = rowAtPixel(std::int64_t{FirstVisibleRow} * rh + page);
+            m_nFirstVisibleRow = rowAtPixel(std::int64_t{m_nFirstVisibleRow} * rh + page);
             break;
         case SB_THUMBPOSITION:
-            FirstVisibleRow = rowAtPixel(thumb);
+            m_nFirstVisibleRow = rowAtPixel(thumb);
             break;
         case SB_TOP:
-            FirstVisibleRow = 0;
+            m_nFirstVisibleRow = 0;
             break;
         case SB_BOTTOM:
-            FirstVisibleRow = bottomRow;
+            m_nFirstVisibleRow = bottomRow;
             break;
         default:
             return;
@@ -280,34 +271,7 @@ void CDataGraphModel::ScrollV(int code, std::int32_t thumb) {
 }
 
 bool CDataGraphModel::ScrollH(int code, std::int32_t thumb) {
-    const std::int64_t end = std::int64_t{HBar.range} - HBar.page + 1;
-    std::int64_t pos = HBar.pos;
-    switch (code) {
-        case SB_LINEUP:
-            pos -= AvgCharWidth;
-            break;
-        case SB_LINEDOWN:
-            pos += AvgCharWidth;
-            break;
-        case SB_PAGEUP:
-            pos -= HBar.page;
-            break;
-        case SB_PAGEDOWN:
-            pos += HBar.page;
-            break;
-        case SB_THUMBPOSITION:
-            pos = thumb;
-            break;
-        case SB_TOP:
-            pos = 0;
-            break;
-        case SB_BOTTOM:
-            pos = end;
-            break;
-        default:
-            return false;
-    }
-    HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(end, 0)));
+    if (!ScrollHTo(code, thumb, std::int64_t{m_HBar.range} - m_HBar.page + 1)) return false;
     Layout();
     return true;
 }

@@ -7,61 +7,55 @@
 IDataGraphHost CDataGraphModel::NullHost;
 
 CDataGraphModel::CDataGraphModel() {
-    RowHeightPx = std::max(TextHeight, 16) + 4;
+    m_nRowHeight = std::max(m_nTextHeight, 16) + 4;
 }
 
 void CDataGraphModel::SetMetrics(std::int32_t charWidth, std::int32_t textHeight) {
-    AvgCharWidth = std::max(charWidth, 1);
-    TextHeight = std::max(textHeight, 1);
-    if (!IsGraphView()) RowHeightPx = std::max(TextHeight, 16) + 4;
+    SetFontMetrics(charWidth, textHeight);
+    if (!IsGraphView()) m_nRowHeight = std::max(m_nTextHeight, 16) + 4;
 }
 
 void CDataGraphModel::SetChildMinSizes(std::int32_t spinWidth, std::int32_t editHeight, std::int32_t boxHeight) {
-    MinSpinWidth = std::max(spinWidth, 0);
-    MinEditHeight = std::max(editHeight, 0);
-    MinBoxHeight = std::max(boxHeight, 0);
-}
-
-void CDataGraphModel::SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll) {
-    CxVScroll = std::max(cxVScroll, 0);
-    CyHScroll = std::max(cyHScroll, 0);
+    m_nMinSpinWidth = std::max(spinWidth, 0);
+    m_nMinEditHeight = std::max(editHeight, 0);
+    m_nMinBoxHeight = std::max(boxHeight, 0);
 }
 
 std::uint32_t CDataGraphModel::Init(int tableColumnCount, const COLUMN_DEF* tableColumns,
                                     const COLUMN_DEF* graphColumns, int rangeCount,
                                     const TIME_RANGE_DEF* ranges) {
-    TableColumns.clear();
+    m_TableColumns.clear();
     for (int i = 0; tableColumns != nullptr && i < tableColumnCount; ++i)
-        TableColumns.emplace_back(tableColumns[i]);
-    GraphColumns.clear();
+        m_TableColumns.emplace_back(tableColumns[i]);
+    m_GraphColumns.clear();
     if (graphColumns != nullptr)
-        for (int i = 0; i < 3; ++i) GraphColumns.emplace_back(graphColumns[i]);
-    TimeRanges.clear();
-    for (int i = 0; ranges != nullptr && i < rangeCount; ++i) TimeRanges.emplace_back(ranges[i]);
-    GraphColumnsCurrent = false;
-    RangeIdx = 0;
+        for (int i = 0; i < 3; ++i) m_GraphColumns.emplace_back(graphColumns[i]);
+    m_Ranges.clear();
+    for (int i = 0; ranges != nullptr && i < rangeCount; ++i) m_Ranges.emplace_back(ranges[i]);
+    m_bGraphColumnsCurrent = false;
+    m_nRangeIndex = 0;
     RebuildHeader();
     return 0;
 }
 
 std::uint32_t CDataGraphModel::SetSink(std::uint32_t reserved, IDataGraphSink* sink) {
-    if (reserved != 0) return REGDB_E_IIDNOTREG;
-    SinkPtr = sink;
-    if (SinkPtr != nullptr) DataSets = SinkPtr->GetDataSetCount();
+    if (reserved != 0) return win::REGDB_E_IIDNOTREG;
+    m_pSink = sink;
+    if (m_pSink != nullptr) m_nDataSets = m_pSink->GetDataSetCount();
     return 0;
 }
 
 void CDataGraphModel::ReportFlags(const CGraphItem& item) const {
-    if (SinkPtr != nullptr) SinkPtr->OnItemFlags(item.Id, item.Flags);
+    if (m_pSink != nullptr) m_pSink->OnItemFlags(item.Id, item.Flags);
 }
 
 std::uint32_t CDataGraphModel::SetItems(std::uint32_t level, int count, const GRAPH_ITEM_DEF* items) {
-    GraphItems.clear();
-    for (int i = 0; items != nullptr && i < count; ++i) GraphItems.emplace_back(items[i]);
-    CurrentLevel = std::min(level, GRAPH_MAX_LEVEL);
+    m_Items.clear();
+    for (int i = 0; items != nullptr && i < count; ++i) m_Items.emplace_back(items[i]);
+    m_nLevel = std::min(level, GRAPH_MAX_LEVEL);
     // The level of a marked item is L + 1; at L = 15 that is still 15, never bit 4.
-    const std::uint32_t marked = std::min(CurrentLevel + 1, GRAPH_MAX_LEVEL);
-    for (CGraphItem& item : GraphItems) {
+    const std::uint32_t marked = std::min(m_nLevel + 1, GRAPH_MAX_LEVEL);
+    for (CGraphItem& item : m_Items) {
         if (item.Level() > marked) {
             item.SetLevel(marked);
             ReportFlags(item);
@@ -72,67 +66,67 @@ std::uint32_t CDataGraphModel::SetItems(std::uint32_t level, int count, const GR
 }
 
 const CTimeRange* CDataGraphModel::CurrentRange() const {
-    if (RangeIdx < 0 || static_cast<std::size_t>(RangeIdx) >= TimeRanges.size()) return nullptr;
-    return &TimeRanges[static_cast<std::size_t>(RangeIdx)];
+    if (m_nRangeIndex < 0 || static_cast<std::size_t>(m_nRangeIndex) >= m_Ranges.size()) return nullptr;
+    return &m_Ranges[static_cast<std::size_t>(m_nRangeIndex)];
 }
 
 void CDataGraphModel::NotifyCursor(int sample) const {
-    if (SinkPtr != nullptr) SinkPtr->OnCursorMoved(First, Last, sample);
+    if (m_pSink != nullptr) m_pSink->OnCursorMoved(m_nFirstTime, m_nLastTime, sample);
 }
 
 void CDataGraphModel::FollowTime(std::uint32_t t, bool allowBack) {
     const CTimeRange* range = CurrentRange();
     if (range == nullptr) return;
     const std::uint32_t span = range->SamplesPerScreen;
-    if (allowBack && t < First) {
-        First = t;
-        Last = t + span - 1;
-    } else if (Last < t) {
-        Last = t;
-        First = t - span + 1;
+    if (allowBack && t < m_nFirstTime) {
+        m_nFirstTime = t;
+        m_nLastTime = t + span - 1;
+    } else if (m_nLastTime < t) {
+        m_nLastTime = t;
+        m_nFirstTime = t - span + 1;
     }
 }
 
 std::uint32_t CDataGraphModel::Refresh(int sample) {
     if (sample == -1) {
-        Host->Invalidate();
+        m_pHost->Invalidate();
         return 0;
     }
-    if (SinkPtr == nullptr) return 1;
+    if (m_pSink == nullptr) return 1;
     SAMPLE_INFO info{};
-    if (const int rc = SinkPtr->GetSampleInfo(sample, &info); rc != 0) return static_cast<std::uint32_t>(rc);
+    if (const int rc = m_pSink->GetSampleInfo(sample, &info); rc != 0) return static_cast<std::uint32_t>(rc);
     if (State() != DGM_RANGE) {
         const CTimeRange* range = CurrentRange();
         if (range == nullptr) return 1;
         if (sample == 0) {
-            First = info.nTime;
-            Last = First + range->SamplesPerScreen - 1;
+            m_nFirstTime = info.nTime;
+            m_nLastTime = m_nFirstTime + range->SamplesPerScreen - 1;
         } else {
             FollowTime(info.nTime, false);
         }
         NotifyCursor(sample);
     }
     if (State() == DGM_LIVE && sample > 0)
-        Host->InvalidateParts(LiveParts());
+        m_pHost->InvalidateParts(LiveParts());
     else
-        Host->Invalidate();
+        m_pHost->Invalidate();
     return 0;
 }
 
 bool CDataGraphModel::IsShown(std::size_t item) const {
-    const CGraphItem& it = GraphItems[item];
-    return (it.Flags & GRAPH_FLAG_SHOWN) != 0 || it.Level() >= CurrentLevel;
+    const CGraphItem& it = m_Items[item];
+    return (it.Flags & GRAPH_FLAG_SHOWN) != 0 || it.Level() >= m_nLevel;
 }
 
 int CDataGraphModel::ShownCount() const {
     int n = 0;
-    for (std::size_t i = 0; i < GraphItems.size(); ++i) n += IsShown(i) ? 1 : 0;
+    for (std::size_t i = 0; i < m_Items.size(); ++i) n += IsShown(i) ? 1 : 0;
     return n;
 }
 
 int CDataGraphModel::ItemToRow(int item) const {
     if (ShownCount() == 0 || item < 0) return -1;
-    const int count = static_cast<int>(GraphItems.size());
+    const int count = static_cast<int>(m_Items.size());
     item = std::min(item, count - 1);
     int probe = item;
     while (probe >= 0 && !IsShown(static_cast<std::size_t>(probe))) --probe;
@@ -148,7 +142,7 @@ int CDataGraphModel::ItemToRow(int item) const {
 int CDataGraphModel::RowToItem(int row) const {
     int last = -1;
     int seen = 0;
-    for (std::size_t i = 0; i < GraphItems.size(); ++i) {
+    for (std::size_t i = 0; i < m_Items.size(); ++i) {
         if (!IsShown(i)) continue;
         if (row <= seen) return static_cast<int>(i);
         last = static_cast<int>(i);
@@ -158,76 +152,76 @@ int CDataGraphModel::RowToItem(int row) const {
 }
 
 std::int64_t CDataGraphModel::RowsHeight(int firstItem, int lastItem) const {
-    const int count = static_cast<int>(GraphItems.size());
+    const int count = static_cast<int>(m_Items.size());
     firstItem = std::clamp(firstItem, 0, count);
     lastItem = std::clamp(lastItem, 0, count);
     std::int64_t sum = 0;
-    for (int i = firstItem; i < lastItem; ++i) sum += IsShown(static_cast<std::size_t>(i)) ? RowHeightPx : 0;
+    for (int i = firstItem; i < lastItem; ++i) sum += IsShown(static_cast<std::size_t>(i)) ? m_nRowHeight : 0;
     return sum;
 }
 
 std::uint32_t CDataGraphModel::SelectLevel(int direction, int* level) {
-    const int firstItem = RowToItem(FirstVisibleRow);
-    const int cursorItem = RowToItem(CursorRowNum);
+    const int firstItem = RowToItem(m_nFirstVisibleRow);
+    const int cursorItem = RowToItem(m_nCursorRow);
     bool changed = false;
-    if (direction == LEVEL_DEEPER && CurrentLevel <= 2) {
+    if (direction == LEVEL_DEEPER && m_nLevel <= 2) {
         int a = 0;
         int b = 0;
-        for (const CGraphItem& item : GraphItems) {
-            a += (item.IsFixed() || item.Level() > CurrentLevel) ? 1 : 0;
-            b += (item.IsFixed() || item.Level() >= CurrentLevel) ? 1 : 0;
+        for (const CGraphItem& item : m_Items) {
+            a += (item.IsFixed() || item.Level() > m_nLevel) ? 1 : 0;
+            b += (item.IsFixed() || item.Level() >= m_nLevel) ? 1 : 0;
         }
         if (a >= 1 && a < b) {
-            for (CGraphItem& item : GraphItems) {
-                if (!item.IsFixed() && item.Level() <= CurrentLevel) continue;
+            for (CGraphItem& item : m_Items) {
+                if (!item.IsFixed() && item.Level() <= m_nLevel) continue;
                 item.SetLevel(std::int64_t{item.Level()} + 1);
                 ReportFlags(item);
             }
-            ++CurrentLevel;
+            ++m_nLevel;
             changed = true;
         }
-    } else if (direction == LEVEL_BACK && CurrentLevel > 0) {
-        for (CGraphItem& item : GraphItems) {
-            if (item.Level() < CurrentLevel) continue;
+    } else if (direction == LEVEL_BACK && m_nLevel > 0) {
+        for (CGraphItem& item : m_Items) {
+            if (item.Level() < m_nLevel) continue;
             item.SetLevel(std::int64_t{item.Level()} - 1);
             ReportFlags(item);
         }
-        --CurrentLevel;
+        --m_nLevel;
         changed = true;
     }
     if (changed) {
-        FirstVisibleRow = std::max(ItemToRow(firstItem), 0);
-        CursorRowNum = std::max(ItemToRow(cursorItem), 0);
+        m_nFirstVisibleRow = std::max(ItemToRow(firstItem), 0);
+        m_nCursorRow = std::max(ItemToRow(cursorItem), 0);
         Layout(true);
     }
-    if (level != nullptr) *level = static_cast<int>(CurrentLevel);
+    if (level != nullptr) *level = static_cast<int>(m_nLevel);
     return 0;
 }
 
 int CDataGraphModel::FindItem(std::uint32_t itemId) const {
-    for (std::size_t i = 0; i < GraphItems.size(); ++i)
-        if (GraphItems[i].Id == itemId) return static_cast<int>(i);
+    for (std::size_t i = 0; i < m_Items.size(); ++i)
+        if (m_Items[i].Id == itemId) return static_cast<int>(i);
     return -1;
 }
 
 std::uint32_t CDataGraphModel::SetItemFlags(std::uint32_t itemId, std::uint32_t flags) {
     const int i = FindItem(itemId);
     if (i < 0) return 1;
-    GraphItems[static_cast<std::size_t>(i)].Flags = flags;
+    m_Items[static_cast<std::size_t>(i)].Flags = flags;
     return 0;
 }
 
 std::uint32_t CDataGraphModel::SetItemTrigger(std::uint32_t itemId, const GRAPH_TRIGGER_DEF& trigger) {
     const int i = FindItem(itemId);
     if (i < 0) return 1;
-    GraphItems[static_cast<std::size_t>(i)].Trigger = trigger;
+    m_Items[static_cast<std::size_t>(i)].Trigger = trigger;
     return 0;
 }
 
 std::uint32_t CDataGraphModel::SetItemFormat(std::uint32_t itemId, const VALUE_FORMAT& format) {
     const int i = FindItem(itemId);
     if (i < 0) return 1;
-    CValueFormat& f = GraphItems[static_cast<std::size_t>(i)].Format;
+    CValueFormat& f = m_Items[static_cast<std::size_t>(i)].Format;
     f.Lowest = format.nLowestRaw;
     f.Highest = format.nHighestRaw;
     f.Bottom = format.nBottomRaw;
@@ -236,10 +230,10 @@ std::uint32_t CDataGraphModel::SetItemFormat(std::uint32_t itemId, const VALUE_F
 }
 
 std::uint32_t CDataGraphModel::SetTimeRange(int rangeIndex, std::uint32_t firstTime) {
-    if (rangeIndex < 0 || static_cast<std::size_t>(rangeIndex) >= TimeRanges.size()) return 1;
-    RangeIdx = rangeIndex;
-    First = firstTime;
-    Last = First + TimeRanges[static_cast<std::size_t>(rangeIndex)].SamplesPerScreen - 1;
+    if (rangeIndex < 0 || static_cast<std::size_t>(rangeIndex) >= m_Ranges.size()) return 1;
+    m_nRangeIndex = rangeIndex;
+    m_nFirstTime = firstTime;
+    m_nLastTime = m_nFirstTime + m_Ranges[static_cast<std::size_t>(rangeIndex)].SamplesPerScreen - 1;
     NotifyCursor(-1);
     return 0;
 }
@@ -247,38 +241,38 @@ std::uint32_t CDataGraphModel::SetTimeRange(int rangeIndex, std::uint32_t firstT
 std::uint32_t CDataGraphModel::SetMode(std::uint32_t mode) {
     const bool graph = (mode & DGM_VIEW_MASK) == DGM_GRAPH;
     const int panes = static_cast<int>(mode & DGM_PANE_MASK);
-    if (graph && (CurrentRange() == nullptr || GraphColumns.empty() || panes < 1 || panes > 4)) return 1;
-    const bool viewChanged = (mode & DGM_VIEW_MASK) != (ModeWord & DGM_VIEW_MASK);
+    if (graph && (CurrentRange() == nullptr || m_GraphColumns.empty() || panes < 1 || panes > 4)) return 1;
+    const bool viewChanged = (mode & DGM_VIEW_MASK) != (m_nMode & DGM_VIEW_MASK);
     if (graph) {
-        Panes = panes;
-        VisiblePanes = panes;
-        GraphColumnsCurrent = true;
-        AxisHeight = TextHeight + 12;
+        m_nPanes = panes;
+        m_nVisiblePanes = panes;
+        m_bGraphColumnsCurrent = true;
+        m_nAxisHeight = m_nTextHeight + 12;
     } else {
-        RowHeightPx = std::max(TextHeight, 16) + 4;
-        GraphColumnsCurrent = false;
-        AxisHeight = 0;
+        m_nRowHeight = std::max(m_nTextHeight, 16) + 4;
+        m_bGraphColumnsCurrent = false;
+        m_nAxisHeight = 0;
     }
     RebuildHeader();
     if ((mode & DGM_STATE_MASK) == DGM_RANGE)
-        for (DG_EDIT& edit : Edits) edit.itemId = 0;
+        for (DG_EDIT& edit : m_Edits) edit.itemId = 0;
     if ((mode & DGM_STATE_MASK) == DGM_LIVE && (mode & DGM_RESTART) != 0) {
         if (const CTimeRange* range = CurrentRange()) {
-            First = 0;
-            Last = range->SamplesPerScreen - 1;
+            m_nFirstTime = 0;
+            m_nLastTime = range->SamplesPerScreen - 1;
         }
     }
     NotifyCursor(-1);
-    ModeWord = mode & ~DGM_RESTART;
+    m_nMode = mode & ~DGM_RESTART;
     Layout(viewChanged);
-    if (State() == DGM_RANGE && WindowExists) Host->FocusChild(DG_ID_TIMERANGE, false);
+    if (State() == DGM_RANGE && m_bWindowExists) m_pHost->FocusChild(DG_ID_TIMERANGE, false);
     return 0;
 }
 
 std::uint32_t CDataGraphModel::MoveCursor(int kind, int how, int amount) {
     if (kind == CURSOR_KIND_STEP) {
         if (how != CURSOR_HOW_RELATIVE && how != CURSOR_HOW_ABSOLUTE) return 1;
-        CSampleCursor* current = SinkPtr ? SinkPtr->GetCurrentDataSet() : nullptr;
+        CSampleCursor* current = m_pSink ? m_pSink->GetCurrentDataSet() : nullptr;
         if (current == nullptr) return 1;
         CSampleCursor copy = *current;
         std::int64_t target = amount;
@@ -300,14 +294,14 @@ std::uint32_t CDataGraphModel::MoveCursor(int kind, int how, int amount) {
     }
     if (kind == CURSOR_KIND_TRIGGER) {
         if (how != CURSOR_HOW_SHOW_TRIGGER) return 1;
-        if (SinkPtr == nullptr || SinkPtr->GetCurrentDataSet() == nullptr) return 1;
+        if (m_pSink == nullptr || m_pSink->GetCurrentDataSet() == nullptr) return 1;
         const CTimeRange* range = CurrentRange();
         SAMPLE_INFO info{};
-        if (range == nullptr || SinkPtr->GetSampleInfo(SAMPLE_MARKED, &info) != 0) return 0;
+        if (range == nullptr || m_pSink->GetSampleInfo(SAMPLE_MARKED, &info) != 0) return 0;
         const std::int64_t span = std::int64_t{range->SamplesPerScreen} * amount;
         const std::int64_t lead = span / 10;
-        First = info.nTime > lead ? static_cast<std::uint32_t>(info.nTime - lead) : 0;
-        Last = First + range->SamplesPerScreen - 1;
+        m_nFirstTime = info.nTime > lead ? static_cast<std::uint32_t>(info.nTime - lead) : 0;
+        m_nLastTime = m_nFirstTime + range->SamplesPerScreen - 1;
         NotifyCursor(static_cast<int>(info.nSample));
         Layout();
         return 0;
@@ -316,8 +310,6 @@ std::uint32_t CDataGraphModel::MoveCursor(int kind, int how, int amount) {
 }
 
 std::uint32_t CDataGraphModel::GetWidth(int* width) const {
-    std::int64_t sum = 0;
-    for (std::int32_t w : HeaderItemWidths) sum += w;
-    if (width != nullptr) *width = static_cast<int>(std::min<std::int64_t>(sum, 0x7FFFFFFF));
+    if (width != nullptr) *width = static_cast<int>(std::min<std::int64_t>(HeaderWidthSum(), 0x7FFFFFFF));
     return 0;
 }

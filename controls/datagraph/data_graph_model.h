@@ -12,6 +12,7 @@
 
 #include "controls/datagraph/data_graph.h"
 #include "controls/datagraph/graph_item.h"
+#include "controls/list_control_model.h"
 
 class IGraphCanvas;
 class CSampleCursor;
@@ -37,18 +38,6 @@ constexpr std::uint32_t DG_NOTIFY_LINE_RIGHT = 259;
 constexpr std::uint32_t DG_NOTIFY_PAGE_LEFT = 260;
 constexpr std::uint32_t DG_NOTIFY_PAGE_RIGHT = 261;
 
-// Scroll bar requests.
-enum ScrollCode : int {
-    SB_LINEUP = 0,
-    SB_LINEDOWN = 1,
-    SB_PAGEUP = 2,
-    SB_PAGEDOWN = 3,
-    SB_THUMBPOSITION = 4,
-    SB_THUMBTRACK = 5,
-    SB_TOP = 6,
-    SB_BOTTOM = 7,
-};
-
 constexpr int DG_ICON_COLUMN = 24;
 constexpr std::uint32_t DG_NO_TRIGGER_Y = 0x7FFFFFFF;
 
@@ -73,11 +62,6 @@ public:
     virtual bool HasFocus() { return false; }
 };
 
-struct DG_CHILD {
-    bool visible = false;
-    CTRL_RECT rect{};
-};
-
 struct DG_EDIT : DG_CHILD {
     std::uint32_t itemId = 0;
     std::string text;
@@ -89,34 +73,23 @@ struct DG_SPIN : DG_CHILD {
     std::int64_t max = 0;
 };
 
-struct DG_SCROLL : DG_CHILD {
-    std::int32_t range = 0;  // last position, content size - 1
-    std::int32_t page = 0;
-    std::int32_t pos = 0;
-};
-
 struct DG_COMBO : DG_CHILD {
     int selection = -1;
 };
 
-class CDataGraphModel {
+class CDataGraphModel : public CListControlModel {
 public:
     CDataGraphModel();
     virtual ~CDataGraphModel() = default;
     CDataGraphModel(const CDataGraphModel&) = delete;
     CDataGraphModel& operator=(const CDataGraphModel&) = delete;
 
-    void SetHost(IDataGraphHost* host) { Host = host ? host : &NullHost; }
+    void SetHost(IDataGraphHost* host) { m_pHost = host ? host : &NullHost; }
     // The control font's average character width and text height.
     void SetMetrics(std::int32_t charWidth, std::int32_t textHeight);
-    // Width of a vertical bar and height of a horizontal one.
-    void SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll);
     // The smallest sizes the toolkit draws the range children at: the spin's
     // width, the height of an edit with its spin, the time-range box's height.
     void SetChildMinSizes(std::int32_t spinWidth, std::int32_t editHeight, std::int32_t boxHeight);
-    void SetControlId(unsigned id) { ControlId = id; }
-    void SetClosing() { Closing = true; }
-    bool IsClosing() const { return Closing; }
 
     // The interface operations (see IDataGraph).
     std::uint32_t Init(int tableColumnCount, const COLUMN_DEF* tableColumns, const COLUMN_DEF* graphColumns,
@@ -156,7 +129,7 @@ public:
     // Commands 32789 / 32790 / 1162 and the bars' notifications; true when handled.
     bool OnCommand(std::uint32_t id, std::uint32_t code);
     bool IsMinMaxEnabled() const { return IsGraphView(); }
-    bool IsMinMaxChecked() const { return ShowMinMax; }
+    bool IsMinMaxChecked() const { return m_bShowMinMax; }
     // focusedChild: 3, 50-57 or 0; true when the key was used.
     bool OnKeyDown(unsigned vk, bool shift, bool ctrl, int focusedChild);
     void OnVScroll(int code, std::int32_t thumb);
@@ -176,45 +149,36 @@ public:
     bool MoveItem(int item, bool up);
 
     // State for the window and the drawing.
-    IDataGraphSink* Sink() const { return SinkPtr; }
-    std::uint32_t Mode() const { return ModeWord; }
-    bool IsGraphView() const { return (ModeWord & DGM_VIEW_MASK) == DGM_GRAPH; }
-    std::uint32_t State() const { return ModeWord & DGM_STATE_MASK; }
-    int PaneCount() const { return Panes; }
-    int VisiblePaneCount() const { return VisiblePanes; }
-    std::uint32_t Level() const { return CurrentLevel; }
-    std::uint32_t FirstTime() const { return First; }
-    std::uint32_t LastTime() const { return Last; }
-    int RangeIndex() const { return RangeIdx; }
+    IDataGraphSink* Sink() const { return m_pSink; }
+    std::uint32_t Mode() const { return m_nMode; }
+    bool IsGraphView() const { return (m_nMode & DGM_VIEW_MASK) == DGM_GRAPH; }
+    std::uint32_t State() const { return m_nMode & DGM_STATE_MASK; }
+    int PaneCount() const { return m_nPanes; }
+    int VisiblePaneCount() const { return m_nVisiblePanes; }
+    std::uint32_t Level() const { return m_nLevel; }
+    std::uint32_t FirstTime() const { return m_nFirstTime; }
+    std::uint32_t LastTime() const { return m_nLastTime; }
+    int RangeIndex() const { return m_nRangeIndex; }
     const CTimeRange* CurrentRange() const;
-    const std::vector<CTimeRange>& Ranges() const { return TimeRanges; }
-    const std::vector<CGraphItem>& Items() const { return GraphItems; }
-    int DataSetCount() const { return DataSets; }
-    int FirstRow() const { return FirstVisibleRow; }
-    int CursorRow() const { return CursorRowNum; }
-    void SetCursorRow(int row) { CursorRowNum = row; }
-    std::int32_t RowHeight() const { return RowHeightPx; }
-    std::int32_t TimeAxisHeight() const { return AxisHeight; }
-    std::int32_t HeaderHeight() const { return TextHeight + 4; }
+    const std::vector<CTimeRange>& Ranges() const { return m_Ranges; }
+    const std::vector<CGraphItem>& Items() const { return m_Items; }
+    int DataSetCount() const { return m_nDataSets; }
+    int FirstRow() const { return m_nFirstVisibleRow; }
+    int CursorRow() const { return m_nCursorRow; }
+    void SetCursorRow(int row) { m_nCursorRow = row; }
+    std::int32_t RowHeight() const { return m_nRowHeight; }
+    std::int32_t TimeAxisHeight() const { return m_nAxisHeight; }
     std::int32_t MinPaneHeight() const;
-    std::int32_t CharWidth() const { return AvgCharWidth; }
-    std::int32_t TextHeightPx() const { return TextHeight; }
     const std::vector<CGraphColumn>& CurrentColumns() const;
-    const std::vector<std::int32_t>& HeaderWidths() const { return HeaderItemWidths; }
     std::int32_t MinColumnWidth(int column) const;
     std::int32_t ColumnExtra(int column) const;
-    bool HasGraphColumns() const { return !GraphColumns.empty(); }
-    bool ShowsMinMax() const { return ShowMinMax; }
-    bool HasFocus() const { return Host->HasFocus(); }
-    CTRL_SIZE ClientSize() const { return {ClientCx, ClientCy}; }
-    // Client area less the header, the bars and the time axis' place.
-    CTRL_RECT BodyRect() const;
-    const DG_SCROLL& VScroll() const { return VBar; }
-    const DG_SCROLL& HScroll() const { return HBar; }
-    const DG_CHILD& HeaderChild() const { return Header; }
-    const DG_EDIT& Edit(int n) const { return Edits[static_cast<std::size_t>(n)]; }
-    const DG_SPIN& Spin(int n) const { return Spins[static_cast<std::size_t>(n)]; }
-    const DG_COMBO& TimeRangeBox() const { return Combo; }
+    bool HasGraphColumns() const { return !m_GraphColumns.empty(); }
+    bool ShowsMinMax() const { return m_bShowMinMax; }
+    bool HasFocus() const { return m_pHost->HasFocus(); }
+    CTRL_SIZE ClientSize() const { return {m_nClientCx, m_nClientCy}; }
+    const DG_EDIT& Edit(int n) const { return m_Edits[static_cast<std::size_t>(n)]; }
+    const DG_SPIN& Spin(int n) const { return m_Spins[static_cast<std::size_t>(n)]; }
+    const DG_COMBO& TimeRangeBox() const { return m_Combo; }
     // Index of the item with the id, -1 when none.
     int FindItem(std::uint32_t itemId) const;
     // The value text of a raw (mask 2), empty when the sink gives none.
@@ -245,49 +209,35 @@ private:
     std::int64_t RowsAreaHeight() const;
 
     static IDataGraphHost NullHost;
-    IDataGraphHost* Host = &NullHost;
-    IDataGraphSink* SinkPtr = nullptr;
-    unsigned ControlId = 0;
-    bool Closing = false;
-    bool WindowExists = false;
+    IDataGraphHost* m_pHost = &NullHost;
+    IDataGraphSink* m_pSink = nullptr;
+    std::int32_t m_nMinSpinWidth = 0;
+    std::int32_t m_nMinEditHeight = 0;
+    std::int32_t m_nMinBoxHeight = 0;
 
-    std::int32_t AvgCharWidth = 7;
-    std::int32_t TextHeight = 16;
-    std::int32_t MinSpinWidth = 0;
-    std::int32_t MinEditHeight = 0;
-    std::int32_t MinBoxHeight = 0;
-    std::int32_t CxVScroll = 16;
-    std::int32_t CyHScroll = 16;
-    std::int32_t ClientCx = 0;
-    std::int32_t ClientCy = 0;
+    std::vector<CGraphColumn> m_TableColumns;
+    std::vector<CGraphColumn> m_GraphColumns;
+    bool m_bGraphColumnsCurrent = false;
+    std::vector<CGraphItem> m_Items;
+    std::vector<CTimeRange> m_Ranges;
+    int m_nRangeIndex = 0;
+    std::uint32_t m_nMode = 0;
+    int m_nPanes = 1;
+    int m_nVisiblePanes = 1;
+    std::uint32_t m_nLevel = 0;
+    std::uint32_t m_nFirstTime = 0;
+    std::uint32_t m_nLastTime = 0;
+    int m_nDataSets = 0;
+    int m_nFirstVisibleRow = 0;
+    int m_nCursorRow = 0;
+    std::int32_t m_nRowHeight = 20;
+    std::int32_t m_nAxisHeight = 0;
+    bool m_bShowMinMax = false;
+    int m_nContextItem = -1;
 
-    std::vector<CGraphColumn> TableColumns;
-    std::vector<CGraphColumn> GraphColumns;
-    bool GraphColumnsCurrent = false;
-    std::vector<std::int32_t> HeaderItemWidths;
-    std::vector<CGraphItem> GraphItems;
-    std::vector<CTimeRange> TimeRanges;
-    int RangeIdx = 0;
-    std::uint32_t ModeWord = 0;
-    int Panes = 1;
-    int VisiblePanes = 1;
-    std::uint32_t CurrentLevel = 0;
-    std::uint32_t First = 0;
-    std::uint32_t Last = 0;
-    int DataSets = 0;
-    int FirstVisibleRow = 0;
-    int CursorRowNum = 0;
-    std::int32_t RowHeightPx = 20;
-    std::int32_t AxisHeight = 0;
-    bool ShowMinMax = false;
-    int ContextItem = -1;
-
-    DG_CHILD Header;
-    DG_SCROLL VBar;
-    DG_SCROLL HBar;
-    DG_COMBO Combo;
-    std::array<DG_EDIT, DG_RANGE_EDITS> Edits;
-    std::array<DG_SPIN, DG_RANGE_EDITS> Spins;
+    DG_COMBO m_Combo;
+    std::array<DG_EDIT, DG_RANGE_EDITS> m_Edits;
+    std::array<DG_SPIN, DG_RANGE_EDITS> m_Spins;
 };
 
 #endif

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "core/items/sample_buffer.h"
+
+using namespace win;
 
 namespace {
 const CTRL_COLOR kGrey = CTRL_COLOR::Rgb(0x808080);
@@ -55,6 +58,13 @@ int IconOf(const CGraphItem& item, std::uint32_t level) {
     if (item.Flags & GRAPH_FLAG_CHECKED) return 3;
     return item.Level() > level ? 1 : 0;
 }
+
+// The background and text colours of a row: the cursor row is highlighted,
+// in the menu colours while the control does not have the focus.
+std::pair<CTRL_COLOR, CTRL_COLOR> RowColours(bool cursor, bool focus) {
+    return {CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHT : DG_COLOR_MENU) : COLOR_WINDOW),
+            CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHTTEXT : DG_COLOR_MENUTEXT) : COLOR_WINDOWTEXT)};
+}
 }  // namespace
 
 std::vector<std::pair<int, int>> PaginateRows(int rows, std::int64_t rowHeight, std::int64_t fixedHeight,
@@ -77,21 +87,21 @@ std::vector<std::pair<int, int>> PaginateRows(int rows, std::int64_t rowHeight, 
 
 CDataGraphPainter::CDataGraphPainter(CDataGraphModel& model, IGraphCanvas& canvas, const DG_METRICS& metrics,
                                      bool printing)
-    : Model(model), Canvas(canvas), Metrics(metrics), Printing(printing) {}
+    : m_Model(model), m_Canvas(canvas), m_Metrics(metrics), m_bPrinting(printing) {}
 
 void CDataGraphPainter::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-    Canvas.MoveTo(x0, y0);
-    Canvas.LineTo(x1, y1);
+    m_Canvas.MoveTo(x0, y0);
+    m_Canvas.LineTo(x1, y1);
 }
 
 void CDataGraphPainter::DrawDashedHLine(std::int32_t from, std::int32_t to, std::int32_t y,
                                         CTRL_COLOR color) {
-    Canvas.DrawPatternLine(false, from, to, y, kDashPattern, color, kWindow);
+    m_Canvas.DrawPatternLine(false, from, to, y, kDashPattern, color, kWindow);
 }
 
 void CDataGraphPainter::DrawDashedVLine(std::int32_t from, std::int32_t to, std::int32_t x,
                                         CTRL_COLOR color) {
-    Canvas.DrawPatternLine(true, from, to, x, kDashPattern, color, kWindow);
+    m_Canvas.DrawPatternLine(true, from, to, x, kDashPattern, color, kWindow);
 }
 
 std::int32_t CDataGraphPainter::ValueY(const CTRL_RECT& plot, const CValueFormat& format,
@@ -105,47 +115,47 @@ std::int32_t CDataGraphPainter::ValueY(const CTRL_RECT& plot, const CValueFormat
 }
 
 std::int32_t CDataGraphPainter::TimeX(const CTRL_RECT& plot, std::int64_t time) const {
-    const std::int64_t first = Model.FirstTime();
-    const std::int64_t last = Model.LastTime();
+    const std::int64_t first = m_Model.FirstTime();
+    const std::int64_t last = m_Model.LastTime();
     return ClampCoord(plot.left + MulDiv64(time - first, std::int64_t{plot.Width()} - 1, last - first));
 }
 
 void CDataGraphPainter::PaintWindow() {
-    if (Model.Items().empty()) return;
-    const CTRL_RECT body = Model.BodyRect();
-    Canvas.PushClip(body);
-    Canvas.FillRect(body, kWindow);
-    const int first = Model.FirstRow();
-    const int end = first + Model.DrawnRowCount();
-    const std::int32_t left = body.left - Model.HScroll().pos;
+    if (m_Model.Items().empty()) return;
+    const CTRL_RECT body = m_Model.BodyRect();
+    m_Canvas.PushClip(body);
+    m_Canvas.FillRect(body, kWindow);
+    const int first = m_Model.FirstRow();
+    const int end = first + m_Model.DrawnRowCount();
+    const std::int32_t left = body.left - m_Model.HScroll().pos;
     const std::int32_t bottom = DrawRows(first, end, left, body.top);
-    if (Model.IsGraphView()) {
+    if (m_Model.IsGraphView()) {
         std::int64_t width = 0;
-        for (std::int32_t w : Model.HeaderWidths()) width += w;
-        DrawTimeAxis({left, bottom, ClampCoord(left + width), bottom + Metrics.axisHeight});
+        for (std::int32_t w : m_Model.HeaderWidths()) width += w;
+        DrawTimeAxis({left, bottom, ClampCoord(left + width), bottom + m_Metrics.axisHeight});
     }
-    Canvas.PopClip();
-    if (Model.VScroll().visible && Model.HScroll().visible) {
-        const CTRL_SIZE size = Model.ClientSize();
-        Canvas.FillRect({Model.VScroll().rect.left, Model.HScroll().rect.top, size.cx, size.cy},
+    m_Canvas.PopClip();
+    if (m_Model.VScroll().visible && m_Model.HScroll().visible) {
+        const CTRL_SIZE size = m_Model.ClientSize();
+        m_Canvas.FillRect({m_Model.VScroll().rect.left, m_Model.HScroll().rect.top, size.cx, size.cy},
                         CTRL_COLOR::Sys(COLOR_BTNFACE));
     }
 }
 
 std::int32_t CDataGraphPainter::DrawRows(int firstRow, int endRow, std::int32_t left, std::int32_t top) {
     std::int64_t width = 0;
-    for (std::int32_t w : Model.HeaderWidths()) width += w;
-    const CTRL_RECT clip = Canvas.GetClipBox();
+    for (std::int32_t w : m_Model.HeaderWidths()) width += w;
+    const CTRL_RECT clip = m_Canvas.GetClipBox();
     std::int32_t y = top;
     for (int row = firstRow; row < endRow; ++row) {
-        const CTRL_RECT rect{left, y, ClampCoord(left + width), y + Metrics.rowHeight};
-        y += Metrics.rowHeight;
+        const CTRL_RECT rect{left, y, ClampCoord(left + width), y + m_Metrics.rowHeight};
+        y += m_Metrics.rowHeight;
         if (Empty(Intersect(rect, clip))) continue;
-        const int item = Model.RowToItem(row);
+        const int item = m_Model.RowToItem(row);
         if (item < 0) break;
-        const bool cursor = !Printing && row == Model.CursorRow();
-        if (Model.IsGraphView())
-            DrawGraphRow(item, cursor && Model.State() != DGM_RANGE, rect, row == firstRow);
+        const bool cursor = !m_bPrinting && row == m_Model.CursorRow();
+        if (m_Model.IsGraphView())
+            DrawGraphRow(item, cursor && m_Model.State() != DGM_RANGE, rect, row == firstRow);
         else
             DrawTableRow(item, cursor, rect);
     }
@@ -153,37 +163,34 @@ std::int32_t CDataGraphPainter::DrawRows(int firstRow, int endRow, std::int32_t 
 }
 
 void CDataGraphPainter::DrawTableHeader(std::int32_t left, std::int32_t top) {
-    const std::vector<CGraphColumn>& columns = Model.CurrentColumns();
-    const std::vector<std::int32_t>& widths = Model.HeaderWidths();
-    const std::int32_t height = Metrics.textHeight + 4;
+    const std::vector<CGraphColumn>& columns = m_Model.CurrentColumns();
+    const std::vector<std::int32_t>& widths = m_Model.HeaderWidths();
+    const std::int32_t height = m_Metrics.textHeight + 4;
     std::int32_t x = left;
     for (std::size_t i = 0; i < columns.size() && i < widths.size(); ++i) {
         const CTRL_RECT cell{x, top, x + widths[i], top + height};
-        Canvas.FillRect(cell, CTRL_COLOR::Sys(COLOR_BTNFACE));
-        Canvas.DrawEdge(cell, BDR_RAISEDINNER, BF_RECT);
-        Canvas.SetTextColor(CTRL_COLOR::Sys(COLOR_BTNTEXT));
-        Canvas.DrawText(columns[i].GetTitle(), {cell.left + 6, cell.top + 2, cell.right - 6, cell.bottom - 2},
+        m_Canvas.FillRect(cell, CTRL_COLOR::Sys(COLOR_BTNFACE));
+        m_Canvas.DrawEdge(cell, BDR_RAISEDINNER, BF_RECT);
+        m_Canvas.SetTextColor(CTRL_COLOR::Sys(COLOR_BTNTEXT));
+        m_Canvas.DrawText(columns[i].GetTitle(), {cell.left + 6, cell.top + 2, cell.right - 6, cell.bottom - 2},
                         columns[i].GetTextFormat() | DT_END_ELLIPSIS | DT_NOPREFIX);
         x += widths[i];
     }
 }
 
 void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT& row) {
-    const CGraphItem& item = Model.Items()[static_cast<std::size_t>(itemIndex)];
-    IDataGraphSink* sink = Model.Sink();
-    const bool focus = Model.HasFocus();
-    const CTRL_COLOR bg = CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHT : DG_COLOR_MENU) : COLOR_WINDOW);
-    const CTRL_COLOR fg =
-        CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHTTEXT : DG_COLOR_MENUTEXT) : COLOR_WINDOWTEXT);
-    Canvas.FillRect(row, bg);
-    const std::vector<std::int32_t>& widths = Model.HeaderWidths();
+    const CGraphItem& item = m_Model.Items()[static_cast<std::size_t>(itemIndex)];
+    IDataGraphSink* sink = m_Model.Sink();
+    const auto [bg, fg] = RowColours(cursor, m_Model.HasFocus());
+    m_Canvas.FillRect(row, bg);
+    const std::vector<std::int32_t>& widths = m_Model.HeaderWidths();
     const bool icon = (item.Flags & GRAPH_FLAG_NOICON) == 0;
     const std::int32_t w0 = widths.empty() ? 0 : widths[0];
     if (icon) {
-        Canvas.FillRect({row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom}, kWindow);
-        Canvas.DrawIcon(IconOf(item, Model.Level()), row.left + 4, row.top + (row.Height() - 16) / 2, cursor);
+        m_Canvas.FillRect({row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom}, kWindow);
+        m_Canvas.DrawIcon(IconOf(item, m_Model.Level()), row.left + 4, row.top + (row.Height() - 16) / 2, cursor);
         if (w0 < DG_ICON_COLUMN)
-            Canvas.FillRect({row.left + w0, row.top, row.left + DG_ICON_COLUMN, row.bottom}, bg);
+            m_Canvas.FillRect({row.left + w0, row.top, row.left + DG_ICON_COLUMN, row.bottom}, bg);
     }
     std::uint32_t raw = 0;
     CSampleCursor* set = sink ? sink->GetCurrentDataSet() : nullptr;
@@ -194,10 +201,10 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
         have = sink->GetSampleValue(-1, item.Id, &raw) == 0;
     ItemTexts texts;
     if (have) texts = AskTexts(sink, item.Id, raw);
-    const std::vector<CGraphColumn>& columns = Model.CurrentColumns();
+    const std::vector<CGraphColumn>& columns = m_Model.CurrentColumns();
     const std::int32_t iconRight = row.left + (icon ? DG_ICON_COLUMN : 0);
-    Canvas.SetTextColor(fg);
-    Canvas.SetPen(kGrey, 1, PenStyle::kSolid);
+    m_Canvas.SetTextColor(fg);
+    m_Canvas.SetPen(kGrey, 1, PenStyle::kSolid);
     std::int32_t x = row.left;
     for (std::size_t i = 0; i < columns.size() && i < widths.size(); ++i) {
         const std::int32_t right = x + widths[i];
@@ -216,32 +223,29 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
         else if (content & COLUMN_CONTENT_STATE)
             text = texts.states[(content >> 8) & 0x1F];
         if (!text.empty())
-            Canvas.DrawText(text, cell, columns[i].GetTextFormat() | DT_VCENTER | DT_END_ELLIPSIS);
+            m_Canvas.DrawText(text, cell, columns[i].GetTextFormat() | DT_VCENTER | DT_END_ELLIPSIS);
         Line(right - 1, row.top, right - 1, row.bottom);
         x = right;
     }
-    if (Printing) Line(row.left, row.top, row.left, row.bottom);
-    const CTRL_RECT clip = Canvas.GetClipBox();
+    if (m_bPrinting) Line(row.left, row.top, row.left, row.bottom);
+    const CTRL_RECT clip = m_Canvas.GetClipBox();
     Line(std::max(row.left, clip.left), row.bottom - 1, std::min(row.right, clip.right), row.bottom - 1);
 }
 
 void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT& row, bool firstOnPage) {
-    const CGraphItem& item = Model.Items()[static_cast<std::size_t>(itemIndex)];
-    IDataGraphSink* sink = Model.Sink();
-    const bool focus = Model.HasFocus();
-    const CTRL_COLOR bg = CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHT : DG_COLOR_MENU) : COLOR_WINDOW);
-    const CTRL_COLOR fg =
-        CTRL_COLOR::Sys(cursor ? (focus ? COLOR_HIGHLIGHTTEXT : DG_COLOR_MENUTEXT) : COLOR_WINDOWTEXT);
-    const std::vector<std::int32_t>& widths = Model.HeaderWidths();
+    const CGraphItem& item = m_Model.Items()[static_cast<std::size_t>(itemIndex)];
+    IDataGraphSink* sink = m_Model.Sink();
+    const auto [bg, fg] = RowColours(cursor, m_Model.HasFocus());
+    const std::vector<std::int32_t>& widths = m_Model.HeaderWidths();
     const std::int32_t w0 = widths.size() > 0 ? widths[0] : 0;
     const std::int32_t w1 = widths.size() > 1 ? widths[1] : 0;
     const std::int32_t w2 = widths.size() > 2 ? widths[2] : 0;
-    const std::int32_t th = Metrics.textHeight;
-    Canvas.FillRect(row, kWindow);
+    const std::int32_t th = m_Metrics.textHeight;
+    m_Canvas.FillRect(row, kWindow);
     const bool icon = (item.Flags & GRAPH_FLAG_NOICON) == 0;
     if (icon) {
-        Canvas.FillRect({row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom}, kWindow);
-        Canvas.DrawIcon(IconOf(item, Model.Level()), row.left + 4, row.top + 2, cursor);
+        m_Canvas.FillRect({row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom}, kWindow);
+        m_Canvas.DrawIcon(IconOf(item, m_Model.Level()), row.left + 4, row.top + 2, cursor);
     }
     GraphLabels labels;
     std::int32_t triggerY = static_cast<std::int32_t>(DG_NO_TRIGGER_Y);
@@ -251,19 +255,19 @@ void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT
     // Name, cut to whole lines above the value lines.
     const std::int32_t iconRight = row.left + (icon ? DG_ICON_COLUMN : 0);
     const std::uint32_t nameFormat = DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
-    CTRL_RECT name = Canvas.CalcText(item.Name, {iconRight + 4, row.top + 6, row.left + w0 - 4, row.bottom},
+    CTRL_RECT name = m_Canvas.CalcText(item.Name, {iconRight + 4, row.top + 6, row.left + w0 - 4, row.bottom},
                                      DT_CALCRECT | nameFormat);
     const std::int32_t limit = row.bottom - th - 8;
     if (name.bottom > limit) name.bottom = name.top + std::max((limit - name.top) / std::max(th, 1), 0) * th;
-    Canvas.FillRect({iconRight, name.top - 2, row.left + w0, name.bottom + 2}, bg);
-    Canvas.SetTextColor(fg);
-    if (name.bottom > name.top) Canvas.DrawText(item.Name, name, nameFormat);
+    m_Canvas.FillRect({iconRight, name.top - 2, row.left + w0, name.bottom + 2}, bg);
+    m_Canvas.SetTextColor(fg);
+    if (name.bottom > name.top) m_Canvas.DrawText(item.Name, name, nameFormat);
 
     // Values, one line per data set.
     CSampleCursor* current = sink ? sink->GetCurrentDataSet() : nullptr;
     std::vector<CSampleCursor*> sets;
     bool comparison = false;
-    for (int i = 0; sink != nullptr && i < Model.DataSetCount(); ++i) {
+    for (int i = 0; sink != nullptr && i < m_Model.DataSetCount(); ++i) {
         CSampleCursor* set = sink->GetDataSet(i);
         const CSampleBuffer* buffer = set ? set->GetBuffer() : nullptr;
         if (buffer == nullptr || buffer->GetTotal() == 0) continue;
@@ -285,24 +289,24 @@ void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT
             const ItemTexts t = AskTexts(sink, item.Id, raw);
             if (t.ok) text = t.value + " " + t.unit;
         }
-        Canvas.SetTextColor(comparison && set ? CTRL_COLOR::Rgb(set->m_crColour) : kWindowText);
+        m_Canvas.SetTextColor(comparison && set ? CTRL_COLOR::Rgb(set->m_crColour) : kWindowText);
         CTRL_RECT line =
-            Canvas.CalcText(text, {iconRight + 4, y, row.left + w0 - 4, y + th}, DT_CALCRECT | lineFormat);
+            m_Canvas.CalcText(text, {iconRight + 4, y, row.left + w0 - 4, y + th}, DT_CALCRECT | lineFormat);
         const std::int32_t h = std::max(line.Height(), th);
         line = {iconRight + 4, y, row.left + w0 - 4, y + h};
         if (line.bottom > limit) line = {line.left, row.bottom - 6 - h, line.right, row.bottom - 6};
-        Canvas.DrawText(text, line, lineFormat);
+        m_Canvas.DrawText(text, line, lineFormat);
         y = line.bottom;
     }
 
-    Canvas.SetTextColor(kWindowText);
+    m_Canvas.SetTextColor(kWindowText);
     for (const GRAPH_LABEL& label : labels) {
         if (label.y < 0) continue;
-        Canvas.DrawText(label.text, {row.left + w0 + 6, label.y, row.left + w0 + w1 - 6, label.y + th},
+        m_Canvas.DrawText(label.text, {row.left + w0 + 6, label.y, row.left + w0 + w1 - 6, label.y + th},
                         DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
-    Canvas.SetPen(kGrey, 1, PenStyle::kSolid);
-    if (Printing) {
+    m_Canvas.SetPen(kGrey, 1, PenStyle::kSolid);
+    if (m_bPrinting) {
         if (firstOnPage) Line(row.left, row.top, row.right, row.top);
         Line(row.left, row.top, row.left, row.bottom);
         Line(row.right - 1, row.top, row.right - 1, row.bottom);
@@ -315,9 +319,9 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
     for (GRAPH_LABEL& label : labels) label = {};
     *triggerY = static_cast<std::int32_t>(DG_NO_TRIGGER_Y);
     const CValueFormat& f = item.Format;
-    const std::int32_t th = Metrics.textHeight;
-    const bool window = Model.LastTime() > Model.FirstTime();
-    IDataGraphSink* sink = Model.Sink();
+    const std::int32_t th = m_Metrics.textHeight;
+    const bool window = m_Model.LastTime() > m_Model.FirstTime();
+    IDataGraphSink* sink = m_Model.Sink();
     if (window) {
         if (item.IsState()) {
             const std::size_t n = std::min(f.Texts.size(), labels.size());
@@ -333,19 +337,19 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
             if (overlap)
                 for (std::size_t i = 1; i + 1 < n; ++i) labels[i] = {};
         } else {
-            labels[0] = {plot.top, Model.ValueText(item.Id, f.Top)};
-            labels[1] = {plot.bottom - th, Model.ValueText(item.Id, f.Bottom)};
+            labels[0] = {plot.top, m_Model.ValueText(item.Id, f.Top)};
+            labels[1] = {plot.bottom - th, m_Model.ValueText(item.Id, f.Bottom)};
         }
     }
     const std::uint32_t level = item.Trigger.level;
     const bool trigger = (item.Flags & GRAPH_FLAG_TRIGGER) != 0 && f.Bottom <= level && level <= f.Top;
     if (trigger && window) *triggerY = ValueY(plot, f, level);
 
-    const CTRL_RECT visible = Intersect(plot, Canvas.GetClipBox());
+    const CTRL_RECT visible = Intersect(plot, m_Canvas.GetClipBox());
     if (Empty(visible)) return;
-    Canvas.FillRect(plot, kWindow);
+    m_Canvas.FillRect(plot, kWindow);
     if (!window) return;
-    Canvas.PushClip(plot);
+    m_Canvas.PushClip(plot);
     const std::int64_t w = plot.Width();
     const std::int64_t h = plot.Height();
     if (item.IsState()) {
@@ -355,23 +359,23 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
         for (int k = 1; k <= 4; ++k)
             DrawDashedHLine(plot.left, plot.right, static_cast<std::int32_t>(plot.top + k * h / 5), kGrey);
     }
-    const CTimeRange* range = Model.CurrentRange();
+    const CTimeRange* range = m_Model.CurrentRange();
     const std::int64_t span = range ? range->SamplesPerScreen : 0;
-    const std::int64_t window_ = std::int64_t{Model.LastTime()} - Model.FirstTime();
+    const std::int64_t window_ = std::int64_t{m_Model.LastTime()} - m_Model.FirstTime();
     for (std::uint32_t k = 1; k <= 9; ++k) {
         const std::int64_t x =
             plot.left + MulDiv64(static_cast<std::uint32_t>(span * k / 10), w - 1, window_);
         DrawDashedVLine(plot.top, plot.bottom, ClampCoord(x), kGrey);
     }
-    Canvas.FrameRect(plot, kGrey);
+    m_Canvas.FrameRect(plot, kGrey);
     if (trigger) DrawDashedHLine(plot.left, plot.right, *triggerY, kGreen);
 
     CSampleCursor* current = sink ? sink->GetCurrentDataSet() : nullptr;
-    if (Model.ShowsMinMax() && !item.IsState() && current != nullptr && current->GetBuffer() != nullptr) {
+    if (m_Model.ShowsMinMax() && !item.IsState() && current != nullptr && current->GetBuffer() != nullptr) {
         const CSampleBuffer* buffer = current->GetBuffer();
         if (buffer->GetTotal() > 0 && buffer->FindChannel(item.Id) != nullptr) {
-            Canvas.SetBkColor(kWindow);
-            Canvas.SetPen(CTRL_COLOR::Rgb(current->m_crColour), 1, PenStyle::kDash);
+            m_Canvas.SetBkColor(kWindow);
+            m_Canvas.SetPen(CTRL_COLOR::Rgb(current->m_crColour), 1, PenStyle::kDash);
             for (std::uint32_t raw : {buffer->GetChannelMin(item.Id), buffer->GetChannelMax(item.Id)}) {
                 const std::int32_t y = ValueY(plot, f, raw);
                 Line(plot.left, y, plot.right, y);
@@ -381,8 +385,8 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
 
     if (sink != nullptr) {
         std::vector<CSampleCursor*> sets;
-        if (Model.DataSetCount() > 1)
-            for (int i = 0; i < Model.DataSetCount(); ++i)
+        if (m_Model.DataSetCount() > 1)
+            for (int i = 0; i < m_Model.DataSetCount(); ++i)
                 if (CSampleCursor* set = sink->GetDataSet(i); set != nullptr && set != current)
                     sets.push_back(set);
         if (current != nullptr) sets.push_back(current);
@@ -390,12 +394,12 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
         for (CSampleCursor* set : sets) DrawTrace(plot, item, set, set == current && wide ? 2 : 1);
     }
 
-    if ((Model.State() == DGM_HOLD || Model.State() == DGM_RANGE) && current != nullptr) {
-        Canvas.SetPen(kBlue, 1, PenStyle::kSolid);
+    if ((m_Model.State() == DGM_HOLD || m_Model.State() == DGM_RANGE) && current != nullptr) {
+        m_Canvas.SetPen(kBlue, 1, PenStyle::kSolid);
         const std::int32_t x = TimeX(plot, current->GetTime());
         Line(x, plot.top, x, plot.bottom);
     }
-    Canvas.PopClip();
+    m_Canvas.PopClip();
 }
 
 void CDataGraphPainter::DrawTrace(const CTRL_RECT& plot, const CGraphItem& item, CSampleCursor* set,
@@ -403,7 +407,7 @@ void CDataGraphPainter::DrawTrace(const CTRL_RECT& plot, const CGraphItem& item,
     const CSampleBuffer* buffer = set->GetBuffer();
     if (buffer == nullptr || buffer->GetTotal() == 0 || buffer->FindChannel(item.Id) == nullptr) return;
     CSampleCursor copy = *set;
-    copy.SetTime(Model.FirstTime(), Model.FirstTime());
+    copy.SetTime(m_Model.FirstTime(), m_Model.FirstTime());
     std::int32_t n = copy.GetIndex();
     if (n == SAMPLE_NEWEST) return;
     if (n < 0) {
@@ -413,8 +417,8 @@ void CDataGraphPainter::DrawTrace(const CTRL_RECT& plot, const CGraphItem& item,
         n = static_cast<std::int32_t>(oldest->nSample);
     }
     const std::int64_t offset = set->GetTimeOffset();
-    const std::int64_t last = Model.LastTime();
-    IDataGraphSink* sink = Model.Sink();
+    const std::int64_t last = m_Model.LastTime();
+    IDataGraphSink* sink = m_Model.Sink();
     std::unordered_map<std::uint32_t, std::int64_t> stateValues;
     auto valueOf = [&](std::uint32_t raw) -> std::int64_t {
         if (!item.IsState()) return raw;
@@ -427,7 +431,7 @@ void CDataGraphPainter::DrawTrace(const CTRL_RECT& plot, const CGraphItem& item,
         return v;
     };
 
-    Canvas.SetPen(CTRL_COLOR::Rgb(set->m_crColour), penWidth, PenStyle::kSolid);
+    m_Canvas.SetPen(CTRL_COLOR::Rgb(set->m_crColour), penWidth, PenStyle::kSolid);
     // Points that fall into one pixel column are drawn as that column's
     // first, lowest, highest and last y: the same pixels as every point.
     bool started = false;
@@ -436,15 +440,15 @@ void CDataGraphPainter::DrawTrace(const CTRL_RECT& plot, const CGraphItem& item,
     auto flush = [&] {
         if (!column) return;
         if (!started) {
-            Canvas.MoveTo(cx, cFirst);
+            m_Canvas.MoveTo(cx, cFirst);
             started = true;
         } else {
-            Canvas.LineTo(cx, cFirst);
+            m_Canvas.LineTo(cx, cFirst);
         }
         if (cMin != cMax) {
-            Canvas.LineTo(cx, cFirst == cMin ? cMax : cMin);
-            Canvas.LineTo(cx, cFirst == cMin ? cMin : cMax);
-            if (cLast != cFirst) Canvas.LineTo(cx, cLast);
+            m_Canvas.LineTo(cx, cFirst == cMin ? cMax : cMin);
+            m_Canvas.LineTo(cx, cFirst == cMin ? cMin : cMax);
+            if (cLast != cFirst) m_Canvas.LineTo(cx, cLast);
         }
         column = false;
     };
@@ -474,11 +478,11 @@ void CDataGraphPainter::DrawTrace(const CTRL_RECT& plot, const CGraphItem& item,
 }
 
 void CDataGraphPainter::DrawTimeAxis(const CTRL_RECT& axis) {
-    if (Empty(Intersect(axis, Canvas.GetClipBox()))) return;
-    Canvas.FillRect(axis, kWindow);
-    const CTimeRange* range = Model.CurrentRange();
+    if (Empty(Intersect(axis, m_Canvas.GetClipBox()))) return;
+    m_Canvas.FillRect(axis, kWindow);
+    const CTimeRange* range = m_Model.CurrentRange();
     if (range == nullptr) return;
-    const std::vector<std::int32_t>& widths = Model.HeaderWidths();
+    const std::vector<std::int32_t>& widths = m_Model.HeaderWidths();
     const std::int32_t w0 = widths.size() > 0 ? widths[0] : 0;
     const std::int32_t w1 = widths.size() > 1 ? widths[1] : 0;
     const std::int32_t w2 = widths.size() > 2 ? widths[2] : 0;
@@ -486,8 +490,8 @@ void CDataGraphPainter::DrawTimeAxis(const CTRL_RECT& axis) {
     const std::int32_t plotRight = axis.left + w0 + w1 + w2 - 6;
     const std::int64_t plotWidth = std::int64_t{plotRight} - plotLeft;
     const std::uint32_t format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
-    Canvas.SetTextColor(kWindowText);
-    Canvas.DrawText(range->Title(), {axis.left + 4, axis.top, plotLeft - 4, axis.bottom}, DT_LEFT | format);
+    m_Canvas.SetTextColor(kWindowText);
+    m_Canvas.DrawText(range->Title(), {axis.left + 4, axis.top, plotLeft - 4, axis.bottom}, DT_LEFT | format);
 
     std::array<std::string, 11> texts;
     std::array<std::int32_t, 11> xs{};
@@ -496,7 +500,7 @@ void CDataGraphPainter::DrawTimeAxis(const CTRL_RECT& axis) {
     for (int k = 0; k <= 10; ++k) {
         texts[k] = range->Division(k);
         xs[k] = static_cast<std::int32_t>(plotLeft + plotWidth * k / 10);
-        const std::int32_t width = Canvas.GetTextExtent(texts[k]).cx;
+        const std::int32_t width = m_Canvas.GetTextExtent(texts[k]).cx;
         std::int64_t begin = xs[k] - width / 2;
         std::int64_t end = xs[k] + width / 2;
         if (k == 0) {
@@ -509,16 +513,16 @@ void CDataGraphPainter::DrawTimeAxis(const CTRL_RECT& axis) {
         if (k > 0 && begin < previousRight) overlap = true;
         previousRight = end;
     }
-    Canvas.DrawText(texts[0], {plotLeft, axis.top, plotLeft + w1, axis.bottom}, DT_LEFT | format);
-    Canvas.DrawText(texts[10], {plotRight - w1, axis.top, plotRight, axis.bottom}, DT_RIGHT | format);
+    m_Canvas.DrawText(texts[0], {plotLeft, axis.top, plotLeft + w1, axis.bottom}, DT_LEFT | format);
+    m_Canvas.DrawText(texts[10], {plotRight - w1, axis.top, plotRight, axis.bottom}, DT_RIGHT | format);
     if (overlap) return;
     for (int k = 1; k <= 9; ++k)
-        Canvas.DrawText(texts[k], {xs[k] - w1 / 2, axis.top, xs[k] + w1 / 2, axis.bottom},
+        m_Canvas.DrawText(texts[k], {xs[k] - w1 / 2, axis.top, xs[k] + w1 / 2, axis.bottom},
                         DT_CENTER | format);
 }
 
 void CDataGraphModel::Paint(IGraphCanvas& canvas) {
-    DG_METRICS metrics{TextHeight, RowHeightPx, AxisHeight};
+    DG_METRICS metrics{m_nTextHeight, m_nRowHeight, m_nAxisHeight};
     CDataGraphPainter painter(*this, canvas, metrics, false);
     painter.PaintWindow();
 }
@@ -578,7 +582,7 @@ std::uint32_t CDataGraphModel::DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, co
     const std::int32_t bottom = painter.DrawRows(firstRow, endRow, page.left, top);
     if (IsGraphView()) {
         std::int64_t width = 0;
-        for (std::int32_t w : HeaderItemWidths) width += w;
+        for (std::int32_t w : m_HeaderWidths) width += w;
         painter.DrawTimeAxis({page.left, bottom, static_cast<std::int32_t>(page.left + width),
                               bottom + plan.metrics.axisHeight});
     }

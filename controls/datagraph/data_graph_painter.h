@@ -57,10 +57,10 @@ private:
     void DrawTrace(const CTRL_RECT& plot, const CGraphItem& item, CSampleCursor* set, int penWidth);
     void Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
 
-    CDataGraphModel& Model;
-    IGraphCanvas& Canvas;
-    DG_METRICS Metrics;
-    bool Printing;
+    CDataGraphModel& m_Model;
+    IGraphCanvas& m_Canvas;
+    DG_METRICS m_Metrics;
+    bool m_bPrinting;
 };
 
 #endif

@@ -6,7 +6,7 @@
 #include "controls/control_column.h"
 
 CRecordingGraphCanvas::CRecordingGraphCanvas(CTRL_RECT clip, std::int32_t charWidth, std::int32_t lineHeight)
-    : CRecordingCanvas(charWidth, lineHeight), Clips{clip} {}
+    : CRecordingCanvas(charWidth, lineHeight), m_Clips{clip} {}
 
 void CRecordingGraphCanvas::SetPen(CTRL_COLOR color, int width, PenStyle style) {
     Record("Pen " + Describe(color) + " w" + std::to_string(width) +
@@ -31,22 +31,22 @@ void CRecordingGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, st
 }
 
 void CRecordingGraphCanvas::PushClip(const CTRL_RECT& rect) {
-    const CTRL_RECT& c = Clips.back();
+    const CTRL_RECT& c = m_Clips.back();
     CTRL_RECT r{std::max(c.left, rect.left), std::max(c.top, rect.top), std::min(c.right, rect.right),
                 std::min(c.bottom, rect.bottom)};
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
-    Clips.push_back(r);
+    m_Clips.push_back(r);
     Record("PushClip " + Describe(rect));
 }
 
 void CRecordingGraphCanvas::PopClip() {
-    if (Clips.size() > 1) Clips.pop_back();
+    if (m_Clips.size() > 1) m_Clips.pop_back();
     Record("PopClip");
 }
 
 CTRL_RECT CRecordingGraphCanvas::GetClipBox() {
-    return Clips.back();
+    return m_Clips.back();
 }
 
 void CRecordingGraphCanvas::DrawIcon(int index, std::int32_t x, std::int32_t y, bool blended) {
@@ -58,7 +58,7 @@ CTRL_RECT CRecordingGraphCanvas::CalcText(const std::string& text, const CTRL_RE
                                           std::uint32_t format) {
     const std::int64_t width = TextWidth(text);
     CTRL_RECT r = rect;
-    if ((format & DT_WORDBREAK) != 0 && (format & DT_SINGLELINE) == 0 && rect.Width() > 0) {
+    if ((format & win::DT_WORDBREAK) != 0 && (format & win::DT_SINGLELINE) == 0 && rect.Width() > 0) {
         const std::int64_t lines = std::max<std::int64_t>((width + rect.Width() - 1) / rect.Width(), 1);
         r.bottom = static_cast<std::int32_t>(rect.top + lines * LineHeight);
     } else {

@@ -26,7 +26,7 @@ public:
     CTRL_RECT CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) override;
 
 private:
-    std::vector<CTRL_RECT> Clips;
+    std::vector<CTRL_RECT> m_Clips;
 };
 
 #endif

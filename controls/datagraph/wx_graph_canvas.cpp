@@ -10,15 +10,15 @@
 
 CWxGraphCanvas::CWxGraphCanvas(wxDC& dc) : CDcCanvas(dc) {
     wxCoord x = 0, y = 0, w = 0, h = 0;
-    Dc.GetClippingBox(&x, &y, &w, &h);
+    m_Dc.GetClippingBox(&x, &y, &w, &h);
     if (w <= 0 || h <= 0) {
-        const wxSize size = Dc.GetSize();
+        const wxSize size = m_Dc.GetSize();
         x = 0;
         y = 0;
         w = size.x;
         h = size.y;
     }
-    Clips.push_back({x, y, x + w, y + h});
+    m_Clips.push_back({x, y, x + w, y + h});
 }
 
 CWxGraphCanvas::~CWxGraphCanvas() {
@@ -26,8 +26,8 @@ CWxGraphCanvas::~CWxGraphCanvas() {
 }
 
 void CWxGraphCanvas::FlushPath() {
-    if (Path.size() >= 2) Dc.DrawLines(static_cast<int>(Path.size()), Path.data());
-    Path.clear();
+    if (m_Path.size() >= 2) m_Dc.DrawLines(static_cast<int>(m_Path.size()), m_Path.data());
+    m_Path.clear();
 }
 
 void CWxGraphCanvas::FillRect(const CTRL_RECT& rect, CTRL_COLOR color) {
@@ -57,19 +57,19 @@ void CWxGraphCanvas::DrawStateText(const std::string& text, std::int32_t x, std:
 
 void CWxGraphCanvas::SetPen(CTRL_COLOR color, int width, PenStyle style) {
     FlushPath();
-    Dc.SetPen(wxPen(ToColour(color), std::max(width, 1),
+    m_Dc.SetPen(wxPen(ToColour(color), std::max(width, 1),
                     style == PenStyle::kDash ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID));
 }
 
 void CWxGraphCanvas::MoveTo(std::int32_t x, std::int32_t y) {
     FlushPath();
-    Pos = wxPoint(x, y);
+    m_Pos = wxPoint(x, y);
 }
 
 void CWxGraphCanvas::LineTo(std::int32_t x, std::int32_t y) {
-    if (Path.empty()) Path.push_back(Pos);
-    Pos = wxPoint(x, y);
-    Path.push_back(Pos);
+    if (m_Path.empty()) m_Path.push_back(m_Pos);
+    m_Pos = wxPoint(x, y);
+    m_Path.push_back(m_Pos);
 }
 
 void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int32_t to, std::int32_t fixed,
@@ -78,7 +78,7 @@ void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int3
     const std::int32_t lo = std::min(from, to);
     const std::int32_t hi = std::max(from, to);
     const std::vector<PATTERN_RUN> runs = PatternRuns(from, to, pattern);
-    if (wxGraphicsContext* gc = Dc.GetGraphicsContext()) {
+    if (wxGraphicsContext* gc = m_Dc.GetGraphicsContext()) {
         // A 1-pixel line is a row of pixel boxes: the background and all the
         // runs as two fills. A stroke per run made the grid most of a repaint.
         auto box = [vertical, fixed](wxGraphicsPath& path, std::int32_t b, std::int32_t e) {
@@ -87,8 +87,8 @@ void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int3
             else
                 path.AddRectangle(b, fixed, e - b, 1);
         };
-        const wxPen savedPen = Dc.GetPen();
-        const wxBrush savedBrush = Dc.GetBrush();
+        const wxPen savedPen = m_Dc.GetPen();
+        const wxBrush savedBrush = m_Dc.GetBrush();
         gc->SetPen(*wxTRANSPARENT_PEN);
         if (hi > lo) {
             wxGraphicsPath back = gc->CreatePath();
@@ -105,80 +105,80 @@ void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int3
         // Both: the context keeps what was set on it, the DC what it was given.
         gc->SetPen(savedPen);
         gc->SetBrush(savedBrush);
-        Dc.SetPen(savedPen);
-        Dc.SetBrush(savedBrush);
+        m_Dc.SetPen(savedPen);
+        m_Dc.SetBrush(savedBrush);
         return;
     }
-    const wxPen saved = Dc.GetPen();
+    const wxPen saved = m_Dc.GetPen();
     auto line = [&](std::int32_t a, std::int32_t b) {
         if (vertical)
-            Dc.DrawLine(fixed, a, fixed, b);
+            m_Dc.DrawLine(fixed, a, fixed, b);
         else
-            Dc.DrawLine(a, fixed, b, fixed);
+            m_Dc.DrawLine(a, fixed, b, fixed);
     };
-    Dc.SetPen(wxPen(ToColour(bg), 1, wxPENSTYLE_SOLID));
+    m_Dc.SetPen(wxPen(ToColour(bg), 1, wxPENSTYLE_SOLID));
     line(lo, hi);
-    Dc.SetPen(wxPen(ToColour(fg), 1, wxPENSTYLE_SOLID));
+    m_Dc.SetPen(wxPen(ToColour(fg), 1, wxPENSTYLE_SOLID));
     for (const PATTERN_RUN& run : runs) line(run.begin, run.end);
-    Dc.SetPen(saved);
+    m_Dc.SetPen(saved);
 }
 
 void CWxGraphCanvas::ApplyClip() {
     FlushPath();
-    Dc.DestroyClippingRegion();
-    if (Clips.size() > 1) {
-        const CTRL_RECT& r = Clips.back();
-        Dc.SetClippingRegion(r.left, r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
+    m_Dc.DestroyClippingRegion();
+    if (m_Clips.size() > 1) {
+        const CTRL_RECT& r = m_Clips.back();
+        m_Dc.SetClippingRegion(r.left, r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
     }
 }
 
 void CWxGraphCanvas::PushClip(const CTRL_RECT& rect) {
-    const CTRL_RECT& c = Clips.back();
+    const CTRL_RECT& c = m_Clips.back();
     CTRL_RECT r{std::max(c.left, rect.left), std::max(c.top, rect.top), std::min(c.right, rect.right),
                 std::min(c.bottom, rect.bottom)};
     r.right = std::max(r.right, r.left);
     r.bottom = std::max(r.bottom, r.top);
-    Clips.push_back(r);
+    m_Clips.push_back(r);
     ApplyClip();
 }
 
 void CWxGraphCanvas::PopClip() {
-    if (Clips.size() > 1) Clips.pop_back();
+    if (m_Clips.size() > 1) m_Clips.pop_back();
     ApplyClip();
 }
 
 CTRL_RECT CWxGraphCanvas::GetClipBox() {
-    return Clips.back();
+    return m_Clips.back();
 }
 
 void CWxGraphCanvas::DrawIcon(int index, std::int32_t x, std::int32_t y, bool blended) {
     FlushPath();
     // The four icons: empty box, checked box, a "T" box and a red check box.
-    const wxPen saved = Dc.GetPen();
-    const wxBrush savedBrush = Dc.GetBrush();
+    const wxPen saved = m_Dc.GetPen();
+    const wxBrush savedBrush = m_Dc.GetBrush();
     const wxColour frame = blended ? wxColour(0, 0, 128) : wxColour(64, 64, 64);
-    Dc.SetPen(wxPen(frame, 1));
-    Dc.SetBrush(*wxWHITE_BRUSH);
-    Dc.DrawRectangle(x + 2, y + 2, 12, 12);
+    m_Dc.SetPen(wxPen(frame, 1));
+    m_Dc.SetBrush(*wxWHITE_BRUSH);
+    m_Dc.DrawRectangle(x + 2, y + 2, 12, 12);
     if (index == 1 || index == 3) {
-        Dc.SetPen(wxPen(index == 3 ? wxColour(220, 0, 0) : wxColour(0, 0, 0), 2));
-        Dc.DrawLine(x + 4, y + 8, x + 7, y + 11);
-        Dc.DrawLine(x + 7, y + 11, x + 12, y + 4);
+        m_Dc.SetPen(wxPen(index == 3 ? wxColour(220, 0, 0) : wxColour(0, 0, 0), 2));
+        m_Dc.DrawLine(x + 4, y + 8, x + 7, y + 11);
+        m_Dc.DrawLine(x + 7, y + 11, x + 12, y + 4);
     } else if (index == 2) {
-        Dc.SetPen(wxPen(wxColour(0, 0, 0), 2));
-        Dc.DrawLine(x + 5, y + 5, x + 11, y + 5);
-        Dc.DrawLine(x + 8, y + 5, x + 8, y + 12);
+        m_Dc.SetPen(wxPen(wxColour(0, 0, 0), 2));
+        m_Dc.DrawLine(x + 5, y + 5, x + 11, y + 5);
+        m_Dc.DrawLine(x + 8, y + 5, x + 8, y + 12);
     }
-    Dc.SetPen(saved);
-    Dc.SetBrush(savedBrush);
+    m_Dc.SetPen(saved);
+    m_Dc.SetBrush(savedBrush);
 }
 
 CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
     const wxString all = wxString::FromUTF8(text);
-    const wxCoord lineHeight = Dc.GetCharHeight();
+    const wxCoord lineHeight = m_Dc.GetCharHeight();
     CTRL_RECT r = rect;
-    if ((format & DT_WORDBREAK) == 0 || (format & DT_SINGLELINE) != 0) {
-        const wxSize size = Dc.GetTextExtent(all);
+    if ((format & win::DT_WORDBREAK) == 0 || (format & win::DT_SINGLELINE) != 0) {
+        const wxSize size = m_Dc.GetTextExtent(all);
         r.right = std::min(rect.left + size.x, rect.right);
         r.bottom = rect.top + lineHeight;
         return r;
@@ -189,7 +189,7 @@ CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rec
     wxString line;
     for (const wxString& word : wxSplit(all, ' ')) {
         const wxString candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && Dc.GetTextExtent(candidate).x > width) {
+        if (!line.empty() && m_Dc.GetTextExtent(candidate).x > width) {
             ++lines;
             line = word;
         } else {

@@ -40,9 +40,9 @@ private:
     // trace instead of one per segment keeps a repaint cheap.
     void FlushPath();
 
-    std::vector<CTRL_RECT> Clips;
-    wxPoint Pos;
-    std::vector<wxPoint> Path;
+    std::vector<CTRL_RECT> m_Clips;
+    wxPoint m_Pos;
+    std::vector<wxPoint> m_Path;
 };
 
 #endif

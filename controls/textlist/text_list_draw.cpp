@@ -4,12 +4,14 @@
 #include "controls/datagraph/graph_canvas.h"
 #include "controls/textlist/text_list_model.h"
 
+using namespace win;
+
 void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::int32_t left, std::int32_t top,
                               std::int32_t width, bool printing) const {
     const CTRL_COLOR grid = CTRL_COLOR::Rgb(TL_GRID_COLOUR);
     const CTRL_RECT clip = canvas.GetClipBox();
     first = std::max(first, 0);
-    last = std::min(last, static_cast<int>(ListRows.size()));
+    last = std::min(last, static_cast<int>(m_Rows.size()));
     CTRL_RECT rect{left, top, left + width, top};
     for (int i = first; i < last; ++i) {
         rect.top = rect.bottom;
@@ -17,7 +19,7 @@ void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::in
         // Rows are laid out downwards: nothing below the clip box can show.
         if (rect.top >= clip.bottom) break;
         if (rect.bottom <= clip.top) continue;
-        const CListRow& row = ListRows[static_cast<std::size_t>(i)];
+        const CListRow& row = m_Rows[static_cast<std::size_t>(i)];
         if (row.m_nKind == TL_ROW_GROUP) {
             canvas.SetTextColor(CTRL_COLOR::Sys(COLOR_BTNTEXT));
             canvas.SetBkColor(CTRL_COLOR::Sys(COLOR_BTNFACE));
@@ -36,13 +38,13 @@ void CTextListModel::DrawRows(IGraphCanvas& canvas, int first, int last, std::in
         // Filling may take the pen away: the grid sets it for each row.
         canvas.SetPen(grid, 1, PenStyle::kSolid);
         std::int32_t x = rect.left;
-        for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size(); ++c) {
-            const std::int32_t w = HeaderItemWidths[c];
-            const std::vector<TL_CELL_LAYOUT>& cells = Layouts[static_cast<std::size_t>(i)];
+        for (std::size_t c = 0; c < m_Columns.size() && c < m_HeaderWidths.size(); ++c) {
+            const std::int32_t w = m_HeaderWidths[c];
+            const std::vector<TL_CELL_LAYOUT>& cells = m_Layouts[static_cast<std::size_t>(i)];
             if (x < clip.right && x + w > clip.left && c < cells.size() && !cells[c].lines.empty()) {
                 const CTRL_RECT text{x + TL_CELL_INSET_X, rect.top + TL_CELL_INSET_Y, x + w - TL_CELL_INSET_X,
                                      rect.bottom - TL_CELL_INSET_Y};
-                DrawCell(canvas, cells[c], text, ListColumns[c].GetTextFormat());
+                DrawCell(canvas, cells[c], text, m_Columns[c].GetTextFormat());
             }
             x += w;
             canvas.MoveTo(x - 1, rect.top);
@@ -67,11 +69,11 @@ void CTextListModel::DrawCell(IGraphCanvas& canvas, const TL_CELL_LAYOUT& cell, 
         canvas.DrawText(cell.lines[0], area, (format & ~DT_WORDBREAK) | DT_SINGLELINE | ellipsis);
         return;
     }
-    CTRL_RECT line{area.left, area.top, area.right, area.top + TextHeight};
+    CTRL_RECT line{area.left, area.top, area.right, area.top + m_nTextHeight};
     for (const std::string& text : cell.lines) {
         canvas.DrawText(text, line, (format & ~DT_WORDBREAK) | DT_SINGLELINE | ellipsis);
         line.top = line.bottom;
-        line.bottom += TextHeight;
+        line.bottom += m_nTextHeight;
     }
 }
 
@@ -79,12 +81,12 @@ void CTextListModel::Paint(IGraphCanvas& canvas) const {
     const CTRL_RECT body = BodyRect();
     canvas.FillRect(body, CTRL_COLOR::Sys(COLOR_WINDOW));
     canvas.PushClip(body);
-    const std::int64_t width = std::max<std::int64_t>(ContentWidth(), std::int64_t{body.Width()} + HBar.pos);
-    DrawRows(canvas, FirstVisibleRow, static_cast<int>(ListRows.size()), -HBar.pos, body.top,
+    const std::int64_t width = std::max<std::int64_t>(ContentWidth(), std::int64_t{body.Width()} + m_HBar.pos);
+    DrawRows(canvas, m_nFirstVisibleRow, static_cast<int>(m_Rows.size()), -m_HBar.pos, body.top,
              static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24)), false);
     canvas.PopClip();
-    if (VBar.visible && HBar.visible) {
-        canvas.FillRect({ClientCx - CxVScroll, ClientCy - CyHScroll, ClientCx, ClientCy},
+    if (m_VBar.visible && m_HBar.visible) {
+        canvas.FillRect({m_nClientCx - m_nCxVScroll, m_nClientCy - m_nCyHScroll, m_nClientCx, m_nClientCy},
                         CTRL_COLOR::Sys(COLOR_BTNFACE));
     }
 }
@@ -96,7 +98,7 @@ void CTextListModel::Paint(IGraphCanvas& canvas) const {
 std::vector<int> CTextListModel::PageStarts(const CTRL_RECT* pages) const {
     std::vector<int> starts{0};
     if (pages == nullptr) return starts;
-    const int count = static_cast<int>(ListRows.size());
+    const int count = static_cast<int>(m_Rows.size());
     const std::int64_t headerLine = HeaderHeight();
     int row = 0;
     while (row < count) {
@@ -118,16 +120,16 @@ std::uint32_t CTextListModel::Measure(IGraphCanvas*, PRINT_STATE* state, const C
 
 void CTextListModel::DrawPrintHeader(IGraphCanvas& canvas, std::int32_t left, std::int32_t top) const {
     std::int32_t x = left;
-    for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size(); ++c) {
-        const CTRL_RECT cell{x, top, x + HeaderItemWidths[c], top + HeaderHeight()};
+    for (std::size_t c = 0; c < m_Columns.size() && c < m_HeaderWidths.size(); ++c) {
+        const CTRL_RECT cell{x, top, x + m_HeaderWidths[c], top + HeaderHeight()};
         canvas.FillRect(cell, CTRL_COLOR::Sys(COLOR_BTNFACE));
         canvas.SetTextColor(CTRL_COLOR::Sys(COLOR_BTNTEXT));
         canvas.SetBkColor(CTRL_COLOR::Sys(COLOR_BTNFACE));
         canvas.DrawEdge(cell, BDR_RAISEDINNER, BF_RECT);
         const CTRL_RECT text{cell.left + TL_CELL_INSET_X, cell.top + TL_CELL_INSET_Y,
                              cell.right - TL_CELL_INSET_X, cell.bottom - TL_CELL_INSET_Y};
-        canvas.DrawText(ListColumns[c].GetTitle(), text,
-                        ListColumns[c].GetTextFormat() | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        canvas.DrawText(m_Columns[c].GetTitle(), text,
+                        m_Columns[c].GetTextFormat() | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         x = cell.right;
     }
 }
@@ -142,11 +144,11 @@ std::uint32_t CTextListModel::DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, con
     }
     const CTRL_RECT& rect = pages[page == 0 ? 0 : 1];
     const int first = starts[page];
-    const int last = page + 1 < starts.size() ? starts[page + 1] : static_cast<int>(ListRows.size());
+    const int last = page + 1 < starts.size() ? starts[page + 1] : static_cast<int>(m_Rows.size());
     DrawPrintHeader(*dc, rect.left, rect.top);
     const std::int64_t width = ContentWidth();
     DrawRows(*dc, first, last, rect.left, rect.top + HeaderHeight(),
              static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24)), true);
-    state->continuePrinting = last < static_cast<int>(ListRows.size()) ? 1 : 0;
+    state->continuePrinting = last < static_cast<int>(m_Rows.size()) ? 1 : 0;
     return CTRL_OK;
 }

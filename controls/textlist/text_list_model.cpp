@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace win;
+
 ITextListHost CTextListModel::NullHost;
 
 namespace {
@@ -24,44 +26,38 @@ std::string CellText(const LIST_ROW_DEF& row, std::uint32_t content) {
 }  // namespace
 
 void CTextListModel::SetMetrics(std::int32_t charWidth, std::int32_t textHeight) {
-    AvgCharWidth = std::max(charWidth, 1);
-    TextHeight = std::max(textHeight, 1);
-    CellCache.clear();
-}
-
-void CTextListModel::SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll) {
-    CxVScroll = std::max(cxVScroll, 0);
-    CyHScroll = std::max(cyHScroll, 0);
+    SetFontMetrics(charWidth, textHeight);
+    m_CellCache.clear();
 }
 
 std::uint32_t CTextListModel::Init(int columnCount, const COLUMN_DEF* columns) {
-    ListColumns.clear();
-    for (int i = 0; i < columnCount && columns; ++i) ListColumns.emplace_back(columns[i]);
+    m_Columns.clear();
+    for (int i = 0; i < columnCount && columns; ++i) m_Columns.emplace_back(columns[i]);
     return CTRL_OK;
 }
 
 std::uint32_t CTextListModel::SetSink(std::uint32_t reserved, ITextListSink* sink) {
     if (reserved != 0) return REGDB_E_IIDNOTREG;
-    Sink = sink;
+    m_pSink = sink;
     return CTRL_OK;
 }
 
 std::uint32_t CTextListModel::SetRows(int groupCount, const LIST_GROUP* groups) {
-    ListRows.clear();
+    m_Rows.clear();
     for (int g = 0; g < groupCount && groups; ++g) {
         const LIST_GROUP& group = groups[g];
         CListRow header;
         header.m_nId = group.id;
         header.m_nKind = TL_ROW_GROUP;
-        header.m_Cells.assign(std::max<std::size_t>(ListColumns.size(), 1), std::string());
+        header.m_Cells.assign(std::max<std::size_t>(m_Columns.size(), 1), std::string());
         header.m_Cells[0] = group.title ? group.title : "";
-        ListRows.push_back(std::move(header));
+        m_Rows.push_back(std::move(header));
         for (int r = 0; r < group.rowCount && group.rows; ++r) {
             CListRow row;
             row.m_nId = group.id;
-            for (const CListColumn& column : ListColumns)
+            for (const CListColumn& column : m_Columns)
                 row.m_Cells.push_back(CellText(group.rows[r], column.GetContent()));
-            ListRows.push_back(std::move(row));
+            m_Rows.push_back(std::move(row));
         }
     }
     MeasureRows();
@@ -75,22 +71,17 @@ std::uint32_t CTextListModel::GetWidth(int* width) const {
 }
 
 std::int64_t CTextListModel::ContentWidth() const {
-    std::int64_t sum = 0;
-    for (std::int32_t w : HeaderItemWidths) sum += w;
-    return sum;
+    return HeaderWidthSum();
 }
 
 void CTextListModel::BuildHeaderWidths() {
-    HeaderItemWidths.clear();
-    for (const CListColumn& column : ListColumns) {
-        const std::int64_t w = column.GetWidth();
-        const std::int64_t width = TL_HEADER_EXTRA + (w >= 0 ? w : -w * AvgCharWidth);
-        HeaderItemWidths.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24)));
-    }
+    m_HeaderWidths.clear();
+    for (const CListColumn& column : m_Columns)
+        m_HeaderWidths.push_back(HeaderItemWidth(column.GetWidth(), TL_HEADER_EXTRA));
 }
 
 std::int32_t CTextListModel::MeasureRow(const CListRow& row, std::vector<TL_CELL_LAYOUT>& cells) const {
-    std::int32_t height = TextHeight + 4;
+    std::int32_t height = m_nTextHeight + 4;
     cells.clear();
     if (row.m_nKind == TL_ROW_GROUP) {
         TL_CELL_LAYOUT title;
@@ -99,19 +90,19 @@ std::int32_t CTextListModel::MeasureRow(const CListRow& row, std::vector<TL_CELL
         cells.push_back(std::move(title));
         return height;
     }
-    for (std::size_t c = 0; c < ListColumns.size() && c < HeaderItemWidths.size(); ++c) {
+    for (std::size_t c = 0; c < m_Columns.size() && c < m_HeaderWidths.size(); ++c) {
         TL_CELL_LAYOUT cell;
         const std::string& text = c < row.m_Cells.size() ? row.m_Cells[c] : std::string();
-        const std::int32_t width = HeaderItemWidths[c] - 2 * TL_CELL_INSET_X;
+        const std::int32_t width = m_HeaderWidths[c] - 2 * TL_CELL_INSET_X;
         if (text.empty()) {
             cells.push_back(std::move(cell));
             continue;
         }
-        const bool wrapped = (ListColumns[c].GetTextFormat() & DT_SINGLELINE) == 0;
+        const bool wrapped = (m_Columns[c].GetTextFormat() & DT_SINGLELINE) == 0;
         cell = LayCell(text, width, wrapped);
         // The wrapped cell starts 2 pixels below the row top; the row is its height + 4.
         if (wrapped)
-            height = std::max<std::int32_t>(height, static_cast<std::int32_t>(cell.lines.size()) * TextHeight + 4);
+            height = std::max<std::int32_t>(height, static_cast<std::int32_t>(cell.lines.size()) * m_nTextHeight + 4);
         cells.push_back(std::move(cell));
     }
     return height;
@@ -123,70 +114,60 @@ const TL_CELL_LAYOUT& CTextListModel::LayCell(const std::string& text, std::int3
     std::string key = std::to_string(width) + (wrapped ? "w" : "s");
     key += '\x1f';
     key += text;
-    if (const auto found = CellCache.find(key); found != CellCache.end()) return found->second;
-    if (CellCache.size() >= kCellCacheLimit) CellCache.clear();
+    if (const auto found = m_CellCache.find(key); found != m_CellCache.end()) return found->second;
+    if (m_CellCache.size() >= kCellCacheLimit) m_CellCache.clear();
     TL_CELL_LAYOUT cell;
     if (wrapped) {
-        cell.lines = Host->WrapText(text, width);
+        cell.lines = m_pHost->WrapText(text, width);
         for (const std::string& line : cell.lines)
-            if (Host->TextWidth(line) > width) cell.fits = false;
+            if (m_pHost->TextWidth(line) > width) cell.fits = false;
     } else {
         cell.lines = {text};
-        cell.fits = Host->TextWidth(text) <= width;
+        cell.fits = m_pHost->TextWidth(text) <= width;
     }
-    return CellCache.emplace(std::move(key), std::move(cell)).first->second;
+    return m_CellCache.emplace(std::move(key), std::move(cell)).first->second;
 }
 
 void CTextListModel::MeasureRows() {
-    RowHeights.clear();
-    RowHeights.reserve(ListRows.size());
-    Layouts.resize(ListRows.size());
-    for (std::size_t i = 0; i < ListRows.size(); ++i) RowHeights.push_back(MeasureRow(ListRows[i], Layouts[i]));
+    m_RowHeights.clear();
+    m_RowHeights.reserve(m_Rows.size());
+    m_Layouts.resize(m_Rows.size());
+    for (std::size_t i = 0; i < m_Rows.size(); ++i) m_RowHeights.push_back(MeasureRow(m_Rows[i], m_Layouts[i]));
 }
 
 std::int32_t CTextListModel::RowHeight(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= RowHeights.size()) return 0;
-    return RowHeights[static_cast<std::size_t>(row)];
+    if (row < 0 || static_cast<std::size_t>(row) >= m_RowHeights.size()) return 0;
+    return m_RowHeights[static_cast<std::size_t>(row)];
 }
 
 std::int64_t CTextListModel::RowsHeight(int first, int last) const {
     first = std::max(first, 0);
-    last = std::min(last, static_cast<int>(RowHeights.size()));
+    last = std::min(last, static_cast<int>(m_RowHeights.size()));
     std::int64_t sum = 0;
-    for (int i = first; i < last; ++i) sum += RowHeights[static_cast<std::size_t>(i)];
+    for (int i = first; i < last; ++i) sum += m_RowHeights[static_cast<std::size_t>(i)];
     return sum;
 }
 
 void CTextListModel::WindowCreated(std::int32_t cx, std::int32_t cy) {
-    WindowExists = true;
-    ClientCx = std::max(cx, 0);
-    ClientCy = std::max(cy, 0);
+    m_bWindowExists = true;
+    SetClientSize(cx, cy);
     BuildHeaderWidths();
     MeasureRows();
     Layout();
 }
 
 void CTextListModel::Resize(std::int32_t cx, std::int32_t cy) {
-    ClientCx = std::max(cx, 0);
-    ClientCy = std::max(cy, 0);
+    SetClientSize(cx, cy);
     Layout();
 }
 
 std::int64_t CTextListModel::PageHeight() const {
-    return std::max<std::int64_t>(std::int64_t{ClientCy} - HeaderHeight() - (HBar.visible ? CyHScroll : 0), 0);
-}
-
-CTRL_RECT CTextListModel::BodyRect() const {
-    CTRL_RECT r{0, HeaderHeight(), ClientCx - (VBar.visible ? CxVScroll : 0),
-                ClientCy - (HBar.visible ? CyHScroll : 0)};
-    r.right = std::max(r.right, r.left);
-    r.bottom = std::max(r.bottom, r.top);
-    return r;
+    return std::max<std::int64_t>(std::int64_t{m_nClientCy} - HeaderHeight() - (m_HBar.visible ? m_nCyHScroll : 0), 0);
 }
 
 // The first row from which the remaining rows fit in the page; never past the last row.
 int CTextListModel::BottomRow() const {
-    const int count = static_cast<int>(ListRows.size());
+    const int count = static_cast<int>(m_Rows.size());
     const std::int64_t page = PageHeight();
     int first = count;
     std::int64_t height = 0;
@@ -200,7 +181,7 @@ int CTextListModel::BottomRow() const {
 int CTextListModel::RowAtOffset(std::int64_t offset) const {
     if (offset <= 0) return 0;
     std::int64_t top = 0;
-    const int count = static_cast<int>(ListRows.size());
+    const int count = static_cast<int>(m_Rows.size());
     for (int i = 0; i < count; ++i) {
         top += RowHeight(i);
         if (offset < top) return i;
@@ -209,44 +190,44 @@ int CTextListModel::RowAtOffset(std::int64_t offset) const {
 }
 
 void CTextListModel::Layout() {
-    if (!WindowExists) return;
-    const int count = static_cast<int>(ListRows.size());
+    if (!m_bWindowExists) return;
+    const int count = static_cast<int>(m_Rows.size());
     const std::int64_t contentWidth = ContentWidth();
     const std::int64_t total = RowsHeight(0, count);
 
-    HBar.visible = contentWidth > ClientCx;
-    VBar.visible = HeaderHeight() + total + (HBar.visible ? CyHScroll : 0) > ClientCy;
-    if (VBar.visible && contentWidth > ClientCx - CxVScroll) HBar.visible = true;
+    m_HBar.visible = contentWidth > m_nClientCx;
+    m_VBar.visible = HeaderHeight() + total + (m_HBar.visible ? m_nCyHScroll : 0) > m_nClientCy;
+    if (m_VBar.visible && contentWidth > m_nClientCx - m_nCxVScroll) m_HBar.visible = true;
 
     const std::int64_t page = PageHeight();
-    if (VBar.visible) {
-        FirstVisibleRow = std::clamp(FirstVisibleRow, 0, std::max(count - 1, 0));
-        FirstVisibleRow = std::min(FirstVisibleRow, BottomRow());
+    if (m_VBar.visible) {
+        m_nFirstVisibleRow = std::clamp(m_nFirstVisibleRow, 0, std::max(count - 1, 0));
+        m_nFirstVisibleRow = std::min(m_nFirstVisibleRow, BottomRow());
     } else {
-        FirstVisibleRow = 0;
+        m_nFirstVisibleRow = 0;
     }
-    VBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(total - 1, 0, 0x7FFFFFFF));
-    VBar.page = static_cast<std::int32_t>(std::min<std::int64_t>(page, 0x7FFFFFFF));
-    VBar.pos = static_cast<std::int32_t>(std::min<std::int64_t>(RowsHeight(0, FirstVisibleRow), 0x7FFFFFFF));
-    VBar.rect = {ClientCx - CxVScroll, 0, ClientCx, ClientCy - (HBar.visible ? CyHScroll : 0)};
+    m_VBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(total - 1, 0, 0x7FFFFFFF));
+    m_VBar.page = static_cast<std::int32_t>(std::min<std::int64_t>(page, 0x7FFFFFFF));
+    m_VBar.pos = static_cast<std::int32_t>(std::min<std::int64_t>(RowsHeight(0, m_nFirstVisibleRow), 0x7FFFFFFF));
+    m_VBar.rect = {m_nClientCx - m_nCxVScroll, 0, m_nClientCx, m_nClientCy - (m_HBar.visible ? m_nCyHScroll : 0)};
 
-    HBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(contentWidth - 1, 0, 0x7FFFFFFF));
-    HBar.page = std::max(ClientCx - (VBar.visible ? CxVScroll : 0), 0);
-    const std::int64_t maxPos = std::max<std::int64_t>(contentWidth - HBar.page, 0);
-    HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(HBar.pos, 0, maxPos));
-    if (!HBar.visible) HBar.pos = 0;
-    HBar.rect = {0, ClientCy - CyHScroll, ClientCx - (VBar.visible ? CxVScroll : 0), ClientCy};
+    m_HBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(contentWidth - 1, 0, 0x7FFFFFFF));
+    m_HBar.page = std::max(m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), 0);
+    const std::int64_t maxPos = std::max<std::int64_t>(contentWidth - m_HBar.page, 0);
+    m_HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(m_HBar.pos, 0, maxPos));
+    if (!m_HBar.visible) m_HBar.pos = 0;
+    m_HBar.rect = {0, m_nClientCy - m_nCyHScroll, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), m_nClientCy};
 
-    Header.visible = true;
-    Header.rect = {-HBar.pos, 0, ClientCx - (VBar.visible ? CxVScroll : 0), HeaderHeight()};
-    Host->ChildrenChanged();
-    Host->Invalidate();
+    m_Header.visible = true;
+    m_Header.rect = {-m_HBar.pos, 0, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), HeaderHeight()};
+    m_pHost->ChildrenChanged();
+    m_pHost->Invalidate();
 }
 
 void CTextListModel::ScrollV(int code, std::int32_t thumb) {
-    const int count = static_cast<int>(ListRows.size());
+    const int count = static_cast<int>(m_Rows.size());
     const std::int64_t page = PageHeight();
-    int first = FirstVisibleRow;
+    int first = m_nFirstVisibleRow;
     switch (code) {
         case SB_LINEUP:
             first = std::max(first - 1, 0);
@@ -285,7 +266,7 @@ void CTextListModel::ScrollV(int code, std::int32_t thumb) {
         default:
             return;
     }
-    FirstVisibleRow = first;
+    m_nFirstVisibleRow = first;
 }
 
 void CTextListModel::OnVScroll(int code, std::int32_t thumb) {
@@ -296,36 +277,7 @@ void CTextListModel::OnVScroll(int code, std::int32_t thumb) {
 
 void CTextListModel::OnHScroll(int code, std::int32_t thumb) {
     if (code == SB_THUMBTRACK) return;
-    const std::int64_t end = ContentWidth() - 1;
-    const std::int64_t page = HBar.page;
-    std::int64_t pos = HBar.pos;
-    switch (code) {
-        case SB_LINEUP:
-            pos -= AvgCharWidth;
-            break;
-        case SB_LINEDOWN:
-            pos += AvgCharWidth;
-            break;
-        case SB_PAGEUP:
-            pos -= page;
-            break;
-        case SB_PAGEDOWN:
-            pos += page;
-            break;
-        case SB_THUMBPOSITION:
-            pos = thumb;
-            break;
-        case SB_TOP:
-            pos = 0;
-            break;
-        case SB_BOTTOM:
-            pos = end - page + 1;
-            break;
-        default:
-            return;
-    }
-    HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(end - page + 1, 0)));
-    Layout();
+    if (ScrollHTo(code, thumb, ContentWidth() - 1 - m_HBar.page + 1)) Layout();
 }
 
 bool CTextListModel::OnKeyDown(unsigned vk) {
@@ -348,15 +300,15 @@ bool CTextListModel::OnKeyDown(unsigned vk) {
 }
 
 void CTextListModel::OnHeaderEndTrack(int column, std::int32_t width) {
-    if (column < 0 || static_cast<std::size_t>(column) >= HeaderItemWidths.size()) return;
+    if (column < 0 || static_cast<std::size_t>(column) >= m_HeaderWidths.size()) return;
     width = std::max(width, TL_MIN_HEADER_WIDTH);
-    HeaderItemWidths[static_cast<std::size_t>(column)] = width;
-    if (Sink && !Closing) Sink->OnColumnWidth(column, width - TL_HEADER_EXTRA);
+    m_HeaderWidths[static_cast<std::size_t>(column)] = width;
+    if (m_pSink && !m_bClosing) m_pSink->OnColumnWidth(column, width - TL_HEADER_EXTRA);
     // Wrapped cells take another height in another width.
     MeasureRows();
     Layout();
 }
 
 void CTextListModel::OnSetFocus() {
-    if (Sink && !Closing) Sink->OnChildFocus(ControlId);
+    if (m_pSink && !m_bClosing) m_pSink->OnChildFocus(m_nControlId);
 }

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "controls/datagraph/data_graph_model.h"
+#include "controls/list_control_model.h"
 #include "controls/textlist/text_list.h"
 
 class IGraphCanvas;
@@ -61,21 +61,17 @@ public:
     virtual std::int32_t TextWidth(const std::string&) { return 0; }
 };
 
-class CTextListModel {
+class CTextListModel : public CListControlModel {
 public:
     CTextListModel() = default;
     CTextListModel(const CTextListModel&) = delete;
     CTextListModel& operator=(const CTextListModel&) = delete;
 
     void SetHost(ITextListHost* host) {
-        Host = host ? host : &NullHost;
-        CellCache.clear();
+        m_pHost = host ? host : &NullHost;
+        m_CellCache.clear();
     }
     void SetMetrics(std::int32_t charWidth, std::int32_t textHeight);
-    void SetScrollBarMetrics(std::int32_t cxVScroll, std::int32_t cyHScroll);
-    void SetControlId(unsigned id) { ControlId = id; }
-    void SetClosing() { Closing = true; }
-    bool IsClosing() const { return Closing; }
 
     // The interface operations (see ITextList).
     std::uint32_t Init(int columnCount, const COLUMN_DEF* columns);
@@ -100,22 +96,14 @@ public:
     void OnHeaderEndTrack(int column, std::int32_t width);
 
     // State.
-    const std::vector<CListColumn>& Columns() const { return ListColumns; }
-    const std::vector<std::int32_t>& HeaderWidths() const { return HeaderItemWidths; }
-    const std::vector<CListRow>& Rows() const { return ListRows; }
+    const std::vector<CListColumn>& Columns() const { return m_Columns; }
+    const std::vector<CListRow>& Rows() const { return m_Rows; }
     std::int32_t RowHeight(int row) const;
     // Height of rows [first, last), clamped to the rows.
     std::int64_t RowsHeight(int first, int last) const;
-    int FirstRow() const { return FirstVisibleRow; }
-    std::int32_t HeaderHeight() const { return TextHeight + 4; }
-    std::int32_t CharWidth() const { return AvgCharWidth; }
-    std::int32_t TextHeightPx() const { return TextHeight; }
-    CTRL_RECT BodyRect() const;
+    int FirstRow() const { return m_nFirstVisibleRow; }
     // The height the rows may use: client less header and horizontal bar.
     std::int64_t PageHeight() const;
-    const DG_SCROLL& VScroll() const { return VBar; }
-    const DG_SCROLL& HScroll() const { return HBar; }
-    const DG_CHILD& HeaderChild() const { return Header; }
     // The first row of each printed page for these page rectangles; at least one page.
     std::vector<int> PageStarts(const CTRL_RECT* pages) const;
 
@@ -137,31 +125,15 @@ private:
     std::int64_t ContentWidth() const;
 
     static ITextListHost NullHost;
-    ITextListHost* Host = &NullHost;
-    ITextListSink* Sink = nullptr;
-    unsigned ControlId = 0;
-    bool Closing = false;
-    bool WindowExists = false;
-
-    std::int32_t AvgCharWidth = 7;
-    std::int32_t TextHeight = 16;
-    std::int32_t CxVScroll = 16;
-    std::int32_t CyHScroll = 16;
-    std::int32_t ClientCx = 0;
-    std::int32_t ClientCy = 0;
-
-    std::vector<CListColumn> ListColumns;
-    std::vector<std::int32_t> HeaderItemWidths;
-    std::vector<CListRow> ListRows;
-    std::vector<std::int32_t> RowHeights;
-    std::vector<std::vector<TL_CELL_LAYOUT>> Layouts;  // per row, per column (a group row: its title)
+    ITextListHost* m_pHost = &NullHost;
+    ITextListSink* m_pSink = nullptr;
+    std::vector<CListColumn> m_Columns;
+    std::vector<CListRow> m_Rows;
+    std::vector<std::int32_t> m_RowHeights;
+    std::vector<std::vector<TL_CELL_LAYOUT>> m_Layouts;  // per row, per column (a group row: its title)
     static constexpr std::size_t kCellCacheLimit = 4096;
-    mutable std::unordered_map<std::string, TL_CELL_LAYOUT> CellCache;
-    int FirstVisibleRow = 0;
-
-    DG_CHILD Header;
-    DG_SCROLL VBar;
-    DG_SCROLL HBar;
+    mutable std::unordered_map<std::string, TL_CELL_LAYOUT> m_CellCache;
+    int m_nFirstVisibleRow = 0;
 };
 
 #endif

@@ -4,47 +4,37 @@
 #ifndef QUENTA_CONTROLS_TEXTLIST_TEXT_LIST_WND_H
 #define QUENTA_CONTROLS_TEXTLIST_TEXT_LIST_WND_H
 
-#include <wx/font.h>
-#include <wx/window.h>
-
+#include "controls/list_control_wnd.h"
 #include "controls/textlist/text_list.h"
 #include "controls/textlist/text_list_model.h"
 
 class CTextListView;
 
-class CTextListWnd : public ITextList, private ITextListHost {
+class CTextListWnd : public CListControlWnd<CTextListWnd, ITextList, CTextListModel, CTextListView>,
+                     private ITextListHost {
 public:
     CTextListWnd();
-    CTextListWnd(const CTextListWnd&) = delete;
-    CTextListWnd& operator=(const CTextListWnd&) = delete;
 
-    std::uint32_t AddRef() override { return Count.AddRef(); }
-    std::uint32_t Release() override;
     std::uint32_t Create(std::uint32_t style, const CTRL_RECT& rect, wxWindow* parent, unsigned id,
                          wxWindow** ppWnd) override;
 
     std::uint32_t Init(const VIEW_FONT& font, std::uint32_t reserved, int columnCount,
                        const COLUMN_DEF* columns) override;
     std::uint32_t SetSink(std::uint32_t reserved, ITextListSink* sink) override {
-        return Model.SetSink(reserved, sink);
+        return m_Model.SetSink(reserved, sink);
     }
     std::uint32_t SetRows(int groupCount, const LIST_GROUP* groups) override {
-        return Model.SetRows(groupCount, groups);
+        return m_Model.SetRows(groupCount, groups);
     }
     std::uint32_t Reserved1(std::uint32_t) override { return CTRL_OK; }
     std::uint32_t Reserved2(std::uint32_t, std::uint32_t, std::uint32_t) override { return CTRL_OK; }
-    std::uint32_t GetWidth(int* width) override { return Model.GetWidth(width); }
+    std::uint32_t GetWidth(int* width) override { return m_Model.GetWidth(width); }
     std::uint32_t Measure(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) override {
-        return Model.Measure(dc, state, pages);
+        return m_Model.Measure(dc, state, pages);
     }
     std::uint32_t DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) override {
-        return Model.DrawToDC(dc, state, pages);
+        return m_Model.DrawToDC(dc, state, pages);
     }
-
-    CTextListModel& GetModel() { return Model; }
-    const wxFont& GetFont() const { return Font; }
-    // The window is being destroyed by its parent.
-    void OnWindowGone();
 
 protected:
     ~CTextListWnd() override;
@@ -55,11 +45,6 @@ private:
     void ChildrenChanged() override;
     std::vector<std::string> WrapText(const std::string& text, std::int32_t width) override;
     std::int32_t TextWidth(const std::string& text) override;
-
-    CControlRefCount Count;
-    CTextListModel Model;
-    wxFont Font;
-    CTextListView* View = nullptr;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "controls/win_names.h"
 #include "core/db/diag_system_table.h"
 #include "core/db/vehicle_db_catalog.h"
 #include "core/files/data_file_manager.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-constexpr unsigned kMbIconExclamation = 0x30;
-constexpr unsigned kMbIconError = 0x10;
 // Context-menu commands 32807 and 32808 load comparison sets 1 and 2.
 constexpr std::uint32_t kLoadCompareCommand = 32806;
 
@@ -351,12 +350,12 @@ void CCtrlManager::ShowErrorCode(std::uint32_t code) {
 
 void CCtrlManager::ShowWarning(const std::string& text) {
     BeginModal();
-    QuentaMessageBox(text, LookupText("IDL_RES_MAINFRAME"), kMbIconExclamation);
+    QuentaMessageBox(text, LookupText("IDL_RES_MAINFRAME"), win::MB_ICONEXCLAMATION);
     EndModal();
 }
 
 void CCtrlManager::ReportFileError(const std::string& text) {
     BeginModal();
-    QuentaMessageBox(text, LookupText("IDL_RES_MAINFRAME"), kMbIconError);
+    QuentaMessageBox(text, LookupText("IDL_RES_MAINFRAME"), win::MB_ICONERROR);
     EndModal();
 }

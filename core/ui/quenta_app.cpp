@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "controls/win_names.h"
 #include "core/comm/result_code.h"
 #include "core/db/packed_db.h"
 #include "core/items/ctrl_item.h"
@@ -40,8 +41,6 @@ void LoaderMessage(const std::string& text) {
     wxMessageBox(wxString::FromUTF8(text), "Quenta", wxOK | wxICON_EXCLAMATION);
 }
 
-constexpr unsigned kMbIconExclamation = 0x30;
-
 std::mutex settingsNoticeMutex;
 std::vector<std::string> settingsNotices;
 
@@ -54,7 +53,7 @@ void ShowSettingsNotices() {
     }
     for (const std::string& text : notices) {
         const std::string caption = ::LookupText("IDL_RES_MAINFRAME");
-        QuentaMessageBox(text, caption.empty() ? "Quenta" : caption, kMbIconExclamation);
+        QuentaMessageBox(text, caption.empty() ? "Quenta" : caption, win::MB_ICONEXCLAMATION);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "controls/create_control.h"
+#include "controls/win_names.h"
 #include "core/items/item_text.h"
 #include "core/text/text_format.h"
 #include "core/ui/command_ids.h"
@@ -15,10 +16,6 @@
 
 namespace {
 
-constexpr unsigned kMbOk = 0;
-constexpr unsigned kMbYesNoQuestion = 4 | 0x20;
-constexpr unsigned kMbInformation = 0x40;
-constexpr int kIdYes = 6;
 constexpr unsigned kPanelId = 1;
 constexpr unsigned kMainSplitterId = 0xE900;
 constexpr int kDescriptionId = 0xFFFF;
@@ -88,7 +85,7 @@ bool CCtrlAc::CreatePanes() {
     m_pPanel->SetSink(0, this);
     m_pMainSplitter = new CPaneSplitterWnd;
     if (!m_pMainSplitter->CreateStatic(this, 1, 2, kMainSplitterId)) return false;
-    m_pPanel->Create(WS_CHILD | WS_VISIBLE, {0, 0, m_nPanelWidth, 100}, m_pMainSplitter, kPanelId,
+    m_pPanel->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, m_nPanelWidth, 100}, m_pMainSplitter, kPanelId,
                      &m_pPanelWnd);
     if (m_pPanelWnd == nullptr || GetGraphWnd() == nullptr) return false;
     m_pMainSplitter->SetPane(0, 0, GetGraphWnd());
@@ -271,15 +268,15 @@ int CCtrlAc::Execute(std::uint32_t itemId, std::uint32_t value) {
 
 bool CCtrlAc::AskExecute(const std::string& name) {
     const std::string text = FormatText(ItemText("IDL_RES_ASK_EXEC_AC_CTRL"), "%s", {name});
-    return ShowMessage(text, kMbYesNoQuestion) == kIdYes;
+    return ShowMessage(text, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 
 void CCtrlAc::ShowSucceeded(const std::string& name) {
-    ShowMessage(FormatText(ItemText("IDL_RES_DISP_SUCCEED_AC_CTRL"), "%s", {name}), kMbOk | kMbInformation);
+    ShowMessage(FormatText(ItemText("IDL_RES_DISP_SUCCEED_AC_CTRL"), "%s", {name}), win::MB_OK | win::MB_ICONINFORMATION);
 }
 
 void CCtrlAc::ShowConditionMessage(const std::string& text) {
-    ShowMessage(text, kMbOk);
+    ShowMessage(text, win::MB_OK);
 }
 
 void CCtrlAc::PanelSelect(const PANEL_ITEM& item, const std::vector<std::string>& options) {

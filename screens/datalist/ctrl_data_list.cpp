@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "controls/create_control.h"
+#include "controls/win_names.h"
 #include "core/items/item_text.h"
 #include "core/session/data_list_source.h"
 #include "core/text/text_format.h"
@@ -20,10 +21,6 @@
 
 namespace {
 
-constexpr unsigned kMbYesNoQuestion = 4 | 0x20;
-constexpr unsigned kMbYesNoCancelQuestion = 3 | 0x20;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
 
 // The screen needs the manager's data-list records; until the manager offers
 // them the screen stays unregistered.
@@ -224,7 +221,7 @@ bool CCtrlDataList::CreateControls() {
                    m_GraphColumns.data(), kTimeRangeCount, m_TimeRanges.data());
     m_pGraph->SetSink(0, this);
     const wxSize client = GetClientSize();
-    m_pGraph->Create(WS_CHILD | WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &m_pGraphWnd);
+    m_pGraph->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &m_pGraphWnd);
     if (m_pGraphWnd == nullptr) return false;
 
     const DB_FUNC_DATALIST* record = m_pSource->GetDataListFunc(m_nDataListId);
@@ -305,7 +302,7 @@ void CCtrlDataList::OnActivateForm(int reason) {
 
 bool CCtrlDataList::ChangeForm(std::uint32_t formId, std::uint32_t popFlags) {
     if (m_Logic.ShouldAskSaveOnLeave(formId) &&
-        ShowMessage(ItemText("IDL_RES_ASK_SAVE_ONERROR"), kMbYesNoQuestion) == kIdYes) {
+        ShowMessage(ItemText("IDL_RES_ASK_SAVE_ONERROR"), win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
         m_Logic.HoldForSave();
         if (m_pSource) m_pSource->SaveDataFile(this);
     }
@@ -324,9 +321,9 @@ void CCtrlDataList::ReadSettingsFile(platform::CArchiveReader& ar) {
 
 bool CCtrlDataList::ReleaseHeldRecording() {
     if (m_nSavedRun == m_Logic.RunCount()) return true;
-    const int answer = ShowMessage(ItemText("IDL_RES_ASK_SAVE_HELD"), kMbYesNoCancelQuestion);
-    if (answer == kIdYes) return m_pSource && m_pSource->SaveDataFile(this);
-    return answer == kIdNo;
+    const int answer = ShowMessage(ItemText("IDL_RES_ASK_SAVE_HELD"), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDYES) return m_pSource && m_pSource->SaveDataFile(this);
+    return answer == win::IDNO;
 }
 
 void CCtrlDataList::SaveData(platform::CArchiveWriter& ar) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr unsigned kMbYesNoQuestion = 4 | 0x20;
-constexpr int kIdYes = 6;
 
 class CGraphTriggerMarks : public ITriggerGraph {
 public:

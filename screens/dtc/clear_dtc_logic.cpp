@@ -1,5 +1,6 @@
 #include "screens/dtc/clear_dtc_logic.h"
 
+#include "controls/win_names.h"
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
 #include "core/session/form.h"
@@ -41,10 +42,10 @@ void CClearDtcLogic::OnActivate(int reason) {
     for (int i = 0; i < kFuncKeyCount; ++i) m_Host.SetFuncKey(i, kClearDtcFuncKeys[i]);
     if (reason != kActivateNew || m_State != State::kNew) return;
     m_State = State::kConfirming;
-    const int answer = m_Host.ShowMessage(m_Host.LookupText("IDL_RES_CLEARDTC_CONFIRM"), kMbYesNo | kMbIconQuestion);
+    const int answer = m_Host.ShowMessage(m_Host.LookupText("IDL_RES_CLEARDTC_CONFIRM"), win::MB_YESNO | win::MB_ICONQUESTION);
     // The screen may have been asked to close while the box was open: it
     // then sends nothing.
-    if (answer != kIdYes || m_pRecord == nullptr || m_Host.IsLeaving()) {
+    if (answer != win::IDYES || m_pRecord == nullptr || m_Host.IsLeaving()) {
         m_State = State::kDone;
         if (!m_Host.IsLeaving()) m_Host.ChangeForm(0);
         return;
@@ -60,7 +61,7 @@ void CClearDtcLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status) {
     if (m_State != State::kClearing) return;
     if (status == 0) {
         m_State = State::kDone;
-        m_Host.ShowMessage(m_Host.LookupText("IDL_RES_CLEARDTC_SUCCESS"), kMbOk | kMbIconInformation);
+        m_Host.ShowMessage(m_Host.LookupText("IDL_RES_CLEARDTC_SUCCESS"), win::MB_OK | win::MB_ICONINFORMATION);
         if (!m_Host.IsLeaving()) m_Host.ChangeForm(0);
         return;
     }

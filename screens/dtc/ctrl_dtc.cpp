@@ -2,6 +2,7 @@
 
 #include "controls/create_control.h"
 #include "controls/textlist/text_list_factory.h"
+#include "controls/win_names.h"
 #include "core/text/text_format.h"
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
@@ -45,7 +46,7 @@ bool CCtrlDtc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     if (m_pList->Init(parent->GetViewFont(), 0xFFFFFFFF, kDtcColumnCount, columns) != CTRL_OK) return false;
     m_pList->SetSink(0, this);
     const wxSize client = GetClientSize();
-    m_pList->Create(WS_CHILD | WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &m_pListWnd);
+    m_pList->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &m_pListWnd);
     if (m_pListWnd == nullptr) return false;
     if (!m_Logic.Attach(record)) return false;
 

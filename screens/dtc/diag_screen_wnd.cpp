@@ -7,6 +7,7 @@
 #include "controls/datagraph/data_graph_model.h"
 #include "controls/datagraph/wx_graph_canvas.h"
 #include "controls/dc_canvas.h"
+#include "controls/win_names.h"
 #include "core/text/dictionary.h"
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
@@ -57,7 +58,7 @@ void CDiagScreenWnd::OnMouseWheel(wxMouseEvent& event) {
     const wxWindow* under = wxFindWindowAtPoint(wxGetMousePosition());
     const bool horizontal = m_IsHorizontalBar && m_IsHorizontalBar(under);
     const int lines = m_Wheel.Add(horizontal, event.GetWheelRotation());
-    for (int i = 0; i < std::abs(lines); ++i) m_WheelScroll(horizontal, lines > 0 ? SB_LINEUP : SB_LINEDOWN);
+    for (int i = 0; i < std::abs(lines); ++i) m_WheelScroll(horizontal, lines > 0 ? win::SB_LINEUP : win::SB_LINEDOWN);
 }
 
 void CDiagScreenWnd::RunControlPrint(wxDC& dc, wxPrintout* printout, bool measure,

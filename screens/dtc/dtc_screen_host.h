@@ -10,14 +10,8 @@
 #include "core/comm/pass_thru_requests.h"
 #include "core/session/func_keys.h"
 #include "core/session/session_bridge.h"
+#include "controls/win_names.h"
 #include "dbmodule/db_records.h"
-
-// Message box types and answers of the screens.
-constexpr unsigned kMbOk = 0x0;
-constexpr unsigned kMbYesNo = 0x4;
-constexpr unsigned kMbIconQuestion = 0x20;
-constexpr unsigned kMbIconInformation = 0x40;
-constexpr int kIdYes = 6;
 
 class IDiagScreenHost {
 public:

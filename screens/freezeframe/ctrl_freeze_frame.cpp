@@ -4,6 +4,7 @@
 
 #include "controls/create_control.h"
 #include "controls/datagraph/data_graph_model.h"
+#include "controls/win_names.h"
 #include "core/items/sample_buffer.h"
 #include "core/text/text_format.h"
 #include "core/ui/command_ids.h"
@@ -88,7 +89,7 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
         return false;
     m_pTable->SetSink(0, this);
     const wxSize client = GetClientSize();
-    m_pTable->Create(WS_CHILD | WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &m_pTableWnd);
+    m_pTable->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &m_pTableWnd);
     if (m_pTableWnd == nullptr) return false;
     m_Rows.clear();
     for (int index : m_Logic.ShownItems()) {
@@ -154,7 +155,7 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
     BindWheel(
         m_pTableWnd,
         [this](bool horizontal, int code) {
-            wxScrollEvent scroll(code == SB_LINEUP ? wxEVT_SCROLL_LINEUP : wxEVT_SCROLL_LINEDOWN);
+            wxScrollEvent scroll(code == win::SB_LINEUP ? wxEVT_SCROLL_LINEUP : wxEVT_SCROLL_LINEDOWN);
             wxWindow* bar = m_pTableWnd->FindWindow(horizontal ? DG_ID_HSCROLL : DG_ID_VSCROLL);
             if (bar == nullptr || !bar->IsShown()) return;
             scroll.SetEventObject(bar);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "controls/win_names.h"
 #include "core/db/vehicle_db_catalog.h"
 #include "core/text/dictionary.h"
 #include "core/text/text_format.h"
@@ -156,11 +157,10 @@ void CEcuInitScreen::AskFrameNumber() {
     ManagerWindow->AskFrameNumber();
 }
 
-constexpr unsigned kMbIconError = 0x10;
 
 void CEcuInitScreen::ReportNoDatabase() {
     const std::string folder = wxGetApp().DatabaseDir;
-    ShowMessage(FormatText(LookupText("IDL_MSG_NO_DATABASE"), "%s", {folder}), kMbIconError);
+    ShowMessage(FormatText(LookupText("IDL_MSG_NO_DATABASE"), "%s", {folder}), win::MB_ICONERROR);
 }
 
 bool CEcuInitScreen::HasSystem(std::uint32_t systemId) {

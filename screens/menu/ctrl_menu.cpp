@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "controls/create_control.h"
+#include "controls/win_names.h"
 #include "core/text/dictionary.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
@@ -67,7 +68,7 @@ bool CCtrlMenu::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) 
                          buttons.data());
         ButtonMenu->SetSink(0, this);
         const wxSize client = GetClientSize();
-        ButtonMenu->Create(WS_CHILD | WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &ControlWnd);
+        ButtonMenu->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &ControlWnd);
     }
     Bind(wxEVT_SET_FOCUS, &CCtrlMenu::OnSetFocus, this);
     Bind(wxEVT_SIZE, &CCtrlMenu::OnSize, this);

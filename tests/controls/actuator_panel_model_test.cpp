@@ -9,6 +9,8 @@
 
 #include "controls/recording_canvas.h"
 
+using namespace win;
+
 namespace {
 
 // A sink with a linear scale (value = raw x scale + offset), one decimal in

@@ -7,6 +7,8 @@
 
 #include "controls/recording_canvas.h"
 
+using namespace win;
+
 namespace {
 
 class CFakeSink : public IButtonMenuSink {

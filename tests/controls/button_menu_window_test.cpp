@@ -9,6 +9,7 @@
 
 #include "controls/button_menu_wnd.h"
 #include "controls/create_control.h"
+#include "controls/win_names.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         CONTROL_FONT font;
         ASSERT_EQ(menu->Init(font, "Diagnosis", static_cast<int>(items.size()), items.data()), CTRL_OK);
         ASSERT_EQ(menu->SetSink(0, &sink), CTRL_OK);
-        ASSERT_EQ(menu->Create(WS_CHILD | WS_VISIBLE, {0, 0, 600, 400}, host, 42, &window), CTRL_OK);
+        ASSERT_EQ(menu->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, 600, 400}, host, 42, &window), CTRL_OK);
         ASSERT_NE(window, nullptr);
         control = static_cast<CButtonMenuWnd*>(static_cast<IButtonMenu*>(menu));
         view = static_cast<CButtonMenuView*>(window);
@@ -73,7 +74,7 @@ TEST(ControlCreate, AWindowThatCannotBeMadeIsAFailure) {
         IControl* control = nullptr;
         ASSERT_EQ(CreateControlAs<IControl>(type, &control), CTRL_OK);
         wxWindow* window = reinterpret_cast<wxWindow*>(0x1);
-        EXPECT_EQ(control->Create(WS_CHILD | WS_VISIBLE, {0, 0, 100, 100}, nullptr, 1, &window), E_FAIL);
+        EXPECT_EQ(control->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, 100, 100}, nullptr, 1, &window), win::E_FAIL);
         EXPECT_EQ(window, nullptr);
         control->Release();
     }
@@ -198,12 +199,12 @@ TEST(ButtonMenuFactory, TypeOneIsTheButtonMenuAndOthersAreRefused) {
     EXPECT_EQ(control->Release(), 0u);
     for (int type : {0, 4, 5, 7}) {
         IControl* untouched = control;
-        EXPECT_EQ(CreateControl(type, &untouched), REGDB_E_IIDNOTREG) << type;
+        EXPECT_EQ(CreateControl(type, &untouched), win::REGDB_E_IIDNOTREG) << type;
         EXPECT_EQ(untouched, control);
     }
     IButtonMenu* menu = nullptr;
     ASSERT_EQ(CreateControlAs<IButtonMenu>(1, &menu), CTRL_OK);
-    EXPECT_EQ(menu->SetSink(5, nullptr), REGDB_E_IIDNOTREG);
+    EXPECT_EQ(menu->SetSink(5, nullptr), win::REGDB_E_IIDNOTREG);
     EXPECT_EQ(menu->Reserved(1, 2, 3), CTRL_OK);
     // never windowed: the last release deletes it all the same
     EXPECT_EQ(menu->Release(), 0u);

@@ -1,4 +1,5 @@
 #include "controls/control_factory.h"
+#include "controls/win_names.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST_F(ControlFactory, RefusesTypesThatAreNotServedAndLeavesTheOutArgument) {
     for (int type : {0, 4, 5, 7, -1, 1000}) {
         IControl* sentinel = reinterpret_cast<IControl*>(0x1234);
         IControl* out = sentinel;
-        EXPECT_EQ(CreateControlFrom(everything, type, &out), REGDB_E_IIDNOTREG) << type;
+        EXPECT_EQ(CreateControlFrom(everything, type, &out), win::REGDB_E_IIDNOTREG) << type;
         EXPECT_EQ(out, sentinel) << type;
     }
     EXPECT_EQ(g_made, 0);
@@ -66,15 +67,15 @@ TEST_F(ControlFactory, RefusesTypesThatAreNotServedAndLeavesTheOutArgument) {
 
 TEST_F(ControlFactory, ServedTypeWithoutAControlAnswersNotImplemented) {
     IControl* out = nullptr;
-    EXPECT_EQ(CreateControlFrom(FakeTable(), 2, &out), E_NOTIMPL);
-    EXPECT_EQ(CreateControlFrom(FakeTable(), 6, &out), E_NOTIMPL);
+    EXPECT_EQ(CreateControlFrom(FakeTable(), 2, &out), win::E_NOTIMPL);
+    EXPECT_EQ(CreateControlFrom(FakeTable(), 6, &out), win::E_NOTIMPL);
     EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(ControlFactory, FailedConstructionIsOutOfMemoryAndWritesNothing) {
     IControl* sentinel = reinterpret_cast<IControl*>(0x1234);
     IControl* out = sentinel;
-    EXPECT_EQ(CreateControlFrom(FakeTable(), 3, &out), E_OUTOFMEMORY);
+    EXPECT_EQ(CreateControlFrom(FakeTable(), 3, &out), win::E_OUTOFMEMORY);
     EXPECT_EQ(out, sentinel);
     EXPECT_EQ(g_made, 1);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace win;
+
 namespace {
 
 std::string TypeIntoNumEdit(const std::string& typed) {

@@ -5,6 +5,8 @@
 
 #include "tests/controls_datagraph/graph_test_support.h"
 
+using namespace win;
+
 namespace {
 
 using Strings = std::vector<std::string>;

@@ -2,6 +2,8 @@
 
 #include "tests/controls_datagraph/graph_test_support.h"
 
+using namespace win;
+
 namespace {
 
 std::vector<GRAPH_ITEM_DEF> Numeric(int count, std::uint32_t flags = 0) {

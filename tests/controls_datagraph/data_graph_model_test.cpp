@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "controls/win_names.h"
 #include "tests/controls_datagraph/graph_test_support.h"
 
 using ::testing::Test;
@@ -323,7 +324,7 @@ TEST(DataGraphWidth, SumOfTheHeaderAndAfterAResize) {
 TEST(DataGraphSink, ReservedArgumentMustBeZero) {
     CDataGraphModel model;
     FakeSink sink;
-    EXPECT_EQ(model.SetSink(1, &sink), REGDB_E_IIDNOTREG);
+    EXPECT_EQ(model.SetSink(1, &sink), win::REGDB_E_IIDNOTREG);
     EXPECT_EQ(model.Sink(), nullptr);
     sink.Sets.resize(3);
     EXPECT_EQ(model.SetSink(0, &sink), 0u);

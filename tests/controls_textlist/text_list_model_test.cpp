@@ -8,6 +8,8 @@
 
 #include "controls/datagraph/recording_graph_canvas.h"
 
+using namespace win;
+
 namespace {
 
 using Strings = std::vector<std::string>;

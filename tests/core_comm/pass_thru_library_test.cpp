@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "comm_test_support.h"
-#include "tests/fakes/j2534_fake/j2534_fake_driver.h"
+#include "tests/support/comm_harness.h"
+#include "tests/support/j2534_fake/j2534_fake_driver.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "comm_test_support.h"
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
+#include "tests/support/comm_harness.h"
 
 namespace {
 

@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "core/comm/pass_thru_requests.h"
+#include "tests/support/kline.h"
 
 namespace {
 
 std::vector<std::uint8_t> Bytes(const PASSTHRU_MSG& msg) {
     return std::vector<std::uint8_t>(msg.Data, msg.Data + msg.DataSize);
-}
-
-std::uint8_t Sum(const std::vector<std::uint8_t>& bytes) {
-    std::uint8_t sum = 0;
-    for (std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
-    return sum;
 }
 
 struct RequestRow {
@@ -52,7 +47,7 @@ TEST_P(RequestCodes, LengthInFormatByte) {
 
     std::vector<std::uint8_t> expected = {static_cast<std::uint8_t>(0x80 | row.Data.size()), 0x12, 0xF1};
     expected.insert(expected.end(), row.Data.begin(), row.Data.end());
-    expected.push_back(Sum(expected));
+    expected.push_back(testkline::Sum(expected));
     EXPECT_EQ(Bytes(msg), expected);
     EXPECT_EQ(msg.ExtraDataIndex, expected.size() - 1);
     EXPECT_EQ(msg.Data[msg.DataSize], row.EchoCount);
@@ -76,7 +71,7 @@ TEST_P(RequestCodes, SeparateLengthByte) {
 
     std::vector<std::uint8_t> expected = {0x80, 0x12, 0xF1, static_cast<std::uint8_t>(row.Data.size())};
     expected.insert(expected.end(), row.Data.begin(), row.Data.end());
-    expected.push_back(Sum(expected));
+    expected.push_back(testkline::Sum(expected));
     EXPECT_EQ(Bytes(msg), expected);
     EXPECT_EQ(msg.ExtraDataIndex, expected.size() - 1);
     EXPECT_EQ(msg.Data[msg.DataSize], row.EchoCount);

@@ -4,9 +4,10 @@
 
 #include <optional>
 
-#include "comm_test_support.h"
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
+#include "tests/support/comm_harness.h"
+#include "tests/support/hex.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ struct Request {
     std::uint16_t HeaderFlags = 1;
 };
 
-const Request kReadLid{0x410800, {0x08}};
-const Request kReadDtc{0x40C000, {0x00, 0xFF, 0x00}};
+const Request kReadLid{REQ_READ_DATA_BY_LOCAL_ID, {0x08}};
+const Request kReadDtc{REQ_READ_DTC_BY_STATUS, {0x00, 0xFF, 0x00}};
 
 struct Row {
     const char* Name;
@@ -99,12 +100,12 @@ const Row kRows[] = {
      0,
      {0},
      kPositive},
-    {"bit 25 flag bit 0", {kReadLid}, {Answer({0x01, 0x00}, 0x02000000)}, 0, 0x800E0007, {0}},
-    {"bit 25 flag bit 1 first", {kReadLid}, {Answer({0x06, 0x08}, 0x02000000)}, 0, 0x800F0007, {0}},
-    {"bit 25 flag bit 2", {kReadLid}, {Answer({0x04, 0x00}, 0x02000000)}, 0, 0x80100007, {0}},
-    {"bit 25 flag bit 3", {kReadLid}, {Answer({0x08, 0x00}, 0x02000000)}, 0, 0x80110007, {0}},
-    {"bit 25 flag bit 4", {kReadLid}, {Answer({0x10, 0x00}, 0x02000000)}, 0, 0x80120007, {0}},
-    {"bit 25 flag bit 5", {kReadLid}, {Answer({0x20, 0x00}, 0x02000000)}, 0, 0x800C0007, {0}},
+    {"bit 25 flag bit 0", {kReadLid}, {Answer({0x01, 0x00}, 0x02000000)}, 0, ERR_EXT_STATUS_BIT0, {0}},
+    {"bit 25 flag bit 1 first", {kReadLid}, {Answer({0x06, 0x08}, 0x02000000)}, 0, ERR_EXT_STATUS_BIT1, {0}},
+    {"bit 25 flag bit 2", {kReadLid}, {Answer({0x04, 0x00}, 0x02000000)}, 0, ERR_EXT_STATUS_BIT2, {0}},
+    {"bit 25 flag bit 3", {kReadLid}, {Answer({0x08, 0x00}, 0x02000000)}, 0, ERR_EXT_STATUS_BIT3, {0}},
+    {"bit 25 flag bit 4", {kReadLid}, {Answer({0x10, 0x00}, 0x02000000)}, 0, ERR_EXT_STATUS_BIT4, {0}},
+    {"bit 25 flag bit 5", {kReadLid}, {Answer({0x20, 0x00}, 0x02000000)}, 0, ERR_EXT_STATUS_BIT5, {0}},
     {"bit 25 no flag", {kReadLid}, {Answer({0x40, 0x00}, 0x02000000)}, 0, ERR_FAILED, {0}},
     {"bit 25 too short", {kReadLid}, {Answer({0x01}, 0x02000000)}, 0, ERR_FAILED, {0}},
     {"pending three times then positive",
@@ -159,7 +160,7 @@ const Row kRows[] = {
      {0, 0},
      kPositive},
     {"length byte form",
-     {{0x410800, {0x08}, 2}},
+     {{REQ_READ_DATA_BY_LOCAL_ID, {0x08}, 2}},
      {Answer({0x80, 0xF1, 0x12, 0x02, 0x61, 0x08, 0xEE})},
      0,
      0,
@@ -189,7 +190,7 @@ const Row kRows[] = {
      {},
      {0x80020007, 0x80020007}},
     {"retries shared across messages",
-     {kReadLid, {0x410800, {0x09}}},
+     {kReadLid, {REQ_READ_DATA_BY_LOCAL_ID, {0x09}}},
      {Fail(ERR_BUFFER_EMPTY), Fail(ERR_BUFFER_EMPTY), Answer(kPositive), Ecu({0x7F, 0x21, 0x12}),
       Ecu({0x7F, 0x21, 0x12}), Ecu({0x61, 0x09})},
      3,
@@ -226,7 +227,7 @@ const Row kRows[] = {
      {kReadDtc},
      {Ecu({0x58, 2, 1, 2, 3}), Answer({0x02, 0x00}, 0x02000000)},
      0,
-     0x800F0007,
+     ERR_EXT_STATUS_BIT1,
      {0}},
     {"DTC follow-up silence", {kReadDtc}, {Ecu({0x58, 2, 1, 2, 3})}, 0, ERR_BUFFER_EMPTY, {0}},
     {"DTC follow-up without a message",
@@ -280,13 +281,8 @@ TEST_P(Transactions, Script) {
     std::vector<std::string> expectedWrites;
     for (int index : row.Writes) {
         const PASSTHRU_MSG& msg = requests[static_cast<std::size_t>(index)];
-        std::string hex;
-        char byte[4];
-        for (unsigned long i = 0; i < msg.DataSize; ++i) {
-            std::snprintf(byte, sizeof(byte), i == 0 ? "%02X" : " %02X", msg.Data[i]);
-            hex += byte;
-        }
-        expectedWrites.push_back("PassThruWriteMsgs 0 [" + hex + "] 1000");
+        expectedWrites.push_back("PassThruWriteMsgs 0 [" + testhex::Format(msg.Data, msg.DataSize) +
+                                 "] 1000");
     }
     EXPECT_EQ(h.Writes(), expectedWrites) << row.Name;
     if (!row.Response.empty()) {
@@ -317,7 +313,7 @@ TEST(TransactionEngine, DtcAnswerEndsWithoutChecksum) {
     h.fake.PushAnswer(CJ2534FakeDriver::Kwp(0xF1, 0x12, DtcFrame({0x58}, 3, 4)));
     h.fake.PushAnswer(CJ2534FakeDriver::Kwp(0xF1, 0x12, DtcFrame({0x58}, 3, 7)));
     PASSTHRU_MSG request, response;
-    BuildRequest(&request, 0x40C000, kReadDtc.Params.data(), 0xF1, 0x12, 1, REQUEST_SESSION{});
+    BuildRequest(&request, REQ_READ_DTC_BY_STATUS, kReadDtc.Params.data(), 0xF1, 0x12, 1, REQUEST_SESSION{});
     PT_TRANSACTION transaction;
     transaction.MsgCount = 1;
     transaction.Requests = &request;
@@ -347,7 +343,8 @@ TEST(TransactionEngine, EndlessReadAgainEndsAtTheDeadline) {
         h.fake.SetReadDelayMs(2);
         h.fake.SetIdleAnswer(row.Data, row.RxStatus);
         PASSTHRU_MSG request, response;
-        BuildRequest(&request, 0x410800, kReadLid.Params.data(), 0xF1, 0x12, 1, REQUEST_SESSION{});
+        BuildRequest(&request, REQ_READ_DATA_BY_LOCAL_ID, kReadLid.Params.data(), 0xF1, 0x12, 1,
+                     REQUEST_SESSION{});
         PT_TRANSACTION transaction;
         transaction.RetryLimit = 1;
         transaction.MsgCount = 1;
@@ -366,7 +363,7 @@ TEST(TransactionEngine, DtcContinuationEndsAtTheDeadline) {
     h.fake.PushAnswer(CJ2534FakeDriver::Kwp(0xF1, 0x12, {0x58, 5, 1, 2, 3}));
     h.fake.SetIdleAnswer(kRequestBytes, TX_MSG_TYPE);
     PASSTHRU_MSG request, response;
-    BuildRequest(&request, 0x40C000, kReadDtc.Params.data(), 0xF1, 0x12, 1, REQUEST_SESSION{});
+    BuildRequest(&request, REQ_READ_DTC_BY_STATUS, kReadDtc.Params.data(), 0xF1, 0x12, 1, REQUEST_SESSION{});
     PT_TRANSACTION transaction;
     transaction.RetryLimit = 0;
     transaction.MsgCount = 1;

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 
 #include "core/db/diag_system_table.h"
 #include "core/db/table_db.h"
 #include "core/db/vehicle_db_catalog.h"
 #include "core/items/ctrl_ac_item.h"
 #include "core/items/ctrl_data_list_item.h"
-#include "tests/core_items/item_test_support.h"
+#include "tests/support/db_tables.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -40,9 +40,6 @@ const std::uint8_t* Ident(const char* text) {
 class CatalogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("quenta_catalog_" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(folder_);
         engineA_.ecus = {MakeEcu("11111-11AA", 0x320001), MakeEcu("22222-22BB", 0x320002)};
         engineA_.links = {DB_ECU_LINK{0x320001, 0, 0x200001, 0x8000}};
         engineB_.ecus = {MakeEcu("22222-22BB", 0x320008), MakeEcu("22222-22BB", 0x320009)};
@@ -57,8 +54,6 @@ protected:
     }
     void TearDown() override {
         for (int i = 0; i < 3; ++i) BindFakeTables(i, nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
     void Touch(const std::string& name) { std::ofstream(folder_ / name) << "x"; }
     DbModuleLoader Loader() {
@@ -84,7 +79,8 @@ protected:
         slots_ = {{"KRMX0001.so", 0}, {"krmx0002.SO", 1}, {"KRMX5000.so", 2}, {"KRMX9000.so", 0}};
     }
 
-    std::filesystem::path folder_;
+    TestFolder scratch_;
+    const std::filesystem::path folder_{scratch_.Path()};
     FakeTables engineA_, engineB_, ev_;
     std::map<std::string, int> slots_;
     std::vector<std::string> loaded_;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "dbmodule/db_records.h"
+
 namespace {
 
 TEST(DiagSystemTableTest, SixRowsInTableOrder) {
@@ -37,7 +39,7 @@ TEST(DiagSystemTableTest, SixRowsInTableOrder) {
         EXPECT_EQ(row->config[1].nParameter, 0x0Cu);
         EXPECT_EQ(row->config[1].nValue, 6u);
         EXPECT_EQ(row->config[2].nParameter, 0u);
-        EXPECT_EQ(row->ident1.code, 0x40D000u);
+        EXPECT_EQ(row->ident1.code, DB_REQ_READ_ECU_IDENT);
         EXPECT_EQ(row->ident1.params[0], rows[i].ident1);
         EXPECT_EQ(row->ident2.params[0], rows[i].ident2);
         EXPECT_EQ(row->ident1.params[1], 0);

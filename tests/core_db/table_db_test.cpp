@@ -8,7 +8,7 @@
 
 #include "core/items/ctrl_ac_item.h"
 #include "core/items/ctrl_data_list_item.h"
-#include "tests/core_items/item_test_support.h"
+#include "tests/support/db_tables.h"
 
 namespace {
 

@@ -10,20 +10,14 @@
 
 #include "core/items/sample_buffer.h"
 #include "platform/archive.h"
+#include "tests/support/hex.h"
 
 std::vector<std::uint8_t> ReadHexFixture(const std::string& name) {
     const char* root = std::getenv("QUENTA_TEST_DATA");
     const std::string path = std::string(root ? root : "tests/fixtures") + "/files/" + name;
-    std::ifstream in(path);
-    EXPECT_TRUE(in.good()) << path;
-    std::vector<std::uint8_t> bytes;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string word;
-        while (words >> word) bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
-    }
+    bool readable = false;
+    std::vector<std::uint8_t> bytes = testhex::ReadFile(path, &readable);
+    EXPECT_TRUE(readable) << path;
     return bytes;
 }
 
@@ -42,15 +36,6 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string MakeTempDir(const std::string& name) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "quenta_core_files" /
-                                (std::string(info->test_suite_name()) + "." + info->name() + "." + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
 }
 
 void SetIdent(std::uint8_t* ident, const char* text) {

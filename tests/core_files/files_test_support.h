@@ -11,6 +11,7 @@
 #include "core/files/ctrl_load_logic.h"
 #include "core/files/data_file_manager.h"
 #include "core/files/file_session.h"
+#include "tests/support/test_folder.h"
 
 // Bytes of a hand-written hex fixture under tests/fixtures/files.
 std::vector<std::uint8_t> ReadHexFixture(const std::string& name);
@@ -19,9 +20,6 @@ std::vector<std::uint8_t> DataFileFixture(const std::string& header);
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
-
-// A fresh folder under the test's temporary folder.
-std::string MakeTempDir(const std::string& name);
 
 void SetIdent(std::uint8_t* ident, const char* text);
 

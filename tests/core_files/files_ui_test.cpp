@@ -19,7 +19,7 @@
 #include "core/ui/print_form.h"
 #include "core/ui/quenta_app.h"
 #include "files_test_support.h"
-#include "pdf_pages.h"
+#include "tests/support/pdf_pages.h"
 
 namespace {
 

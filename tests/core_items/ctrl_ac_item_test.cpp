@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core/db/db_table_cache.h"
-#include "tests/core_items/item_test_support.h"
+#include "dbmodule/db_records.h"
+#include "tests/support/db_tables.h"
 
 namespace {
 
@@ -432,7 +433,7 @@ TEST(CtrlCondValueTest, ScaledBitFieldBetweenBounds) {
     cond.InitFromPacked(bounds, field);
     DB_REQUEST req{};
     ASSERT_TRUE(cond.GetRequest(&req));
-    EXPECT_EQ(req.code, 0x410800u);
+    EXPECT_EQ(req.code, DB_REQ_READ_DATA_BY_LOCAL_ID);
     EXPECT_EQ(req.params[0], 0x05);
     // Field: bits 4..11 of the big-endian number from R[2]: x = N * 0.5 - 10.
     auto answer = [](std::uint32_t n) {

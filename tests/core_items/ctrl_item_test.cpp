@@ -9,7 +9,7 @@
 
 #include "core/db/db_table_cache.h"
 #include "core/items/ctrl_data_list_item.h"
-#include "tests/core_items/item_test_support.h"
+#include "tests/support/db_tables.h"
 
 namespace {
 

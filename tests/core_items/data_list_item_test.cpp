@@ -5,7 +5,7 @@
 #include "core/db/db_table_cache.h"
 #include "core/items/ctrl_data_list_item.h"
 #include "platform/archive.h"
-#include "tests/core_items/item_test_support.h"
+#include "tests/support/db_tables.h"
 
 namespace {
 
@@ -113,12 +113,12 @@ TEST_F(DataListItemTest, RestoredRangeAndTriggerAreKeptAndRepaired) {
     item.m_Trigger = {};
     item.m_Trigger.m_nItemId = 0x100005;
     item.m_Trigger.m_nLevel = 99;
-    item.m_Trigger.m_nSlope = 1;
+    item.m_Trigger.m_nSlope = TRIGGER_SLOPE_FALLING;
     item.InitFromDb(rec, cache_);
     EXPECT_EQ(item.m_nGraphMin, 20u);
     EXPECT_EQ(item.m_nGraphMax, 150u);
     EXPECT_EQ(item.m_Trigger.m_nLevel, 99u);
-    EXPECT_EQ(item.m_Trigger.m_nSlope, 1u);
+    EXPECT_EQ(item.m_Trigger.m_nSlope, TRIGGER_SLOPE_FALLING);
     EXPECT_EQ(item.m_Trigger.m_nEnabled, 1u);
 
     CCtrlDataListItem outside;
@@ -229,8 +229,8 @@ TEST_F(DataListItemTest, SettingsRoundTripWithSchemaTwo) {
     items[0].m_Trigger.m_nItemId = 0x100001;
     items[0].m_Trigger.m_nEnabled = 1;
     items[0].m_Trigger.m_nLevel = 33;
-    items[0].m_Trigger.m_nSlope = 2;
-    items[0].m_Trigger.m_nCombination = 1;
+    items[0].m_Trigger.m_nSlope = TRIGGER_SLOPE_EITHER;
+    items[0].m_Trigger.m_nCombination = TRIGGER_COMBINE_AND;
     items[1].m_nItemId = 0x100002;
     items[1].m_EditTrigger.m_nLevel = 7;  // not stored
     platform::CArchiveWriter w;

@@ -10,7 +10,8 @@
 
 #include "core/items/ctrl_data_list_item.h"
 #include "platform/archive.h"
-#include "tests/core_items/item_test_support.h"
+#include "tests/support/db_tables.h"
+#include "tests/support/hex.h"
 
 namespace {
 
@@ -39,17 +40,10 @@ void SetRaw(CCtrlDataListItem& item, std::uint32_t v) {
 std::vector<std::uint8_t> ReadHexFixture(const std::string& name) {
     const char* dir = std::getenv("QUENTA_TEST_DATA");
     EXPECT_NE(dir, nullptr);
-    std::ifstream in(std::string(dir ? dir : ".") + "/sample_buffer/" + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::vector<std::uint8_t> bytes;
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string word;
-        while (words >> word) bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
-    }
+    bool readable = false;
+    std::vector<std::uint8_t> bytes =
+        testhex::ReadFile(std::string(dir ? dir : ".") + "/sample_buffer/" + name, &readable);
+    EXPECT_TRUE(readable) << name;
     return bytes;
 }
 

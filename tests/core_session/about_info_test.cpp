@@ -10,6 +10,7 @@
 #include "core/comm/pass_thru_library.h"
 #include "platform/settings_store.h"
 #include "registration.h"
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -27,19 +28,13 @@ std::string Bin() {
 
 class AboutFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("quenta_about_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
     std::string Write(const std::string& name, const std::string& text) {
         fs::create_directories((root / name).parent_path());
         std::ofstream(root / name, std::ios::binary) << text;
         return (root / name).string();
     }
-    fs::path root;
+    TestFolder folder_;
+    const fs::path root{folder_.Path()};
 };
 
 TEST(AboutRows, TheShippedFilesWithTheirVersions) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/test_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -71,8 +73,8 @@ TEST(ModelListCsv, LimitsOfColumnsRowsAndFieldLength) {
 }
 
 TEST(ModelListCsv, FilesAreReadInTheirCodePage) {
-    const fs::path dir = fs::temp_directory_path() / ("quenta_model_list_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TestFolder folder;
+    const fs::path dir = folder.Path();
     const auto write = [&](const char* name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
         return (dir / name).string();

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/settings_store.h"
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -17,14 +18,7 @@ namespace {
 
 class OptionPagesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("quenta_options_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        user_ = std::make_unique<platform::CSettingsStore>((root_ / "user").string());
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { user_ = std::make_unique<platform::CSettingsStore>((root_ / "user").string()); }
 
     // A store that refuses every change: its folder is a file.
     std::unique_ptr<platform::CSettingsStore> BrokenStore() {
@@ -42,7 +36,8 @@ protected:
         return v;
     }
 
-    fs::path root_;
+    TestFolder folder_;
+    const fs::path root_{folder_.Path()};
     std::unique_ptr<platform::CSettingsStore> user_;
 };
 

@@ -9,6 +9,7 @@
 #include "core/session/manager_settings.h"
 #include "platform/settings_store.h"
 #include "registration.h"
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -17,13 +18,9 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("quenta_session_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         user_ = std::make_unique<platform::CSettingsStore>((root_ / "user").string());
         machine_ = std::make_unique<platform::CSettingsStore>((root_ / "machine").string());
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // One registration; `complete` false leaves out its ConfigApplication.
     void Register(const std::string& vendor, const std::string& device, bool complete = true) {
@@ -38,7 +35,8 @@ protected:
         return f;
     }
 
-    fs::path root_;
+    TestFolder folder_;
+    const fs::path root_{folder_.Path()};
     std::unique_ptr<platform::CSettingsStore> user_;
     std::unique_ptr<platform::CSettingsStore> machine_;
 };

@@ -5,6 +5,7 @@
 
 #include "core/session/app_startup.h"
 #include "core/text/language_table.h"
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,13 +21,9 @@ TEST(VersionTextTest, CutBeforeSecondDot) {
 
 class FoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("quenta_folders_" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "bin");
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    void SetUp() override { fs::create_directories(root_ / "bin"); }
+    TestFolder folder_;
+    const fs::path root_{folder_.Path()};
 };
 
 TEST_F(FoldersTest, FoldersBesideTheProgramAndPerUserParam) {

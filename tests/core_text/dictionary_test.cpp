@@ -8,6 +8,8 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/test_folder.h"
+
 namespace {
 
 const char kColumnMessage[] =
@@ -19,15 +21,6 @@ const char kNoDataMessage[] = "There are no data in this file.";
 
 class DictionaryFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "quenta_dict_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        folder_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
     std::string Write(const std::string& name, const std::string& bytes) {
         const std::string path = folder_ + "/" + name;
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -39,7 +32,8 @@ protected:
         return d.Load(path, [this](const std::string& text) { messages_.push_back(text); });
     }
 
-    std::string folder_;
+    TestFolder scratch_;
+    const std::string folder_{scratch_.Path()};
     std::vector<std::string> messages_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "core/session/settings_keys.h"
 #include "platform/settings_store.h"
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -35,13 +36,7 @@ std::string ReadFile(const fs::path& p) {
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("quenta_ui_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         for (const char* d : {"home", "config", "data", "machine"}) fs::create_directories(root_ / d);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(root_);
     }
 
     void RegisterFakeInterface() {
@@ -89,7 +84,8 @@ protected:
         return platform::CSettingsStore((root_ / "config" / "quenta").string());
     }
 
-    fs::path root_;
+    TestRunFolder folder_{"quenta_ui_"};
+    const fs::path& root_ = folder_.Path();
 };
 
 TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {

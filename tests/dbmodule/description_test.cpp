@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "dbmodule/db_records.h"
 #include "tests/dbmodule/module_fixture.h"
 #include "tools/vehdesc/vehicle_description.h"
 
@@ -162,7 +163,7 @@ TEST(Description, ReadsASmallDescription) {
     EXPECT_EQ(d.menus[0].items[0].opt.index, 0xE0);
     EXPECT_EQ(d.menus[0].items[1].displayFlags, 3u);
     EXPECT_EQ(d.menus[0].items[1].availFlags, 0x10000u);
-    EXPECT_EQ(d.dataListFuncs[0].dtcRequest.code, 0x40C000u);
+    EXPECT_EQ(d.dataListFuncs[0].dtcRequest.code, DB_REQ_READ_DTC_BY_STATUS);
     EXPECT_EQ(d.dataListFuncs[0].dtcRequest.params[1], 0x40);
     const auto& item = d.dataItems[0];
     EXPECT_EQ(item.request.params[0], 0x02);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/dbmodule/module_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -58,14 +59,8 @@ RunResult RunKrmxinfo(const std::string& folder) {
 
 class ScratchFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("krmxinfo_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    TestFolder folder_;
+    const fs::path dir_{folder_.Path()};
 };
 
 TEST(Krmxinfo, ListsEveryBuiltModuleInNameOrder) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

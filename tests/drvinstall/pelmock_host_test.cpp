@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "drvinstall/action_config.h"
-#include "tests/platform/test_folder.h"
+#include "tests/support/test_folder.h"
 
 extern char** environ;
 

@@ -11,22 +11,22 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/support/quenta_run.h"
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct DemoRun {
-    int ExitCode = -1;
-    std::string Output;
-    std::vector<std::string> Reports;  // "quenta: " lines without the prefix
+struct DemoRun : e2e::QuentaRun {
     std::vector<std::string> BoxLog;
-    bool Has(const std::string& text) const { return Output.find(text) != std::string::npos; }
     // Index of the first report starting with the text, or -1.
     int Report(const std::string& text) const {
-        for (std::size_t i = 0; i < Reports.size(); ++i)
-            if (Reports[i].starts_with(text)) return static_cast<int>(i);
+        for (std::size_t i = 0; i < Lines.size(); ++i)
+            if (Lines[i].starts_with(text)) return static_cast<int>(i);
         return -1;
     }
     // Index of the first box log line after `from` containing the text, or -1.
@@ -37,47 +37,23 @@ struct DemoRun {
     }
 };
 
-std::vector<std::string> ReadLines(const fs::path& p) {
-    std::vector<std::string> lines;
-    std::ifstream in(p);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 class E2eTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("quenta_e2e_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(root);
-    }
-
     DemoRun RunDemo(const std::string& actions, const std::string& boxArgs = "",
                     const std::string& scriptOptions = "") {
-        const fs::path err = root / "quenta.err";
         const fs::path log = root / "box.log";
         // Its own home: the single-instance lock lives there, and other runs may hold theirs.
-        const std::string cmd = "HOME='" + root.string() + "' QUENTA_RUN_DIR='" + root.string() +
-                                "' QUENTA_BOXSIM_ARGS='--log " + log.string() + " " + boxArgs +
-                                "' QUENTA_TEST_HOOK=1 QUENTA_TEST_ACTIONS='" + actions +
-                                "' LANG=C.UTF-8 LC_ALL= LC_MESSAGES= timeout 150 bash '" QUENTA_RUN_SCRIPT "' " +
-                                scriptOptions + " '" QUENTA_BUILD_DIR "' 2>'" + err.string() + "' >/dev/null";
-        const int status = std::system(cmd.c_str());
-        DemoRun r;
-        r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        for (const std::string& line : ReadLines(err)) {
-            r.Output += line + "\n";
-            if (line.starts_with("quenta: ")) r.Reports.push_back(line.substr(8));
-        }
-        r.BoxLog = ReadLines(log);
-        return r;
+        e2e::QuentaRun run =
+            e2e::RunDemoScript(actions,
+                               {{"HOME", root.string()},
+                                {"QUENTA_RUN_DIR", root.string()},
+                                {"QUENTA_BOXSIM_ARGS", "--log " + log.string() + " " + boxArgs}},
+                               scriptOptions, (root / "quenta.err").string());
+        return DemoRun{std::move(run), ReadLines(log.string())};
     }
 
-    fs::path root;
+    TestRunFolder folder_{"quenta_e2e_"};
+    const fs::path& root = folder_.Path();
 };
 
 TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnection) {
@@ -139,7 +115,7 @@ TEST_F(E2eTest, CancellingStartDiagnosisTakesItsDialogAlongAndLeavesTheFrameUsab
     EXPECT_LT(r.Report("await timed out"), 0) << r.Output;
     // Started again after the cancel.
     int opened = 0, shown = 0, gone = 0;
-    for (const std::string& line : r.Reports) {
+    for (const std::string& line : r.Lines) {
         opened += line == "start diagnosis opened";
         shown += line == "init dialog shown";
         gone += line == "init dialog closed";
@@ -170,7 +146,7 @@ TEST_F(E2eTest, OverTheUsbSocketTheDemoPollsTheEnginesDataList) {
     // boxsim listened on the socket in the run folder, and the library was
     // pointed at it as its USB port, not at a serial device.
     const fs::path socket = root / "box.sock";
-    const std::vector<std::string> named = ReadLines(root / "boxsim.out");
+    const std::vector<std::string> named = ReadLines((root / "boxsim.out").string());
     ASSERT_FALSE(named.empty());
     EXPECT_EQ(named[0], socket.string());
     std::ifstream in(root / "config" / "quenta" / "settings.reg");

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;
 
@@ -31,33 +31,10 @@ std::size_t IndexOf(const e2e::QuentaRun& r, const std::string& start) {
     return r.Lines.size();
 }
 
-class ActiveControlE2E : public ::testing::Test {
+class ActiveControlE2E : public e2e::ProgramTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
-    }
-    void StartBox(const std::vector<std::string>& args = {}) {
-        std::string error;
-        ASSERT_TRUE(box_.Start(args, error)) << error;
-    }
-    static std::string Artifact(const std::string& name) {
-        const std::string path = std::string(QUENTA_ARTIFACTS) + "/" + name;
-        fs::remove(path);
-        return path;
-    }
-    static void ExpectCleanEnd(const e2e::QuentaRun& r) {
-        EXPECT_EQ(r.ExitCode, 0) << r.Output;
-        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
-        EXPECT_FALSE(r.Has("no window ")) << r.Output;
-        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
-        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
-        EXPECT_FALSE(r.Has("Gtk-")) << r.Output;
-        EXPECT_FALSE(r.Has("GLib-")) << r.Output;
-    }
+    static void ExpectCleanEnd(const e2e::QuentaRun& r) { e2e::ExpectCleanEnd(r); }
     std::vector<Bytes> Controls() const { return e2e::LoggedRequestData(box_, {0xA5}); }
-
-    e2e::CBoxProcess box_;
 };
 
 TEST_F(ActiveControlE2E, ActuatorDrivenThenHandedBackBeforeTheScreenCloses) {

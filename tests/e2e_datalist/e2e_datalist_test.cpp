@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;
 
@@ -57,27 +57,12 @@ std::uint32_t ValueAt(const std::vector<std::uint8_t>& answer, const ItemPlace& 
     return v;
 }
 
-class DataListE2E : public ::testing::Test {
+class DataListE2E : public e2e::ProgramTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
-    }
-    void StartBox(const std::vector<std::string>& args) {
-        std::string error;
-        ASSERT_TRUE(box_.Start(args, error)) << error;
-    }
-    static std::string Artifact(const std::string& name) {
-        const std::string path = std::string(QUENTA_ARTIFACTS) + "/" + name;
-        fs::remove(path);
-        return path;
-    }
     static void ExpectCleanEnd(const e2e::QuentaRun& r) {
-        EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+        e2e::ExpectCleanEnd(r);
         EXPECT_FALSE(r.Has("message box")) << r.Output;
     }
-
-    e2e::CBoxProcess box_;
 };
 
 TEST_F(DataListE2E, PollsAndRecordsWhatTheEcuSentInTableAndGraph) {

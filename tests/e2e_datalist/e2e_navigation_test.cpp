@@ -7,23 +7,17 @@
 #include <filesystem>
 
 #include "core/items/sample_buffer.h"
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class NavigationE2E : public ::testing::Test {
+class NavigationE2E : public e2e::ProgramTest {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
-        ASSERT_TRUE(box_.Start({}, error)) << error;
-    }
-    static std::string Artifact(const std::string& name) {
-        const std::string path = std::string(QUENTA_ARTIFACTS) + "/" + name;
-        fs::remove(path);
-        return path;
+        ProgramTest::SetUp();
+        if (!HasFatalFailure()) StartBox();
     }
     static void ExpectCleanEnd(const e2e::QuentaRun& r) { EXPECT_EQ(e2e::EndProblems(r), "") << r.Output; }
     // The first cursor report after the report `after` (searching from `from`), or -2.
@@ -50,8 +44,6 @@ protected:
         }
         return -2;
     }
-
-    e2e::CBoxProcess box_;
 };
 
 // Keys pressed with whatever has the focus: after range set-up ends with F11

@@ -9,7 +9,7 @@
 
 #include "core/session/settings_keys.h"
 #include "platform/settings_store.h"
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;
 
@@ -17,27 +17,21 @@ namespace {
 
 const char* const kSettings = kSettingsKey;
 
-class OptionsE2E : public ::testing::Test {
+class OptionsE2E : public e2e::ProgramTest {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
-        ASSERT_TRUE(box_.Start({}, error)) << error;
+        ProgramTest::SetUp();
+        if (!HasFatalFailure()) StartBox();
     }
     // Artifacts carry the screen size the test runs at.
     static std::string Artifact(const std::string& name) {
         const char* tag = std::getenv("QUENTA_SCREEN_TAG");
-        const std::string path =
-            std::string(QUENTA_ARTIFACTS) + "/options_" + (tag ? tag : "screen") + "_" + name + ".png";
-        fs::remove(path);
-        return path;
+        return e2e::ArtifactPath(std::string("options_") + (tag ? tag : "screen") + "_" + name + ".png");
     }
     static std::string Units(const e2e::QuentaRun& r) {
         const std::vector<std::string> lines = r.Starting("datalist units");
         return lines.empty() ? std::string() : lines.back();
     }
-
-    e2e::CBoxProcess box_;
 };
 
 TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;
 
@@ -31,18 +31,15 @@ std::string PackedInstallation() {
     return (dir / "quenta").string();
 }
 
-TEST(PackedDatabaseE2E, TheEngineIsIdentifiedAndPolledThroughThePackedModule) {
+using PackedDatabaseE2E = e2e::ProgramTest;
+
+TEST_F(PackedDatabaseE2E, TheEngineIsIdentifiedAndPolledThroughThePackedModule) {
     ASSERT_TRUE(fs::exists(fs::path(QUENTA_PACKED_DATABASE) / "KRMX0000.so"));
-    std::string error;
-    ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
-    e2e::CBoxProcess box;
-    ASSERT_TRUE(box.Start({}, error)) << error;
-    e2e::CWatchdog watchdog(&box, 240);
+    StartBox();
+    e2e::CWatchdog watchdog(&box_, 240);
     const std::string program = PackedInstallation();
-    const std::string shot = std::string(QUENTA_ARTIFACTS) + "/packed_datalist.png";
-    const std::string systems = std::string(QUENTA_ARTIFACTS) + "/packed_system_menu.png";
-    fs::remove(shot);
-    fs::remove(systems);
+    const std::string shot = Artifact("packed_datalist.png");
+    const std::string systems = Artifact("packed_system_menu.png");
     // The system menu is shot once the engine answered and the probing ended.
     std::string actions = e2e::ToEngineDataList();
     const std::string engine = "click:Engine;";
@@ -50,7 +47,7 @@ TEST(PackedDatabaseE2E, TheEngineIsIdentifiedAndPolledThroughThePackedModule) {
     actions.insert(actions.find(engine), "await:init dialog closed;wait:500;shot:" + systems + ";");
     const e2e::QuentaRun r =
         e2e::RunQuentaAt(program, actions + ";await:datalist sample 12 ;shot:" + shot + ";close");
-    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    e2e::ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_TRUE(r.Has("ecu identified 23710-00A0")) << r.Output;
     EXPECT_TRUE(r.Has("ecu opened")) << r.Output;
@@ -82,7 +79,7 @@ TEST(PackedDatabaseE2E, TheEngineIsIdentifiedAndPolledThroughThePackedModule) {
         samples.push_back(values);
     }
     ASSERT_GE(samples.size(), 12u) << r.Output;
-    const auto answers = e2e::LoggedAnswers(box, {0x61, 0x01});
+    const auto answers = e2e::LoggedAnswers(box_, {0x61, 0x01});
     ASSERT_GE(answers.size(), samples.size());
     bool moved = false;
     for (std::size_t i = 0; i < samples.size(); ++i) {

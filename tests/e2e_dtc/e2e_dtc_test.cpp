@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;
 
@@ -21,32 +21,10 @@ std::string ToSystem(const std::string& system) {
     return std::string("await:main menu opened;click:Start diagnosis;click:") + system + ";" + kFrameNumber;
 }
 
-class DtcE2E : public ::testing::Test {
+class DtcE2E : public e2e::ProgramTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
-    }
-    void StartBox(const std::vector<std::string>& args) {
-        std::string error;
-        ASSERT_TRUE(box_.Start(args, error)) << error;
-    }
-    static std::string Artifact(const std::string& name) {
-        const std::string path = std::string(QUENTA_ARTIFACTS) + "/" + name;
-        fs::remove(path);
-        return path;
-    }
-    static void ExpectCleanEnd(const e2e::QuentaRun& r) {
-        EXPECT_EQ(r.ExitCode, 0) << r.Output;
-        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
-        EXPECT_FALSE(r.Has("no window ")) << r.Output;
-        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
-        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
-        EXPECT_FALSE(r.Has("Gtk-")) << r.Output;
-    }
+    static void ExpectCleanEnd(const e2e::QuentaRun& r) { e2e::ExpectCleanEnd(r); }
     static std::vector<std::string> Lists(const e2e::QuentaRun& r) { return r.Starting("dtc list"); }
-
-    e2e::CBoxProcess box_;
 };
 
 // The demonstration engine stores P0105 and P0325 (current), P0120 (past) and

@@ -11,7 +11,8 @@
 
 #include "core/session/settings_keys.h"
 #include "platform/settings_store.h"
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/hex.h"
+#include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;
 
@@ -26,49 +27,24 @@ const std::string kToDumpAc = kToDiagMenu + "click:Not registered;await:dump dia
 const std::string kStart01 = "press:0;press:1;press:Return;await:dump started 01;";
 
 std::string CsvLine(const std::vector<std::uint8_t>& bytes, std::size_t from) {
-    std::string line;
-    char hex[4];
-    for (std::size_t i = from; i < bytes.size(); ++i) {
-        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
-        if (i > from) line += ", ";
-        line += hex;
-    }
-    return line;
+    return from < bytes.size() ? testhex::Format(bytes.data() + from, bytes.size() - from, ", ")
+                               : std::string();
 }
 
-class DumpE2E : public ::testing::Test {
+class DumpE2E : public e2e::ProgramTest {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
         // The installation enables the data-dump entries of the diagnosis menus.
         platform::CSettingsStore machine(e2e::UsePrivateSettingsRoots() + "/machine");
         ASSERT_TRUE(machine.SetU32(kInstallKey, "AvailableItems", 0x23));
     }
-    void StartBox(const std::vector<std::string>& args) {
-        std::string error;
-        ASSERT_TRUE(box_.Start(args, error)) << error;
-    }
-    static std::string Artifact(const std::string& name) {
-        const std::string path = std::string(QUENTA_ARTIFACTS) + "/" + name;
-        fs::remove_all(path);
-        return path;
-    }
-    static void ExpectCleanEnd(const e2e::QuentaRun& r) {
-        EXPECT_EQ(r.ExitCode, 0) << r.Output;
-        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
-        EXPECT_FALSE(r.Has("no window ")) << r.Output;
-        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
-        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
-        EXPECT_EQ(r.Output.find("Gtk-"), std::string::npos) << r.Output;
-        EXPECT_EQ(r.Output.find("GLib-"), std::string::npos) << r.Output;
-    }
+    static void ExpectCleanEnd(const e2e::QuentaRun& r) { e2e::ExpectCleanEnd(r); }
     static std::size_t Held(const e2e::QuentaRun& r) {
         const auto held = r.Starting("dump held ");
         return held.empty() ? 0 : std::stoul(held.back().substr(10));
     }
-
-    e2e::CBoxProcess box_;
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;
 
@@ -38,11 +38,11 @@ std::string ScreenName() {
     return v && *v ? v : "screen";
 }
 
-class FaultsE2E : public ::testing::TestWithParam<GuiFault> {
+class FaultsE2E : public e2e::ProgramTest, public ::testing::WithParamInterface<GuiFault> {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
         folder_ = fs::path(QUENTA_ARTIFACTS) / "e2e_faults";
         fs::create_directories(folder_);
     }
@@ -57,11 +57,10 @@ protected:
 
 TEST_P(FaultsE2E, TheMessageNamesTheFailureAndTheLampFollowsTheSession) {
     const GuiFault& c = GetParam();
-    e2e::CBoxProcess box;
-    std::string error;
-    ASSERT_TRUE(box.Start(c.boxArgs, error)) << error;
-    e2e::CWatchdog watchdog(&box, 280);
-    if (c.boxGone) box.Kill();
+    StartBox(c.boxArgs);
+    if (HasFatalFailure()) return;
+    e2e::CWatchdog watchdog(&box_, 280);
+    if (c.boxGone) box_.Kill();
 
     const std::string failed = Shot("failed");
     const std::string resumed = Shot("resumed");
@@ -86,7 +85,7 @@ TEST_P(FaultsE2E, TheMessageNamesTheFailureAndTheLampFollowsTheSession) {
     }
     actions += ";close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {{"QUENTA_TEST_ANSWER", "no"}}, 240);
-    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    e2e::ExpectCleanEnd(r);
 
     // The first message is the one of the fault, with its dictionary text.
     const std::vector<std::string> messages = r.Starting("message box: [");

@@ -9,36 +9,31 @@
 #include <iterator>
 #include <sstream>
 
-#include "tests/core_files/pdf_pages.h"
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/hex.h"
+#include "tests/support/pdf_pages.h"
+#include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The bytes of a hex fixture: pairs of hex digits, '#' starts a comment line.
+// The bytes of a hex fixture.
 std::vector<char> ReadHex(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<char> bytes;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        for (std::string w; words >> w;) bytes.push_back(static_cast<char>(std::stoul(w, nullptr, 16)));
-    }
-    return bytes;
+    const std::vector<std::uint8_t> bytes = testhex::ReadFile(path);
+    return std::vector<char>(bytes.begin(), bytes.end());
 }
 
 // Form ids as the program reports them: the review screen and the placeholder carry bit 31.
 const std::string kReviewClosed = "screen closed " + std::to_string(0x80020000u);
 const std::string kPlaceholderClosed = "screen closed " + std::to_string(0x800F0000u);
 
-class FilesE2E : public ::testing::Test {
+class FilesE2E : public e2e::ProgramTest {
 protected:
     virtual std::vector<std::string> BoxArgs() const { return {}; }
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
-        ASSERT_TRUE(box_.Start(BoxArgs(), error)) << error;
+        ProgramTest::SetUp();
+        if (!HasFatalFailure()) StartBox(BoxArgs());
+        if (HasFatalFailure()) return;
         folder_ = fs::path(QUENTA_ARTIFACTS) / "e2e_files";
         fs::create_directories(folder_);
     }
@@ -64,7 +59,6 @@ protected:
         return -1;
     }
 
-    e2e::CBoxProcess box_;
     fs::path folder_;
 };
 

@@ -14,20 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/quenta_run.h"
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kAboutCommand = "24896";  // the about command's window id
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // "1280x1024" of this test's X server.
 std::string Screen() {
@@ -38,9 +32,6 @@ std::string Screen() {
 class E2eAboutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("quenta_e2e_about_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         fs::create_directories(root / "stub");
         // The desktop's viewer stands in: it writes down each argument it was given.
         const fs::path viewer = root / "stub" / "xdg-open";
@@ -48,27 +39,13 @@ protected:
                               << (root / "viewer.args").string() << "'\n";
         ::chmod(viewer.c_str(), 0755);
     }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(root);
-    }
 
     // The demonstration run with the test actions; the run folder is kept between runs of one test.
     e2e::QuentaRun RunDemo(const std::string& actions) {
-        const fs::path err = root / "quenta.err";
         const std::string path = (root / "stub").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-        const std::string cmd = "HOME='" + root.string() + "' QUENTA_RUN_DIR='" + (root / "run").string() +
-                                "' PATH='" + path + "' QUENTA_TEST_HOOK=1 QUENTA_TEST_ACTIONS='" + actions +
-                                "' LANG=C.UTF-8 LC_ALL= LC_MESSAGES= timeout 150 bash '" QUENTA_RUN_SCRIPT "' '" QUENTA_BUILD_DIR
-                                "' 2>'" + err.string() + "' >/dev/null";
-        const int status = std::system(cmd.c_str());
-        e2e::QuentaRun r;
-        r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream lines(ReadAll(err));
-        for (std::string line; std::getline(lines, line);) {
-            r.Output += line + "\n";
-            if (line.starts_with("quenta: ")) r.Lines.push_back(line.substr(8));
-        }
-        return r;
+        return e2e::RunDemoScript(
+            actions, {{"HOME", root.string()}, {"QUENTA_RUN_DIR", (root / "run").string()}, {"PATH", path}},
+            "", (root / "quenta.err").string());
     }
 
     std::string Shot(const std::string& name) const {
@@ -79,7 +56,8 @@ protected:
 
     fs::path UserSettings() const { return root / "run" / "config" / "quenta" / "settings.reg"; }
 
-    fs::path root;
+    TestRunFolder folder_{"quenta_e2e_about_"};
+    const fs::path& root = folder_.Path();
 };
 
 TEST_F(E2eAboutTest, AboutBoxListsEveryShippedFileWithItsVersion) {
@@ -118,7 +96,7 @@ TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
     const std::string size = closed[0].substr(std::string("model list closed ").size());
 
     // The size is remembered: the next opening has it.
-    std::string settings = ReadAll(UserSettings());
+    std::string settings = ReadText(UserSettings().string());
     ASSERT_NE(settings.find("\"ModelListWndWidth\""), std::string::npos) << settings;
     r = RunDemo(open + "click:OK;await:model list closed;wait:300;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
@@ -126,7 +104,7 @@ TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
     EXPECT_TRUE(r.Starting("model list window ")[0].starts_with("model list window " + size + "+")) << r.Output;
 
     // A stored size larger than the screen is cut to the desktop.
-    settings = ReadAll(UserSettings());
+    settings = ReadText(UserSettings().string());
     settings = std::regex_replace(settings, std::regex("\"ModelListWndWidth\"=dword:[0-9a-fA-F]+"),
                                   "\"ModelListWndWidth\"=dword:00002710");
     settings = std::regex_replace(settings, std::regex("\"ModelListWndHeight\"=dword:[0-9a-fA-F]+"),
@@ -155,7 +133,8 @@ TEST_F(E2eAboutTest, ManualGoesToTheDesktopViewer) {
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     // The viewer runs on its own; give it a moment to write.
     for (int i = 0; i < 100 && !fs::exists(root / "viewer.args"); ++i) ::usleep(50000);
-    EXPECT_EQ(ReadAll(root / "viewer.args"), QUENTA_BUILD_DIR "/bin/Manual/VMQ_Manual_ENU.pdf\n") << r.Output;
+    EXPECT_EQ(ReadText((root / "viewer.args").string()), QUENTA_BUILD_DIR "/bin/Manual/VMQ_Manual_ENU.pdf\n")
+        << r.Output;
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "core/session/settings_keys.h"
 #include "platform/settings_store.h"
-#include "tests/e2e_datalist/quenta_run.h"
-#include "tests/passthru/test_settings.h"
+#include "tests/support/program_test.h"
+#include "tests/support/settings_root.h"
 
 namespace fs = std::filesystem;
 
@@ -18,11 +18,11 @@ namespace {
 
 const char* const kQuentaSettingsKey = kSettingsKey;
 
-class SetupPageE2E : public ::testing::Test {
+class SetupPageE2E : public e2e::ProgramTest {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
+        ProgramTest::SetUp();
+        if (HasFatalFailure()) return;
         // Each test starts without the port settings, USB path and interface choice of the one before.
         UserRoot().DeleteKey(kZeph32SettingsKey);
         UserRoot().DeleteKey(kQuentaSettingsKey);
@@ -31,10 +31,7 @@ protected:
     static platform::CSettingsStore& UserRoot() { return platform::CSettingsStore::User(); }
     static std::string Artifact(const std::string& name) {
         const char* screen = std::getenv("QUENTA_SCREEN");
-        const std::string path =
-            std::string(QUENTA_ARTIFACTS) + "/" + name + "_" + (screen ? screen : "screen") + ".png";
-        fs::remove(path);
-        return path;
+        return e2e::ArtifactPath(name + "_" + (screen ? screen : "screen") + ".png");
     }
     // Options, the choices on the set-up page, OK; then the engine is identified over the saved port.
     static e2e::QuentaRun PickAndConnect(const std::string& picks, const std::string& shot) {
@@ -45,15 +42,14 @@ protected:
             "await:ecu opened;await:frame number asked;wait:200;dialog-cancel;"
             "await:frame number kept;wait:200;close");
     }
-    e2e::CBoxProcess box_;
 };
 
 // The box's USB socket is present, so "USB" is offered; the stored port is
 // COM3 with a rate outside the list. The rate is picked first: choosing USB
 // disables the rate list, and both are saved.
 TEST_F(SetupPageE2E, TheUsbPortAndARatePickedOnThePageAreUsedByTheNextConnection) {
-    std::string error;
-    ASSERT_TRUE(box_.Start({}, error, true)) << error;
+    StartBox({}, true);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(UserRoot().SetString(kZeph32SettingsKey, "ComPort", "COM3"));
     ASSERT_TRUE(UserRoot().SetU32(kZeph32SettingsKey, "BaudRate", 4800));
     const std::string shot = Artifact("e2e_setup_page_usb");
@@ -79,8 +75,8 @@ TEST_F(SetupPageE2E, TheUsbPortAndARatePickedOnThePageAreUsedByTheNextConnection
 // COM4, so it can be picked again after another port was tried; the new rate
 // reaches the box with the connect command.
 TEST_F(SetupPageE2E, TheStoredPseudoTerminalStaysAnEntryAndTheNewRateReachesTheBox) {
-    std::string error;
-    ASSERT_TRUE(box_.Start({}, error)) << error;
+    StartBox();
+    if (HasFatalFailure()) return;
     const std::string pty = box_.PortPath();
     const std::string shot = Artifact("e2e_setup_page_pty");
     const e2e::QuentaRun r = PickAndConnect("select:1000:1;select:1001:2;select:1000:4", shot);
@@ -101,8 +97,8 @@ TEST_F(SetupPageE2E, TheStoredPseudoTerminalStaysAnEntryAndTheNewRateReachesTheB
 // list; choosing Zeph32 there brings its set-up page, whose choice is saved
 // with the interface.
 TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
-    std::string error;
-    ASSERT_TRUE(box_.Start({}, error)) << error;
+    StartBox();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(UserRoot().SetString(kQuentaSettingsKey, "VendorPath",
                                      "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
     ASSERT_TRUE(UserRoot().SetString(kQuentaSettingsKey, "DevicePath",
@@ -127,8 +123,8 @@ TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
 
 // Cancel keeps the settings whatever was picked.
 TEST_F(SetupPageE2E, CancelSavesNothing) {
-    std::string error;
-    ASSERT_TRUE(box_.Start({}, error)) << error;
+    StartBox();
+    if (HasFatalFailure()) return;
     const e2e::QuentaRun r = e2e::RunQuenta(
         "await:main menu opened;options;await:device setup page;wait:200;select:1000:0;select:1001:0;"
         "dialog-cancel;await:device setup cancelled;wait:200;close");

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/program_test.h"
 
 namespace fs = std::filesystem;
 
@@ -46,32 +46,17 @@ std::vector<Sample> SamplesAfter(const e2e::QuentaRun& run, const std::string& a
     return samples;
 }
 
-std::string Artifact(const std::string& name) {
-    const std::string path = std::string(QUENTA_ARTIFACTS) + "/" + name;
-    fs::remove(path);
-    return path;
-}
-
-class TriggerWizardE2E : public ::testing::Test {
+class TriggerWizardE2E : public e2e::ProgramTest {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(e2e::RegisterZeph32(error)) << error;
-        ASSERT_TRUE(box_.Start({}, error)) << error;
+        ProgramTest::SetUp();
+        if (!HasFatalFailure()) StartBox();
     }
     static void ExpectCleanEnd(const e2e::QuentaRun& r) {
-        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        e2e::ExpectCleanEnd(r);
         EXPECT_FALSE(r.Has("message box")) << r.Output;
-        EXPECT_FALSE(r.Has("await timed out")) << r.Output;
-        EXPECT_FALSE(r.Has("no window ")) << r.Output;
         EXPECT_FALSE(r.Has("no list row ")) << r.Output;
-        EXPECT_FALSE(r.Has("Gtk-")) << r.Output;
-        EXPECT_FALSE(r.Has("GLib-")) << r.Output;
-        EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.Output;
-        EXPECT_FALSE(r.Has("runtime error")) << r.Output;
     }
-
-    e2e::CBoxProcess box_;
 };
 
 TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterTheCount) {

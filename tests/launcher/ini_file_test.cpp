@@ -1,10 +1,11 @@
 // The launcher's INI store: line rules, merging, escapes and numbers.
+#include "launcher/ini_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "launcher/ini_file.h"
-#include "tests/platform/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // Start-up's reading of the Locale folder: neutral file, language choice,
 // language file.
+#include "launcher/launcher_config.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "launcher/launcher_config.h"
-#include "tests/platform/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/platform/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -31,17 +31,11 @@ std::string Screen() {
 class LumoraUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("lumora_ui_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         medium_ = root_ / "medium";
         fs::create_directories(root_ / "dpkg");
         fs::create_directories(root_ / "home");
         ASSERT_TRUE(fs::exists(fs::path(LUMORA_TEST_MEDIUM) / "quenta.deb")) << "the lumora_medium fixture is missing";
         fs::copy(LUMORA_TEST_MEDIUM, medium_, fs::copy_options::recursive);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(root_);
     }
 
     fs::path AdminDir() const { return root_ / "dpkg" / "var/lib/dpkg"; }
@@ -76,7 +70,8 @@ protected:
         return r;
     }
 
-    fs::path root_;
+    TestRunFolder folder_{"lumora_ui_"};
+    const fs::path& root_ = folder_.Path();
     fs::path medium_;
 };
 

@@ -1,14 +1,15 @@
 // The package side of the product identity and the installed products:
 // parsing dpkg's answers, and the real tools against a private database.
+#include "launcher/package_db.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "launcher/launcher_rules.h"
-#include "launcher/package_db.h"
 #include "platform/child_process.h"
-#include "tests/platform/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "passthru/box_commands.h"
 #include "passthru/port_settings.h"
 #include "passthru/zeph32_vendor.h"
 #include "platform/j2534.h"
 #include "platform/settings_store.h"
 #include "tests/passthru/scripted_box.h"
-#include "tests/passthru/test_settings.h"
+#include "tests/support/settings_root.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ TEST_F(ApiTest, PlainFailureHasTheUndefinedErrorText) {
     CScriptedBox box;
     ASSERT_TRUE(box.Start());
     UsePort(box.Path());
-    box.SetHandler(CScriptedBox::Refusing(0x06, ERR_FAILED));
+    box.SetHandler(CScriptedBox::Refusing(::box::kCmdSetConfig, ERR_FAILED));
     unsigned long channel = 0;
     ASSERT_EQ(Connect(ISO14230, 0, &channel), 0);
     SCONFIG config{DATA_RATE, 10400};

@@ -159,15 +159,18 @@ TEST(BoxCommands, ClassifyReply) {
         return f;
     };
     std::uint32_t code = 0;
-    EXPECT_EQ(box::ClassifyReply(0x06, frame(0x86, {}), &code), box::ReplyKind::Reply);
-    EXPECT_EQ(box::ClassifyReply(0x06, frame(0x85, {}), &code), box::ReplyKind::Other);
-    EXPECT_EQ(box::ClassifyReply(0x06, frame(0xFF, {0x06, 0x80, 0x0C, 0, 7}), &code),
+    EXPECT_EQ(box::ClassifyReply(box::kCmdSetConfig, frame(0x86, {}), &code), box::ReplyKind::Reply);
+    EXPECT_EQ(box::ClassifyReply(box::kCmdSetConfig, frame(0x85, {}), &code), box::ReplyKind::Other);
+    EXPECT_EQ(box::ClassifyReply(box::kCmdSetConfig, frame(0xFF, {0x06, 0x80, 0x0C, 0, 7}), &code),
               box::ReplyKind::Refusal);
-    EXPECT_EQ(code, 0x800C0007u);
+    EXPECT_EQ(code, ERR_ORG_ECU_INIT_FAILED);
     // A refusal of another command, with code 0, or too short does not answer this one.
-    EXPECT_EQ(box::ClassifyReply(0x06, frame(0xFF, {0x05, 0, 0, 0, 1}), &code), box::ReplyKind::Other);
-    EXPECT_EQ(box::ClassifyReply(0x06, frame(0xFF, {0x06, 0, 0, 0, 0}), &code), box::ReplyKind::Other);
-    EXPECT_EQ(box::ClassifyReply(0x06, frame(0xFF, {0x06, 0, 0, 1}), &code), box::ReplyKind::Other);
+    EXPECT_EQ(box::ClassifyReply(box::kCmdSetConfig, frame(0xFF, {0x05, 0, 0, 0, 1}), &code),
+              box::ReplyKind::Other);
+    EXPECT_EQ(box::ClassifyReply(box::kCmdSetConfig, frame(0xFF, {0x06, 0, 0, 0, 0}), &code),
+              box::ReplyKind::Other);
+    EXPECT_EQ(box::ClassifyReply(box::kCmdSetConfig, frame(0xFF, {0x06, 0, 0, 1}), &code),
+              box::ReplyKind::Other);
 }
 
 TEST(BoxCommands, ReplyChecks) {

@@ -12,7 +12,7 @@
 #include "passthru/zeph32_vendor.h"
 #include "platform/settings_store.h"
 #include "tests/passthru/scripted_box.h"
-#include "tests/passthru/test_settings.h"
+#include "tests/support/settings_root.h"
 
 class EngineTest : public testing::Test {
 protected:

@@ -73,7 +73,7 @@ TEST_F(EngineTest, CorruptReplyCountsAsSilence) {
 }
 
 TEST_F(EngineTest, RefusalCodesPassThrough) {
-    box.SetHandler(CScriptedBox::Refusing(0x06, ERR_ORG_ECU_INIT_FAILED));
+    box.SetHandler(CScriptedBox::Refusing(box::kCmdSetConfig, ERR_ORG_ECU_INIT_FAILED));
     EXPECT_EQ(SetConfig(DATA_RATE, 10400), ERR_ORG_ECU_INIT_FAILED);
     EXPECT_EQ(box.Count(0x06), 1);
 }
@@ -379,7 +379,7 @@ TEST(EngineUsbTest, PortSearchEndsAtABoxThatRefused) {
     ASSERT_TRUE(refusing.Start());
     std::string path = root.Folder() + "/box.sock";
     ASSERT_TRUE(spare.StartSocket(path));
-    refusing.SetHandler(CScriptedBox::Refusing(0x01, ERR_INVALID_PROTOCOL_ID));
+    refusing.SetHandler(CScriptedBox::Refusing(box::kCmdConnect, ERR_INVALID_PROTOCOL_ID));
     platform::CSettingsStore& store = platform::CSettingsStore::User();
     ASSERT_TRUE(store.SetString(zeph::kSettingsKey, "ComPort", refusing.Path()));
     ASSERT_TRUE(store.SetString(zeph::kSettingsKey, "UsbPath", path));

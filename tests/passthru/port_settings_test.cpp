@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/settings_store.h"
-#include "tests/passthru/test_settings.h"
+#include "tests/support/settings_root.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "passthru/port_settings.h"
 #include "platform/j2534.h"
 #include "platform/settings_store.h"
-#include "tests/passthru/test_settings.h"
+#include "tests/support/settings_root.h"
 
 namespace {
 

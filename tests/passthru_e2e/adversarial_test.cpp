@@ -15,7 +15,7 @@
 #include "passthru/zeph32_vendor.h"
 #include "platform/child_process.h"
 #include "platform/dynamic_library.h"
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 
 namespace {
 

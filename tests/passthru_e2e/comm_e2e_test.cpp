@@ -8,7 +8,7 @@
 #include "core/comm/pass_thru_thread.h"
 #include "core/comm/request_builder.h"
 #include "tests/passthru_e2e/comm_thread_run.h"
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 #include "tools/ecusim/vehicle_sim.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/comm/pass_thru_thread.h"
 #include "platform/settings_store.h"
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 
 namespace e2e {
 

@@ -16,8 +16,9 @@
 #include "core/session/lamp_state.h"
 #include "core/session/session_bridge.h"
 #include "core/text/dictionary.h"
+#include "passthru/zeph32_vendor.h"
 #include "tests/passthru_e2e/comm_thread_run.h"
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_P(FaultCodes, EachCauseReachesItsCodeMessageAndLamp) {
     }
 }
 
-constexpr std::uint32_t kPortOpenFailed = 0x80080007;
+constexpr std::uint32_t kPortOpenFailed = ERR_ORG_PORT_OPEN_FAILED;
 
 // Fault rules count the frames of this session: the transaction's transmit is the first 03.
 // clang-format off

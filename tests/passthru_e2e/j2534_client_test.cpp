@@ -1,7 +1,7 @@
 // Runs the conformance client against libzeph32.so and a boxsim on a pseudo-terminal.
 #include <gtest/gtest.h>
 
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "passthru/zeph32_vendor.h"
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 #include "tools/ecusim/vehicle_sim.h"
 
 namespace {

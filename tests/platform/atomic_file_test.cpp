@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/child_process.h"
-#include "tests/platform/test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

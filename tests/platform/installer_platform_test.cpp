@@ -13,7 +13,7 @@
 #include "platform/file_trust.h"
 #include "platform/installer_session.h"
 #include "platform/system_facts.h"
-#include "test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <thread>
 
-#include "test_folder.h"
+#include "tests/support/test_folder.h"
 
 using platform::CSettingsStore;
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/child_process.h"
-#include "test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/serial_port.h"
 #include "platform/stream_io.h"
 #include "platform/unix_socket.h"
-#include "test_folder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "test_folder.h"
+#include "tests/support/test_folder.h"
 
 using platform::ReadVersionNote;
 using platform::VersionNote;

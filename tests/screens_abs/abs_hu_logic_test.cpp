@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/comm/result_code.h"
 #include "tests/screens_activecontrol/active_control_rig.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(AbsHuLogic, FrontThenRearCircuit) {
     Answer(logic, host, 0, {});
     logic.Run(ABS_WHEEL_REAR);
     Answer(logic, host, 0, {0x58, 0});
-    Answer(logic, host, 0xC0030000u, {}, {0x7F, 0xA5, 0x23});
+    Answer(logic, host, ERR_APP_NEGATIVE_RESPONSE, {}, {0x7F, 0xA5, 0x23});
     EXPECT_EQ(host.events,
               (Log{"post 21 18", "post A5", "answered 0", "post 21 18", "post A5", "answered 1"}));
     unsigned h = 0;
@@ -109,7 +110,7 @@ TEST(AbsHuLogic, EveryFailureEndsTheWizard) {
          1,
          noDtc,
          0,
-         0xC0030000u,
+         ERR_APP_NEGATIVE_RESPONSE,
          {0x7F, 0xA5, 0x12},
          false,
          {"post 21 18", "post A5", "text IDL_RES_ERR_AC_HU_CANCEL", "end"}},

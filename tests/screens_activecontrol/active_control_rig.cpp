@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/comm/request_builder.h"
+#include "tests/support/hex.h"
 
 namespace {
 
@@ -53,13 +54,7 @@ std::string Hex(const PASSTHRU_MSG& msg) {
     unsigned h = 0;
     unsigned l = 0;
     if (!ParseHeader(&msg, &h, &l)) return "?";
-    std::string out;
-    for (unsigned i = 0; i < l; ++i) {
-        char b[4];
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", msg.Data[h + i]);
-        out += b;
-    }
-    return out;
+    return testhex::Format(msg.Data + h, l);
 }
 
 }  // namespace

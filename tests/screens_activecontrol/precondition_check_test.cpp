@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dbmodule/db_records.h"
 #include "tests/screens_activecontrol/active_control_rig.h"
 
 namespace {
@@ -55,8 +56,8 @@ TEST(PreconditionCheck, RequestsAreDistinctInOrderOfFirstAppearance) {
     item.m_Conditions[3] = item.m_Conditions[1]->Clone();
     const std::vector<DB_REQUEST> blocks = PreconditionRequests(item);
     ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(blocks[0].code, 0x410800u);
-    EXPECT_EQ(blocks[1].code, 0x40C000u);
+    EXPECT_EQ(blocks[0].code, DB_REQ_READ_DATA_BY_LOCAL_ID);
+    EXPECT_EQ(blocks[1].code, DB_REQ_READ_DTC_BY_STATUS);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "screens/datadump/data_dump_ring.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "screens/datadump/data_dump_ring.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -17,16 +18,6 @@ std::vector<std::uint8_t> Answer(std::uint32_t n, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(n + i);
     return bytes;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenta-dump-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string path;
-};
 
 }  // namespace
 
@@ -197,26 +188,26 @@ TEST(DumpNames, DefaultNameFollowsTheRememberedOne) {
 }
 
 TEST(DumpNames, RememberedNameIsReadBoundedAndWrittenWhole) {
-    TempDir dir;
-    EXPECT_EQ(LoadDumpLastName(dir.path), "");
-    ASSERT_TRUE(SaveDumpLastName(dir.path, "261217-004.csv"));
-    std::ifstream in(dir.path + "/REGDATADUMP", std::ios::binary);
+    const TestFolder dir;
+    EXPECT_EQ(LoadDumpLastName(dir.Path()), "");
+    ASSERT_TRUE(SaveDumpLastName(dir.Path(), "261217-004.csv"));
+    std::ifstream in(dir.Path() + "/REGDATADUMP", std::ios::binary);
     std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(stored, "261217-004.csv");
-    EXPECT_EQ(LoadDumpLastName(dir.path), "261217-004.csv");
-    std::ofstream(dir.path + "/REGDATADUMP", std::ios::binary) << std::string(1 << 20, 'x');
-    EXPECT_EQ(LoadDumpLastName(dir.path), "");
+    EXPECT_EQ(LoadDumpLastName(dir.Path()), "261217-004.csv");
+    std::ofstream(dir.Path() + "/REGDATADUMP", std::ios::binary) << std::string(1 << 20, 'x');
+    EXPECT_EQ(LoadDumpLastName(dir.Path()), "");
     EXPECT_EQ(LoadDumpLastName(""), "");
 }
 
 TEST(DumpExport, FailedWriteIsReportedAndLeavesNoFile) {
-    TempDir dir;
+    const TestFolder dir;
     std::string error;
-    const std::string path = dir.path + "/missing/x.csv";
+    const std::string path = dir.Path() + "/missing/x.csv";
     EXPECT_FALSE(WriteDumpCsv(path, "00\n", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(std::filesystem::exists(path));
-    ASSERT_TRUE(WriteDumpCsv(dir.path + "/ok.csv", "01, 02\n", &error));
-    EXPECT_EQ(std::filesystem::file_size(dir.path + "/ok.csv"), 7u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
+    ASSERT_TRUE(WriteDumpCsv(dir.Path() + "/ok.csv", "01, 02\n", &error));
+    EXPECT_EQ(std::filesystem::file_size(dir.Path() + "/ok.csv"), 7u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }

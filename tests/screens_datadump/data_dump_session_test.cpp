@@ -1,6 +1,8 @@
 // The data-dump session against the real communication thread, the session
 // bridge and the scripted J2534 library; replies are dispatched one by one so
 // that each test sees what is outstanding between them.
+#include "screens/datadump/data_dump_session.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +11,8 @@
 #include "core/comm/result_code.h"
 #include "core/session/form_base.h"
 #include "core/session/session_bridge.h"
-#include "screens/datadump/data_dump_session.h"
-#include "tests/core_comm/comm_test_support.h"
+#include "tests/support/bridge_form_services.h"
+#include "tests/support/comm_harness.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ std::vector<std::uint8_t> Ecu(const std::vector<std::uint8_t>& data) {
     return CJ2534FakeDriver::Kwp(0xF1, 0x12, data);
 }
 
-class DumpRig : public IFormServices, public IDataDumpHost {
+class DumpRig : public CBridgeFormServices<DumpRig>, public IDataDumpHost {
 public:
     class Form : public CFormBase {
     public:
@@ -68,24 +70,6 @@ public:
     void OnNewAnswer() override { events.push_back("answer"); }
     void OnErrorHold() override { events.push_back("error hold"); }
     void OnExitReady() override { events.push_back("exit ready"); }
-
-    // IFormServices
-    bool IsWaiting(const CFormBase* f) const override { return bridge.IsWaiting(f); }
-    void PostFormClosed(CFormBase*) override { events.push_back("closed"); }
-    bool SaveFormSettings(CFormBase*) override { return true; }
-    bool ChangeForm(std::uint32_t, std::uint32_t) override { return true; }
-    void BeginModal() override {}
-    bool EndModal() override { return true; }
-    bool IsModal() const override { return false; }
-    bool IsSessionActive() const override { return true; }
-    std::uint32_t GetLastError() const override { return bridge.LastError; }
-    void SetLastError(std::uint32_t code) override { bridge.LastError = code; }
-    int ShowErrorBox(std::uint32_t code, unsigned) override {
-        char text[32];
-        std::snprintf(text, sizeof text, "error %X", code);
-        events.push_back(text);
-        return 1;
-    }
 
     ThreadHarness comm{std::chrono::milliseconds(200)};
     CSessionBridge bridge{[this](std::uint32_t m, void* r) { return comm.thread->Post(m, r); },

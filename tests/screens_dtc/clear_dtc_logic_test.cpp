@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/win_names.h"
 #include "core/comm/result_code.h"
 #include "core/session/form.h"
 #include "tests/screens_dtc/dtc_test_support.h"
@@ -39,7 +40,7 @@ struct MachineCase {
 
 class ClearDtc : public ::testing::Test {
 protected:
-    void Open(int boxAnswer = kIdYes) {
+    void Open(int boxAnswer = win::IDYES) {
         host_.BoxAnswer = boxAnswer;
         ASSERT_TRUE(logic_.Attach(&record_));
         logic_.OnActivate(kActivateNew);
@@ -73,19 +74,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ClearDtcMachine,
     ::testing::Values(
         MachineCase{"NoSendsNothing", 7, {}, 0, "change 0", CClearDtcLogic::State::kDone},
-        MachineCase{"YesClearsOnce", kIdYes, {}, 1, "post", CClearDtcLogic::State::kClearing},
-        MachineCase{"BusyTwiceThenCleared", kIdYes, {kBusy, kBusy, kCleared}, 3, "change 0",
+        MachineCase{"YesClearsOnce", win::IDYES, {}, 1, "post", CClearDtcLogic::State::kClearing},
+        MachineCase{"BusyTwiceThenCleared", win::IDYES, {kBusy, kBusy, kCleared}, 3, "change 0",
                     CClearDtcLogic::State::kDone},
         MachineCase{"ConditionsNotCorrectIsAFailure",
-                    kIdYes,
+                    win::IDYES,
                     {{ERR_APP_NEGATIVE_RESPONSE, {0x7F, 0x14, 0x22}}},
                     1,
                     "change 0",
                     CClearDtcLogic::State::kDone},
-        MachineCase{"SilenceAfterBusyDoesNotRepeatOnTheOldAnswer", kIdYes, {kBusy, {ERR_TIMEOUT, {}}}, 2,
+        MachineCase{"SilenceAfterBusyDoesNotRepeatOnTheOldAnswer", win::IDYES, {kBusy, {ERR_TIMEOUT, {}}}, 2,
                     "change 0", CClearDtcLogic::State::kDone},
         MachineCase{"BusyOfAnotherServiceIsNotRepeated",
-                    kIdYes,
+                    win::IDYES,
                     {{ERR_APP_NEGATIVE_RESPONSE, {0x7F, 0x18, 0x23}}},
                     1,
                     "change 0",

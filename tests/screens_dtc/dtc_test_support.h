@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/win_names.h"
 #include "screens/dtc/dtc_screen_host.h"
 
 class FakeScreenHost : public IDiagScreenHost {
@@ -49,7 +50,7 @@ public:
     bool Closed = false;
     int ModalDepth = 0;
     std::uint32_t LastError = 0;
-    int BoxAnswer = kIdYes;
+    int BoxAnswer = win::IDYES;
     bool ChangeResult = true;
     // Runs inside a message box, as events delivered while it is open.
     std::function<void()> DuringBox;

@@ -14,10 +14,11 @@
 #include "core/session/form_base.h"
 #include "core/session/session_bridge.h"
 #include "screens/initecu/init_ecu_logic.h"
-#include "tests/core_comm/comm_test_support.h"
+#include "tests/support/bridge_form_services.h"
+#include "tests/support/comm_harness.h"
 
 template <class Logic>
-class CInitHarness : public IInitEcuServices, public IFormServices {
+class CInitHarness : public IInitEcuServices, public CBridgeFormServices<CInitHarness<Logic>> {
 public:
     // A screen without a window that hands everything to the logic.
     class Form : public CFormBase {
@@ -111,26 +112,12 @@ public:
     std::uint32_t GetAvailableItems() override { return availableItems; }
     void SaveSystemSettings() override { events.push_back("settings saved"); }
 
-    // IFormServices
-    bool IsWaiting(const CFormBase* f) const override { return bridge.IsWaiting(f); }
-    void PostFormClosed(CFormBase*) override { events.push_back("closed"); }
-    bool SaveFormSettings(CFormBase*) override { return true; }
+    // IFormServices, where the screens differ from the shared ones
     bool ChangeForm(std::uint32_t formId, std::uint32_t popFlags) override {
         events.push_back("change " + std::to_string(formId) + "/" + std::to_string(popFlags));
         return true;
     }
-    void BeginModal() override {}
-    bool EndModal() override { return true; }
-    bool IsModal() const override { return false; }
     bool IsSessionActive() const override { return bridge.SessionActive; }
-    std::uint32_t GetLastError() const override { return bridge.LastError; }
-    void SetLastError(std::uint32_t code) override { bridge.LastError = code; }
-    int ShowErrorBox(std::uint32_t code, unsigned) override {
-        char text[32];
-        std::snprintf(text, sizeof text, "error %X", code);
-        events.push_back(text);
-        return 1;
-    }
 
     ThreadHarness comm{std::chrono::milliseconds(300)};
     CSessionBridge bridge{[this](std::uint32_t m, void* r) { return comm.thread->Post(m, r); },

@@ -245,14 +245,14 @@ TEST(TrgwizFinish, TypeNoneReappliesTheModeOnlyWhenThePanesChange) {
 
 TEST(TrgwizFinish, PrepareCopiesActiveIntoEditedTriggers) {
     std::vector<CCtrlDataListItem> items{MakeItem(1, 1, 0, 1)};
-    ArmTrigger(items[0], 50, 2, 1);
+    ArmTrigger(items[0], 50, TRIGGER_SLOPE_EITHER, TRIGGER_COMBINE_AND);
     items[0].m_EditTrigger.m_nLevel = 3;
     std::vector<CCtrlDtcRecord> dtcs(1);
     dtcs[0].m_Trigger.m_nEnabled = 1;
     dtcs[0].m_Trigger.m_wDtcCode = 0x1234;
     PrepareTriggerWizard(items, &dtcs);
     EXPECT_EQ(items[0].m_EditTrigger.m_nLevel, 50u);
-    EXPECT_EQ(items[0].m_EditTrigger.m_nSlope, 2u);
+    EXPECT_EQ(items[0].m_EditTrigger.m_nSlope, TRIGGER_SLOPE_EITHER);
     EXPECT_EQ(items[0].m_EditTrigger.m_nEnabled, 1u);
     EXPECT_EQ(dtcs[0].m_EditTrigger.m_wDtcCode, 0x1234);
     EXPECT_EQ(dtcs[0].m_EditTrigger.m_nEnabled, 1u);

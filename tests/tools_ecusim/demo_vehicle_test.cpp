@@ -11,6 +11,7 @@
 
 #include "dbmodule/db_records.h"
 #include "platform/dynamic_library.h"
+#include "tests/support/kline.h"
 #include "tools/ecusim/vehicle_sim.h"
 #include "tools/vehdesc/vehicle_description.h"
 
@@ -19,11 +20,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// A K-line message: the bytes given and their 8-bit sum.
 Bytes K(Bytes bytes) {
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-    bytes.push_back(sum);
-    return bytes;
+    return testkline::WithSum(std::move(bytes));
 }
 
 // The data bytes of the one answer a request gets (header and checksum removed).

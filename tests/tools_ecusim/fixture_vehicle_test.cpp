@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kline.h"
 #include "tools/ecusim/vehicle_sim.h"
 
 namespace ecusim {
@@ -15,11 +16,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr uint8_t kEngine = 0x12;
 
+// A K-line message: the bytes given and their 8-bit sum.
 Bytes K(Bytes bytes) {
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-    bytes.push_back(sum);
-    return bytes;
+    return testkline::WithSum(std::move(bytes));
 }
 
 // The data bytes of each answer frame to a request of the engine.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kline.h"
+#include "tests/support/test_folder.h"
 #include "tools/ecusim/vehicle_sim.h"
 
 namespace ecusim {
@@ -16,11 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+// A K-line message: the bytes given and their 8-bit sum.
 Bytes K(Bytes bytes) {
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-    bytes.push_back(sum);
-    return bytes;
+    return testkline::WithSum(std::move(bytes));
 }
 
 const char* const kEngine = R"(module name=KRMX0000 system=engine serves=0-1
@@ -37,18 +37,13 @@ sim variants=0x310002 address=0x12 keybytes=0x6B,0x8F ident1=0x9B p2=40
 
 class LoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/ecusim-loader-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Write(const std::string& file, const std::string& text) {
         const std::string path = dir_ + "/" + file;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    std::string dir_;
+    TestFolder folder_;
+    const std::string dir_{folder_.Path()};
 };
 
 TEST_F(LoaderTest, BuildsTheVariantTheVehicleNames) {

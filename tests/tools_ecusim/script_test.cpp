@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "tests/support/kline.h"
 #include "tools/ecusim/vehicle_sim.h"
 
 namespace ecusim {
@@ -10,11 +11,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// A K-line message: the bytes given and their 8-bit sum.
 Bytes K(Bytes bytes) {
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-    bytes.push_back(sum);
-    return bytes;
+    return testkline::WithSum(std::move(bytes));
 }
 
 class ScriptTest : public ::testing::Test {

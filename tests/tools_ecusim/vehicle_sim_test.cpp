@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex.h"
+#include "tests/support/kline.h"
+
 namespace ecusim {
 namespace {
 
@@ -12,10 +15,7 @@ using Bytes = std::vector<uint8_t>;
 
 // A K-line message: the bytes given and their 8-bit sum.
 Bytes K(Bytes bytes) {
-    uint8_t sum = 0;
-    for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
-    bytes.push_back(sum);
-    return bytes;
+    return testkline::WithSum(std::move(bytes));
 }
 
 std::vector<Bytes> Messages(const std::vector<SimAnswer>& answers) {
@@ -26,14 +26,7 @@ std::vector<Bytes> Messages(const std::vector<SimAnswer>& answers) {
 
 std::string Hex(const std::vector<Bytes>& msgs) {
     std::string s;
-    char buf[4];
-    for (const Bytes& m : msgs) {
-        for (uint8_t b : m) {
-            snprintf(buf, sizeof buf, "%02X ", b);
-            s += buf;
-        }
-        s += "| ";
-    }
+    for (const Bytes& m : msgs) s += testhex::Format(m) + " | ";
     return s;
 }
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/comm/request_builder.h"
-#include "tests/core_comm/comm_test_support.h"
+#include "tests/support/comm_harness.h"
 
 namespace {
 

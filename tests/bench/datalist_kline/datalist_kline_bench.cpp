@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "tests/bench/bench_smoke.h"
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/quenta_run.h"
 #include "tools/boxsim/kline_bus.h"
 #include "tools/ecusim/vehicle_model.h"
 

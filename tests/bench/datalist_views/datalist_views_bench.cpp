@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/quenta_run.h"
 
 namespace {
 

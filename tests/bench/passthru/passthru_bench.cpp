@@ -9,7 +9,7 @@
 
 #include "platform/child_process.h"
 #include "tests/bench/bench_smoke.h"
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 #include "tools/ecusim/vehicle_sim.h"
 
 namespace {

@@ -1,16 +1,13 @@
-#include "tests/core_items/item_test_support.h"
+#include "tests/support/db_tables.h"
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "core/text/dictionary.h"
 
 namespace {
 
-std::atomic<int> g_folderCounter{0};
 FakeTables* g_tables[kFakeSlots] = {};
 
 template <typename T>
@@ -97,12 +94,7 @@ void FakeEntry(std::uint32_t type, const void** first, std::uint32_t* count) {
 }  // namespace
 
 ScopedDictionary::ScopedDictionary(const std::vector<std::pair<std::string, std::string>>& entries) {
-    m_Folder =
-        (std::filesystem::temp_directory_path() /
-         ("quenta_dict_" + std::to_string(std::random_device{}()) + "_" + std::to_string(g_folderCounter++)))
-            .string();
-    std::filesystem::create_directories(m_Folder);
-    const std::string path = m_Folder + "/ENU.csv";
+    const std::string path = m_Folder.File("ENU.csv");
     {
         std::ofstream out(path, std::ios::binary);
         out << "ID1,ENU\n";
@@ -113,8 +105,6 @@ ScopedDictionary::ScopedDictionary(const std::vector<std::pair<std::string, std:
 
 ScopedDictionary::~ScopedDictionary() {
     FreeDictionary();
-    std::error_code ec;
-    std::filesystem::remove_all(m_Folder, ec);
 }
 
 std::vector<std::pair<std::string, std::string>> StandardTexts() {

@@ -13,6 +13,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/j2534.h"
 #include "platform/settings_store.h"
+#include "tests/support/kline.h"
 
 class CJ2534FakeDriver {
 public:
@@ -56,10 +57,7 @@ public:
             bytes = {0x80, target, source, static_cast<std::uint8_t>(data.size())};
         }
         bytes.insert(bytes.end(), data.begin(), data.end());
-        std::uint8_t sum = 0;
-        for (std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
-        bytes.push_back(sum);
-        return bytes;
+        return testkline::WithSum(std::move(bytes));
     }
     // A read that fails with a status (ERR_BUFFER_EMPTY: silence), or status 0 without a message.
     void PushReadStatus(long status) { m_PushRead(status, 0, 0, nullptr, 0, 0); }

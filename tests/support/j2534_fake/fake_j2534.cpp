@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/j2534.h"
+#include "tests/support/hex.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -45,13 +46,7 @@ FakeState& State() {
 }
 
 std::string Hex(const unsigned char* data, unsigned long size) {
-    std::string out = "[";
-    char byte[4];
-    for (unsigned long i = 0; i < size; ++i) {
-        std::snprintf(byte, sizeof(byte), i == 0 ? "%02X" : " %02X", data[i]);
-        out += byte;
-    }
-    return out + "]";
+    return "[" + testhex::Format(data, size) + "]";
 }
 
 std::string Num(unsigned long value, bool hex = false) {

@@ -1,7 +1,7 @@
 // Shared pieces of the communication tests: a temporary settings store with
 // the fake library registered, and a reply queue standing in for the manager.
-#ifndef QUENTA_TESTS_CORE_COMM_TEST_SUPPORT_H
-#define QUENTA_TESTS_CORE_COMM_TEST_SUPPORT_H
+#ifndef QUENTA_TESTS_SUPPORT_COMM_HARNESS_H
+#define QUENTA_TESTS_SUPPORT_COMM_HARNESS_H
 
 #include <unistd.h>
 
@@ -19,7 +19,8 @@
 
 #include "core/comm/pass_thru_thread.h"
 #include "platform/settings_store.h"
-#include "tests/fakes/j2534_fake/j2534_fake_driver.h"
+#include "tests/support/j2534_fake/j2534_fake_driver.h"
+#include "tests/support/test_folder.h"
 
 struct Reply {
     std::uint32_t Message;
@@ -60,21 +61,11 @@ private:
 // A settings folder of its own, removed afterwards.
 class TempStore {
 public:
-    TempStore() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenta-comm-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        m_Folder = made != nullptr ? made : pattern;
-        m_Store = std::make_unique<platform::CSettingsStore>(m_Folder);
-    }
-    ~TempStore() {
-        m_Store.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-    }
+    TempStore() : m_Store(std::make_unique<platform::CSettingsStore>(m_Folder.Path())) {}
     platform::CSettingsStore& Store() { return *m_Store; }
 
 private:
-    std::string m_Folder;
+    TestFolder m_Folder;
     std::unique_ptr<platform::CSettingsStore> m_Store;
 };
 
@@ -125,4 +116,4 @@ public:
     bool opened = false;
 };
 
-#endif  // QUENTA_TESTS_CORE_COMM_TEST_SUPPORT_H
+#endif  // QUENTA_TESTS_SUPPORT_COMM_HARNESS_H

@@ -1,4 +1,4 @@
-#include "tests/e2e_datalist/quenta_run.h"
+#include "tests/support/quenta_run.h"
 
 #include <sys/wait.h>
 
@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/settings_store.h"
+#include "tests/support/test_folder.h"
 
 namespace e2e {
 
@@ -44,8 +45,38 @@ bool ParseKLine(const std::string& line, const std::string& kind, std::vector<st
     return true;
 }
 
+// Runs the command with the test hook on, the actions and the variables, at
+// most `seconds`; stderr is kept in errPath and read back.
+QuentaRun RunHooked(const std::string& command, const std::string& actions,
+                    const std::map<std::string, std::string>& env, const std::string& errPath, int seconds) {
+    std::string cmd =
+        "QUENTA_TEST_HOOK=1 LANG=C.UTF-8 LC_ALL= LC_MESSAGES= QUENTA_TEST_ACTIONS=" + Quote(actions);
+    for (const auto& [name, value] : env) cmd += " " + name + "=" + Quote(value);
+    cmd += " timeout " + std::to_string(seconds) + " " + command + " 2>" + Quote(errPath) + " >/dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(cmd.c_str());
+    QuentaRun r;
+    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (const std::string& line : ReadLines(errPath)) {
+        r.Output += line + "\n";
+        if (line.starts_with("quenta: ")) r.Lines.push_back(line.substr(8));
+    }
+    return r;
+}
+
 bool StartsWith(const std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& start) {
     return data.size() >= start.size() && std::equal(start.begin(), start.end(), data.begin());
+}
+
+// The data of the log's frames of one direction that start with the bytes, in log order.
+std::vector<std::vector<std::uint8_t>> LoggedFrames(const CBoxProcess& box, const std::string& kind,
+                                                    const std::vector<std::uint8_t>& start) {
+    std::vector<std::vector<std::uint8_t>> found;
+    std::vector<std::uint8_t> data;
+    for (const std::string& line : box.LogLines())
+        if (ParseKLine(line, kind, data) && StartsWith(data, start)) found.push_back(data);
+    return found;
 }
 
 }  // namespace
@@ -62,8 +93,9 @@ std::vector<std::string> QuentaRun::Starting(const std::string& text) const {
 }
 
 bool HasToolkitWarnings(const QuentaRun& run) {
-    for (const char* kind : {"Gtk-WARNING", "Gtk-CRITICAL", "GLib-WARNING", "GLib-CRITICAL", "GLib-GObject-WARNING",
-                             "GLib-GObject-CRITICAL", "Gdk-WARNING", "Gdk-CRITICAL", "Pango-WARNING"})
+    for (const char* kind :
+         {"Gtk-WARNING", "Gtk-CRITICAL", "GLib-WARNING", "GLib-CRITICAL", "GLib-GObject-WARNING",
+          "GLib-GObject-CRITICAL", "Gdk-WARNING", "Gdk-CRITICAL", "Pango-WARNING"})
         if (run.Has(kind)) return true;
     return false;
 }
@@ -100,23 +132,17 @@ QuentaRun RunQuentaAt(const std::string& program, const std::string& actions,
     const std::string root = UsePrivateSettingsRoots();
     static int runs = 0;
     const std::string err = root + "/quenta-" + std::to_string(++runs) + ".err";
-    std::string cmd =
-        "HOME=" + Quote(root) + " XDG_DATA_HOME=" + Quote(root + "/data") +
-        " QUENTA_TEST_HOOK=1 LANG=C.UTF-8 LC_ALL= LC_MESSAGES= QUENTA_TEST_ACTIONS=" + Quote(actions);
-    for (const auto& [name, value] : env) cmd += " " + name + "=" + Quote(value);
-    cmd += " timeout " + std::to_string(seconds) + " " + Quote(program) + " 2>" + Quote(err) +
-           " >/dev/null";
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(cmd.c_str());
-    QuentaRun r;
-    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err);
-    for (std::string line; std::getline(in, line);) {
-        r.Output += line + "\n";
-        if (line.starts_with("quenta: ")) r.Lines.push_back(line.substr(8));
-    }
-    return r;
+    std::map<std::string, std::string> all = {{"HOME", root}, {"XDG_DATA_HOME", root + "/data"}};
+    for (const auto& [name, value] : env) all[name] = value;
+    return RunHooked(Quote(program), actions, all, err, seconds);
+}
+
+QuentaRun RunDemoScript(const std::string& actions, const std::map<std::string, std::string>& env,
+                        const std::string& scriptOptions, const std::string& errPath, int seconds) {
+    std::string command = "bash " + Quote(QUENTA_RUN_SCRIPT);
+    if (!scriptOptions.empty()) command += " " + scriptOptions;
+    command += " " + Quote(QUENTA_BUILD_DIR);
+    return RunHooked(command, actions, env, errPath, seconds);
 }
 
 std::string ToEngineDataList() {
@@ -127,28 +153,16 @@ std::string ToEngineDataList() {
 
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
                                                      const std::vector<std::uint8_t>& start) {
-    std::vector<std::vector<std::uint8_t>> found;
-    std::vector<std::uint8_t> data;
-    for (const std::string& line : box.LogLines())
-        if (ParseKLine(line, "KLINE<", data) && StartsWith(data, start)) found.push_back(data);
-    return found;
+    return LoggedFrames(box, "KLINE<", start);
 }
 
 std::vector<std::vector<std::uint8_t>> LoggedRequestData(const CBoxProcess& box,
                                                          const std::vector<std::uint8_t>& start) {
-    std::vector<std::vector<std::uint8_t>> found;
-    std::vector<std::uint8_t> data;
-    for (const std::string& line : box.LogLines())
-        if (ParseKLine(line, "KLINE>", data) && StartsWith(data, start)) found.push_back(data);
-    return found;
+    return LoggedFrames(box, "KLINE>", start);
 }
 
 std::size_t LoggedRequests(const CBoxProcess& box, const std::vector<std::uint8_t>& start) {
-    std::size_t n = 0;
-    std::vector<std::uint8_t> data;
-    for (const std::string& line : box.LogLines())
-        if (ParseKLine(line, "KLINE>", data) && StartsWith(data, start)) ++n;
-    return n;
+    return LoggedFrames(box, "KLINE>", start).size();
 }
 
 }  // namespace e2e

@@ -1,6 +1,6 @@
 // The page count of a PDF file that a print job wrote.
-#ifndef QUENTA_TESTS_CORE_FILES_PDF_PAGES_H
-#define QUENTA_TESTS_CORE_FILES_PDF_PAGES_H
+#ifndef QUENTA_TESTS_SUPPORT_PDF_PAGES_H
+#define QUENTA_TESTS_SUPPORT_PDF_PAGES_H
 
 #include <cstddef>
 #include <fstream>

@@ -1,15 +1,15 @@
 // Runs the real program against a boxsim child: private settings roots with
 // libzeph32.so registered as the interface and pointed at the box's
 // pseudo-terminal, the test hook on, and the program's reports collected.
-#ifndef QUENTA_TESTS_E2E_DATALIST_QUENTA_RUN_H
-#define QUENTA_TESTS_E2E_DATALIST_QUENTA_RUN_H
+#ifndef QUENTA_TESTS_SUPPORT_QUENTA_RUN_H
+#define QUENTA_TESTS_SUPPORT_QUENTA_RUN_H
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 
 namespace e2e {
 
@@ -41,6 +41,11 @@ QuentaRun RunQuenta(const std::string& actions, const std::map<std::string, std:
 // its own, which then finds its Database folder beside itself.
 QuentaRun RunQuentaAt(const std::string& program, const std::string& actions,
                       const std::map<std::string, std::string>& env = {}, int seconds = 90);
+// The demonstration (scripts/run-quenta.sh on this build: boxsim, Zeph32
+// registered for its port, quenta) run to its end with the test actions, the
+// variables in `env` and the script's options; its stderr is kept in `errPath`.
+QuentaRun RunDemoScript(const std::string& actions, const std::map<std::string, std::string>& env,
+                        const std::string& scriptOptions, const std::string& errPath, int seconds = 150);
 
 // Actions from the main menu to the engine's data list.
 std::string ToEngineDataList();

@@ -1,4 +1,4 @@
-#include "tests/passthru_e2e/e2e_harness.h"
+#include "tests/support/e2e_harness.h"
 
 #include <fcntl.h>
 
@@ -10,6 +10,9 @@
 
 #include "passthru/port_settings.h"
 #include "platform/settings_store.h"
+#include "tests/support/hex.h"
+#include "tests/support/kline.h"
+#include "tests/support/test_folder.h"
 
 namespace e2e {
 namespace {
@@ -126,11 +129,7 @@ bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& 
 }
 
 std::vector<std::string> CBoxProcess::LogLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(m_log);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
+    return ReadLines(m_log);
 }
 
 size_t CBoxProcess::CountLog(const std::vector<std::string>& texts) const {
@@ -182,8 +181,7 @@ PASSTHRU_MSG KMessage(const std::vector<uint8_t>& headerAndData, unsigned long t
     std::memset(&m, 0, sizeof m);
     m.ProtocolID = ISO14230;
     m.TxFlags = txFlags;
-    uint8_t sum = 0;
-    for (uint8_t b : headerAndData) sum = static_cast<uint8_t>(sum + b);
+    const uint8_t sum = testkline::Sum(headerAndData);
     std::memcpy(m.Data, headerAndData.data(), headerAndData.size());
     m.Data[headerAndData.size()] = sum;
     m.DataSize = headerAndData.size() + 1;
@@ -197,13 +195,7 @@ std::vector<uint8_t> Bytes(const PASSTHRU_MSG& msg) {
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    char b[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", bytes[i]);
-        text += b;
-    }
-    return text;
+    return testhex::Format(bytes);
 }
 
 }  // namespace e2e

@@ -1,7 +1,7 @@
 // Test helpers: a small dictionary made current for the test, and in-memory
 // table sets served through a GetDbTable entry point.
-#ifndef QUENTA_TESTS_CORE_ITEMS_ITEM_TEST_SUPPORT_H
-#define QUENTA_TESTS_CORE_ITEMS_ITEM_TEST_SUPPORT_H
+#ifndef QUENTA_TESTS_SUPPORT_DB_TABLES_H
+#define QUENTA_TESTS_SUPPORT_DB_TABLES_H
 
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbmodule/db_records.h"
+#include "tests/support/test_folder.h"
 
 // Writes "ENU.csv" with the given entries into a fresh folder and makes it
 // the current dictionary; the destructor frees it.
@@ -20,7 +21,7 @@ public:
     ScopedDictionary& operator=(const ScopedDictionary&) = delete;
 
 private:
-    std::string m_Folder;
+    TestFolder m_Folder;
 };
 
 // The texts the item tests use.

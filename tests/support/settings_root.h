@@ -1,6 +1,6 @@
 // A private user settings root for one test: a temporary XDG_CONFIG_HOME, removed afterwards.
-#ifndef QUENTA_TESTS_PASSTHRU_TEST_SETTINGS_H
-#define QUENTA_TESTS_PASSTHRU_TEST_SETTINGS_H
+#ifndef QUENTA_TESTS_SUPPORT_SETTINGS_ROOT_H
+#define QUENTA_TESTS_SUPPORT_SETTINGS_ROOT_H
 
 #include <stdlib.h>
 
@@ -10,17 +10,15 @@
 
 #include "passthru/port_settings.h"
 #include "platform/settings_store.h"
+#include "tests/support/test_folder.h"
 
 class CTestSettingsRoot {
 public:
     CTestSettingsRoot() {
-        char pattern[] = "/tmp/zeph32-test-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        m_folder = dir != nullptr ? dir : "/tmp";
         const char* old = getenv("XDG_CONFIG_HOME");
         m_hadOld = old != nullptr;
         if (m_hadOld) m_old = old;
-        setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", m_folder.Path().c_str(), 1);
     }
     ~CTestSettingsRoot() {
         if (m_hadOld) {
@@ -28,16 +26,14 @@ public:
         } else {
             unsetenv("XDG_CONFIG_HOME");
         }
-        std::error_code ec;
-        if (m_folder != "/tmp") std::filesystem::remove_all(m_folder, ec);
     }
     CTestSettingsRoot(const CTestSettingsRoot&) = delete;
     CTestSettingsRoot& operator=(const CTestSettingsRoot&) = delete;
 
-    const std::string& Folder() const { return m_folder; }
+    const std::string& Folder() const { return m_folder.Path(); }
 
 private:
-    std::string m_folder;
+    TestFolder m_folder;
     std::string m_old;
     bool m_hadOld = false;
 };
@@ -55,4 +51,4 @@ inline std::uint32_t StoredBaudRate() {
     return baud;
 }
 
-#endif  // QUENTA_TESTS_PASSTHRU_TEST_SETTINGS_H
+#endif  // QUENTA_TESTS_SUPPORT_SETTINGS_ROOT_H
