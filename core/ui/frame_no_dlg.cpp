@@ -1,6 +1,7 @@
 #include "core/ui/frame_no_dlg.h"
 
 #include "core/text/dictionary.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::string CFrameNoDlg::GetFrameNumber() const {
 
 bool RunFrameNoDialog(wxWindow* parent, const FRAME_NUMBER_CHOICES& choices, std::string& text) {
     CFrameNoDlg dialog(parent, choices, text);
-    testhook::Report("frame number asked");
+    testhook::Report(testevent::kFrameNumberAsked);
     if (dialog.ShowModal() != wxID_OK) return false;
     text = dialog.GetFrameNumber();
     return true;

@@ -6,6 +6,7 @@
 #include "core/text/dictionary.h"
 #include "core/ui/about_dlg.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/settings_store.h"
 
@@ -64,7 +65,7 @@ CModelListDlg::CModelListDlg(wxWindow* parent)
 }
 
 void CModelListDlg::LoadCsv(const std::string& path, std::uint32_t codePage) {
-    if (!LoadModelListCsv(path, codePage, Cells)) testhook::Report("model list not read " + path);
+    if (!LoadModelListCsv(path, codePage, Cells)) testhook::Report(testevent::ModelListNotRead(path));
 }
 
 void CModelListDlg::FillList() {
@@ -79,8 +80,7 @@ void CModelListDlg::FillList() {
             List->SetItem(row, static_cast<int>(c), wxString::FromUTF8(ModelListCellText(fields[c])));
     }
     SizeColumnsToContent(List);
-    testhook::Report("model list rows " + std::to_string(Cells.Rows.size()) + " columns " +
-                     std::to_string(Cells.Columns.size()));
+    testhook::Report(testevent::ModelListRows(Cells.Rows.size(), Cells.Columns.size()));
 }
 
 int CModelListDlg::ShowModal() {
@@ -96,8 +96,7 @@ int CModelListDlg::ShowModal() {
     // Laid out once for the size it opens with.
     Layout();
     FillList();
-    testhook::Report("model list window " + std::to_string(placed.width) + "x" + std::to_string(placed.height) +
-                     "+" + std::to_string(placed.x) + "+" + std::to_string(placed.y));
+    testhook::Report(testevent::ModelListWindow(placed.width, placed.height, placed.x, placed.y));
     return wxDialog::ShowModal();
 }
 
@@ -106,6 +105,6 @@ void CModelListDlg::EndModal(int code) {
     platform::CSettingsStore& user = platform::CSettingsStore::User();
     user.SetU32(kKey, "ModelListWndWidth", static_cast<std::uint32_t>(size.x));
     user.SetU32(kKey, "ModelListWndHeight", static_cast<std::uint32_t>(size.y));
-    testhook::Report("model list closed " + std::to_string(size.x) + "x" + std::to_string(size.y));
+    testhook::Report(testevent::ModelListClosed(size.x, size.y));
     wxDialog::EndModal(code);
 }

@@ -26,6 +26,8 @@ class wxWindow;
 namespace testhook {
 
 bool Enabled();
+// The value of a QUENTA_TEST_* setting of the environment; null unless the hook is on.
+const char* Setting(const char* name);
 // One line "quenta: <text>" on stderr.
 void Report(const std::string& text);
 // Starts the action list against the frame (once, after it is shown).
@@ -35,7 +37,5 @@ void RunActions(wxWindow* frame);
 
 // Registers the blank test menu when the hook is on and no menu exists.
 void RegisterHookForms();
-
-namespace testhook {}  // namespace testhook
 
 #endif
