@@ -519,4 +519,28 @@ inline std::string StatusBar(bool shown) { return shown ? "status bar shown" : "
 
 }  // namespace testevent
 
+// The names of the waiting actions of QUENTA_TEST_ACTIONS, and the actions that wait for an event.
+namespace testaction {
+
+inline constexpr char kAwait[] = "await";
+inline constexpr char kAwaitNew[] = "awaitnew";
+
+// Waits until something was reported that starts with the event's text.
+inline std::string Await(const std::string& event) {
+    std::string action = kAwait;
+    action += ':';
+    action += event;
+    return action;
+}
+
+// The same, counting only reports after the one the previous wait found.
+inline std::string AwaitNew(const std::string& event) {
+    std::string action = kAwaitNew;
+    action += ':';
+    action += event;
+    return action;
+}
+
+}  // namespace testaction
+
 #endif

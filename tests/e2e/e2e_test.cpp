@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/test_events.h"
+
+using testaction::Await;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -84,12 +88,12 @@ TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnectio
     const std::string shot = std::string(QUENTA_E2E_ARTIFACTS) + "/e2e_engine_menu.png";
     fs::remove(shot);
     // Keys on the main menu, the mouse on the system and diagnosis menus.
-    const DemoRun r = RunDemo(
-        "await:main menu opened;wait:200;press:Return;click:Engine;await:ecu opened;await:frame number "
-        "asked;wait:200;dialog-cancel;await:frame number kept;wait:300;shot:" +
-        shot +
-        ";click:Active test;wait:500;key:F12;await:screen closed 32769;click:Back;"
-        "await:screen closed 65554;wait:200;close");
+    const DemoRun r =
+        RunDemo(Await(testevent::kMainMenuOpened) + ";wait:200;press:Return;click:Engine;" +
+                Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+                ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";wait:300;shot:" + shot +
+                ";click:Active test;wait:500;key:F12;" + Await(testevent::ScreenClosed(32769)) +
+                ";click:Back;" + Await(testevent::ScreenClosed(65554)) + ";wait:200;close");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
 
     // Start diagnosis walked the systems and offered the select-system menu.
@@ -126,9 +130,10 @@ TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnectio
 TEST_F(E2eTest, CancellingStartDiagnosisTakesItsDialogAlongAndLeavesTheFrameUsable) {
     // Cancel while the walk is under way; the main menu must take the next
     // click, which it only can with the frame enabled again.
-    const DemoRun r = RunDemo(
-        "await:main menu opened;click:Start diagnosis;await:start diagnosis opened;wait:1500;click:Cancel;"
-        "await:screen closed 983043;click:Start diagnosis;await:init dialog shown;wait:500;close");
+    const DemoRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" +
+                              Await(testevent::kStartDiagnosisOpened) + ";wait:1500;click:Cancel;" +
+                              Await(testevent::ScreenClosed(983043)) + ";click:Start diagnosis;" +
+                              Await(testevent::kInitDialogShown) + ";wait:500;close");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
     const int cancelled = r.Report("init cancelled");
     ASSERT_GE(cancelled, 0) << r.Output;
@@ -156,12 +161,12 @@ TEST_F(E2eTest, CancellingStartDiagnosisTakesItsDialogAlongAndLeavesTheFrameUsab
 TEST_F(E2eTest, OverTheUsbSocketTheDemoPollsTheEnginesDataList) {
     const std::string shot = std::string(QUENTA_E2E_ARTIFACTS) + "/e2e_usb_socket_datalist.png";
     fs::remove(shot);
-    const DemoRun r = RunDemo(
-        "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;await:frame number "
-        "asked;wait:200;dialog-cancel;await:frame number kept;click:Data list;await:datalist opened;"
-        "await:datalist sample 10 ;shot:" +
-            shot + ";close",
-        "", "--usb-socket");
+    const DemoRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
+                                  Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+                                  ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept) +
+                                  ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
+                                  Await(testevent::DataListSample(10)) + ";shot:" + shot + ";close",
+                              "", "--usb-socket");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_GE(r.Report("datalist sample 10 "), 0) << r.Output;
     EXPECT_LT(r.Report("await timed out"), 0) << r.Output;

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/ui/test_events.h"
 #include "platform/settings_store.h"
+
+using testaction::Await;
 
 namespace e2e {
 
@@ -120,9 +123,10 @@ QuentaRun RunQuentaAt(const std::string& program, const std::string& actions,
 }
 
 std::string ToEngineDataList() {
-    return "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;await:frame number "
-           "asked;wait:200;dialog-cancel;await:frame number kept;click:Data list;"
-           "await:datalist opened";
+    return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
+           Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+           ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
+           Await(testevent::kDataListOpened);
 }
 
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "core/ui/test_events.h"
 #include "platform/settings_store.h"
 #include "tests/e2e_datalist/quenta_run.h"
 #include "tests/passthru/test_settings.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -38,11 +41,11 @@ protected:
     // Options, the choices on the set-up page, OK; then the engine is identified over the saved port.
     static e2e::QuentaRun PickAndConnect(const std::string& picks, const std::string& shot) {
         return e2e::RunQuenta(
-            "await:main menu opened;options;await:device setup page;wait:300;" + picks +
-            ";wait:300;rootshot:" + shot +
-            ";dialog-ok;await:device setup saved;wait:200;click:Start diagnosis;click:Engine;"
-            "await:ecu opened;await:frame number asked;wait:200;dialog-cancel;"
-            "await:frame number kept;wait:200;close");
+            Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
+            ";wait:300;" + picks + ";wait:300;rootshot:" + shot + ";dialog-ok;" +
+            Await(testevent::kDeviceSetupSaved) + ";wait:200;click:Start diagnosis;click:Engine;" +
+            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+            ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";wait:200;close");
     }
     e2e::CBoxProcess box_;
 };
@@ -109,9 +112,9 @@ TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
     const std::string pty = box_.PortPath();
     const std::string shot = Artifact("e2e_setup_page_chosen");
     const e2e::QuentaRun r = e2e::RunQuenta(
-        "await:interface open result;options;wait:300;select:1007:0;await:device "
-        "setup page;wait:300;select:1001:1;wait:200;rootshot:" +
-        shot + ";dialog-ok;await:device setup saved;wait:200;close");
+        Await(testevent::kInterfaceOpenResult) + ";options;wait:300;select:1007:0;" +
+        Await(testevent::kDeviceSetupPage) + ";wait:300;select:1001:1;wait:200;rootshot:" + shot +
+        ";dialog-ok;" + Await(testevent::kDeviceSetupSaved) + ";wait:200;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_TRUE(r.Has("quenta: interface list shown, 1 registrations, selection -1")) << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup page ports COM1,COM2,COM3,COM4," + pty)) << r.Output;
@@ -128,11 +131,12 @@ TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
 TEST_F(SetupPageE2E, CancelSavesNothing) {
     std::string error;
     ASSERT_TRUE(box_.Start({}, error)) << error;
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        "await:main menu opened;options;await:device setup page;wait:200;select:1000:0;select:1001:0;"
-        "dialog-cancel;await:device setup cancelled;wait:200;close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
+                       ";wait:200;select:1000:0;select:1001:0;dialog-cancel;" +
+                       Await(testevent::kDeviceSetupCancelled) + ";wait:200;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
-    EXPECT_FALSE(r.Has("device setup saved")) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::kDeviceSetupSaved)) << r.Output;
     EXPECT_EQ(StoredComPort(), box_.PortPath());
     EXPECT_EQ(StoredBaudRate(), 57600u);
 }

@@ -11,7 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/ui/test_events.h"
 #include "platform/settings_store.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -97,7 +100,8 @@ TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
     RegisterFakeInterface();
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_frame.png";
     fs::remove(shot);
-    const RunResult r = Run("await:main menu opened;wait:100;report-keys;shot:" + shot + ";key:F12");
+    const RunResult r =
+        Run(Await(testevent::kMainMenuOpened) + ";wait:100;report-keys;shot:" + shot + ";key:F12");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
     EXPECT_TRUE(r.Has("quenta: interface open result 0")) << r.output;
@@ -117,7 +121,7 @@ TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
     EXPECT_TRUE(r.Has("quenta: screen closed 1\n")) << r.output;
     EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
     EXPECT_FALSE(r.Has("message box")) << r.output;
-    EXPECT_FALSE(r.Has("assert")) << r.output;
+    EXPECT_FALSE(r.Has(testevent::kAssert)) << r.output;
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
     EXPECT_TRUE(fs::exists(shot));
 
@@ -141,7 +145,8 @@ TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
 
 TEST_F(UiTest, F1OpensTheHelpOfTheActiveScreen) {
     RegisterFakeInterface();
-    const RunResult r = Run("await:main menu opened;key:F1;await:help shown;close");
+    const RunResult r =
+        Run(Await(testevent::kMainMenuOpened) + ";key:F1;" + Await(testevent::kHelpShown) + ";close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: help 10025")) << r.output;  // the main menu's help
     EXPECT_TRUE(r.Has("quenta: help shown")) << r.output;
@@ -150,7 +155,7 @@ TEST_F(UiTest, F1OpensTheHelpOfTheActiveScreen) {
 
 TEST_F(UiTest, ClosingTheFrameEndsCleanlyAndKeepsThePlacement) {
     RegisterFakeInterface();
-    RunResult r = Run("await:main menu opened;close");
+    RunResult r = Run(Await(testevent::kMainMenuOpened) + ";close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: screen closed 1\n")) << r.output;
     EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
@@ -229,7 +234,7 @@ TEST_F(UiTest, WithoutRegistrationEndsSilently) {
     const RunResult r = Run("wait:100;close");
     EXPECT_NE(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: settings not loaded")) << r.output;
-    EXPECT_FALSE(r.Has("frame shown")) << r.output;
+    EXPECT_FALSE(r.Has(testevent::kFrameShown)) << r.output;
     EXPECT_FALSE(r.Has("message box")) << r.output;
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
 }
@@ -241,7 +246,7 @@ TEST_F(UiTest, UnreadableSettingsLinesAreToldOnceKeptAsideAndTheSettingsWrittenA
     const std::string text = "[SOFTWARE\\KTW\\Quenta\\Settings]\n\"ViewBarFlags\"=dword:0001001b\n"
                              "\"Broken\"=dword:not-hex\n";
     std::ofstream(file) << text;
-    const RunResult r = Run("await:main menu opened;wait:100;close");
+    const RunResult r = Run(Await(testevent::kMainMenuOpened) + ";wait:100;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string told = "quenta: message box: The settings file '" + file.string() + "'";
     ASSERT_TRUE(r.Has(told)) << r.output;
@@ -284,7 +289,7 @@ TEST_F(UiTest, BrokenEnglishDictionaryShowsItsMessageAndEnds) {
     EXPECT_NE(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: message box:")) << r.output;
     EXPECT_TRUE(r.Has("quenta: no usable dictionary")) << r.output;
-    EXPECT_FALSE(r.Has("frame shown")) << r.output;
+    EXPECT_FALSE(r.Has(testevent::kFrameShown)) << r.output;
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
 }
 
@@ -301,10 +306,11 @@ TEST_F(UiTest, EmptyDatabaseFolderIsReportedAndTheMainMenuComesBack) {
     fs::copy(programDir / "Locale", bin / "Locale", fs::copy_options::recursive);
     std::ofstream(bin / "Database" / "KRMX0000.so") << "not a module";
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_empty_database.png";
-    const RunResult r = Run(
-        "await:main menu opened;click:Start diagnosis;await:screen closed;wait:300;shot:" + shot +
-            ";click:Start diagnosis;await:start diagnosis opened;wait:1000;close",
-        (bin / "quenta").string());
+    const RunResult r =
+        Run(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" + Await(testevent::kScreenClosed) +
+                ";wait:300;shot:" + shot + ";click:Start diagnosis;" +
+                Await(testevent::kStartDiagnosisOpened) + ";wait:1000;close",
+            (bin / "quenta").string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string folder = (bin / "Database").string();
     EXPECT_TRUE(r.Has("quenta: message box: No vehicle database module could be read in " + folder)) << r.output;
@@ -323,7 +329,7 @@ TEST_F(UiTest, EmptyDatabaseFolderIsReportedAndTheMainMenuComesBack) {
 // under Xvfb), centred; a stored placement is used as it is afterwards.
 TEST_F(UiTest, FirstStartTakesThreeQuartersOfTheWorkAreaCentredThenTheStoredPlacement) {
     RegisterFakeInterface();
-    const RunResult first = Run("await:main menu opened;close", QUENTA_PROGRAM, "first");
+    const RunResult first = Run(Await(testevent::kMainMenuOpened) + ";close", QUENTA_PROGRAM, "first");
     EXPECT_EQ(first.exitCode, 0) << first.output;
     EXPECT_TRUE(first.Has("quenta: frame window 960x768+160+128")) << first.output;
     ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowShowCmd", 1));
@@ -331,14 +337,14 @@ TEST_F(UiTest, FirstStartTakesThreeQuartersOfTheWorkAreaCentredThenTheStoredPlac
     ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowTop", 50));
     ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowRight", 700));
     ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowBottom", 550));
-    const RunResult second = Run("await:main menu opened;close", QUENTA_PROGRAM, "second");
+    const RunResult second = Run(Await(testevent::kMainMenuOpened) + ";close", QUENTA_PROGRAM, "second");
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_TRUE(second.Has("quenta: frame window 600x500+100+50")) << second.output;
 }
 
 TEST_F(UiTest, OptionsAcceptTheRegisteredInterface) {
     RegisterFakeInterface();
-    const RunResult r = Run("await:main menu opened;options;wait:300;dialog-ok;wait:200;close");
+    const RunResult r = Run(Await(testevent::kMainMenuOpened) + ";options;wait:300;dialog-ok;wait:200;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.output;
     EXPECT_FALSE(r.Has("message box")) << r.output;
@@ -352,11 +358,11 @@ TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
     // Stored paths of an interface that is no longer registered: the program
     // starts, the open fails with its message, and the options refuse OK.
     StoreGoneInterface();
-    const RunResult r =
-        Run("await:interface open result;options;wait:300;dialog-ok;wait:200;dialog-cancel;wait:200;close");
+    const RunResult r = Run(Await(testevent::kInterfaceOpenResult) +
+                            ";options;wait:300;dialog-ok;wait:200;dialog-cancel;wait:200;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
-    EXPECT_FALSE(r.Has("main menu opened")) << r.output;
+    EXPECT_FALSE(r.Has(testevent::kMainMenuOpened)) << r.output;
     EXPECT_TRUE(r.Has("quenta: message box: [4200]")) << r.output;
     EXPECT_TRUE(r.Has("quenta: message box: Select a registered pass-thru interface.")) << r.output;
     EXPECT_TRUE(r.Has("quenta: dialog stays open")) << r.output;
@@ -371,7 +377,7 @@ TEST_F(UiTest, OptionsOfferTheRegisteredInterfacesWhenTheStoredOneIsGone) {
     RegisterFakeInterface();
     StoreGoneInterface();
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_options_device_gone.png";
-    const RunResult r = Run("await:interface open result;options;wait:300;shot:" + shot +
+    const RunResult r = Run(Await(testevent::kInterfaceOpenResult) + ";options;wait:300;shot:" + shot +
                             ";select:1007:0;dialog-ok;wait:200;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: interface list shown, 1 registrations, selection -1")) << r.output;
