@@ -12,6 +12,9 @@
 
 namespace testevent {
 
+// Each event is one stderr line: this prefix, the event's text, a line feed.
+inline constexpr char kLinePrefix[] = "quenta: ";
+
 namespace detail {
 
 inline std::string Join(std::string text, const std::string& tail) {
@@ -37,6 +40,11 @@ inline std::string Placement(const char* head, long width, long height, long x, 
 }
 
 }  // namespace detail
+
+// The stderr line of an event, without its line feed.
+inline std::string Line(const std::string& event) {
+    return detail::Join(kLinePrefix, event);
+}
 
 // Start-up and the frame.
 inline constexpr char kStart[] = "start";

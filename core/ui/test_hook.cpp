@@ -48,9 +48,9 @@ void Report(const std::string& text) {
     if (timed) {
         const auto ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "quenta: %s (%.1f ms)\n", text.c_str(), ms);
+        std::fprintf(stderr, "%s%s (%.1f ms)\n", testevent::kLinePrefix, text.c_str(), ms);
     } else {
-        std::fprintf(stderr, "quenta: %s\n", text.c_str());
+        std::fprintf(stderr, "%s%s\n", testevent::kLinePrefix, text.c_str());
     }
     std::fflush(stderr);
 }
@@ -307,6 +307,16 @@ int AwaitReport(const std::string& text, bool fresh) {
     return kDefaultDelay;
 }
 
+// Waits (up to 30 s) until a modal dialog is open and shown.
+int AwaitDialog(const Script&, const std::string&) {
+    const wxDialog* d = TopModalDialog();
+    static int dialogPolls = 0;
+    if ((d == nullptr || !d->IsShownOnScreen()) && ++dialogPolls < kMaxPolls) return kRetry;
+    dialogPolls = 0;
+    if (d == nullptr || !d->IsShownOnScreen()) Report(testevent::AwaitTimedOut("dialog"));
+    return kDefaultDelay;
+}
+
 int Await(const Script&, const std::string& arg) { return AwaitReport(arg, false); }
 int AwaitNew(const Script&, const std::string& arg) { return AwaitReport(arg, true); }
 
@@ -525,6 +535,7 @@ constexpr ActionEntry kActions[] = {
     {"wait", true, Wait},
     {testaction::kAwait, true, Await},
     {testaction::kAwaitNew, true, AwaitNew},
+    {"awaitdialog", false, AwaitDialog},
     {"close", false, CloseFrame},
     {"close-preview", false, ClosePreview},
     {"print-dialog", true, PrintDialog},

@@ -12,6 +12,7 @@
 //                              "listrow:<row text>" (focuses a list row of the open dialog),
 //                              "select:<choice id>:<index>" (in the modal dialog),
 //                              "awaitnew:<text>" (after what the last wait found),
+//                              "awaitdialog" (until a modal dialog is shown),
 //                              "report-lamp" (the status bar's lamp image),
 //                              "fkey:F<n>" (no focus change), "ctrl:<key>",
 //                              "wheel:<window id>:<delta>", "close-preview", "rootshot:<png>",

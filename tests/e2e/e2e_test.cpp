@@ -88,12 +88,12 @@ TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnectio
     const std::string shot = std::string(QUENTA_E2E_ARTIFACTS) + "/e2e_engine_menu.png";
     fs::remove(shot);
     // Keys on the main menu, the mouse on the system and diagnosis menus.
-    const DemoRun r =
-        RunDemo(Await(testevent::kMainMenuOpened) + ";wait:200;press:Return;click:Engine;" +
-                Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-                ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";wait:300;shot:" + shot +
-                ";click:Active test;wait:500;key:F12;" + Await(testevent::ScreenClosed(32769)) +
-                ";click:Back;" + Await(testevent::ScreenClosed(65554)) + ";wait:200;close");
+    const DemoRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";wait:200;press:Return;click:Engine;" +
+                              Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+                              ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) +
+                              ";wait:300;shot:" + shot + ";click:Active test;wait:500;key:F12;" +
+                              Await(testevent::ScreenClosed(32769)) + ";click:Back;" +
+                              Await(testevent::ScreenClosed(65554)) + ";wait:200;close");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
 
     // Start diagnosis walked the systems and offered the select-system menu.
@@ -124,7 +124,7 @@ TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnectio
     ASSERT_GE(stop, 0);
     EXPECT_GE(r.Box("KLINE< 81 F1 12 C2 46", stop), 0);
     EXPECT_GE(r.Box("disconnected", stop), 0);
-    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameClosed))) << r.Output;
 }
 
 TEST_F(E2eTest, CancellingStartDiagnosisTakesItsDialogAlongAndLeavesTheFrameUsable) {
@@ -155,7 +155,7 @@ TEST_F(E2eTest, CancellingStartDiagnosisTakesItsDialogAlongAndLeavesTheFrameUsab
     EXPECT_EQ(gone, 2) << r.Output;
     // The channel was given back before the screen closed.
     EXPECT_GE(r.Box("disconnected"), 0);
-    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameClosed))) << r.Output;
 }
 
 TEST_F(E2eTest, OverTheUsbSocketTheDemoPollsTheEnginesDataList) {
@@ -163,7 +163,7 @@ TEST_F(E2eTest, OverTheUsbSocketTheDemoPollsTheEnginesDataList) {
     fs::remove(shot);
     const DemoRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
                                   Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-                                  ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept) +
+                                  ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) +
                                   ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
                                   Await(testevent::DataListSample(10)) + ";shot:" + shot + ";close",
                               "", "--usb-socket");
@@ -185,7 +185,7 @@ TEST_F(E2eTest, OverTheUsbSocketTheDemoPollsTheEnginesDataList) {
     EXPECT_NE(text.str().find("\"UsbPath\"=\"" + socket.string() + "\""), std::string::npos) << text.str();
     // The box took a connection on the socket and the engine answered over it.
     EXPECT_GE(r.Box("KLINE< "), 0);
-    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameClosed))) << r.Output;
 }
 
 TEST_F(E2eTest, TheScriptRefusesATreeWithoutThePrograms) {

@@ -20,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 std::string ToSystemMenu(const std::string& system) {
     return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:" + system + ";" +
            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-           ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept);
+           ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept);
 }
 
 // The engine's active test of that menu label, opened and passed once.

@@ -125,7 +125,7 @@ QuentaRun RunQuentaAt(const std::string& program, const std::string& actions,
 std::string ToEngineDataList() {
     return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-           ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
+           ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
            Await(testevent::kDataListOpened);
 }
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFrameNumber = Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-                                 ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept);
+                                 ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept);
 
 std::string ToSystem(const std::string& system) {
     return std::string(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:") + system + ";" +

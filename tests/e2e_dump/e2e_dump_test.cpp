@@ -21,7 +21,7 @@ namespace {
 
 const std::string kToDiagMenu = Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
                                 Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-                                ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";";
+                                ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";";
 const std::string kToDump = kToDiagMenu + "click:Data dump;" + Await(testevent::DumpDialogOpened(9)) + ";";
 const std::string kToDumpAc =
     kToDiagMenu + "click:Not registered;" + Await(testevent::DumpDialogOpened(10)) + ";";

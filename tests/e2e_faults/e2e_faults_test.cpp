@@ -81,7 +81,7 @@ TEST_P(FaultsE2E, TheMessageNamesTheFailureAndTheLampFollowsTheSession) {
     }
     if (c.then == Then::kResume) {
         actions += ";click:Engine;" + AwaitNew(testevent::kEcuOpened) + ";" +
-                   AwaitNew(testevent::kFrameNumberAsked) + ";wait:200;dialog-cancel;" +
+                   AwaitNew(testevent::kFrameNumberAsked) + ";awaitdialog;dialog-cancel;" +
                    AwaitNew(testevent::kFrameNumberKept) + ";click:Data list;" +
                    AwaitNew(testevent::kDataListSample) + ";wait:500;report-lamp;shot:" + resumed;
     } else if (c.then == Then::kRetry) {

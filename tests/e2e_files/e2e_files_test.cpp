@@ -76,7 +76,7 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
     const std::string pds = WriteRecording("engine_review.pds");
     const e2e::QuentaRun r = e2e::RunQuenta(
         Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
-            ";menu:32807;" + Await(testevent::kComparisonDataLoaded) + ";menu:32792;wait:500;dialog-ok;" +
+            ";menu:32807;" + Await(testevent::kComparisonDataLoaded) + ";menu:32792;awaitdialog;dialog-ok;" +
             Await(testevent::kFrameNumber) + ";key:F12;await:" + kPlaceholderClosed + ";" +
             Await(testevent::kMainMenuOpened) + ";wait:300;close",
         {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
@@ -284,7 +284,7 @@ TEST_F(LiveFilesE2E, RecordingSavedOnTheLostConnectionIsReviewedAndComparedInThe
     ASSERT_TRUE(box.Start({}, error)) << error;
     const e2e::QuentaRun review = e2e::RunQuenta(
         Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
-            ";menu:32807;" + Await(testevent::kComparisonDataLoaded) + ";menu:32792;wait:500;dialog-ok;" +
+            ";menu:32807;" + Await(testevent::kComparisonDataLoaded) + ";menu:32792;awaitdialog;dialog-ok;" +
             Await(testevent::kFrameNumber) + ";key:F12;await:" + kPlaceholderClosed + ";wait:300;close",
         {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
     ExpectCleanEnd(review);

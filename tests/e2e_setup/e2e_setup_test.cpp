@@ -45,7 +45,7 @@ protected:
             ";wait:300;" + picks + ";wait:300;rootshot:" + shot + ";dialog-ok;" +
             Await(testevent::kDeviceSetupSaved) + ";wait:200;click:Start diagnosis;click:Engine;" +
             Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-            ";wait:200;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";wait:200;close");
+            ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";wait:200;close");
     }
     e2e::CBoxProcess box_;
 };
@@ -65,10 +65,10 @@ TEST_F(SetupPageE2E, TheUsbPortAndARatePickedOnThePageAreUsedByTheNextConnection
         r.Has("quenta: device setup page ports USB,COM1,COM2,COM3,COM4; rates 9600 bps,19200 bps,38400 "
               "bps,57600 bps; selected COM3, none; baud list enabled"))
         << r.Output;
-    EXPECT_TRUE(r.Has("quenta: selected 1001 1")) << r.Output;
-    EXPECT_TRUE(r.Has("quenta: selected 1000 0")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Selected(1001, 1)))) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Selected(1000, 0)))) << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup saved USB, 19200 bps: 0")) << r.Output;
-    EXPECT_TRUE(r.Has("quenta: ecu opened")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kEcuOpened))) << r.Output;
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_EQ(StoredComPort(), "USB");
     EXPECT_EQ(StoredBaudRate(), 19200u);
@@ -92,7 +92,7 @@ TEST_F(SetupPageE2E, TheStoredPseudoTerminalStaysAnEntryAndTheNewRateReachesTheB
                       ", 57600 bps; baud list enabled"))
         << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup saved " + pty + ", 38400 bps: 0")) << r.Output;
-    EXPECT_TRUE(r.Has("quenta: ecu opened")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kEcuOpened))) << r.Output;
     EXPECT_EQ(StoredComPort(), pty);
     EXPECT_EQ(StoredBaudRate(), 38400u);
     EXPECT_GE(box_.CountLog({"connected, protocol 4, link baud 38400"}), 1u);
@@ -112,14 +112,14 @@ TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
     const std::string pty = box_.PortPath();
     const std::string shot = Artifact("e2e_setup_page_chosen");
     const e2e::QuentaRun r = e2e::RunQuenta(
-        Await(testevent::kInterfaceOpenResult) + ";options;wait:300;select:1007:0;" +
+        Await(testevent::kInterfaceOpenResult) + ";options;awaitdialog;select:1007:0;" +
         Await(testevent::kDeviceSetupPage) + ";wait:300;select:1001:1;wait:200;rootshot:" + shot +
         ";dialog-ok;" + Await(testevent::kDeviceSetupSaved) + ";wait:200;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
-    EXPECT_TRUE(r.Has("quenta: interface list shown, 1 registrations, selection -1")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::InterfaceList(false, 1, -1)))) << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup page ports COM1,COM2,COM3,COM4," + pty)) << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup saved " + pty + ", 19200 bps: 0")) << r.Output;
-    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Dialog(false)))) << r.Output;
     std::string device;
     UserRoot().GetString(kQuentaSettingsKey, "DevicePath", device);
     EXPECT_EQ(device, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Zeph32\\Devices\\Box");
