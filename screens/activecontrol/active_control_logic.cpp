@@ -81,9 +81,9 @@ bool CActiveControlLogic::StartControl() {
         SelectControl(item);
         return true;
     }
-    if (m_pItems == nullptr) return true;
-    for (std::size_t i = 0; i < m_pItems->size(); ++i) {
-        const CCtrlDataListItem& monitored = (*m_pItems)[i];
+    if (Items() == nullptr) return true;
+    for (std::size_t i = 0; i < Items()->size(); ++i) {
+        const CCtrlDataListItem& monitored = (*Items())[i];
         if (monitored.m_nItemId != m_pItem->m_nMonitorId) continue;
         m_Host.BuildRequest(&m_ControlRequest, monitored.m_Request);
         m_bReadingMonitor = true;
@@ -176,7 +176,7 @@ void CActiveControlLogic::OnReply(PT_TRANSACTION* request, std::uint32_t status)
     } else {
         OnControlReply(status);
     }
-    if (m_bRestartPending) StartSampling();
+    if (IsRestartPending()) StartSampling();
 }
 
 void CActiveControlLogic::OnMonitorReply(std::uint32_t status) {
@@ -190,9 +190,9 @@ void CActiveControlLogic::OnMonitorReply(std::uint32_t status) {
     std::uint32_t value = item.nMin;
     unsigned h = 0;
     unsigned l = 0;
-    const CCtrlDataListItem* monitored = m_pItems != nullptr && m_nMonitorIndex >= 0 &&
-                                                 static_cast<std::size_t>(m_nMonitorIndex) < m_pItems->size()
-                                             ? &(*m_pItems)[static_cast<std::size_t>(m_nMonitorIndex)]
+    const CCtrlDataListItem* monitored = Items() != nullptr && m_nMonitorIndex >= 0 &&
+                                                 static_cast<std::size_t>(m_nMonitorIndex) < Items()->size()
+                                             ? &(*Items())[static_cast<std::size_t>(m_nMonitorIndex)]
                                              : nullptr;
     if (monitored != nullptr && ParseHeader(&m_ControlResponse, &h, &l) && l >= 2 &&
         m_ControlResponse.Data[h + 1] == monitored->m_Request.params[0] && monitored->m_nLength >= 1 &&
@@ -249,8 +249,8 @@ void CActiveControlLogic::UpdateVerdict() {
         return;
     }
     const std::size_t count =
-        std::min(m_Responses.size(), static_cast<std::size_t>(std::max(m_nRequestCount, 0)));
-    const PRECONDITION_VERDICT v = EvaluatePreconditions(*m_pItem, m_Responses.data(), count);
+        std::min(Responses().size(), static_cast<std::size_t>(std::max(RequestCount(), 0)));
+    const PRECONDITION_VERDICT v = EvaluatePreconditions(*m_pItem, Responses().data(), count);
     m_Verdict = v.result;
     m_pFailed = v.failed;
 }
@@ -262,7 +262,7 @@ void CActiveControlLogic::OnPollReply(std::uint32_t status) {
         ReportCommError(status);
         return;
     }
-    if (m_bRestartPending) {
+    if (IsRestartPending()) {
         StartSampling();
         return;
     }
@@ -276,7 +276,7 @@ void CActiveControlLogic::OnPollReply(std::uint32_t status) {
         ReportCommError(code);
         return;
     }
-    const SAMPLE_INFO* newest = m_Buffers[0].GetSample(SAMPLE_NEWEST);
+    const SAMPLE_INFO* newest = Buffer(0).GetSample(SAMPLE_NEWEST);
     const std::int32_t number = newest ? static_cast<std::int32_t>(newest->nSample) : SAMPLE_NONE;
     if (fresh && m_Verdict == PreconditionResult::kFail && !m_Host.IsModal()) {
         m_Host.GraphRefresh(number);
@@ -295,7 +295,7 @@ void CActiveControlLogic::OnPollReply(std::uint32_t status) {
     m_Host.UpdateDtcPanes(number);
     if (flags & SAMPLE_FLAG_POST_COUNT) {
         SetMode(DL_STATE_HOLD, DL_MODE_STATE);
-        m_Host.GraphMoveCursor(2, 4, m_nTriggerPosition);
+        m_Host.GraphMoveCursor(2, 4, TriggerPosition());
     }
 }
 

@@ -47,8 +47,8 @@ void ArmHookTrigger(CDataListLogic& logic) {
     item->m_Trigger.m_nLevel = level;
     item->m_Trigger.m_nSlope = slope;
     item->m_Trigger.m_nCombination = 0;
-    logic.m_nTriggerType = TRIGGER_TYPE_DATA;
-    logic.m_nPostTriggerCount = count;
+    logic.SetTriggerType(TRIGGER_TYPE_DATA);
+    logic.SetPostTriggerCount(count);
     testhook::Report(testevent::kDataListTriggerArmed);
 }
 
@@ -57,10 +57,6 @@ int DisplayFrameMs(const wxWindow* window) {
     const int index = wxDisplay::GetFromWindow(window);
     const int hz = index == wxNOT_FOUND ? 0 : wxDisplay(static_cast<unsigned>(index)).GetCurrentMode().GetRefresh();
     return 1000 / (hz > 0 ? std::min(hz, 1000) : 60);
-}
-
-int WindowId(std::uint32_t command) {
-    return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
 }
 
 }  // namespace
@@ -163,8 +159,8 @@ bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID 
     m_pCompareBar = new CCompareBar(this);
     m_pDtcBar = new CDtcCountBar(this);
     if (!CreateControls()) return false;
-    if (m_Logic.m_pRecord != nullptr && m_Logic.m_pRecord->title != nullptr) {
-        SetLabel(wxString::FromUTF8(ItemText(m_Logic.m_pRecord->title)));
+    if (m_Logic.Record() != nullptr && m_Logic.Record()->title != nullptr) {
+        SetLabel(wxString::FromUTF8(ItemText(m_Logic.Record()->title)));
     }
     ShowBars();
     m_nFrameMs = DisplayFrameMs(this);
@@ -208,10 +204,10 @@ bool CCtrlDataList::CreateControls() {
     for (int i = 0; i < kDataListColumnCount; ++i) {
         const DATALIST_COLUMN& t = kDataListTableColumns[i];
         m_TableColumns.push_back(
-            {text(t.pszKey), static_cast<std::uint32_t>(t.nAlign), m_Logic.m_TableWidths[i], t.nContent});
+            {text(t.pszKey), static_cast<std::uint32_t>(t.nAlign), m_Logic.TableWidth(i), t.nContent});
         const DATALIST_COLUMN& g = kDataListGraphColumns[i];
         m_GraphColumns.push_back(
-            {text(g.pszKey), static_cast<std::uint32_t>(g.nAlign), m_Logic.m_GraphWidths[i], g.nContent});
+            {text(g.pszKey), static_cast<std::uint32_t>(g.nAlign), m_Logic.GraphWidth(i), g.nContent});
     }
     m_TimeRanges.clear();
     for (const DATALIST_TIME_RANGE& r : kDataListTimeRanges) {
@@ -232,7 +228,7 @@ bool CCtrlDataList::CreateControls() {
     std::vector<CCtrlDataListItem>* items = m_pSource->GetDataListItems();
     if (m_pData != nullptr) {
         try {
-            m_Logic.m_pItems = items;
+            m_Logic.SetItems(items);
             if (!m_pReview->LoadData(*m_pData, m_pSource->GetReviewPath(), m_pSource->GetSessionHeader()))
                 return false;
         } catch (const platform::ArchiveError&) {
@@ -248,7 +244,7 @@ bool CCtrlDataList::CreateControls() {
     }
     if (testhook::Enabled()) ArmHookTrigger(m_Logic);
     m_pGraph->SetItems(0, static_cast<int>(m_Rows.size()), m_Rows.data());
-    m_pGraph->SetTimeRange(m_Logic.m_nTimeRangeIndex, 0);
+    m_pGraph->SetTimeRange(m_Logic.TimeRangeIndex(), 0);
     return true;
 }
 
@@ -322,7 +318,7 @@ void CCtrlDataList::ReadSettingsFile(platform::CArchiveReader& ar) {
 }
 
 bool CCtrlDataList::ReleaseHeldRecording() {
-    if (m_nSavedRun == m_Logic.m_nRunCount) return true;
+    if (m_nSavedRun == m_Logic.RunCount()) return true;
     const int answer = ShowMessage(ItemText("IDL_RES_ASK_SAVE_HELD"), kMbYesNoCancelQuestion);
     if (answer == kIdYes) return m_pSource && m_pSource->SaveDataFile(this);
     return answer == kIdNo;
@@ -330,7 +326,7 @@ bool CCtrlDataList::ReleaseHeldRecording() {
 
 void CCtrlDataList::SaveData(platform::CArchiveWriter& ar) {
     m_pReview->SaveData(ar);
-    m_nSavedRun = m_Logic.m_nRunCount;
+    m_nSavedRun = m_Logic.RunCount();
 }
 
 bool CCtrlDataList::LoadCompareData(platform::CArchiveReader& ar, int set, const CSampleHeader& header) {
@@ -339,14 +335,14 @@ bool CCtrlDataList::LoadCompareData(platform::CArchiveReader& ar, int set, const
 }
 
 void CCtrlDataList::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) {
-    const std::uint32_t before = m_Logic.m_Buffers[0].GetTotal();
+    const std::uint32_t before = m_Logic.Buffer(0).GetTotal();
     const std::uint32_t state = m_Logic.GetState();
     m_Logic.OnTransactionDone(request, result);
     if (testhook::Enabled()) ReportSamples(before, state);
 }
 
 void CCtrlDataList::ReportSamples(std::uint32_t from, std::uint32_t oldState) {
-    const CSampleBuffer& buffer = m_Logic.m_Buffers[0];
+    const CSampleBuffer& buffer = m_Logic.Buffer(0);
     for (std::uint32_t n = from; n < buffer.GetTotal(); ++n) {
         const SAMPLE_INFO* info = buffer.GetSample(static_cast<std::int32_t>(n));
         if (info == nullptr) continue;
@@ -364,7 +360,7 @@ void CCtrlDataList::ReportSamples(std::uint32_t from, std::uint32_t oldState) {
         testhook::Report(line);
     }
     if (m_Logic.GetState() != oldState && m_Logic.GetState() == DL_STATE_HOLD) {
-        testhook::Report(testevent::DataListHoldAt(m_Logic.m_Cursors[0].GetIndex()));
+        testhook::Report(testevent::DataListHoldAt(m_Logic.Cursor(0).GetIndex()));
     }
 }
 
@@ -376,7 +372,7 @@ void CCtrlDataList::OnUnitsChanged() {
     if (m_pGraphWnd) m_pGraphWnd->Refresh();
     if (!testhook::Enabled()) return;
     std::string line = testevent::kDataListUnits;
-    for (const SAMPLE_CHANNEL& ch : m_Logic.m_Buffers[0].GetChannels()) {
+    for (const SAMPLE_CHANNEL& ch : m_Logic.Buffer(0).GetChannels()) {
         const CCtrlDataListItem* item = m_Logic.FindItem(ch.nItemId);
         if (item == nullptr || item->m_szUnit[0] == '\0') continue;
         char id[16];
@@ -416,8 +412,8 @@ void CCtrlDataList::UpdateBars() {
     if (m_pGraphBar == nullptr) return;
     std::vector<std::pair<std::string, std::uint32_t>> entries;
     for (const CDataListReview::DATA_SET_ENTRY& e : m_pReview->DataSetEntries()) entries.emplace_back(e.text, e.command);
-    m_pGraphBar->SetDataSets(entries, ID_SELECT_DATA_SET0 + static_cast<std::uint32_t>(m_Logic.m_nCurrentSet));
-    m_pGraphBar->SetScrollMode(m_Logic.m_nScrollMode, state == DL_STATE_HOLD && m_Logic.IsGraphView());
+    m_pGraphBar->SetDataSets(entries, ID_SELECT_DATA_SET0 + static_cast<std::uint32_t>(m_Logic.CurrentSet()));
+    m_pGraphBar->SetScrollMode(m_Logic.ScrollMode(), state == DL_STATE_HOLD && m_Logic.IsGraphView());
     for (int set = 0; set < 3; ++set) {
         const bool shown = state != DL_STATE_LIVE && m_pReview->IsSetPresent(set);
         m_pGraphBar->SetColourButton(set, shown ? m_pReview->ColourButtonCaption(set) : std::string(), shown);
@@ -454,7 +450,7 @@ void CCtrlDataList::FillDtcPanes(std::int32_t sample) {
     const DTC_PANES panes =
         sample == SAMPLE_NONE
             ? m_pReview->DtcPanes(describe)
-            : m_pReview->DtcPanesFor(m_Logic.m_Buffers[m_Logic.m_nCurrentSet].GetSample(sample), describe);
+            : m_pReview->DtcPanesFor(m_Logic.Buffer(m_Logic.CurrentSet()).GetSample(sample), describe);
     auto set = [this](std::uint32_t id, const std::string& value) {
         // Called for every sample: a label that does not change is not relaid out.
         wxStaticText* s = m_pDtcBar->GetStatic(id);
@@ -503,9 +499,9 @@ void CCtrlDataList::OnKeyDown(wxKeyEvent& event) {
 void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
     const int index = event.GetId() - ID_FUNCKEY_F1_CMD;
     if (!GetFuncKeyUpdate(index).enabled) return;
-    const std::uint32_t before = m_Logic.m_Buffers[0].GetTotal();
+    const std::uint32_t before = m_Logic.Buffer(0).GetTotal();
     const std::uint32_t state = m_Logic.GetState();
-    const std::uint32_t mode = m_Logic.m_nMode;
+    const std::uint32_t mode = m_Logic.Mode();
     switch (index) {
         case 1:
             m_Logic.OnFuncKeyF2();
@@ -540,8 +536,8 @@ void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
     }
     if (testhook::Enabled()) {
         ReportSamples(before, state);
-        if (m_Logic.m_nMode != mode) {
-            testhook::Report(testevent::DataListMode(m_Logic.m_nMode));
+        if (m_Logic.Mode() != mode) {
+            testhook::Report(testevent::DataListMode(m_Logic.Mode()));
         }
     }
 }
@@ -585,7 +581,7 @@ void CCtrlDataList::OnBarCommand(wxCommandEvent& event) {
             m_pGraphWnd->ProcessWindowEventLocally(copy);
         }
     } else if (id == WindowId(IDC_CURSOR_SCROLL) || id == WindowId(IDC_GRAPH_SCROLL)) {
-        m_Logic.m_nScrollMode = id == WindowId(IDC_GRAPH_SCROLL) ? 1 : 0;
+        m_Logic.SetScrollMode(id == WindowId(IDC_GRAPH_SCROLL) ? 1 : 0);
         UpdateStatus();
     } else if (id >= WindowId(ID_SELECT_DATA_SET0) && id <= WindowId(ID_SELECT_DATA_SET0 + 2)) {
         m_pReview->SelectDataSet(id - WindowId(ID_SELECT_DATA_SET0));

@@ -16,10 +16,6 @@ namespace {
 constexpr unsigned kMbYesNoQuestion = 4 | 0x20;
 constexpr int kIdYes = 6;
 
-int WindowId(std::uint32_t command) {
-    return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
-}
-
 class CGraphTriggerMarks : public ITriggerGraph {
 public:
     explicit CGraphTriggerMarks(IDataGraph* graph) : m_pGraph(graph) {}
@@ -45,19 +41,19 @@ void CCtrlDataList::BindTriggerCommands() {
 }
 
 void CCtrlDataList::OnFuncKeyF4() {
-    std::vector<CCtrlDataListItem>* items = m_Logic.m_pItems;
+    std::vector<CCtrlDataListItem>* items = m_Logic.Items();
     CCtrlManager* manager = GetManager();
     if (items == nullptr || manager == nullptr) return;
-    PrepareTriggerWizard(*items, m_Logic.m_pDtcRecords);
+    PrepareTriggerWizard(*items, m_Logic.DtcRecords());
     const std::uint32_t available = manager->Settings().AvailableItems;
-    const CSampleBuffer& live = m_Logic.m_Buffers[0];
+    const CSampleBuffer& live = m_Logic.Buffer(0);
     // A dialog without a parent would float free of the main window.
     CTrgwizSheet sheet(manager->GetParent());
-    auto* typePage = new CTrgwizSelectType(&sheet, m_Logic.m_nTriggerType);
-    auto* dtcPage = new CTrgwizSelectDtc(&sheet, m_Logic.m_pDtcRecords);
+    auto* typePage = new CTrgwizSelectType(&sheet, m_Logic.TriggerType());
+    auto* dtcPage = new CTrgwizSelectDtc(&sheet, m_Logic.DtcRecords());
     auto* dataPage = new CTrgwizSelectData(&sheet, items, available, m_Logic.GetFormId() & 0x0FFFFFFF);
-    auto* postPage = new CTrgwizPostSampling(&sheet, m_Logic.m_nPostTriggerCount, live.GetCapacity(),
-                                             m_Logic.m_nTriggerPosition, DL_MAX_TRIGGER_POSITION);
+    auto* postPage = new CTrgwizPostSampling(&sheet, m_Logic.PostTriggerCount(), live.GetCapacity(),
+                                             m_Logic.TriggerPosition(), kMaxTriggerPosition);
     sheet.AddPage(typePage);
     sheet.AddPage(dtcPage);
     sheet.AddPage(dataPage);
@@ -75,7 +71,7 @@ void CCtrlDataList::OnFuncKeyF4() {
     result.postCount = static_cast<std::uint32_t>(postPage->GetCount());
     result.division = static_cast<std::uint32_t>(postPage->GetDivision());
     result.availableItems = available;
-    if (FinishDiscardsHeldRecording(m_Logic, result.type, m_nSavedRun == m_Logic.m_nRunCount)) {
+    if (FinishDiscardsHeldRecording(m_Logic, result.type, m_nSavedRun == m_Logic.RunCount())) {
         // A new run empties the held recording: offered for saving first, as on leaving.
         if (!ReleaseHeldRecording()) {
             testhook::Report(testevent::kTriggerWizardNotApplied);
@@ -85,8 +81,8 @@ void CCtrlDataList::OnFuncKeyF4() {
     }
     CGraphTriggerMarks marks(m_pGraph);
     ApplyTriggerWizard(m_Logic, result, marks);
-    testhook::Report(testevent::TriggerWizardFinished(m_Logic.m_nTriggerType, m_Logic.m_nPostTriggerCount,
-                                                      m_Logic.m_nTriggerPosition));
+    testhook::Report(testevent::TriggerWizardFinished(m_Logic.TriggerType(), m_Logic.PostTriggerCount(),
+                                                      m_Logic.TriggerPosition()));
 }
 
 void CCtrlDataList::OnTriggerInfo(wxCommandEvent&) {
@@ -94,11 +90,11 @@ void CCtrlDataList::OnTriggerInfo(wxCommandEvent&) {
     wxWindow* parent = GetManager() ? GetManager()->GetParent() : nullptr;
     BeginModal();
     testhook::Report(testevent::kTriggerInfoOpened);
-    if (m_Logic.m_nTriggerType == TRIGGER_TYPE_DATA) {
-        CDataTrgInfoDlg dialog(m_Logic.m_pItems, parent);
+    if (m_Logic.TriggerType() == TRIGGER_TYPE_DATA) {
+        CDataTrgInfoDlg dialog(m_Logic.Items(), parent);
         dialog.ShowModal();
-    } else if (m_Logic.m_nTriggerType == TRIGGER_TYPE_DTC) {
-        CDtcTrgInfoDlg dialog(m_Logic.m_pDtcRecords, parent);
+    } else if (m_Logic.TriggerType() == TRIGGER_TYPE_DTC) {
+        CDtcTrgInfoDlg dialog(m_Logic.DtcRecords(), parent);
         dialog.ShowModal();
     }
     EndModal();

@@ -14,11 +14,6 @@
 
 namespace {
 
-// The system's command numbers above 0x7FFF travel with bit 15 cleared.
-int WindowId(std::uint32_t command) {
-    return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
-}
-
 wxString Text(const char* key) {
     return wxString::FromUTF8(ItemText(key));
 }

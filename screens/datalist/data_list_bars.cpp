@@ -108,6 +108,10 @@ std::uint32_t ColourButtonDoubleClick(int button) {
     return button >= 0 && button < 3 ? ID_CHANGE_COLOUR0 + static_cast<std::uint32_t>(button) : 0;
 }
 
+int WindowId(std::uint32_t command) {
+    return static_cast<int>(command >= 0x8000 ? command & 0x7FFF : command);
+}
+
 int ColourButtonIndex(std::uint32_t controlId) {
     return controlId >= IDC_COLOUR_BUTTON0 && controlId < IDC_COLOUR_BUTTON0 + 3
                ? static_cast<int>(controlId - IDC_COLOUR_BUTTON0)

@@ -108,6 +108,9 @@ COLOUR_CAPTION ParseColourCaption(std::string_view text);
 // Colour button i (0-2): click and double-click commands.
 std::uint32_t ColourButtonClick(int button);
 std::uint32_t ColourButtonDoubleClick(int button);
+// The window id of a command or control id: the system's command numbers
+// above 0x7FFF travel with bit 15 cleared.
+int WindowId(std::uint32_t command);
 // The colour button (0-2) of a control id, -1 for another control.
 int ColourButtonIndex(std::uint32_t controlId);
 // What a context-menu item sends for the focused colour button (0-2); 0 for none.

@@ -44,6 +44,34 @@ bool ValidLength(const CCtrlDataListItem& item) {
     return item.m_nLength >= 1 && item.m_nLength <= 4;
 }
 
+// The reading in the form of the trigger level: the raw value, or a state
+// item's state number; false when it matches no state.
+bool TriggerReading(CCtrlDataListItem& item, std::uint32_t* value) {
+    *value = TriggerValue(item.m_RawBytes, item.m_nLength, (item.m_nFlags & ITEM_FLAG_SIGNED) != 0);
+    if (item.m_nValueClass != VALUE_CLASS_STATE) return true;
+    if (!item.Convert(CONVERT_VALUE, *value) || !std::isfinite(item.m_dLastValue)) return false;
+    *value = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(item.m_dLastValue)));
+    return true;
+}
+
+// An item's triggered state after one reading: the first sample only sets
+// the start value; an AND condition can let go again.
+void StepItemTrigger(CCtrlDataListItem& item, std::uint32_t value, bool firstSample) {
+    const CTriggerRecord& trg = item.m_Trigger;
+    const bool isAnd = trg.m_nCombination == TRIGGER_COMBINE_AND;
+    if (firstSample) {
+        item.m_nTriggerFired = 0;
+    } else if (!item.m_nTriggerFired || isAnd) {
+        const bool swapped = item.m_nValueClass != VALUE_CLASS_STATE && item.m_nRawMax < item.m_nRawMin;
+        if (TriggerConditionMet(trg, item.m_nValueClass, swapped, item.m_nLastRaw, value)) {
+            item.m_nTriggerFired = 1;
+        } else if (isAnd && TriggerReleases(trg, item.m_nValueClass, swapped, value)) {
+            item.m_nTriggerFired = 0;
+        }
+    }
+    item.m_nLastRaw = value;
+}
+
 }  // namespace
 
 std::uint32_t TriggerValue(const std::uint8_t* bytes, std::uint32_t length, bool isSigned) {
@@ -82,7 +110,7 @@ bool TriggerReleases(const CTriggerRecord& trigger, std::uint32_t valueClass, bo
 }
 
 CDataListLogic::CDataListLogic(IDataListHost& host, std::uint32_t formId)
-    : m_nTimeRange(kDataListTimeRanges[0].nSamplesPerScreen), m_Host(host), m_nFormId(formId) {
+    : m_Host(host), m_nTimeRange(kDataListTimeRanges[0].nSamplesPerScreen), m_nFormId(formId) {
     for (int i = 0; i < kDataListColumnCount; ++i) {
         m_TableWidths[i] = kDataListTableColumns[i].nWidth;
         m_GraphWidths[i] = kDataListGraphColumns[i].nWidth;
@@ -299,56 +327,55 @@ const PASSTHRU_MSG* CDataListLogic::FindItemResponse(std::uint8_t lid, unsigned*
     return nullptr;
 }
 
-std::uint32_t CDataListLogic::DecodeResponses() {
-    bool fired = m_bManualTrigger;
-    std::uint32_t count = 0;
+const std::uint8_t* CDataListLogic::DtcAnswer(unsigned long* length) const {
+    if (m_nDtcRequestIndex < 0 || m_nDtcRequestIndex >= static_cast<int>(m_Responses.size())) return nullptr;
+    const PASSTHRU_MSG& msg = m_Responses[static_cast<std::size_t>(m_nDtcRequestIndex)];
+    unsigned h = 0;
+    unsigned l = 0;
+    if (!ParseHeader(&msg, &h, &l) || msg.DataSize < h + 2) return nullptr;
+    // The completed multi-frame answer is longer than its first header says.
+    *length = msg.DataSize - h;
+    return msg.Data + h;
+}
 
-    if (m_nDtcRequestIndex >= 0 && m_nDtcRequestIndex < static_cast<int>(m_Responses.size())) {
-        const PASSTHRU_MSG& msg = m_Responses[static_cast<std::size_t>(m_nDtcRequestIndex)];
-        unsigned h = 0;
-        unsigned l = 0;
-        if (ParseHeader(&msg, &h, &l) && msg.DataSize >= h + 2) {
-            const std::uint8_t* d = msg.Data + h;
-            count = d[1];
-            if (m_nPostTriggerCounter == 0 && !fired && m_pDtcRecords != nullptr) {
-                // The completed multi-frame answer is longer than its first header says.
-                const unsigned long n = msg.DataSize - h;
-                for (unsigned long k = 2; k + 2 < n && !fired; k += 3) {
-                    const auto code = static_cast<std::uint16_t>((d[k] << 8) | d[k + 1]);
-                    if (code == 0) continue;
-                    for (const CCtrlDtcRecord& rec : *m_pDtcRecords) {
-                        if (rec.m_Trigger.m_nEnabled && rec.m_Trigger.Matches(code, d[k + 2])) {
-                            fired = true;
-                            break;
-                        }
-                    }
-                }
-            }
+bool CDataListLogic::DtcTriggerMatches(const std::uint8_t* answer, unsigned long length) const {
+    if (m_pDtcRecords == nullptr) return false;
+    for (unsigned long k = 2; k + 2 < length; k += 3) {
+        const auto code = static_cast<std::uint16_t>(ReadBig(answer + k, 2));
+        if (code == 0) continue;
+        for (const CCtrlDtcRecord& rec : *m_pDtcRecords) {
+            if (rec.m_Trigger.m_nEnabled && rec.m_Trigger.Matches(code, answer[k + 2])) return true;
         }
     }
+    return false;
+}
 
-    const std::uint8_t* first = nullptr;
-    unsigned firstLength = 0;
-    if (!m_Responses.empty()) {
-        unsigned h = 0;
-        if (ParseHeader(&m_Responses[0], &h, &firstLength)) first = m_Responses[0].Data + h;
+CDataListLogic::ANSWER_VALUES CDataListLogic::FirstAnswer() const {
+    ANSWER_VALUES first;
+    if (m_Responses.empty()) return first;
+    unsigned h = 0;
+    unsigned length = 0;
+    if (ParseHeader(&m_Responses[0], &h, &length)) {
+        first.pData = m_Responses[0].Data + h;
+        first.nLength = length;
     }
-    // A position counts only when the answer holds the byte.
-    auto inFirst = [&](int pos, int bytes) {
-        return first != nullptr && pos >= 0 && static_cast<unsigned>(pos) + 2 + bytes <= firstLength;
-    };
-    if (inFirst(m_nDtcCountPos, 1)) count = first[m_nDtcCountPos + 2];
+    return first;
+}
 
-    if (m_nTriggerType == TRIGGER_TYPE_ANY_DTC && m_nPostTriggerCounter == 0 && !fired) {
-        if (m_Buffers[0].GetTotal() == 0) {
-            m_nFirstDtcCount = static_cast<std::uint8_t>(count);
-        } else if (count != m_nFirstDtcCount) {
-            fired = true;
-        }
+bool CDataListLogic::ANSWER_VALUES::Holds(int pos, int bytes) const {
+    return pData != nullptr && pos >= 0 && static_cast<unsigned>(pos) + 2 + bytes <= nLength;
+}
+
+bool CDataListLogic::DtcCountChanged(std::uint32_t count) {
+    if (m_nTriggerType != TRIGGER_TYPE_ANY_DTC || m_nPostTriggerCounter != 0) return false;
+    if (m_Buffers[0].GetTotal() == 0) {
+        m_nFirstDtcCount = static_cast<std::uint8_t>(count);
+        return false;
     }
+    return count != m_nFirstDtcCount;
+}
 
-    std::vector<CCtrlDataListItem>& items = m_pItems ? *m_pItems : m_NoItems;
-    // Every value is checked before any is taken, so a short answer leaves no half-new reading.
+bool CDataListLogic::LocateItemValues(const std::vector<CCtrlDataListItem>& items) {
     m_ItemSources.resize(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const CCtrlDataListItem& item = items[i];
@@ -357,12 +384,16 @@ std::uint32_t CDataListLogic::DecodeResponses() {
         unsigned h = 0;
         unsigned l = 0;
         const PASSTHRU_MSG* msg = FindItemResponse(item.m_Request.params[0], &h, &l);
-        if (msg == nullptr) return DL_ERR_MISSING_VALUE;
-        if (std::uint64_t{item.m_nByteOffset} + 2 + item.m_nLength > l) return DL_ERR_MISSING_VALUE;
+        if (msg == nullptr) return false;
+        if (std::uint64_t{item.m_nByteOffset} + 2 + item.m_nLength > l) return false;
         m_ItemSources[i] = msg->Data + h + 2 + item.m_nByteOffset;
     }
+    return true;
+}
 
+bool CDataListLogic::TakeItemValues(std::vector<CCtrlDataListItem>& items) {
     const bool firstSample = m_Buffers[0].GetTotal() == 0;
+    bool orFired = false;
     int andItems = 0;
     int andTriggered = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -370,54 +401,62 @@ std::uint32_t CDataListLogic::DecodeResponses() {
         if (m_ItemSources[i] == nullptr) continue;
         std::memcpy(item.m_RawBytes, m_ItemSources[i], item.m_nLength);
         if (!item.m_Trigger.m_nEnabled || m_nForcedTriggerSample != 0) continue;
-
-        std::uint32_t value =
-            TriggerValue(item.m_RawBytes, item.m_nLength, (item.m_nFlags & ITEM_FLAG_SIGNED) != 0);
-        if (item.m_nValueClass == VALUE_CLASS_STATE) {
-            // A reading that matches no state leaves the trigger as it stood.
-            if (!item.Convert(CONVERT_VALUE, value) || !std::isfinite(item.m_dLastValue)) continue;
-            value = static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(item.m_dLastValue)));
-        }
-        const CTriggerRecord& trg = item.m_Trigger;
-        const bool isAnd = trg.m_nCombination == TRIGGER_COMBINE_AND;
-        if (firstSample) {
-            item.m_nTriggerFired = 0;
-        } else if (!item.m_nTriggerFired || isAnd) {
-            const bool swapped = item.m_nValueClass != VALUE_CLASS_STATE && item.m_nRawMax < item.m_nRawMin;
-            if (TriggerConditionMet(trg, item.m_nValueClass, swapped, item.m_nLastRaw, value)) {
-                item.m_nTriggerFired = 1;
-            } else if (isAnd && TriggerReleases(trg, item.m_nValueClass, swapped, value)) {
-                item.m_nTriggerFired = 0;
-            }
-        }
-        item.m_nLastRaw = value;
-        if (isAnd) {
+        std::uint32_t value = 0;
+        // A reading that matches no state leaves the trigger as it stood.
+        if (!TriggerReading(item, &value)) continue;
+        StepItemTrigger(item, value, firstSample);
+        if (item.m_Trigger.m_nCombination == TRIGGER_COMBINE_AND) {
             ++andItems;
             if (item.m_nTriggerFired) ++andTriggered;
         } else if (item.m_nTriggerFired) {
-            fired = true;
+            orFired = true;
         }
     }
-    const bool andFires = andItems > 0 && andTriggered == andItems;
+    return orFired || (andItems > 0 && andTriggered == andItems);
+}
 
-    SAMPLE_INFO info;
+std::uint32_t CDataListLogic::CountPostTrigger(bool fired) {
+    std::uint32_t flags = 0;
     if (m_nPostTriggerCounter != 0) {
         ++m_nPostTriggerCounter;
-    } else if (fired || andFires) {
+    } else if (fired) {
         m_nPostTriggerCounter = 1;
-        info.nFlags |= SAMPLE_FLAG_TRIGGER;
+        flags |= SAMPLE_FLAG_TRIGGER;
     }
-    if (m_nPostTriggerCounter != 0 && m_nPostTriggerCounter >= m_nPostTriggerCount) {
-        info.nFlags |= SAMPLE_FLAG_POST_COUNT;
-    }
-    info.nDtcCount = m_nDtcCountPos >= 0 ? count : 0;
+    if (m_nPostTriggerCounter != 0 && m_nPostTriggerCounter >= m_nPostTriggerCount) flags |= SAMPLE_FLAG_POST_COUNT;
+    return flags;
+}
+
+void CDataListLogic::ReadDtcSummary(const ANSWER_VALUES& first, std::uint32_t count, SAMPLE_INFO* info) const {
+    info->nDtcCount = m_nDtcCountPos >= 0 ? count : 0;
     const int statusBytes = m_nDtcCodeLength >= 3 ? 3 : 2;
     for (int c = 0; c < 2; ++c) {
         const int p = m_DtcCodePos[c];
-        if (!inFirst(p, statusBytes)) continue;
-        info.wDtc[c] = static_cast<std::uint16_t>((first[p + 2] << 8) | first[p + 3]);
-        info.bStatus[c] = m_nDtcCodeLength >= 3 ? first[p + 4] : 0;
+        if (!first.Holds(p, statusBytes)) continue;
+        info->wDtc[c] = static_cast<std::uint16_t>(ReadBig(first.pData + p + 2, 2));
+        info->bStatus[c] = m_nDtcCodeLength >= 3 ? first.pData[p + 4] : 0;
     }
+}
+
+std::uint32_t CDataListLogic::DecodeResponses() {
+    bool fired = m_bManualTrigger;
+    unsigned long dtcLength = 0;
+    const std::uint8_t* dtc = DtcAnswer(&dtcLength);
+    std::uint32_t count = dtc != nullptr ? dtc[1] : 0;
+    if (dtc != nullptr && m_nPostTriggerCounter == 0 && !fired) fired = DtcTriggerMatches(dtc, dtcLength);
+
+    const ANSWER_VALUES first = FirstAnswer();
+    if (first.Holds(m_nDtcCountPos, 1)) count = first.pData[m_nDtcCountPos + 2];
+    if (!fired) fired = DtcCountChanged(count);
+
+    std::vector<CCtrlDataListItem>& items = m_pItems ? *m_pItems : m_NoItems;
+    // Every value is checked before any is taken, so a short answer leaves no half-new reading.
+    if (!LocateItemValues(items)) return DL_ERR_MISSING_VALUE;
+    if (TakeItemValues(items)) fired = true;
+
+    SAMPLE_INFO info;
+    info.nFlags |= CountPostTrigger(fired);
+    ReadDtcSummary(first, count, &info);
     m_Buffers[0].Append(items, info);
     return 0;
 }

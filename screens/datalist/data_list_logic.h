@@ -6,6 +6,7 @@
 #ifndef QUENTA_SCREENS_DATALIST_DATA_LIST_LOGIC_H
 #define QUENTA_SCREENS_DATALIST_DATA_LIST_LOGIC_H
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,10 +59,10 @@ constexpr std::uint32_t DATALIST_FLAG_DTC_FROM_ITEMS = 0x1;
 constexpr std::uint32_t DL_ERR_MISSING_VALUE = 0x80100007;
 
 constexpr std::uint32_t DL_SAMPLE_CAPACITY = 30000;
-constexpr std::uint32_t DL_DEFAULT_TRIGGER_POSITION = 5;
-constexpr std::uint32_t DL_MAX_TRIGGER_POSITION = 10;
-constexpr std::uint32_t DL_DEFAULT_POST_TRIGGER_COUNT = 200;
-constexpr std::uint32_t DL_SETTINGS_SCHEMA = 3;
+constexpr std::uint32_t kDefaultTriggerPosition = 5;
+constexpr std::uint32_t kMaxTriggerPosition = 10;
+constexpr std::uint32_t kDefaultPostTriggerCount = 200;
+constexpr std::uint32_t kDataListSettingsSchema = 3;
 
 // One row of the time-range table; the keys are looked up before the control gets the rows.
 struct DATALIST_TIME_RANGE {
@@ -85,7 +86,7 @@ extern const DATALIST_COLUMN kDataListGraphColumns[kDataListColumnCount];
 
 // The two function-key tables; [row set][key].
 extern const FUNCKEY_DEF kDataListKeysA[2][kFuncKeyCount];
-extern const FUNCKEY_DEF kDataListKeysB[2][kFuncKeyCount];
+extern const std::array<FUNCKEY_DEF, kFuncKeyCount> kDataListKeysB[2];
 
 constexpr std::uint32_t kDefaultGraphColours[3] = {0x0000FF, 0x008000, 0x800080};
 
@@ -238,6 +239,151 @@ public:
     }
     std::uint32_t GetFormId() const { return m_nFormId; }
 
+    // Request plan; the transport fills the reply slots.
+    const std::vector<PASSTHRU_MSG>& Requests() const { return m_Requests; }
+    std::vector<PASSTHRU_MSG>& Responses() { return m_Responses; }
+    PT_TRANSACTION* Transaction() { return &m_Transaction; }
+    const PT_TRANSACTION* Transaction() const { return &m_Transaction; }
+    int RequestCount() const { return m_nRequestCount; }
+    int ItemRequestCount() const { return m_nItemRequestCount; }
+    // -1 when no DTC read is polled.
+    int DtcRequestIndex() const { return m_nDtcRequestIndex; }
+
+    const DB_FUNC_DATALIST* Record() const { return m_pRecord; }
+    std::vector<CCtrlDataListItem>* Items() const { return m_pItems; }
+    std::vector<CCtrlDtcRecord>* DtcRecords() const { return m_pDtcRecords; }
+    // The items before Attach, for loading a recording that names them.
+    void SetItems(std::vector<CCtrlDataListItem>* items) { m_pItems = items; }
+
+    // DTC summary positions in the first response's values; -1 where there is none.
+    int DtcCountPos() const { return m_nDtcCountPos; }
+    void SetDtcCountPos(int position) { m_nDtcCountPos = position; }
+    int DtcCodePos(int index) const { return m_DtcCodePos[index]; }
+    int DtcCodeLength() const { return m_nDtcCodeLength; }
+
+    std::uint32_t Mode() const { return m_nMode; }
+    // Stores the mode word as it is, without applying it (SetMode applies).
+    void SetModeWord(std::uint32_t mode) { m_nMode = mode; }
+    int TimeRangeIndex() const { return m_nTimeRangeIndex; }
+    std::uint32_t TimeRange() const { return m_nTimeRange; }
+    void SetTimeRange(std::uint32_t samplesPerScreen) { m_nTimeRange = samplesPerScreen; }
+    std::uint32_t FirstVisible() const { return m_nFirstVisible; }
+    std::uint32_t LastVisible() const { return m_nLastVisible; }
+    void SetFirstVisible(std::uint32_t time) { m_nFirstVisible = time; }
+    int KeyTableSet() const { return m_nKeyTableSet; }
+
+    // Trigger and post-trigger count.
+    std::uint32_t TriggerType() const { return m_nTriggerType; }
+    void SetTriggerType(std::uint32_t type) { m_nTriggerType = type; }
+    std::uint32_t PostTriggerCount() const { return m_nPostTriggerCount; }
+    void SetPostTriggerCount(std::uint32_t count) { m_nPostTriggerCount = count; }
+    std::uint32_t TriggerPosition() const { return m_nTriggerPosition; }
+    void SetTriggerPosition(std::uint32_t division) { m_nTriggerPosition = division; }
+    // Samples since the trigger, counting the trigger sample; 0 while waiting for it.
+    std::uint32_t PostTriggerCounter() const { return m_nPostTriggerCounter; }
+    void SetPostTriggerCounter(std::uint32_t counter) { m_nPostTriggerCounter = counter; }
+    bool IsManualTrigger() const { return m_bManualTrigger; }
+    void SetManualTrigger(bool manual) { m_bManualTrigger = manual; }
+    std::uint32_t ForcedTriggerSample() const { return m_nForcedTriggerSample; }
+    void SetForcedTriggerSample(std::uint32_t sample) { m_nForcedTriggerSample = sample; }
+    // A manual trigger on a sample already recorded: counting starts there.
+    void ForceTrigger(std::uint32_t sample) {
+        m_bManualTrigger = true;
+        m_nPostTriggerCounter = 1;
+        m_nForcedTriggerSample = sample;
+    }
+    // The trigger state a loaded recording was saved with.
+    void TakeRecordedTrigger(const CSampleBuffer& recording) {
+        m_nLoadedTriggerPos = recording.m_nRecorderSetting;
+        m_nTriggerType = recording.m_nTriggerType;
+        m_nPostTriggerCounter = recording.m_nSamplesSinceTrigger;
+    }
+    std::uint32_t LoadedTriggerPos() const { return m_nLoadedTriggerPos; }
+    void SetLoadedTriggerPos(std::uint32_t division) { m_nLoadedTriggerPos = division; }
+    std::uint8_t FirstDtcCount() const { return m_nFirstDtcCount; }
+    // A reply of the previous run is still on its way; sampling starts when it arrives.
+    bool IsRestartPending() const { return m_bRestartPending; }
+    // Counts the starts of buffer 0, so a screen can tell whether a saved recording is still the one held.
+    std::uint32_t RunCount() const { return m_nRunCount; }
+
+    // The three data sets: 0 live or loaded, 1 and 2 comparison recordings.
+    CSampleHeader& Header(int set) { return m_Headers[set]; }
+    const CSampleHeader& Header(int set) const { return m_Headers[set]; }
+    CSampleBuffer& Buffer(int set) { return m_Buffers[set]; }
+    const CSampleBuffer& Buffer(int set) const { return m_Buffers[set]; }
+    CSampleCursor& Cursor(int set) { return m_Cursors[set]; }
+    const CSampleCursor& Cursor(int set) const { return m_Cursors[set]; }
+    int CurrentSet() const { return m_nCurrentSet; }
+    void SetCurrentSet(int set) { m_nCurrentSet = set; }
+    // 0 the cursor scrolls, 1 the current set's time shift does.
+    int ScrollMode() const { return m_nScrollMode; }
+    void SetScrollMode(int mode) { m_nScrollMode = mode; }
+    std::uint32_t TimeShiftLow() const { return m_nTimeShiftLow; }
+    std::uint32_t TimeShiftHigh() const { return m_nTimeShiftHigh; }
+    void SetTimeShiftRange(std::uint32_t low, std::uint32_t high) {
+        m_nTimeShiftLow = low;
+        m_nTimeShiftHigh = high;
+    }
+
+    // Column widths of the two views (negative: average character widths).
+    int TableWidth(int column) const { return m_TableWidths[column]; }
+    int GraphWidth(int column) const { return m_GraphWidths[column]; }
+    void SetTableWidth(int column, int width) { m_TableWidths[column] = width; }
+    void SetGraphWidth(int column, int width) { m_GraphWidths[column] = width; }
+
+protected:
+    IDataListHost& m_Host;
+
+private:
+    // Item-flag reports that arrive while the screen is inside its own mode
+    // change or reply handling (the control reports them from the calls it
+    // is given) only mark the pane count; the outermost operation applies it.
+    class CBusyScope {
+    public:
+        explicit CBusyScope(CDataListLogic& logic) : m_Logic(logic) { ++m_Logic.m_nBusy; }
+        ~CBusyScope() { m_Logic.LeaveBusy(); }
+        CBusyScope(const CBusyScope&) = delete;
+        CBusyScope& operator=(const CBusyScope&) = delete;
+
+    private:
+        CDataListLogic& m_Logic;
+    };
+    void LeaveBusy();
+    int m_nBusy = 0;
+    bool m_bPaneCountPending = false;
+
+    static bool ShownAtLevel(const CCtrlDataListItem& item, std::uint32_t level);
+    void ApplyRangeEdits();
+    // The mode word before range set-up, sampling again when it was live.
+    void RestoreSavedMode();
+
+    // The steps of decoding one response set.
+    // The response holding an item's local identifier, with its header and
+    // data lengths; nullptr when no item response has it.
+    const PASSTHRU_MSG* FindItemResponse(std::uint8_t lid, unsigned* header, unsigned* length) const;
+    // The values of the first response (after its service and local identifier bytes).
+    struct ANSWER_VALUES {
+        const std::uint8_t* pData = nullptr;
+        unsigned nLength = 0;
+        // Whether the answer holds bytes at a value position (-1: no position).
+        bool Holds(int pos, int bytes) const;
+    };
+    // The DTC read's answer from its service byte on; nullptr when none is polled or it is short.
+    const std::uint8_t* DtcAnswer(unsigned long* length) const;
+    // Whether an armed DTC trigger is among the codes of the DTC read.
+    bool DtcTriggerMatches(const std::uint8_t* answer, unsigned long length) const;
+    ANSWER_VALUES FirstAnswer() const;
+    // Any-DTC trigger: the first sample's count is the reference, another count fires.
+    bool DtcCountChanged(std::uint32_t count);
+    // Where each item's value lies in the answers; false when one is missing or short.
+    bool LocateItemValues(const std::vector<CCtrlDataListItem>& items);
+    // Copies the located values into the items and steps their triggers; whether the data trigger fires.
+    bool TakeItemValues(std::vector<CCtrlDataListItem>& items);
+    // Steps the post-trigger counter; the sample's trigger and end-of-count flags.
+    std::uint32_t CountPostTrigger(bool fired);
+    // The DTC count and the two summary codes the sample keeps.
+    void ReadDtcSummary(const ANSWER_VALUES& first, std::uint32_t count, SAMPLE_INFO* info) const;
+
     // Request plan.
     std::vector<PASSTHRU_MSG> m_Requests;
     std::vector<PASSTHRU_MSG> m_Responses;
@@ -264,7 +410,6 @@ public:
 
     std::uint32_t m_nTriggerType = TRIGGER_TYPE_NONE;
     std::uint32_t m_nPostTriggerCounter = 0;
-    // Counts the starts of buffer 0, so a screen can tell whether a saved recording is still the one held.
     std::uint32_t m_nRunCount = 0;
     std::uint32_t m_nForcedTriggerSample = 0;
     bool m_bManualTrigger = false;
@@ -289,37 +434,8 @@ public:
     int m_TableWidths[kDataListColumnCount];
     int m_GraphWidths[kDataListColumnCount];
     std::uint32_t m_nTimeRange;
-    std::uint32_t m_nTriggerPosition = DL_DEFAULT_TRIGGER_POSITION;
-    std::uint32_t m_nPostTriggerCount = DL_DEFAULT_POST_TRIGGER_COUNT;
-
-protected:
-    IDataListHost& m_Host;
-
-private:
-    // Item-flag reports that arrive while the screen is inside its own mode
-    // change or reply handling (the control reports them from the calls it
-    // is given) only mark the pane count; the outermost operation applies it.
-    class CBusyScope {
-    public:
-        explicit CBusyScope(CDataListLogic& logic) : m_Logic(logic) { ++m_Logic.m_nBusy; }
-        ~CBusyScope() { m_Logic.LeaveBusy(); }
-        CBusyScope(const CBusyScope&) = delete;
-        CBusyScope& operator=(const CBusyScope&) = delete;
-
-    private:
-        CDataListLogic& m_Logic;
-    };
-    void LeaveBusy();
-    int m_nBusy = 0;
-    bool m_bPaneCountPending = false;
-
-    // The response holding an item's local identifier, with its header and
-    // data lengths; nullptr when no item response has it.
-    static bool ShownAtLevel(const CCtrlDataListItem& item, std::uint32_t level);
-    void ApplyRangeEdits();
-    // The mode word before range set-up, sampling again when it was live.
-    void RestoreSavedMode();
-    const PASSTHRU_MSG* FindItemResponse(std::uint8_t lid, unsigned* header, unsigned* length) const;
+    std::uint32_t m_nTriggerPosition = kDefaultTriggerPosition;
+    std::uint32_t m_nPostTriggerCount = kDefaultPostTriggerCount;
 
     std::uint32_t m_nFormId;
     std::vector<int> m_ShownItems;

@@ -37,10 +37,13 @@ const FUNCKEY_DEF kDataListKeysA[2][kFuncKeyCount] = {
     },
 };
 
-const FUNCKEY_DEF kDataListKeysB[2][kFuncKeyCount] = {
-    {
+namespace {
+
+// Range set-up offers OK and Cancel; F2 differs between live and file data.
+constexpr std::array<FUNCKEY_DEF, kFuncKeyCount> RangeSetupKeys(const char* f2) {
+    return {{
         {true, "IDL_RES_FUNCKEY_HELP"},
-        {true, "IDL_RES_FUNCKEY_START"},
+        {true, f2},
         {false, "IDL_RES_FUNCKEY_F3"},
         {false, "IDL_RES_FUNCKEY_F4"},
         {false, "IDL_RES_FUNCKEY_F5"},
@@ -51,28 +54,21 @@ const FUNCKEY_DEF kDataListKeysB[2][kFuncKeyCount] = {
         {false, "IDL_RES_FUNCKEY_F10"},
         {true, "IDL_RES_FUNCKEY_OK"},
         {true, "IDL_RES_FUNCKEY_CANCEL"},
-    },
-    {
-        {true, "IDL_RES_FUNCKEY_HELP"},
-        {true, "IDL_RES_FUNCKEY_F2"},
-        {false, "IDL_RES_FUNCKEY_F3"},
-        {false, "IDL_RES_FUNCKEY_F4"},
-        {false, "IDL_RES_FUNCKEY_F5"},
-        {false, "IDL_RES_FUNCKEY_F6"},
-        {false, "IDL_RES_FUNCKEY_F7"},
-        {false, "IDL_RES_FUNCKEY_F8"},
-        {false, "IDL_RES_FUNCKEY_F9"},
-        {false, "IDL_RES_FUNCKEY_F10"},
-        {true, "IDL_RES_FUNCKEY_OK"},
-        {true, "IDL_RES_FUNCKEY_CANCEL"},
-    },
+    }};
+}
+
+}  // namespace
+
+const std::array<FUNCKEY_DEF, kFuncKeyCount> kDataListKeysB[2] = {
+    RangeSetupKeys("IDL_RES_FUNCKEY_START"),
+    RangeSetupKeys("IDL_RES_FUNCKEY_F2"),
 };
 
 namespace {
 
 const FUNCKEY_DEF* KeyTable(std::uint32_t mode, int set) {
     const int row = set == 1 ? 1 : 0;
-    return (mode & DL_MODE_STATE) == DL_STATE_RANGE ? kDataListKeysB[row] : kDataListKeysA[row];
+    return (mode & DL_MODE_STATE) == DL_STATE_RANGE ? kDataListKeysB[row].data() : kDataListKeysA[row];
 }
 
 }  // namespace
@@ -438,7 +434,7 @@ void CDataListLogic::LoadSettings(platform::CArchiveReader& ar, std::uint32_t sc
         w = static_cast<int>(ar.ReadU32());
         if (scale) scale(w);
     }
-    m_nTriggerPosition = std::min(ar.ReadU32(), DL_MAX_TRIGGER_POSITION);
+    m_nTriggerPosition = std::min(ar.ReadU32(), kMaxTriggerPosition);
     // A count of 0 would end every run on its first sample.
     m_nPostTriggerCount = std::clamp(ar.ReadU32(), 1u, std::max(m_Buffers[0].GetCapacity(), 1u));
 }

@@ -371,12 +371,12 @@ void PrepareTriggerWizard(std::vector<CCtrlDataListItem>& items, std::vector<CCt
 
 void ApplyTriggerWizard(CDataListLogic& logic, const TRGWIZ_RESULT& result, ITriggerGraph& graph) {
     std::vector<CCtrlDataListItem> none;
-    std::vector<CCtrlDataListItem>& items = logic.m_pItems ? *logic.m_pItems : none;
+    std::vector<CCtrlDataListItem>& items = logic.Items() ? *logic.Items() : none;
     const std::uint32_t type = result.type;
-    logic.m_nTriggerType = type;
+    logic.SetTriggerType(type);
     if (type != TRIGGER_TYPE_NONE) {
-        logic.m_nPostTriggerCount = result.postCount;
-        logic.m_nTriggerPosition = result.division;
+        logic.SetPostTriggerCount(result.postCount);
+        logic.SetTriggerPosition(result.division);
     }
     if (type != TRIGGER_TYPE_DATA) {
         for (CCtrlDataListItem& item : items) {
@@ -385,8 +385,8 @@ void ApplyTriggerWizard(CDataListLogic& logic, const TRGWIZ_RESULT& result, ITri
             item.m_Trigger.m_nEnabled = 0;
         }
     }
-    if (type != TRIGGER_TYPE_DTC && logic.m_pDtcRecords != nullptr) {
-        for (CCtrlDtcRecord& dtc : *logic.m_pDtcRecords) dtc.m_Trigger.m_nEnabled = 0;
+    if (type != TRIGGER_TYPE_DTC && logic.DtcRecords() != nullptr) {
+        for (CCtrlDtcRecord& dtc : *logic.DtcRecords()) dtc.m_Trigger.m_nEnabled = 0;
     }
     if (type == TRIGGER_TYPE_DATA) {
         const std::uint32_t functionId = logic.GetFormId() & 0x0FFFFFFF;
@@ -408,8 +408,8 @@ void ApplyTriggerWizard(CDataListLogic& logic, const TRGWIZ_RESULT& result, ITri
             }
         }
     }
-    if (type == TRIGGER_TYPE_DTC && logic.m_pDtcRecords != nullptr) {
-        for (CCtrlDtcRecord& dtc : *logic.m_pDtcRecords) dtc.m_Trigger = dtc.m_EditTrigger;
+    if (type == TRIGGER_TYPE_DTC && logic.DtcRecords() != nullptr) {
+        for (CCtrlDtcRecord& dtc : *logic.DtcRecords()) dtc.m_Trigger = dtc.m_EditTrigger;
     }
     graph.Refresh();
     if (type != TRIGGER_TYPE_NONE) {
@@ -421,5 +421,5 @@ void ApplyTriggerWizard(CDataListLogic& logic, const TRGWIZ_RESULT& result, ITri
 
 bool FinishDiscardsHeldRecording(const CDataListLogic& logic, std::uint32_t type, bool recordingSaved) {
     return type != TRIGGER_TYPE_NONE && !recordingSaved && !logic.IsFileData() &&
-           logic.GetState() == DL_STATE_HOLD && logic.m_Buffers[0].GetTotal() > 0;
+           logic.GetState() == DL_STATE_HOLD && logic.Buffer(0).GetTotal() > 0;
 }

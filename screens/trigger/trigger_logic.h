@@ -197,8 +197,8 @@ public:
 
 struct TRGWIZ_RESULT {
     std::uint32_t type = TRIGGER_TYPE_NONE;
-    std::uint32_t postCount = DL_DEFAULT_POST_TRIGGER_COUNT;
-    std::uint32_t division = DL_DEFAULT_TRIGGER_POSITION;
+    std::uint32_t postCount = kDefaultPostTriggerCount;
+    std::uint32_t division = kDefaultTriggerPosition;
     std::uint32_t availableItems = 0;  // the data page's filter
 };
 

@@ -12,11 +12,11 @@ class ReviewTest : public ::testing::Test {
 protected:
     ReviewTest() : logic(host, 0x20001), review(logic, host, TestLookup) {}
 
-    void Hold() { logic.m_nMode = (logic.m_nMode & ~DL_MODE_STATE) | DL_STATE_HOLD; }
-    void Live() { logic.m_nMode &= ~DL_MODE_STATE; }
-    void Graph() { logic.m_nMode = (logic.m_nMode & ~DL_MODE_VIEW) | DL_VIEW_GRAPH; }
+    void Hold() { logic.SetModeWord((logic.Mode() & ~DL_MODE_STATE) | DL_STATE_HOLD); }
+    void Live() { logic.SetModeWord(logic.Mode() & ~DL_MODE_STATE); }
+    void Graph() { logic.SetModeWord((logic.Mode() & ~DL_MODE_VIEW) | DL_VIEW_GRAPH); }
     void Load(int set, int count, std::uint32_t interval, const std::string& name = "/data/a.pds") {
-        LoadRecording(logic.m_Buffers[set], RecordingArchive({0x100001}, EvenSamples(count, interval)), name);
+        LoadRecording(logic.Buffer(set), RecordingArchive({0x100001}, EvenSamples(count, interval)), name);
     }
     std::vector<std::uint32_t> ChannelIds(const CSampleBuffer& b) {
         std::vector<std::uint32_t> ids;
@@ -75,7 +75,7 @@ TEST_F(ReviewTest, LoadDataTakesTheRecordingAndDropsItemsWithoutChannels) {
     items[0].m_nItemId = 0x100001;
     items[1].m_nItemId = 0x100777;  // not recorded
     items[2].m_nItemId = 0x1006EF;  // recorded under its old id
-    logic.m_pItems = &items;
+    logic.SetItems(&items);
     std::vector<TestSample> samples = EvenSamples(5, 200);
     samples[3].flags = SAMPLE_FLAG_TRIGGER;
     const std::vector<std::uint8_t> archive = RecordingArchive({0x100001, 0x1006E7}, samples, 3, 2, 7);
@@ -84,16 +84,16 @@ TEST_F(ReviewTest, LoadDataTakesTheRecordingAndDropsItemsWithoutChannels) {
     session.m_strFrameNumber = "JF1";
     platform::CArchiveReader ar(archive);
     ASSERT_TRUE(review.LoadData(ar, "/data/run.pds", session));
-    EXPECT_EQ(ChannelIds(logic.m_Buffers[0]), (std::vector<std::uint32_t>{0x100001, 0x1006EF}));
+    EXPECT_EQ(ChannelIds(logic.Buffer(0)), (std::vector<std::uint32_t>{0x100001, 0x1006EF}));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].m_nItemId, 0x100001u);
     EXPECT_EQ(items[1].m_nItemId, 0x1006EFu);
-    EXPECT_EQ(logic.m_Cursors[0].GetIndex(), 3);
-    EXPECT_EQ(logic.m_nTriggerType, 3u);
-    EXPECT_EQ(logic.m_nPostTriggerCounter, 2u);
-    EXPECT_EQ(logic.m_nLoadedTriggerPos, 7u);
-    EXPECT_EQ(logic.m_nTimeShiftHigh, 800u);
-    EXPECT_EQ(logic.m_Headers[0].m_strFrameNumber, "JF1");
+    EXPECT_EQ(logic.Cursor(0).GetIndex(), 3);
+    EXPECT_EQ(logic.TriggerType(), 3u);
+    EXPECT_EQ(logic.PostTriggerCounter(), 2u);
+    EXPECT_EQ(logic.LoadedTriggerPos(), 7u);
+    EXPECT_EQ(logic.TimeShiftHigh(), 800u);
+    EXPECT_EQ(logic.Header(0).m_strFrameNumber, "JF1");
     EXPECT_EQ(review.SetName(0), "run.pds");
 }
 
@@ -108,8 +108,8 @@ TEST_F(ReviewTest, LoadDataRefusesADamagedPayload) {
 TEST_F(ReviewTest, CompareDataLoadsIntoSetsOneAndTwoOnly) {
     Hold();
     Load(0, 10, 100);
-    LoadRecording(logic.m_Buffers[0], RecordingArchive({0x100001}, EvenSamples(10, 100)), "live");
-    logic.m_Cursors[0].SetIndex(4);
+    LoadRecording(logic.Buffer(0), RecordingArchive({0x100001}, EvenSamples(10, 100)), "live");
+    logic.Cursor(0).SetIndex(4);
     const std::vector<std::uint8_t> archive = RecordingArchive({0x100001}, EvenSamples(30, 100));
     CSampleHeader header;
     header.m_strComment = "cmp";
@@ -120,10 +120,10 @@ TEST_F(ReviewTest, CompareDataLoadsIntoSetsOneAndTwoOnly) {
     platform::CArchiveReader ar(archive);
     ASSERT_TRUE(review.LoadCompareData(ar, 2, header, "/c/b.pds", nullptr));
     EXPECT_TRUE(review.IsSetPresent(2));
-    EXPECT_EQ(logic.m_Headers[2].m_strComment, "cmp");
-    EXPECT_EQ(logic.m_nTimeShiftHigh, 2900u);
-    EXPECT_EQ(logic.m_Cursors[0].GetIndex(), 4);
-    EXPECT_EQ(logic.m_Buffers[0].GetOldestTime(), 0u);
+    EXPECT_EQ(logic.Header(2).m_strComment, "cmp");
+    EXPECT_EQ(logic.TimeShiftHigh(), 2900u);
+    EXPECT_EQ(logic.Cursor(0).GetIndex(), 4);
+    EXPECT_EQ(logic.Buffer(0).GetOldestTime(), 0u);
     EXPECT_EQ(host.moves.back(), (MoveCall{1, 0, 0}));
     EXPECT_EQ(review.NextComparisonSet(), 1);
 }
@@ -135,7 +135,7 @@ TEST_F(ReviewTest, DamagedComparisonFileKeepsTheSetsData) {
     archive[24] = 0xFF;  // sample count far beyond the data
     platform::CArchiveReader ar(archive);
     EXPECT_FALSE(review.LoadCompareData(ar, 1, CSampleHeader{}, "/c/bad.pds", nullptr));
-    EXPECT_EQ(logic.m_Buffers[1].GetRetained(), 12u);
+    EXPECT_EQ(logic.Buffer(1).GetRetained(), 12u);
     EXPECT_EQ(review.SetName(1), "old.pds");
 }
 
@@ -147,20 +147,20 @@ TEST_F(ReviewTest, DeletingTheCurrentComparisonSetMakesSetZeroCurrent) {
     EXPECT_FALSE(review.IsCompareEnabled(3));
     EXPECT_EQ(review.NextComparisonSet(), 0);
     review.UpdateTimeShiftRange();
-    EXPECT_EQ(logic.m_nTimeShiftHigh, 1900u);
+    EXPECT_EQ(logic.TimeShiftHigh(), 1900u);
     ASSERT_TRUE(review.SelectDataSet(1));
-    logic.m_Cursors[1].SetTimeOffset(500);
+    logic.Cursor(1).SetTimeOffset(500);
     review.DeleteComparisonSet(1);
-    EXPECT_EQ(logic.m_nCurrentSet, 0);
+    EXPECT_EQ(logic.CurrentSet(), 0);
     EXPECT_FALSE(review.IsSetPresent(1));
-    EXPECT_EQ(logic.m_Cursors[1].GetTimeOffset(), 0);
-    EXPECT_EQ(logic.m_nTimeShiftHigh, 1400u);
+    EXPECT_EQ(logic.Cursor(1).GetTimeOffset(), 0);
+    EXPECT_EQ(logic.TimeShiftHigh(), 1400u);
     EXPECT_TRUE(review.IsCompareEnabled(3));
     EXPECT_FALSE(review.IsCompareEnabled(7));  // not on the active-control screen
     EXPECT_EQ(review.NextComparisonSet(), 1);
     EXPECT_FALSE(review.SelectDataSet(1));
     review.DeleteAllComparisonSets();
-    EXPECT_EQ(logic.m_nTimeShiftHigh, 900u);
+    EXPECT_EQ(logic.TimeShiftHigh(), 900u);
     EXPECT_GE(host.refreshes, 2);
 }
 
@@ -181,19 +181,19 @@ TEST_F(ReviewTest, TriggerTypePane) {
         {9, false, ""},
     };
     for (const auto& c : cases) {
-        logic.m_Buffers[0].m_nTriggerType = c.bufferType;
-        logic.m_bManualTrigger = c.manual;
+        logic.Buffer(0).m_nTriggerType = c.bufferType;
+        logic.SetManualTrigger(c.manual);
         EXPECT_EQ(review.TriggerTypeText(), c.text);
     }
-    logic.m_nMode |= DL_STATE_RANGE;
-    logic.m_nMode &= ~DL_STATE_HOLD;
+    logic.SetModeWord(logic.Mode() | DL_STATE_RANGE);
+    logic.SetModeWord(logic.Mode() & ~DL_STATE_HOLD);
     EXPECT_EQ(review.TriggerTypeText(), "");
 }
 
 TEST_F(ReviewTest, TriggerStatePane) {
     Live();
     Load(0, 100, 50);  // newest 4950 ms over 100 samples
-    logic.m_nPostTriggerCount = 200;
+    logic.SetPostTriggerCount(200);
     const struct {
         std::uint32_t type;
         std::uint32_t counter;
@@ -207,8 +207,8 @@ TEST_F(ReviewTest, TriggerStatePane) {
         {3, 250, "0 s left"},
     };
     for (const auto& c : cases) {
-        logic.m_nTriggerType = c.type;
-        logic.m_nPostTriggerCounter = c.counter;
+        logic.SetTriggerType(c.type);
+        logic.SetPostTriggerCounter(c.counter);
         EXPECT_EQ(review.TriggerStateText(), c.text) << c.type << "/" << c.counter;
     }
     Hold();
@@ -220,32 +220,32 @@ TEST_F(ReviewTest, SamplePositionPane) {
     Load(0, 25, 100);
     EXPECT_EQ(review.SamplePositionText(), "25 samples");
     Hold();
-    logic.m_Cursors[0].SetIndex(SAMPLE_OLDEST);
+    logic.Cursor(0).SetIndex(SAMPLE_OLDEST);
     EXPECT_EQ(review.SamplePositionText(), "1 / 25");
-    logic.m_Cursors[0].SetIndex(24);
+    logic.Cursor(0).SetIndex(24);
     EXPECT_EQ(review.SamplePositionText(), "25 / 25");
 }
 
 TEST_F(ReviewTest, TimeDistancePane) {
     std::vector<TestSample> samples = EvenSamples(10, 100);
     samples[4].flags = SAMPLE_FLAG_TRIGGER;
-    LoadRecording(logic.m_Buffers[0], RecordingArchive({0x100001}, samples), "x");
+    LoadRecording(logic.Buffer(0), RecordingArchive({0x100001}, samples), "x");
     Hold();
-    logic.m_Cursors[0].SetIndex(2);
+    logic.Cursor(0).SetIndex(2);
     EXPECT_EQ(review.TimeDistanceText(), "T-0.200");
-    logic.m_Cursors[0].SetIndex(9);
+    logic.Cursor(0).SetIndex(9);
     EXPECT_EQ(review.TimeDistanceText(), "T+0.500");
 
     Live();
-    logic.m_nTriggerType = 3;
-    logic.m_nPostTriggerCounter = 5;
+    logic.SetTriggerType(3);
+    logic.SetPostTriggerCounter(5);
     EXPECT_EQ(review.TimeDistanceText(), "T+0.500");
-    logic.m_nPostTriggerCounter = 0;
+    logic.SetPostTriggerCounter(0);
     EXPECT_EQ(review.TimeDistanceText(), "H0.900");
 
-    LoadRecording(logic.m_Buffers[0], RecordingArchive({0x100001}, EvenSamples(10, 100)), "x");
+    LoadRecording(logic.Buffer(0), RecordingArchive({0x100001}, EvenSamples(10, 100)), "x");
     Hold();
-    logic.m_Cursors[0].SetIndex(3);
+    logic.Cursor(0).SetIndex(3);
     EXPECT_EQ(review.TimeDistanceText(), "H0.300");
 }
 
@@ -256,8 +256,8 @@ TEST_F(ReviewTest, DtcPanes) {
     samples[1].status[0] = 0x60;
     samples[1].dtc[1] = 0x0200;
     samples[1].status[1] = 0x10;  // no category
-    LoadRecording(logic.m_Buffers[0], RecordingArchive({0x100001}, samples), "x");
-    logic.m_Cursors[0].SetIndex(1);
+    LoadRecording(logic.Buffer(0), RecordingArchive({0x100001}, samples), "x");
+    logic.Cursor(0).SetIndex(1);
     const DtcTextLookup dtc = [](std::uint16_t code, std::uint8_t) {
         return DTC_TEXT{"P" + std::to_string(code), "-H", "description"};
     };
@@ -269,10 +269,10 @@ TEST_F(ReviewTest, DtcPanes) {
     EXPECT_EQ(p.category[1], "");
     EXPECT_EQ(p.code[1], "");
 
-    logic.m_Cursors[0].SetIndex(0);
+    logic.Cursor(0).SetIndex(0);
     p = review.DtcPanes(dtc);
     EXPECT_EQ(p.count, "<IDL_RES_DL_NUMOFDTC><IDL_RES_DTC_NUM_ZERO>");
-    logic.m_nDtcCountPos = -1;
+    logic.SetDtcCountPos(-1);
     EXPECT_EQ(review.DtcPanes(dtc).count, "");
 
     EXPECT_STREQ(DtcCategoryKey(0x20), "IDL_RES_DL_PAST_DTC");
@@ -282,13 +282,13 @@ TEST_F(ReviewTest, DtcPanes) {
     Graph();
     EXPECT_EQ(review.DtcBarColour(), 0xFFFFFFFFu);
     Load(2, 3, 100);
-    EXPECT_EQ(review.DtcBarColour(), logic.m_Cursors[0].m_crColour);
+    EXPECT_EQ(review.DtcBarColour(), logic.Cursor(0).m_crColour);
 }
 
 TEST_F(ReviewTest, CursorScrollInSampleMode) {
     Hold();
     Load(0, 50, 100);
-    logic.m_Cursors[0].SetIndex(5);
+    logic.Cursor(0).SetIndex(5);
     const struct {
         std::uint32_t code;
         std::int32_t extra;
@@ -314,9 +314,9 @@ TEST_F(ReviewTest, CursorScrollInSampleMode) {
 TEST_F(ReviewTest, CursorBeforeTheDataIsPutOnItFirst) {
     Hold();
     Load(0, 50, 100);
-    logic.m_Cursors[0].SetTimeOffset(100000);
-    logic.m_Cursors[0].SetTime(10, 10);
-    ASSERT_EQ(logic.m_Cursors[0].GetIndex(), SAMPLE_OLDEST);
+    logic.Cursor(0).SetTimeOffset(100000);
+    logic.Cursor(0).SetTime(10, 10);
+    ASSERT_EQ(logic.Cursor(0).GetIndex(), SAMPLE_OLDEST);
     review.OnCursorScroll(NOTIFY_PAGE_ON, 0);
     ASSERT_EQ(host.moves.size(), 1u);
     EXPECT_EQ(host.moves[0], (MoveCall{1, 1, static_cast<std::uint32_t>(SAMPLE_OLDEST)}));
@@ -328,8 +328,8 @@ TEST_F(ReviewTest, TimeShiftScrollStaysInsideTheRange) {
     Graph();
     Load(0, 50, 100);  // newest 4900 ms
     review.UpdateTimeShiftRange();
-    logic.m_nScrollMode = 1;
-    logic.m_nTimeRange = 1000;  // step 20 ms
+    logic.SetScrollMode(1);
+    logic.SetTimeRange(1000);  // step 20 ms
     const struct {
         std::uint32_t code;
         std::int32_t extra;
@@ -341,11 +341,11 @@ TEST_F(ReviewTest, TimeShiftScrollStaysInsideTheRange) {
     };
     for (const auto& c : cases) {
         review.OnCursorScroll(c.code, c.extra);
-        EXPECT_EQ(logic.m_Cursors[0].GetTimeOffset(), c.offset) << c.code;
+        EXPECT_EQ(logic.Cursor(0).GetTimeOffset(), c.offset) << c.code;
     }
     EXPECT_TRUE(host.moves.empty());
     EXPECT_GE(host.refreshes, 9);
-    logic.m_Cursors[0].SetTimeOffset(300);
+    logic.Cursor(0).SetTimeOffset(300);
     const CURSOR_SCROLL_INFO info = review.GetScrollInfo();
     EXPECT_EQ(info.minimum, 0);
     EXPECT_EQ(info.maximum, 4999);
@@ -364,7 +364,7 @@ TEST_F(ReviewTest, ScrollOutsideHoldOnlyUpdatesTheBar) {
     EXPECT_EQ(live.maximum, 50);  // a loaded buffer's capacity is its count
     EXPECT_EQ(live.page, 50);
     EXPECT_EQ(live.position, 0);
-    logic.m_nMode |= DL_STATE_RANGE;
+    logic.SetModeWord(logic.Mode() | DL_STATE_RANGE);
     EXPECT_FALSE(review.GetScrollInfo().set);
 }
 
@@ -395,14 +395,14 @@ TEST_F(ReviewTest, SaveWhileWaitingForTheTriggerForcesIt) {
     Live();
     EXPECT_FALSE(review.PrepareSave());  // nothing recorded
     Load(0, 8, 100);
-    logic.m_nTriggerType = TRIGGER_TYPE_DATA;
-    logic.m_nPostTriggerCounter = 0;
+    logic.SetTriggerType(TRIGGER_TYPE_DATA);
+    logic.SetPostTriggerCounter(0);
     ASSERT_TRUE(review.PrepareSave());
     EXPECT_EQ(logic.GetState(), DL_STATE_HOLD);
-    EXPECT_TRUE(logic.m_bManualTrigger);
-    EXPECT_EQ(logic.m_nPostTriggerCounter, 1u);
-    EXPECT_EQ(logic.m_nForcedTriggerSample, 7u);
-    EXPECT_EQ(logic.m_Buffers[0].FindFirstMarked(), 7);
+    EXPECT_TRUE(logic.IsManualTrigger());
+    EXPECT_EQ(logic.PostTriggerCounter(), 1u);
+    EXPECT_EQ(logic.ForcedTriggerSample(), 7u);
+    EXPECT_EQ(logic.Buffer(0).FindFirstMarked(), 7);
     EXPECT_EQ(review.TriggerTypeText(), "<IDL_RES_TRG_TYPE_MANUAL>");
 
     platform::CArchiveWriter w;
@@ -417,11 +417,11 @@ TEST_F(ReviewTest, SaveWhileWaitingForTheTriggerForcesIt) {
 TEST_F(ReviewTest, SaveOfATriggeredRunKeepsItsTriggerType) {
     Hold();
     Load(0, 8, 100);
-    logic.m_nTriggerType = TRIGGER_TYPE_DATA;
-    logic.m_Buffers[0].m_nTriggerType = TRIGGER_TYPE_DATA;
-    logic.m_nPostTriggerCounter = 3;
+    logic.SetTriggerType(TRIGGER_TYPE_DATA);
+    logic.Buffer(0).m_nTriggerType = TRIGGER_TYPE_DATA;
+    logic.SetPostTriggerCounter(3);
     ASSERT_TRUE(review.PrepareSave());
-    EXPECT_FALSE(logic.m_bManualTrigger);
+    EXPECT_FALSE(logic.IsManualTrigger());
     platform::CArchiveWriter w;
     review.SaveData(w);
     CSampleBuffer back;
@@ -439,7 +439,7 @@ TEST_F(ReviewTest, ChosenColourIsKeptAndWrittenToTheProfile) {
     const int refreshes = host.refreshes;
     review.SetSetColour(2, 0x123456, profile);
     review.SetSetColour(3, 0x1, profile);
-    EXPECT_EQ(logic.m_Cursors[2].m_crColour, 0x123456u);
+    EXPECT_EQ(logic.Cursor(2).m_crColour, 0x123456u);
     EXPECT_EQ(written, (std::vector<std::string>{"Settings/GraphColor3=1193046"}));
     EXPECT_EQ(host.refreshes, refreshes + 1);
 }
@@ -452,7 +452,7 @@ TEST_F(ReviewTest, DataSetComboAndColourCaptions) {
     Hold();
     using Entry = CDataListReview::DATA_SET_ENTRY;
     EXPECT_EQ(review.DataSetEntries(), (std::vector<Entry>{{"live.pds", 32800}, {"cmp.pds", 32802}}));
-    logic.m_Cursors[2].m_crColour = 0x00FF00;
+    logic.Cursor(2).m_crColour = 0x00FF00;
     ASSERT_TRUE(review.SelectDataSet(2));
     EXPECT_EQ(review.ColourButtonCaption(2), "0000FF00|00000001|cmp.pds");
     EXPECT_EQ(review.ColourButtonCaption(0).substr(8), "|00000000|live.pds");
@@ -465,18 +465,18 @@ TEST_F(ReviewTest, PrintHoldsALiveRunFirst) {
     EXPECT_TRUE(review.CanPrint());
     EXPECT_TRUE(review.PreparePrint());
     EXPECT_EQ(logic.GetState(), DL_STATE_HOLD);
-    logic.m_nMode = (logic.m_nMode & ~DL_MODE_STATE) | DL_STATE_RANGE;
+    logic.SetModeWord((logic.Mode() & ~DL_MODE_STATE) | DL_STATE_RANGE);
     EXPECT_FALSE(review.CanPrint());
 }
 
 TEST_F(ReviewTest, TriggerInfoButton) {
     Hold();
     for (std::uint32_t type : {0u, 1u, 4u}) {
-        logic.m_nTriggerType = type;
+        logic.SetTriggerType(type);
         EXPECT_FALSE(review.IsTriggerInfoEnabled()) << type;
     }
     for (std::uint32_t type : {2u, 3u}) {
-        logic.m_nTriggerType = type;
+        logic.SetTriggerType(type);
         EXPECT_TRUE(review.IsTriggerInfoEnabled()) << type;
     }
     Load(1, 3, 100);

@@ -28,18 +28,18 @@ DTC_TEXT Dtc(std::uint16_t code, std::uint8_t) {
 class PrintHeaderTest : public ::testing::Test {
 protected:
     PrintHeaderTest() : logic(host, 0x20001), review(logic, host, TestLookup) {
-        logic.m_nMode = DL_STATE_HOLD;
+        logic.SetModeWord(DL_STATE_HOLD);
         std::vector<TestSample> samples = EvenSamples(3, 100);
         samples[0].dtcCount = 1;
         samples[0].dtc[0] = 300;
         samples[0].status[0] = 0x20;
-        LoadRecording(logic.m_Buffers[0], RecordingArchive({0x100001}, samples), "/data/live.pds");
-        LoadRecording(logic.m_Buffers[1], RecordingArchive({0x100001}, EvenSamples(3, 100)), "/data/cmp.pds");
-        std::memcpy(logic.m_Headers[0].m_Ident2, "PNO-ZERO-SIXTEEN", 16);  // exactly 16, no terminator
-        logic.m_Headers[0].m_strFrameNumber = "JF1";
-        std::memcpy(logic.m_Headers[1].m_Ident2, "PNO-ONE", 7);
-        logic.m_Cursors[0].SetIndex(0);
-        logic.m_Cursors[1].SetIndex(0);
+        LoadRecording(logic.Buffer(0), RecordingArchive({0x100001}, samples), "/data/live.pds");
+        LoadRecording(logic.Buffer(1), RecordingArchive({0x100001}, EvenSamples(3, 100)), "/data/cmp.pds");
+        std::memcpy(logic.Header(0).m_Ident2, "PNO-ZERO-SIXTEEN", 16);  // exactly 16, no terminator
+        logic.Header(0).m_strFrameNumber = "JF1";
+        std::memcpy(logic.Header(1).m_Ident2, "PNO-ONE", 7);
+        logic.Cursor(0).SetIndex(0);
+        logic.Cursor(1).SetIndex(0);
     }
     std::vector<PRINT_HEADER_LINE> Lines(bool first = true) {
         return BuildPrintHeaderLines(review, logic, first, "Data list", FixedTime(), "Engine", TestLookup,
@@ -54,7 +54,7 @@ protected:
 const std::uint32_t kDefault = 0xFFFFFFFF;
 
 TEST_F(PrintHeaderTest, TableViewListsOnlyTheCurrentSet) {
-    logic.m_nDtcCountPos = -1;
+    logic.SetDtcCountPos(-1);
     const std::vector<PRINT_HEADER_LINE> expected = {
         {"Data list", "", kDefault},
         {"<IDL_RES_PRINT_DATE>", "Thursday, December 17, 2026", kDefault},
@@ -70,10 +70,10 @@ TEST_F(PrintHeaderTest, TableViewListsOnlyTheCurrentSet) {
 }
 
 TEST_F(PrintHeaderTest, GraphViewWithTwoSetsListsBothInTheirColours) {
-    logic.m_nMode |= DL_VIEW_GRAPH;
-    logic.m_nDtcCountPos = 0;
-    const std::uint32_t c0 = logic.m_Cursors[0].m_crColour;
-    const std::uint32_t c1 = logic.m_Cursors[1].m_crColour;
+    logic.SetModeWord(logic.Mode() | DL_VIEW_GRAPH);
+    logic.SetDtcCountPos(0);
+    const std::uint32_t c0 = logic.Cursor(0).m_crColour;
+    const std::uint32_t c1 = logic.Cursor(1).m_crColour;
     const std::vector<PRINT_HEADER_LINE> lines = Lines();
     const std::vector<PRINT_HEADER_LINE> sets(lines.begin() + 4, lines.end());
     const std::vector<PRINT_HEADER_LINE> expected = {

@@ -50,8 +50,8 @@ TEST(ActiveControlLogic, MonitoredValueIsClampedAndReadOnlyAsFarAsTheAnswerGoes)
 TEST(ActiveControlLogic, PollAsksWhatThePreconditionsNeedOnce) {
     ActiveControlRig rig(MakeNumericControl(0));
     rig.Start();
-    ASSERT_EQ(rig.logic.m_nRequestCount, 2);  // LID 1 (item and data precondition) and the DTC read
-    EXPECT_EQ(RequestService(rig.logic.m_Requests[1]), 0x18);
+    ASSERT_EQ(rig.logic.RequestCount(), 2);  // LID 1 (item and data precondition) and the DTC read
+    EXPECT_EQ(RequestService(rig.logic.Requests()[1]), 0x18);
 }
 
 TEST(ActiveControlLogic, FailingPreconditionShowsItsMessageReleasesAndCloses) {

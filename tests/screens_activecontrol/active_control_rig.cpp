@@ -150,7 +150,7 @@ ActiveControlRig::ActiveControlRig(CCtrlAcItem item) : control(std::move(item)),
     items.push_back(MakeItem(kMonitorId, 0x01, 0, 1));
     record.id = 0x20000;
     record.dtcRequest.code = REQ_READ_DTC_BY_STATUS;
-    logic.m_Buffers[0].SetTickSource(&TestTicks);
+    logic.Buffer(0).SetTickSource(&TestTicks);
 }
 
 void ActiveControlRig::Start() {
@@ -161,7 +161,7 @@ void ActiveControlRig::Start() {
 }
 
 bool ActiveControlRig::OldestIsPoll() const {
-    return !host.outstanding.empty() && host.outstanding.front() == &logic.m_Transaction;
+    return !host.outstanding.empty() && host.outstanding.front() == logic.Transaction();
 }
 
 bool ActiveControlRig::OldestIsControl() const {

@@ -103,7 +103,7 @@ TEST_P(TriggerSequence, FiresOnTheExpectedSample) {
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
     for (std::size_t i = 0; i < c.levels.size(); ++i)
         ArmTrigger(rig.items[i], c.levels[i], c.slopes[i], c.combinations[i]);
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_DATA;
+    rig.logic.SetTriggerType(TRIGGER_TYPE_DATA);
     rig.logic.StartSampling();
 
     for (const auto& step : c.steps) {
@@ -111,8 +111,8 @@ TEST_P(TriggerSequence, FiresOnTheExpectedSample) {
         for (std::size_t i = 0; i < step.size(); ++i) values[static_cast<std::uint8_t>(i + 1)] = {step[i]};
         rig.Cycle(values);
     }
-    ASSERT_EQ(rig.logic.m_Buffers[0].GetTotal(), c.steps.size());
-    EXPECT_EQ(rig.logic.m_Buffers[0].FindFirstMarked(), c.expectedTriggerSample);
+    ASSERT_EQ(rig.logic.Buffer(0).GetTotal(), c.steps.size());
+    EXPECT_EQ(rig.logic.Buffer(0).FindFirstMarked(), c.expectedTriggerSample);
     EXPECT_EQ(rig.items.back().m_nTriggerFired, 0u);
 }
 
@@ -188,10 +188,10 @@ TEST(Triggers, AStateItemComparesItsStateLevel) {
     }
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
     ArmTrigger(rig.items[0], 200, 0, TRIGGER_COMBINE_OR);
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_DATA;
+    rig.logic.SetTriggerType(TRIGGER_TYPE_DATA);
     rig.logic.StartSampling();
     for (std::uint8_t v : {1, 7, 1, 2}) rig.Cycle({{1, {v}}});  // 7 matches no state
-    EXPECT_EQ(rig.logic.m_Buffers[0].FindFirstMarked(), 3);
+    EXPECT_EQ(rig.logic.Buffer(0).FindFirstMarked(), 3);
 }
 
 TEST(Triggers, AForcedTriggerSampleStopsDataEvaluation) {
@@ -199,26 +199,26 @@ TEST(Triggers, AForcedTriggerSampleStopsDataEvaluation) {
     rig.items = {MakeItem(1, 1, 0, 1)};
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
     ArmTrigger(rig.items[0], 10, TRIGGER_SLOPE_RISING, TRIGGER_COMBINE_OR);
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_DATA;
+    rig.logic.SetTriggerType(TRIGGER_TYPE_DATA);
     rig.logic.StartSampling();
     rig.Cycle({{1, {0}}});
-    rig.logic.m_nForcedTriggerSample = 5;
+    rig.logic.SetForcedTriggerSample(5);
     rig.Cycle({{1, {20}}});
-    EXPECT_EQ(rig.logic.m_Buffers[0].FindFirstMarked(), SAMPLE_NONE);
+    EXPECT_EQ(rig.logic.Buffer(0).FindFirstMarked(), SAMPLE_NONE);
     EXPECT_EQ(rig.items[0].m_nLastRaw, 0u);
 }
 
 TEST(Triggers, ManualRequestMakesTheNextSampleTheTrigger) {
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 1)};
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_DATA;
+    rig.logic.SetTriggerType(TRIGGER_TYPE_DATA);
     rig.Start();
     rig.Cycle({{1, {0}}});
     EXPECT_TRUE(rig.logic.GetKeyUpdate(1).enabled);
     rig.logic.OnFuncKeyF2();
     EXPECT_FALSE(rig.logic.GetKeyUpdate(1).enabled);
     rig.Cycle({{1, {0}}});
-    EXPECT_EQ(rig.logic.m_Buffers[0].FindFirstMarked(), 1);
+    EXPECT_EQ(rig.logic.Buffer(0).FindFirstMarked(), 1);
     EXPECT_STREQ(rig.logic.GetKeyUpdate(1).key, "IDL_RES_FUNCKEY_STOP");
 }
 
@@ -244,14 +244,14 @@ TEST_P(SpecificDtcTrigger, MatchesCodeAndMaskedStatus) {
     const DtcCase& c = GetParam();
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 1)};
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_DTC;
+    rig.logic.SetTriggerType(TRIGGER_TYPE_DTC);
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
     rig.dtcs = {DtcTrigger(0x0105, 0x60, 0x20), DtcTrigger(0x0000, 0, 0)};
     rig.logic.StartSampling();
-    ASSERT_EQ(rig.logic.m_nDtcRequestIndex, 1);
+    ASSERT_EQ(rig.logic.DtcRequestIndex(), 1);
     rig.dtcAnswer = c.answer;
     rig.Cycle({{1, {0}}});
-    EXPECT_EQ(rig.logic.m_Buffers[0].FindFirstMarked(), c.fires ? 0 : SAMPLE_NONE);
+    EXPECT_EQ(rig.logic.Buffer(0).FindFirstMarked(), c.fires ? 0 : SAMPLE_NONE);
 }
 
 std::vector<std::uint8_t> ManyDtcs(int count, std::uint16_t last, std::uint8_t status) {
@@ -276,30 +276,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AnyDtcTrigger, ComparesWithTheCountOfTheFirstSample) {
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 3)};
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_ANY_DTC;
+    rig.logic.SetTriggerType(TRIGGER_TYPE_ANY_DTC);
     rig.Start();
-    ASSERT_EQ(rig.logic.m_nDtcRequestIndex, -1);  // the count comes from position 0 of the first answer
+    ASSERT_EQ(rig.logic.DtcRequestIndex(), -1);  // the count comes from position 0 of the first answer
     for (std::uint8_t count : {2, 2, 2}) rig.Cycle({{1, {count, 0, 0}}});
-    EXPECT_EQ(rig.logic.m_Buffers[0].FindFirstMarked(), SAMPLE_NONE);
-    EXPECT_EQ(rig.logic.m_nFirstDtcCount, 2);
+    EXPECT_EQ(rig.logic.Buffer(0).FindFirstMarked(), SAMPLE_NONE);
+    EXPECT_EQ(rig.logic.FirstDtcCount(), 2);
     rig.Cycle({{1, {1, 0, 0}}});  // a falling count fires too
-    EXPECT_EQ(rig.logic.m_Buffers[0].FindFirstMarked(), 3);
-    EXPECT_EQ(rig.logic.m_Buffers[0].GetSample(3)->nDtcCount, 1u);
+    EXPECT_EQ(rig.logic.Buffer(0).FindFirstMarked(), 3);
+    EXPECT_EQ(rig.logic.Buffer(0).GetSample(3)->nDtcCount, 1u);
 }
 
 TEST(AnyDtcTrigger, ReadsTheCountFromTheDtcAnswerWithoutAPosition) {
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 1)};
     rig.record.flags = DATALIST_FLAG_DTC_FROM_ITEMS;
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_ANY_DTC;
+    rig.logic.SetTriggerType(TRIGGER_TYPE_ANY_DTC);
     rig.Start();
-    ASSERT_EQ(rig.logic.m_nDtcRequestIndex, 1);
+    ASSERT_EQ(rig.logic.DtcRequestIndex(), 1);
     rig.dtcAnswer = {0x58, 0};
     rig.Cycle({{1, {0}}});
     rig.dtcAnswer = {0x58, 1, 0x01, 0x05, 0x20};
     rig.Cycle({{1, {0}}});
-    EXPECT_EQ(rig.logic.m_Buffers[0].FindFirstMarked(), 1);
-    EXPECT_EQ(rig.logic.m_Buffers[0].GetSample(1)->nDtcCount, 0u);  // no count position
+    EXPECT_EQ(rig.logic.Buffer(0).FindFirstMarked(), 1);
+    EXPECT_EQ(rig.logic.Buffer(0).GetSample(1)->nDtcCount, 0u);  // no count position
 }
 
 TEST(SampleInfo, DtcSummaryFromTheFirstAnswer) {
@@ -308,7 +308,7 @@ TEST(SampleInfo, DtcSummaryFromTheFirstAnswer) {
     rig.items[0].m_nLength = 1;
     rig.Start();
     rig.Cycle({{1, {3, 0x01, 0x05, 0x60, 0xC1, 0x23, 0x20}}});
-    const SAMPLE_INFO* s = rig.logic.m_Buffers[0].GetSample(0);
+    const SAMPLE_INFO* s = rig.logic.Buffer(0).GetSample(0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->nDtcCount, 3u);
     EXPECT_EQ(s->wDtc[0], 0x0105);
@@ -318,7 +318,7 @@ TEST(SampleInfo, DtcSummaryFromTheFirstAnswer) {
 
     // Positions past the answer give nothing rather than bytes from beyond it.
     rig.Cycle({{1, {4, 0x01, 0x05}}});
-    s = rig.logic.m_Buffers[0].GetSample(1);
+    s = rig.logic.Buffer(0).GetSample(1);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->nDtcCount, 4u);
     EXPECT_EQ(s->wDtc[0], 0);
@@ -334,12 +334,12 @@ TEST(SampleInfo, PositionsFromTheItemsWhenTheRecordSaysSo) {
     rig.items[2].m_nConvKind = 100;
     rig.items[3].m_nConvKind = 101;
     rig.Start();
-    EXPECT_EQ(rig.logic.m_nDtcCountPos, 3);
-    EXPECT_EQ(rig.logic.m_DtcCodePos[0], 1);
-    EXPECT_EQ(rig.logic.m_DtcCodePos[1], 4);
-    EXPECT_EQ(rig.logic.m_nDtcCodeLength, 2);
+    EXPECT_EQ(rig.logic.DtcCountPos(), 3);
+    EXPECT_EQ(rig.logic.DtcCodePos(0), 1);
+    EXPECT_EQ(rig.logic.DtcCodePos(1), 4);
+    EXPECT_EQ(rig.logic.DtcCodeLength(), 2);
     rig.Cycle({{1, {9, 0x01, 0x05, 2, 0x43, 0x21}}});
-    const SAMPLE_INFO* s = rig.logic.m_Buffers[0].GetSample(0);
+    const SAMPLE_INFO* s = rig.logic.Buffer(0).GetSample(0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->nDtcCount, 2u);
     EXPECT_EQ(s->wDtc[0], 0x0105);

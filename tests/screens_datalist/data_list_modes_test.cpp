@@ -31,8 +31,8 @@ struct KeyTableCase {
 TEST(KeyTables, TheStateAndTheDataSourceChooseTheRows) {
     const KeyTableCase cases[] = {
         {0x20001, DL_STATE_LIVE, kDataListKeysA[0]},     {0x20001, DL_STATE_HOLD, kDataListKeysA[0]},
-        {0x20001, DL_STATE_RANGE, kDataListKeysB[0]},    {0x80020001, DL_STATE_HOLD, kDataListKeysA[1]},
-        {0x80020001, DL_STATE_RANGE, kDataListKeysB[1]},
+        {0x20001, DL_STATE_RANGE, kDataListKeysB[0].data()},    {0x80020001, DL_STATE_HOLD, kDataListKeysA[1]},
+        {0x80020001, DL_STATE_RANGE, kDataListKeysB[1].data()},
     };
     for (const KeyTableCase& c : cases) {
         DataListRig rig(c.formId);
@@ -66,10 +66,10 @@ TEST_P(KeyUpdate, EnabledAndCaptionFollowTheState) {
     DataListRig rig(c.formId);
     rig.items = {MakeItem(1, 1, 0, 1), MakeItem(2, 2, 0, 1), MakeItem(3, 3, 0, 1)};
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
-    rig.logic.m_nMode = c.mode;
-    rig.logic.m_nTriggerType = c.triggerType;
-    rig.logic.m_nPostTriggerCounter = c.counter;
-    rig.logic.m_bManualTrigger = c.manual;
+    rig.logic.SetModeWord(c.mode);
+    rig.logic.SetTriggerType(c.triggerType);
+    rig.logic.SetPostTriggerCounter(c.counter);
+    rig.logic.SetManualTrigger(c.manual);
     rig.host.level = c.level;
     const FUNCKEY_UPDATE u = rig.logic.GetKeyUpdate(c.key);
     EXPECT_EQ(u.enabled, c.enabled);
@@ -132,7 +132,7 @@ TEST(KeyUpdate, F6NeedsSomeButNotAllCandidatesMarked) {
     EXPECT_FALSE(rig.logic.GetKeyUpdate(5).enabled);  // too deep
     rig.host.level = 1;
     EXPECT_TRUE(rig.logic.GetKeyUpdate(5).enabled);  // one at level 1 is a candidate, not marked
-    rig.logic.m_nMode = DL_STATE_RANGE;
+    rig.logic.SetModeWord(DL_STATE_RANGE);
     EXPECT_FALSE(rig.logic.GetKeyUpdate(5).enabled);
 }
 
@@ -140,12 +140,12 @@ TEST(SetMode, LiveDeletesComparisonsAndAStartRequestIsNeverStored) {
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 1)};
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
-    rig.logic.m_nScrollMode = 1;
+    rig.logic.SetScrollMode(1);
     rig.logic.SetMode(DL_MODE_START, DL_MODE_STATE);
     EXPECT_EQ(rig.host.comparisonDeletes, 1);
-    EXPECT_EQ(rig.logic.m_nScrollMode, 0);
+    EXPECT_EQ(rig.logic.ScrollMode(), 0);
     EXPECT_EQ(rig.host.posts, 1);
-    EXPECT_EQ(rig.logic.m_nMode & DL_MODE_START, 0u);
+    EXPECT_EQ(rig.logic.Mode() & DL_MODE_START, 0u);
     ASSERT_FALSE(rig.host.graphModes.empty());
     EXPECT_EQ(rig.host.graphModes.back(), DL_MODE_START);  // the control sees the request
     EXPECT_EQ(rig.host.dtcPanes.back(), SAMPLE_NONE);
@@ -169,18 +169,18 @@ TEST(F2, HoldDropsTheReplyAndAgainStartsANewRun) {
     const int posts = rig.host.posts;
     rig.Cycle({{1, {3}}});
     EXPECT_EQ(rig.host.posts, posts);
-    EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), 2u);
+    EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), 2u);
 
     rig.logic.OnFuncKeyF2();
     EXPECT_EQ(rig.logic.GetState(), DL_STATE_LIVE);
-    EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), 0u);
+    EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), 0u);
     EXPECT_EQ(rig.host.posts, posts + 1);
 }
 
 TEST(F2, TriggeredRunHoldsWithTheCursorAtTheTrigger) {
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 1)};
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_MANUAL;
+    rig.logic.SetTriggerType(TRIGGER_TYPE_MANUAL);
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
     rig.logic.SetMode(DL_MODE_START, 0);
     rig.Cycle({{1, {1}}});
@@ -189,7 +189,7 @@ TEST(F2, TriggeredRunHoldsWithTheCursorAtTheTrigger) {
     rig.logic.OnFuncKeyF2();
     EXPECT_EQ(rig.logic.GetState(), DL_STATE_HOLD);
     ASSERT_EQ(rig.host.moves.size(), 1u);
-    EXPECT_EQ(rig.host.moves[0].position, DL_DEFAULT_TRIGGER_POSITION);
+    EXPECT_EQ(rig.host.moves[0].position, kDefaultTriggerPosition);
 }
 
 TEST(Panes, F3AndSelectionLevelsGiveThePaneCount) {
@@ -198,23 +198,23 @@ TEST(Panes, F3AndSelectionLevelsGiveThePaneCount) {
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
     rig.logic.SetMode(DL_STATE_HOLD, DL_MODE_STATE);
     rig.logic.OnFuncKeyF3();
-    EXPECT_EQ(rig.logic.m_nMode & 0xFF, DL_VIEW_GRAPH | 4u);
+    EXPECT_EQ(rig.logic.Mode() & 0xFF, DL_VIEW_GRAPH | 4u);
 
     rig.items[0].m_nGraphFlags = 1;
     rig.items[3].m_nGraphFlags = 1;
     rig.logic.OnFuncKeyF6();  // level 1: the two marked items
     EXPECT_EQ(rig.host.level, 1u);
-    EXPECT_EQ(rig.logic.m_nMode & DL_MODE_PANES, 2u);
+    EXPECT_EQ(rig.logic.Mode() & DL_MODE_PANES, 2u);
     EXPECT_EQ(rig.host.graphModes.back() & DL_MODE_PANES, 2u);
 
     EXPECT_EQ(rig.logic.OnItemFlags(5, 1), 0);  // the control marks a third one
-    EXPECT_EQ(rig.logic.m_nMode & DL_MODE_PANES, 3u);
+    EXPECT_EQ(rig.logic.Mode() & DL_MODE_PANES, 3u);
     EXPECT_EQ(rig.logic.OnItemFlags(77, 1), 1);
 
     rig.logic.OnFuncKeyF11();  // back to level 0
-    EXPECT_EQ(rig.logic.m_nMode & DL_MODE_PANES, 4u);
+    EXPECT_EQ(rig.logic.Mode() & DL_MODE_PANES, 4u);
     rig.logic.OnFuncKeyF3();
-    EXPECT_EQ(rig.logic.m_nMode & 0xFF, 0u);
+    EXPECT_EQ(rig.logic.Mode() & 0xFF, 0u);
 }
 
 // The control reports item flags from inside the calls the screen makes; the
@@ -230,7 +230,7 @@ TEST(Panes, ItemFlagsReportedFromInsideSetModeOrTheReplyDoNotReenterThem) {
         rig.Cycle({{1, {1}}, {2, {1}}, {3, {1}}, {4, {1}}, {5, {1}}});
         rig.items[0].m_nGraphFlags = 1;
         rig.logic.OnFuncKeyF6();  // level 1: one item, one pane
-        ASSERT_EQ(rig.logic.m_nMode & DL_MODE_PANES, 1u);
+        ASSERT_EQ(rig.logic.Mode() & DL_MODE_PANES, 1u);
         std::size_t modesInside = 0;
         auto report = [&] {
             modesInside = rig.host.graphModes.size();
@@ -254,7 +254,7 @@ TEST(Panes, ItemFlagsReportedFromInsideSetModeOrTheReplyDoNotReenterThem) {
             rig.logic.ShowLiveView();  // the next display frame draws the reply's sample
         }
         EXPECT_EQ(rig.host.maxSetModeDepth, 1);
-        EXPECT_EQ(rig.logic.m_nMode & DL_MODE_PANES, 3u);
+        EXPECT_EQ(rig.logic.Mode() & DL_MODE_PANES, 3u);
         EXPECT_EQ(rig.host.graphModes.back() & DL_MODE_PANES, 3u);
         EXPECT_EQ(rig.host.graphModes.size(), modesInside + 1);
     }
@@ -265,9 +265,9 @@ TEST(Panes, HiddenItemsAreNotCounted) {
     rig.items = {MakeItem(1, 1, 0, 1), MakeItem(2, 1, 0, 1, ITEM_FLAG_NEEDS_AVAILABLE0),
                  MakeItem(3, 1, 0, 1, ITEM_FLAG_NEEDS_AVAILABLE0)};
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 0);
-    rig.logic.m_nMode = DL_STATE_HOLD;
+    rig.logic.SetModeWord(DL_STATE_HOLD);
     rig.logic.OnFuncKeyF3();
-    EXPECT_EQ(rig.logic.m_nMode & DL_MODE_PANES, 1u);
+    EXPECT_EQ(rig.logic.Mode() & DL_MODE_PANES, 1u);
 }
 
 TEST(Panes, ResetSelectionLevelsKeepsOnlyTheDeeperMarks) {
@@ -317,8 +317,8 @@ TEST(Creation, ItemVisibilityTriggersOffAndDtcPositions) {
         EXPECT_EQ(rig.items[0].m_Trigger.m_nEnabled, 0u);
         EXPECT_EQ(rig.items[0].m_nGraphFlags, 2u);
         EXPECT_EQ(rig.dtcs[0].m_Trigger.m_nEnabled, 0u);
-        EXPECT_EQ(rig.logic.m_nKeyTableSet, 1);
-        EXPECT_EQ(rig.logic.m_Buffers[0].m_nFormId, 0x20001u);
+        EXPECT_EQ(rig.logic.KeyTableSet(), 1);
+        EXPECT_EQ(rig.logic.Buffer(0).m_nFormId, 0x20001u);
     }
 }
 
@@ -335,7 +335,7 @@ protected:
         rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
         rig.logic.SetMode(DL_VIEW_GRAPH | 2 | DL_MODE_START, 0xFFFF);
         rig.Cycle({{1, {1}}, {2, {1}}});
-        rig.logic.m_nFirstVisible = 1234;
+        rig.logic.SetFirstVisible(1234);
         rig.logic.OnFuncKeyF7();
         rig.Cycle({{1, {1}}, {2, {1}}});  // dropped: set-up stops polling
         EXPECT_EQ(rig.logic.GetState(), DL_STATE_RANGE);
@@ -353,15 +353,15 @@ protected:
 TEST_F(RangeSetup, OkKeepsTheEditsAndSamplesAgain) {
     rig.logic.OnFuncKeyF11();
     EXPECT_EQ(rig.logic.GetState(), DL_STATE_LIVE);
-    EXPECT_EQ(rig.logic.m_nMode & 0xFF, DL_VIEW_GRAPH | 2u);
+    EXPECT_EQ(rig.logic.Mode() & 0xFF, DL_VIEW_GRAPH | 2u);
     EXPECT_EQ(rig.host.posts, postsBefore + 1);
     EXPECT_EQ(rig.items[1].m_nGraphMin, 10u);
     EXPECT_EQ(rig.items[1].m_nGraphMax, 50u);
     EXPECT_EQ(rig.items[1].m_GraphRange.nBottomRaw, 10u);
     EXPECT_EQ(rig.items[1].m_GraphRange.nTopRaw, 50u);
     EXPECT_EQ(rig.items[0].m_nGraphMax, 100u);
-    EXPECT_EQ(rig.logic.m_nTimeRangeIndex, 4);
-    EXPECT_EQ(rig.logic.m_nTimeRange, 100000u);
+    EXPECT_EQ(rig.logic.TimeRangeIndex(), 4);
+    EXPECT_EQ(rig.logic.TimeRange(), 100000u);
 }
 
 TEST_F(RangeSetup, CancelRestoresTheRangesAndTheTimeWindow) {
@@ -374,7 +374,7 @@ TEST_F(RangeSetup, CancelRestoresTheRangesAndTheTimeWindow) {
     ASSERT_EQ(rig.host.timeRanges.size(), 1u);
     EXPECT_EQ(rig.host.timeRanges[0], (std::pair<int, std::uint32_t>{0, 1234}));
     EXPECT_EQ(rig.items[1].m_nGraphMax, 100u);
-    EXPECT_EQ(rig.logic.m_nTimeRangeIndex, 0);
+    EXPECT_EQ(rig.logic.TimeRangeIndex(), 0);
 }
 
 TEST_F(RangeSetup, F2StartsSamplingWithTheEdits) {
@@ -423,7 +423,7 @@ TEST(RangeSetupFromHold, F2AsksBeforeTheHeldRecordingIsDiscarded) {
         rig.logic.OnFuncKeyF2();
         EXPECT_EQ(rig.host.heldQuestions, c.questions);
         EXPECT_EQ(rig.logic.GetState(), c.state);
-        EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), c.samples);
+        EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), c.samples);
     }
 }
 
@@ -441,24 +441,24 @@ TEST(Sink, SampleInfoValuesAndCursor) {
     EXPECT_EQ(rig.logic.GetSampleInfo(7, &info), 1);
     ASSERT_EQ(rig.logic.GetSampleInfo(1, &info), 0);
     EXPECT_EQ(info.nSample, 1u);
-    EXPECT_EQ(info.nTime, rig.logic.m_Buffers[0].GetSample(1)->nTime);
-    rig.logic.m_Cursors[0].SetTimeOffset(100);
+    EXPECT_EQ(info.nTime, rig.logic.Buffer(0).GetSample(1)->nTime);
+    rig.logic.Cursor(0).SetTimeOffset(100);
     ASSERT_EQ(rig.logic.GetSampleInfo(1, &info), 0);
-    EXPECT_EQ(info.nTime, rig.logic.m_Buffers[0].GetSample(1)->nTime + 100);
+    EXPECT_EQ(info.nTime, rig.logic.Buffer(0).GetSample(1)->nTime + 100);
     std::uint32_t raw = 0;
     ASSERT_EQ(rig.logic.GetSampleValue(2, 1, &raw), 0);
     EXPECT_EQ(raw, 7u);
     EXPECT_EQ(rig.logic.GetDataSetCount(), 3);
     EXPECT_EQ(rig.logic.GetDataSet(3), nullptr);
-    EXPECT_EQ(rig.logic.GetDataSet(1), &rig.logic.m_Cursors[1]);
+    EXPECT_EQ(rig.logic.GetDataSet(1), &rig.logic.Cursor(1));
 
     rig.logic.SetMode(DL_STATE_HOLD, DL_MODE_STATE);
     const int updates = rig.host.compareUpdates;
     EXPECT_EQ(rig.logic.OnCursorMoved(10, 20, 1), 0);
-    EXPECT_EQ(rig.logic.m_nFirstVisible, 10u);
-    EXPECT_EQ(rig.logic.m_nLastVisible, 20u);
+    EXPECT_EQ(rig.logic.FirstVisible(), 10u);
+    EXPECT_EQ(rig.logic.LastVisible(), 20u);
     EXPECT_EQ(rig.host.dtcPanes.back(), 1);
-    EXPECT_EQ(rig.logic.m_Cursors[1].GetTime(), rig.logic.m_Cursors[0].GetTime());
+    EXPECT_EQ(rig.logic.Cursor(1).GetTime(), rig.logic.Cursor(0).GetTime());
     EXPECT_EQ(rig.logic.OnCursorMoved(10, 20, 50), 1);
     EXPECT_EQ(rig.host.compareUpdates, updates + 2);
 }
@@ -485,10 +485,10 @@ TEST(Sink, ItemsColumnsAndSwaps) {
     EXPECT_EQ(rig.items[1].m_nItemId, 1u);
 
     EXPECT_EQ(rig.logic.OnColumnWidth(1, 99), 0);
-    EXPECT_EQ(rig.logic.m_TableWidths[1], 99);
-    rig.logic.m_nMode = DL_VIEW_GRAPH;
+    EXPECT_EQ(rig.logic.TableWidth(1), 99);
+    rig.logic.SetModeWord(DL_VIEW_GRAPH);
     EXPECT_EQ(rig.logic.OnColumnWidth(2, 77), 0);
-    EXPECT_EQ(rig.logic.m_GraphWidths[2], 77);
+    EXPECT_EQ(rig.logic.GraphWidth(2), 77);
     EXPECT_EQ(rig.logic.OnColumnWidth(3, 1), 1);
     EXPECT_EQ(rig.logic.OnColumnWidth(-1, 1), 1);
     EXPECT_EQ(rig.logic.GetCurrentDataSetIndex(), 0);
@@ -536,9 +536,9 @@ TEST(Activation, LiveSamplesFileDataHolds) {
     DataListRig file(0x80020001);
     file.items = {MakeItem(1, 1, 0, 1)};
     file.logic.Attach(&file.record, &file.items, &file.dtcs, 3);
-    file.logic.m_nTriggerType = TRIGGER_TYPE_DATA;
-    file.logic.m_nPostTriggerCounter = 12;
-    file.logic.m_nLoadedTriggerPos = 8;
+    file.logic.SetTriggerType(TRIGGER_TYPE_DATA);
+    file.logic.SetPostTriggerCounter(12);
+    file.logic.SetLoadedTriggerPos(8);
     file.logic.OnActivate();
     EXPECT_EQ(file.logic.GetState(), DL_STATE_HOLD);
     EXPECT_EQ(file.host.posts, 0);

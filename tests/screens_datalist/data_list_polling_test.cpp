@@ -27,7 +27,7 @@ TEST_P(RequestPlan, OneRequestPerDistinctBlockPlusTheDtcReadWhenNeeded) {
     for (std::uint8_t lid : c.itemLids) rig.items.push_back(MakeItem(id++, lid, 0, 1));
     if (c.dtcFromItems) rig.record.flags |= DATALIST_FLAG_DTC_FROM_ITEMS;
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
-    rig.logic.m_nTriggerType = c.triggerType;
+    rig.logic.SetTriggerType(c.triggerType);
     std::vector<DB_REQUEST> extras;
     for (std::uint8_t lid : c.extraLids) {
         DB_REQUEST b{};
@@ -37,13 +37,13 @@ TEST_P(RequestPlan, OneRequestPerDistinctBlockPlusTheDtcReadWhenNeeded) {
     }
     ASSERT_TRUE(rig.logic.BuildRequests(extras.data(), static_cast<int>(extras.size())));
 
-    ASSERT_EQ(rig.logic.m_nRequestCount, static_cast<int>(c.expectedLids.size()));
-    EXPECT_EQ(rig.logic.m_nItemRequestCount, c.expectedItemRequests);
-    EXPECT_EQ(rig.logic.m_nDtcRequestIndex, c.expectedDtcIndex);
-    ASSERT_EQ(rig.logic.m_Requests.size(), c.expectedLids.size());
-    ASSERT_EQ(rig.logic.m_Responses.size(), c.expectedLids.size());
+    ASSERT_EQ(rig.logic.RequestCount(), static_cast<int>(c.expectedLids.size()));
+    EXPECT_EQ(rig.logic.ItemRequestCount(), c.expectedItemRequests);
+    EXPECT_EQ(rig.logic.DtcRequestIndex(), c.expectedDtcIndex);
+    ASSERT_EQ(rig.logic.Requests().size(), c.expectedLids.size());
+    ASSERT_EQ(rig.logic.Responses().size(), c.expectedLids.size());
     for (std::size_t i = 0; i < c.expectedLids.size(); ++i) {
-        const PASSTHRU_MSG& req = rig.logic.m_Requests[i];
+        const PASSTHRU_MSG& req = rig.logic.Requests()[i];
         if (c.expectedLids[i] == 0) {
             EXPECT_EQ(RequestService(req), 0x18) << i;
         } else {
@@ -54,8 +54,8 @@ TEST_P(RequestPlan, OneRequestPerDistinctBlockPlusTheDtcReadWhenNeeded) {
         EXPECT_EQ(req.Data[1], 0x10);
         EXPECT_EQ(req.Data[2], 0xF1);
     }
-    EXPECT_EQ(rig.logic.m_Buffers[0].m_nTriggerType, c.triggerType);
-    EXPECT_EQ(rig.logic.m_Buffers[0].m_nRecorderSetting, rig.logic.m_nTriggerPosition);
+    EXPECT_EQ(rig.logic.Buffer(0).m_nTriggerType, c.triggerType);
+    EXPECT_EQ(rig.logic.Buffer(0).m_nRecorderSetting, rig.logic.TriggerPosition());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,14 +77,14 @@ TEST(Polling, StartPostsOneTransactionWithTheFixedTimings) {
     rig.Start();
     ASSERT_EQ(rig.host.posts, 1);
     const PT_TRANSACTION* t = rig.host.lastPosted;
-    ASSERT_EQ(t, &rig.logic.m_Transaction);
+    ASSERT_EQ(t, rig.logic.Transaction());
     EXPECT_EQ(t->RetryLimit, 3u);
     EXPECT_EQ(t->MsgCount, 2u);
     EXPECT_EQ(t->WriteTimeout, 1000u);
     EXPECT_EQ(t->ReadTimeout, 1000u);
     EXPECT_EQ(t->Reserved, 2u);
-    EXPECT_EQ(t->Requests, rig.logic.m_Requests.data());
-    EXPECT_EQ(t->Responses, rig.logic.m_Responses.data());
+    EXPECT_EQ(t->Requests, rig.logic.Requests().data());
+    EXPECT_EQ(t->Responses, rig.logic.Responses().data());
 }
 
 TEST(Polling, EachReplyAppendsOneSampleAndPostsTheNextWithoutWaitingForTheView) {
@@ -97,7 +97,7 @@ TEST(Polling, EachReplyAppendsOneSampleAndPostsTheNextWithoutWaitingForTheView) 
     // Stored and polled again at once; the view only asked for the next frame.
     EXPECT_EQ(rig.host.events, "PFPF");
     EXPECT_EQ(rig.host.posts, 3);
-    EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), 2u);
+    EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), 2u);
     EXPECT_TRUE(rig.host.refreshed.empty());
     // The frame shows the newest sample once, whatever came before it.
     rig.logic.ShowLiveView();
@@ -105,9 +105,9 @@ TEST(Polling, EachReplyAppendsOneSampleAndPostsTheNextWithoutWaitingForTheView) 
     EXPECT_EQ(rig.host.refreshed, (std::vector<std::int32_t>{1}));
     EXPECT_EQ(rig.host.dtcPanes, (std::vector<std::int32_t>{1}));
     std::uint32_t v = 0;
-    ASSERT_EQ(rig.logic.m_Buffers[0].GetValue(1, 2, &v), 0);
+    ASSERT_EQ(rig.logic.Buffer(0).GetValue(1, 2, &v), 0);
     EXPECT_EQ(v, 0x2334u);  // two items share one answer, each at its own offset
-    ASSERT_EQ(rig.logic.m_Buffers[0].GetValue(1, 3, &v), 0);
+    ASSERT_EQ(rig.logic.Buffer(0).GetValue(1, 3, &v), 0);
     EXPECT_EQ(v, 0x45u);
 }
 
@@ -126,19 +126,19 @@ TEST_P(PollingFailure, EndsPollingWithTheMessageAndNoSample) {
     rig.items = {MakeItem(1, 1, 0, 1), MakeItem(2, 2, 1, 2)};
     rig.Start();
     rig.Cycle({{1, {0x01}}, {2, {0x00, 0xAA, 0xBB}}});
-    ASSERT_EQ(rig.logic.m_Buffers[0].GetTotal(), 1u);
+    ASSERT_EQ(rig.logic.Buffer(0).GetTotal(), 1u);
     const int posts = rig.host.posts;
 
     rig.Cycle(c.values, c.status);
     EXPECT_EQ(rig.host.posts, posts);
-    EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), 1u);
+    EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), 1u);
     EXPECT_EQ(rig.host.shownErrors, std::vector<std::uint32_t>{c.expectedCode});
     EXPECT_EQ(rig.host.lastError, c.expectedCode);
     EXPECT_EQ(rig.host.left, 1);
     // The last good reading stays in the items; nothing half-new.
-    EXPECT_EQ(rig.logic.m_pItems->at(1).m_RawBytes[0], 0xAA);
-    EXPECT_EQ(rig.logic.m_pItems->at(1).m_RawBytes[1], 0xBB);
-    EXPECT_EQ(rig.logic.m_pItems->at(0).m_RawBytes[0], 0x01);
+    EXPECT_EQ(rig.logic.Items()->at(1).m_RawBytes[0], 0xAA);
+    EXPECT_EQ(rig.logic.Items()->at(1).m_RawBytes[1], 0xBB);
+    EXPECT_EQ(rig.logic.Items()->at(0).m_RawBytes[0], 0x01);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +156,7 @@ TEST(Polling, AShortEarlierItemAnswerLeavesLaterItemsUntouched) {
     rig.Start();
     rig.Cycle({{1, {0x07}}, {2, {0x00}}});  // item 1 needs offset 2
     EXPECT_EQ(rig.host.shownErrors, std::vector<std::uint32_t>{DL_ERR_MISSING_VALUE});
-    EXPECT_EQ(rig.logic.m_pItems->at(1).m_RawBytes[0], 0);
+    EXPECT_EQ(rig.logic.Items()->at(1).m_RawBytes[0], 0);
 }
 
 struct DeferCase {
@@ -195,10 +195,10 @@ TEST(Polling, ReplyIsDroppedOutsideLiveAndOnAPendingClose) {
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 1)};
     rig.Start();
-    rig.logic.m_nMode = DL_STATE_HOLD;
+    rig.logic.SetModeWord(DL_STATE_HOLD);
     rig.Cycle({{1, {1}}});
     EXPECT_EQ(rig.host.posts, 1);
-    EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), 0u);
+    EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), 0u);
 
     DataListRig closing;
     closing.items = {MakeItem(1, 1, 0, 1)};
@@ -214,29 +214,29 @@ TEST(RestartPending, AReplyForTheOldRunIsNotDecodedIntoTheResetBuffer) {
     rig.items = {MakeItem(1, 1, 0, 1)};
     rig.Start();
     rig.Cycle({{1, {1}}});
-    ASSERT_EQ(rig.logic.m_Buffers[0].GetTotal(), 1u);
+    ASSERT_EQ(rig.logic.Buffer(0).GetTotal(), 1u);
     ASSERT_TRUE(rig.host.waiting);
 
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_DTC;  // the wizard changed the plan meanwhile
+    rig.logic.SetTriggerType(TRIGGER_TYPE_DTC);  // the wizard changed the plan meanwhile
     rig.logic.StartSampling();
-    EXPECT_TRUE(rig.logic.m_bRestartPending);
+    EXPECT_TRUE(rig.logic.IsRestartPending());
     EXPECT_EQ(rig.host.posts, 2);  // nothing posted while the reply is out
-    EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), 0u);
+    EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), 0u);
 
     rig.Cycle({{1, {0x55}}});
-    EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), 0u);
-    EXPECT_EQ(rig.logic.m_pItems->at(0).m_RawBytes[0], 1);
-    EXPECT_FALSE(rig.logic.m_bRestartPending);
+    EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), 0u);
+    EXPECT_EQ(rig.logic.Items()->at(0).m_RawBytes[0], 1);
+    EXPECT_FALSE(rig.logic.IsRestartPending());
     EXPECT_EQ(rig.host.posts, 3);
-    EXPECT_EQ(rig.logic.m_nDtcRequestIndex, 1);  // rebuilt for the new run
+    EXPECT_EQ(rig.logic.DtcRequestIndex(), 1);  // rebuilt for the new run
     // The old run's sample that waited for a frame is not shown over the new run.
     rig.logic.ShowLiveView();
     EXPECT_TRUE(rig.host.refreshed.empty());
 
     rig.Cycle({{1, {0x66}}});
-    ASSERT_EQ(rig.logic.m_Buffers[0].GetTotal(), 1u);
+    ASSERT_EQ(rig.logic.Buffer(0).GetTotal(), 1u);
     std::uint32_t v = 0;
-    ASSERT_EQ(rig.logic.m_Buffers[0].GetValue(0, 1, &v), 0);
+    ASSERT_EQ(rig.logic.Buffer(0).GetValue(0, 1, &v), 0);
     EXPECT_EQ(v, 0x66u);
 }
 
@@ -274,9 +274,9 @@ TEST(PostTrigger, TheRunHoldsAfterTheCountWithTheCursorAtTheTriggerPosition) {
     ArmTrigger(rig.items[0], 10, TRIGGER_SLOPE_RISING, TRIGGER_COMBINE_OR);
     rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
     rig.items[0].m_Trigger.m_nEnabled = 1;  // armed by the wizard after creation
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_DATA;
-    rig.logic.m_nPostTriggerCount = 3;
-    rig.logic.m_nTriggerPosition = 7;
+    rig.logic.SetTriggerType(TRIGGER_TYPE_DATA);
+    rig.logic.SetPostTriggerCount(3);
+    rig.logic.SetTriggerPosition(7);
     rig.logic.StartSampling();
 
     for (std::uint8_t v : {0, 5, 20, 21}) rig.Cycle({{1, {v}}});
@@ -292,7 +292,7 @@ TEST(PostTrigger, TheRunHoldsAfterTheCountWithTheCursorAtTheTriggerPosition) {
     // The last sample was shown before the hold, without waiting for a frame.
     ASSERT_FALSE(rig.host.refreshed.empty());
     EXPECT_EQ(rig.host.refreshed.back(), 4);
-    const CSampleBuffer& b = rig.logic.m_Buffers[0];
+    const CSampleBuffer& b = rig.logic.Buffer(0);
     EXPECT_EQ(b.GetSample(2)->nFlags, SAMPLE_FLAG_TRIGGER);
     EXPECT_EQ(b.GetSample(3)->nFlags, 0u);
     EXPECT_EQ(b.GetSample(4)->nFlags, SAMPLE_FLAG_POST_COUNT);
@@ -302,18 +302,18 @@ TEST(PostTrigger, TheRunHoldsAfterTheCountWithTheCursorAtTheTriggerPosition) {
 TEST(PostTrigger, TheLastSampleIsTheCountedOneFromAndIncludingTheTrigger) {
     DataListRig rig;
     rig.items = {MakeItem(1, 1, 0, 1)};
-    rig.logic.m_nTriggerType = TRIGGER_TYPE_MANUAL;
+    rig.logic.SetTriggerType(TRIGGER_TYPE_MANUAL);
     rig.Start();
     rig.Cycle({{1, {0}}});
     rig.logic.OnFuncKeyF2();  // waiting: the next sample is the trigger
-    EXPECT_TRUE(rig.logic.m_bManualTrigger);
+    EXPECT_TRUE(rig.logic.IsManualTrigger());
     int replies = 0;
     while (rig.logic.GetState() == DL_STATE_LIVE && replies < 1000) {
         rig.Cycle({{1, {1}}});
         ++replies;
     }
     EXPECT_EQ(replies, 200);
-    const CSampleBuffer& b = rig.logic.m_Buffers[0];
+    const CSampleBuffer& b = rig.logic.Buffer(0);
     EXPECT_EQ(b.GetSample(1)->nFlags, SAMPLE_FLAG_TRIGGER);
     EXPECT_EQ(b.GetSample(200)->nFlags, SAMPLE_FLAG_POST_COUNT);
     EXPECT_EQ(b.GetTotal(), 201u);
@@ -345,9 +345,9 @@ TEST(LeaveAfterError, YesHoldsALiveRun) {
 
 TEST(GraphColours, ProfileValuesWithTheirDefaults) {
     DataListRig rig;
-    EXPECT_EQ(rig.logic.m_Cursors[0].m_crColour, 0x0000FFu);
-    EXPECT_EQ(rig.logic.m_Cursors[1].m_crColour, 0x008000u);
-    EXPECT_EQ(rig.logic.m_Cursors[2].m_crColour, 0x800080u);
+    EXPECT_EQ(rig.logic.Cursor(0).m_crColour, 0x0000FFu);
+    EXPECT_EQ(rig.logic.Cursor(1).m_crColour, 0x008000u);
+    EXPECT_EQ(rig.logic.Cursor(2).m_crColour, 0x800080u);
     std::vector<std::string> asked;
     rig.logic.LoadGraphColours(
         [&](const std::string& section, const std::string& name, std::uint32_t fallback) {
@@ -356,9 +356,9 @@ TEST(GraphColours, ProfileValuesWithTheirDefaults) {
         });
     EXPECT_EQ(asked, (std::vector<std::string>{"Settings/GraphColor1", "Settings/GraphColor2",
                                                "Settings/GraphColor3"}));
-    EXPECT_EQ(rig.logic.m_Cursors[0].m_crColour, 0x0000FFu);
-    EXPECT_EQ(rig.logic.m_Cursors[1].m_crColour, 0x123456u);
-    EXPECT_EQ(rig.logic.m_Cursors[2].m_crColour, 0x800080u);
+    EXPECT_EQ(rig.logic.Cursor(0).m_crColour, 0x0000FFu);
+    EXPECT_EQ(rig.logic.Cursor(1).m_crColour, 0x123456u);
+    EXPECT_EQ(rig.logic.Cursor(2).m_crColour, 0x800080u);
 }
 
 std::vector<std::uint8_t> Settings(std::initializer_list<std::uint32_t> words) {
@@ -369,27 +369,27 @@ std::vector<std::uint8_t> Settings(std::initializer_list<std::uint32_t> words) {
 
 TEST(ScreenSettings, RoundTripKeepsEveryField) {
     DataListRig a;
-    a.logic.m_TableWidths[0] = 300;
-    a.logic.m_GraphWidths[2] = 777;
-    a.logic.m_nTimeRange = 50000;
-    a.logic.m_nTriggerPosition = 3;
-    a.logic.m_nPostTriggerCount = 1234;
+    a.logic.SetTableWidth(0, 300);
+    a.logic.SetGraphWidth(2, 777);
+    a.logic.SetTimeRange(50000);
+    a.logic.SetTriggerPosition(3);
+    a.logic.SetPostTriggerCount(1234);
     platform::CArchiveWriter w;
     a.logic.SaveSettings(w);
     EXPECT_EQ(w.Size(), 9u * 4u);
 
     DataListRig b;
     platform::CArchiveReader r(w.Data());
-    b.logic.LoadSettings(r, DL_SETTINGS_SCHEMA, nullptr);
+    b.logic.LoadSettings(r, kDataListSettingsSchema, nullptr);
     EXPECT_TRUE(r.AtEnd());
-    EXPECT_EQ(b.logic.m_TableWidths[0], 300);
-    EXPECT_EQ(b.logic.m_TableWidths[1], -16);
-    EXPECT_EQ(b.logic.m_GraphWidths[2], 777);
-    EXPECT_EQ(b.logic.m_nTimeRange, 50000u);
-    EXPECT_EQ(b.logic.m_nTriggerPosition, 3u);
-    EXPECT_EQ(b.logic.m_nPostTriggerCount, 1234u);
+    EXPECT_EQ(b.logic.TableWidth(0), 300);
+    EXPECT_EQ(b.logic.TableWidth(1), -16);
+    EXPECT_EQ(b.logic.GraphWidth(2), 777);
+    EXPECT_EQ(b.logic.TimeRange(), 50000u);
+    EXPECT_EQ(b.logic.TriggerPosition(), 3u);
+    EXPECT_EQ(b.logic.PostTriggerCount(), 1234u);
     b.logic.SelectTimeRangeIndex();
-    EXPECT_EQ(b.logic.m_nTimeRangeIndex, 3);
+    EXPECT_EQ(b.logic.TimeRangeIndex(), 3);
 }
 
 struct LoadCase {
@@ -414,11 +414,11 @@ TEST_P(ScreenSettingsLoad, LimitsWhatTheFileHolds) {
         ++scaled;
         width *= 2;
     });
-    EXPECT_EQ(rig.logic.m_TableWidths[0], 20);
+    EXPECT_EQ(rig.logic.TableWidth(0), 20);
     EXPECT_EQ(scaled, c.schema < 2 ? 3 : 6);
-    EXPECT_EQ(rig.logic.m_nTriggerPosition, c.expectedPosition);
-    EXPECT_EQ(rig.logic.m_nPostTriggerCount, c.expectedCount);
-    EXPECT_EQ(rig.logic.m_nTimeRange, c.expectedTimeRange);
+    EXPECT_EQ(rig.logic.TriggerPosition(), c.expectedPosition);
+    EXPECT_EQ(rig.logic.PostTriggerCount(), c.expectedCount);
+    EXPECT_EQ(rig.logic.TimeRange(), c.expectedTimeRange);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -79,7 +79,7 @@ DataListRig::DataListRig(std::uint32_t formId) : logic(host, formId) {
     record.dtcRequest.params[0] = 0x02;
     record.dtcRequest.params[1] = 0xFF;
     record.dtcRequest.params[2] = 0x00;
-    logic.m_Buffers[0].SetTickSource(&TestTicks);
+    logic.Buffer(0).SetTickSource(&TestTicks);
 }
 
 void DataListRig::Start(std::uint32_t availableItems) {
@@ -88,10 +88,10 @@ void DataListRig::Start(std::uint32_t availableItems) {
 }
 
 void DataListRig::Fill(const std::map<std::uint8_t, std::vector<std::uint8_t>>& values) {
-    for (std::size_t i = 0; i < logic.m_Requests.size(); ++i) {
-        const PASSTHRU_MSG& req = logic.m_Requests[i];
-        if (static_cast<int>(i) == logic.m_nDtcRequestIndex) {
-            SetAnswer(logic.m_Responses[i], dtcAnswer);
+    for (std::size_t i = 0; i < logic.Requests().size(); ++i) {
+        const PASSTHRU_MSG& req = logic.Requests()[i];
+        if (static_cast<int>(i) == logic.DtcRequestIndex()) {
+            SetAnswer(logic.Responses()[i], dtcAnswer);
             continue;
         }
         const std::uint8_t lid = RequestLid(req);
@@ -99,7 +99,7 @@ void DataListRig::Fill(const std::map<std::uint8_t, std::vector<std::uint8_t>>& 
         std::vector<std::uint8_t> data{static_cast<std::uint8_t>(RequestService(req) + 0x40),
                                        it == values.end() ? kOtherLid : lid};
         if (it != values.end()) data.insert(data.end(), it->second.begin(), it->second.end());
-        SetAnswer(logic.m_Responses[i], data);
+        SetAnswer(logic.Responses()[i], data);
     }
 }
 

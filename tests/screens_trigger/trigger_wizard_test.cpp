@@ -189,9 +189,9 @@ TEST(TrgwizFinish, EachTypeAppliesItsTriggersAndRestarts) {
         result.availableItems = 0;
         ApplyTriggerWizard(rig.logic, result, a.graph);
 
-        EXPECT_EQ(rig.logic.m_nTriggerType, c.type);
-        EXPECT_EQ(rig.logic.m_nPostTriggerCount, c.countTaken ? 42u : DL_DEFAULT_POST_TRIGGER_COUNT);
-        EXPECT_EQ(rig.logic.m_nTriggerPosition, c.countTaken ? 3u : DL_DEFAULT_TRIGGER_POSITION);
+        EXPECT_EQ(rig.logic.TriggerType(), c.type);
+        EXPECT_EQ(rig.logic.PostTriggerCount(), c.countTaken ? 42u : kDefaultPostTriggerCount);
+        EXPECT_EQ(rig.logic.TriggerPosition(), c.countTaken ? 3u : kDefaultTriggerPosition);
         for (std::size_t i = 0; i < 3; ++i) {
             const CCtrlDataListItem& item = rig.items[i];
             EXPECT_EQ(item.m_Trigger.m_nEnabled, c.itemArmed[i]) << "item " << i + 1;
@@ -216,12 +216,12 @@ TEST(TrgwizFinish, EachTypeAppliesItsTriggersAndRestarts) {
         EXPECT_EQ(a.graph.refreshes, 1);
         if (c.restarts) {
             EXPECT_EQ(rig.logic.GetState(), DL_STATE_LIVE);
-            EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), 0u) << "the run starts over";
+            EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), 0u) << "the run starts over";
             EXPECT_EQ(rig.host.posts, postsBefore + 1);
-            EXPECT_EQ(rig.logic.m_nMode & DL_MODE_START, 0u);
+            EXPECT_EQ(rig.logic.Mode() & DL_MODE_START, 0u);
         } else {
             EXPECT_EQ(rig.logic.GetState(), DL_STATE_HOLD);
-            EXPECT_EQ(rig.logic.m_Buffers[0].GetTotal(), 3u);
+            EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), 3u);
             EXPECT_EQ(rig.host.posts, postsBefore);
         }
     }
@@ -232,12 +232,12 @@ TEST(TrgwizFinish, TypeNoneReappliesTheModeOnlyWhenThePanesChange) {
     DataListRig& rig = a.rig;
     rig.logic.SetMode(DL_VIEW_GRAPH | 1, DL_MODE_VIEW | DL_MODE_PANES);
     // The two offered items at level 0 want two panes; the mode says one.
-    rig.logic.m_nMode = (rig.logic.m_nMode & ~DL_MODE_PANES) | 1;
+    rig.logic.SetModeWord((rig.logic.Mode() & ~DL_MODE_PANES) | 1);
     const std::size_t modesBefore = rig.host.graphModes.size();
     TRGWIZ_RESULT result;
     ApplyTriggerWizard(rig.logic, result, a.graph);
     EXPECT_EQ(rig.host.graphModes.size(), modesBefore + 1);
-    EXPECT_EQ(rig.logic.m_nMode & DL_MODE_PANES, 2u);
+    EXPECT_EQ(rig.logic.Mode() & DL_MODE_PANES, 2u);
     // Nothing changed the layout now: no further SetMode.
     ApplyTriggerWizard(rig.logic, result, a.graph);
     EXPECT_EQ(rig.host.graphModes.size(), modesBefore + 1);
@@ -274,12 +274,12 @@ TEST(TrgwizFinish, EveryStartCountsAsANewRun) {
     DataListRig rig;
     rig.items.push_back(MakeItem(1, 1, 0, 1));
     rig.Start();
-    const std::uint32_t first = rig.logic.m_nRunCount;
+    const std::uint32_t first = rig.logic.RunCount();
     rig.Cycle({{0x01, {1}}});
     rig.logic.SetMode(DL_STATE_HOLD, DL_MODE_STATE);
-    EXPECT_EQ(rig.logic.m_nRunCount, first);
+    EXPECT_EQ(rig.logic.RunCount(), first);
     rig.logic.SetMode(DL_MODE_START, DL_MODE_STATE);
-    EXPECT_NE(rig.logic.m_nRunCount, first);
+    EXPECT_NE(rig.logic.RunCount(), first);
 }
 
 }  // namespace

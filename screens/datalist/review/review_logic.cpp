@@ -72,11 +72,11 @@ CDataListReview::CDataListReview(CDataListLogic& logic, IDataListHost& host, Bar
     : m_Logic(logic), m_Host(host), m_Lookup(std::move(lookup)) {}
 
 bool CDataListReview::IsSetPresent(int set) const {
-    return set >= 0 && set < 3 && m_Logic.m_Buffers[set].GetRetained() > 0;
+    return set >= 0 && set < 3 && m_Logic.Buffer(set).GetRetained() > 0;
 }
 
 std::string CDataListReview::SetName(int set) const {
-    const std::string& name = m_Logic.m_Buffers[set].GetName();
+    const std::string& name = m_Logic.Buffer(set).GetName();
     const std::size_t cut = name.find_last_of("\\/");
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
@@ -84,15 +84,14 @@ std::string CDataListReview::SetName(int set) const {
 void CDataListReview::UpdateTimeShiftRange() {
     std::uint32_t high = 0;
     for (int i = 0; i < 3; ++i)
-        if (IsSetPresent(i)) high = std::max(high, m_Logic.m_Buffers[i].GetNewestTime());
-    m_Logic.m_nTimeShiftLow = 0;
-    m_Logic.m_nTimeShiftHigh = high;
+        if (IsSetPresent(i)) high = std::max(high, m_Logic.Buffer(i).GetNewestTime());
+    m_Logic.SetTimeShiftRange(0, high);
 }
 
 std::string CDataListReview::TriggerTypeText() const {
     if (m_Logic.GetState() == DL_STATE_RANGE) return {};
-    if (m_Logic.m_nCurrentSet == 0 && m_Logic.m_bManualTrigger) return m_Lookup("IDL_RES_TRG_TYPE_MANUAL");
-    switch (m_Logic.m_Buffers[m_Logic.m_nCurrentSet].m_nTriggerType) {
+    if (m_Logic.CurrentSet() == 0 && m_Logic.IsManualTrigger()) return m_Lookup("IDL_RES_TRG_TYPE_MANUAL");
+    switch (m_Logic.Buffer(m_Logic.CurrentSet()).m_nTriggerType) {
         case TRIGGER_TYPE_ANY_DTC:
             return m_Lookup("IDL_RES_TRG_TYPE_ANYDTC");
         case TRIGGER_TYPE_DTC:
@@ -107,17 +106,17 @@ std::string CDataListReview::TriggerTypeText() const {
 }
 
 std::string CDataListReview::TriggerStateText() const {
-    if (m_Logic.GetState() != DL_STATE_LIVE || m_Logic.m_nTriggerType == TRIGGER_TYPE_NONE) return {};
-    const CSampleBuffer& live = m_Logic.m_Buffers[0];
-    const std::uint32_t counter = m_Logic.m_nPostTriggerCounter;
+    if (m_Logic.GetState() != DL_STATE_LIVE || m_Logic.TriggerType() == TRIGGER_TYPE_NONE) return {};
+    const CSampleBuffer& live = m_Logic.Buffer(0);
+    const std::uint32_t counter = m_Logic.PostTriggerCounter();
     if (counter > 0) {
         if (live.GetTotal() == 0) return {};
         const std::uint64_t left =
-            counter < m_Logic.m_nPostTriggerCount ? m_Logic.m_nPostTriggerCount - counter : 0;
+            counter < m_Logic.PostTriggerCount() ? m_Logic.PostTriggerCount() - counter : 0;
         const std::uint64_t seconds = left * live.GetNewestTime() / live.GetTotal() / 1000;
         return PostTriggerText(m_Lookup, static_cast<int>(std::min<std::uint64_t>(seconds, 0x7FFFFFFF)));
     }
-    return m_Lookup(m_Logic.m_nTriggerType == TRIGGER_TYPE_MANUAL ? "IDL_RES_TRG_STAT_WAITMANUAL"
+    return m_Lookup(m_Logic.TriggerType() == TRIGGER_TYPE_MANUAL ? "IDL_RES_TRG_STAT_WAITMANUAL"
                                                                   : "IDL_RES_TRG_STAT_WAITTRG");
 }
 
@@ -132,35 +131,35 @@ bool CDataListReview::RetainedRange(const CSampleBuffer& buffer, std::int64_t& o
 
 std::string CDataListReview::SamplePositionText() {
     const std::uint32_t state = m_Logic.GetState();
-    if (state == DL_STATE_LIVE) return SampleCountText(m_Lookup, m_Logic.m_Buffers[0].GetRetained());
+    if (state == DL_STATE_LIVE) return SampleCountText(m_Lookup, m_Logic.Buffer(0).GetRetained());
     if (state != DL_STATE_HOLD) return {};
-    const int cur = m_Logic.m_nCurrentSet;
-    const SAMPLE_INFO* sample = m_Logic.m_Cursors[cur].GetSample();
+    const int cur = m_Logic.CurrentSet();
+    const SAMPLE_INFO* sample = m_Logic.Cursor(cur).GetSample();
     std::int64_t oldest = 0;
     std::int64_t newest = 0;
-    if (sample == nullptr || !RetainedRange(m_Logic.m_Buffers[cur], oldest, newest)) return {};
+    if (sample == nullptr || !RetainedRange(m_Logic.Buffer(cur), oldest, newest)) return {};
     return CursorPositionText(m_Lookup, static_cast<std::uint32_t>(sample->nSample - oldest + 1),
-                              m_Logic.m_Buffers[cur].GetRetained());
+                              m_Logic.Buffer(cur).GetRetained());
 }
 
 std::string CDataListReview::TimeDistanceText() {
     const std::uint32_t state = m_Logic.GetState();
-    const int cur = m_Logic.m_nCurrentSet;
-    const CSampleBuffer& buffer = m_Logic.m_Buffers[cur];
+    const int cur = m_Logic.CurrentSet();
+    const CSampleBuffer& buffer = m_Logic.Buffer(cur);
     SAMPLE_INFO trigger;
     const std::int32_t marked = buffer.FindFirstMarked();
     const bool hasTrigger = marked >= 0 && m_Logic.GetSampleInfo(marked, &trigger) == 0;
     if (state == DL_STATE_LIVE) {
         SAMPLE_INFO newest;
         if (m_Logic.GetSampleInfo(SAMPLE_NEWEST, &newest) != 0) return {};
-        if (m_Logic.m_nTriggerType != TRIGGER_TYPE_NONE && m_Logic.m_nPostTriggerCounter > 0 && hasTrigger) {
+        if (m_Logic.TriggerType() != TRIGGER_TYPE_NONE && m_Logic.PostTriggerCounter() > 0 && hasTrigger) {
             const std::int64_t ms = std::int64_t{newest.nTime} - std::int64_t{trigger.nTime};
             return ::TimeDistanceText(m_Lookup, true, static_cast<double>(ms) * 0.001);
         }
         return ::TimeDistanceText(m_Lookup, false, newest.nTime * 0.001);
     }
     if (state != DL_STATE_HOLD) return {};
-    const std::uint32_t cursorTime = m_Logic.m_Cursors[cur].GetTime();
+    const std::uint32_t cursorTime = m_Logic.Cursor(cur).GetTime();
     if (hasTrigger) {
         const std::int64_t ms = std::int64_t{cursorTime} - std::int64_t{trigger.nTime};
         return ::TimeDistanceText(m_Lookup, true, static_cast<double>(ms) * 0.001);
@@ -170,7 +169,7 @@ std::string CDataListReview::TimeDistanceText() {
 
 DTC_PANES CDataListReview::DtcPanesFor(const SAMPLE_INFO* sample, const DtcTextLookup& dtcText) const {
     DTC_PANES p;
-    p.count = DtcCountText(m_Lookup, m_Logic.m_nDtcCountPos >= 0, sample != nullptr,
+    p.count = DtcCountText(m_Lookup, m_Logic.DtcCountPos() >= 0, sample != nullptr,
                            sample ? sample->nDtcCount : 0);
     for (int k = 0; k < 2; ++k) {
         if (sample == nullptr || sample->wDtc[k] == 0) continue;
@@ -185,12 +184,12 @@ DTC_PANES CDataListReview::DtcPanesFor(const SAMPLE_INFO* sample, const DtcTextL
 }
 
 DTC_PANES CDataListReview::DtcPanes(const DtcTextLookup& dtcText) {
-    return DtcPanesFor(m_Logic.m_Cursors[m_Logic.m_nCurrentSet].GetSample(), dtcText);
+    return DtcPanesFor(m_Logic.Cursor(m_Logic.CurrentSet()).GetSample(), dtcText);
 }
 
 std::uint32_t CDataListReview::DtcBarColour() const {
     if (m_Logic.IsGraphView() && (IsSetPresent(1) || IsSetPresent(2)))
-        return m_Logic.m_Cursors[m_Logic.m_nCurrentSet].m_crColour;
+        return m_Logic.Cursor(m_Logic.CurrentSet()).m_crColour;
     return 0xFFFFFFFF;
 }
 
@@ -200,21 +199,21 @@ CURSOR_SCROLL_INFO CDataListReview::GetScrollInfo() {
     if (state == DL_STATE_RANGE) return info;
     info.set = true;
     if (state == DL_STATE_LIVE) {
-        info.maximum = m_Logic.m_Buffers[0].GetCapacity();
-        info.page = m_Logic.m_Buffers[0].GetRetained();
+        info.maximum = m_Logic.Buffer(0).GetCapacity();
+        info.page = m_Logic.Buffer(0).GetRetained();
         return info;
     }
-    CSampleCursor& cursor = m_Logic.m_Cursors[m_Logic.m_nCurrentSet];
-    if (m_Logic.m_nScrollMode == 1) {
-        info.minimum = m_Logic.m_nTimeShiftLow;
-        info.maximum = std::int64_t{m_Logic.m_nTimeShiftHigh} + 99;
+    CSampleCursor& cursor = m_Logic.Cursor(m_Logic.CurrentSet());
+    if (m_Logic.ScrollMode() == 1) {
+        info.minimum = m_Logic.TimeShiftLow();
+        info.maximum = std::int64_t{m_Logic.TimeShiftHigh()} + 99;
         info.page = 100;
         info.position = cursor.GetTimeOffset();
         return info;
     }
     std::int64_t oldest = 0;
     std::int64_t newest = 0;
-    if (!RetainedRange(m_Logic.m_Buffers[m_Logic.m_nCurrentSet], oldest, newest)) newest = oldest = 0;
+    if (!RetainedRange(m_Logic.Buffer(m_Logic.CurrentSet()), oldest, newest)) newest = oldest = 0;
     info.minimum = oldest;
     info.maximum = newest;
     info.page = 1;
@@ -228,25 +227,25 @@ void CDataListReview::OnCursorScroll(std::uint32_t code, std::int32_t extra) {
         m_Host.UpdateCompareBar();
         return;
     }
-    const int cur = m_Logic.m_nCurrentSet;
-    CSampleCursor& cursor = m_Logic.m_Cursors[cur];
+    const int cur = m_Logic.CurrentSet();
+    CSampleCursor& cursor = m_Logic.Cursor(cur);
     std::int64_t position = 0;
     std::int64_t lowest = 0;
     std::int64_t highest = 0;
     std::int64_t step = 1;
-    if (m_Logic.m_nScrollMode == 0) {
+    if (m_Logic.ScrollMode() == 0) {
         const std::int32_t idx = cursor.GetIndex();
         if (idx == SAMPLE_OLDEST || idx == SAMPLE_NEWEST) {
             m_Host.GraphMoveCursor(1, 1, static_cast<std::uint32_t>(idx));
             return;
         }
         position = idx;
-        if (!RetainedRange(m_Logic.m_Buffers[cur], lowest, highest)) lowest = highest = 0;
+        if (!RetainedRange(m_Logic.Buffer(cur), lowest, highest)) lowest = highest = 0;
     } else {
         position = cursor.GetTimeOffset();
-        lowest = m_Logic.m_nTimeShiftLow;
-        highest = m_Logic.m_nTimeShiftHigh;
-        step = m_Logic.m_nTimeRange / 50;
+        lowest = m_Logic.TimeShiftLow();
+        highest = m_Logic.TimeShiftHigh();
+        step = m_Logic.TimeRange() / 50;
     }
     switch (code) {
         case NOTIFY_FIRST:
@@ -273,7 +272,7 @@ void CDataListReview::OnCursorScroll(std::uint32_t code, std::int32_t extra) {
         default:
             break;
     }
-    if (m_Logic.m_nScrollMode == 1) {
+    if (m_Logic.ScrollMode() == 1) {
         position = std::clamp(position, lowest, highest);
         cursor.SetTimeOffset(static_cast<std::int32_t>(std::min<std::int64_t>(position, 0x7FFFFFFF)));
         m_Host.GraphRefresh(-1);
@@ -295,7 +294,7 @@ void CDataListReview::DataSetRefresh() {
 
 bool CDataListReview::SelectDataSet(int set) {
     if (set < 0 || set > 2 || (set != 0 && !IsSetPresent(set))) return false;
-    m_Logic.m_nCurrentSet = set;
+    m_Logic.SetCurrentSet(set);
     DataSetRefresh();
     return true;
 }
@@ -312,33 +311,33 @@ bool CDataListReview::IsCompareEnabled(std::uint32_t typeId) const {
 
 void CDataListReview::DeleteComparisonSet(int set) {
     if (set != 1 && set != 2) return;
-    m_Logic.m_Buffers[set].Reset();
-    m_Logic.m_Cursors[set].SetTimeOffset(0);
-    if (m_Logic.m_nCurrentSet == set) m_Logic.m_nCurrentSet = 0;
+    m_Logic.Buffer(set).Reset();
+    m_Logic.Cursor(set).SetTimeOffset(0);
+    if (m_Logic.CurrentSet() == set) m_Logic.SetCurrentSet(0);
     UpdateTimeShiftRange();
     DataSetRefresh();
 }
 
 void CDataListReview::DeleteAllComparisonSets() {
     for (int set = 1; set <= 2; ++set) {
-        m_Logic.m_Buffers[set].Reset();
-        m_Logic.m_Cursors[set].SetTimeOffset(0);
+        m_Logic.Buffer(set).Reset();
+        m_Logic.Cursor(set).SetTimeOffset(0);
     }
-    if (m_Logic.m_nCurrentSet != 0) m_Logic.m_nCurrentSet = 0;
+    if (m_Logic.CurrentSet() != 0) m_Logic.SetCurrentSet(0);
     UpdateTimeShiftRange();
     DataSetRefresh();
 }
 
 bool CDataListReview::IsTriggerInfoEnabled() const {
     const std::uint32_t state = m_Logic.GetState();
-    return !m_Logic.IsFileData() && m_Logic.m_nCurrentSet == 0 &&
+    return !m_Logic.IsFileData() && m_Logic.CurrentSet() == 0 &&
            (state == DL_STATE_LIVE || state == DL_STATE_HOLD) &&
-           (m_Logic.m_nTriggerType == TRIGGER_TYPE_DTC || m_Logic.m_nTriggerType == TRIGGER_TYPE_DATA);
+           (m_Logic.TriggerType() == TRIGGER_TYPE_DTC || m_Logic.TriggerType() == TRIGGER_TYPE_DATA);
 }
 
 void CDataListReview::SetSetColour(int set, std::uint32_t colour, const ProfileWrite& profile) {
     if (set < 0 || set > 2) return;
-    m_Logic.m_Cursors[set].m_crColour = colour;
+    m_Logic.Cursor(set).m_crColour = colour;
     if (profile) profile("Settings", "GraphColor" + std::to_string(set + 1), colour);
     m_Host.UpdateDtcPanes(-1);
     m_Host.GraphRefresh(-1);
@@ -355,25 +354,23 @@ std::vector<CDataListReview::DATA_SET_ENTRY> CDataListReview::DataSetEntries() c
 
 std::string CDataListReview::ColourButtonCaption(int set) const {
     if (set < 0 || set > 2) return {};
-    return FormatColourCaption(m_Logic.m_Cursors[set].m_crColour,
-                               m_Logic.m_nCurrentSet == set ? COLOUR_FLAG_CURRENT : 0, SetName(set));
+    return FormatColourCaption(m_Logic.Cursor(set).m_crColour,
+                               m_Logic.CurrentSet() == set ? COLOUR_FLAG_CURRENT : 0, SetName(set));
 }
 
 bool CDataListReview::PreparePrint() {
-    if (m_Logic.m_Buffers[0].GetRetained() == 0) return false;
+    if (m_Logic.Buffer(0).GetRetained() == 0) return false;
     if (m_Logic.GetState() == DL_STATE_LIVE) m_Logic.SetMode(DL_STATE_HOLD, DL_MODE_STATE);
     return true;
 }
 
 bool CDataListReview::PrepareSave() {
-    CSampleBuffer& live = m_Logic.m_Buffers[0];
+    CSampleBuffer& live = m_Logic.Buffer(0);
     if (live.GetRetained() == 0) return false;
     if (m_Logic.GetState() == DL_STATE_LIVE) {
         if (m_Logic.IsWaitingForTrigger()) {
             const SAMPLE_INFO* newest = live.GetSample(SAMPLE_NEWEST);
-            m_Logic.m_bManualTrigger = true;
-            m_Logic.m_nPostTriggerCounter = 1;
-            m_Logic.m_nForcedTriggerSample = newest->nSample;
+            m_Logic.ForceTrigger(newest->nSample);
             live.SetNewestFlags(SAMPLE_FLAG_TRIGGER);
             live.m_nSamplesSinceTrigger = 1;
         }
@@ -383,31 +380,29 @@ bool CDataListReview::PrepareSave() {
 }
 
 void CDataListReview::SaveData(platform::CArchiveWriter& ar) {
-    CSampleBuffer& live = m_Logic.m_Buffers[0];
-    if (m_Logic.m_nTriggerType != TRIGGER_TYPE_NONE && m_Logic.m_bManualTrigger)
+    CSampleBuffer& live = m_Logic.Buffer(0);
+    if (m_Logic.TriggerType() != TRIGGER_TYPE_NONE && m_Logic.IsManualTrigger())
         live.m_nTriggerType = TRIGGER_TYPE_MANUAL;
     live.Save(ar);
 }
 
 bool CDataListReview::LoadData(platform::CArchiveReader& ar, const std::string& path,
                                const CSampleHeader& session) {
-    CSampleBuffer& live = m_Logic.m_Buffers[0];
+    CSampleBuffer& live = m_Logic.Buffer(0);
     try {
         live.Load(ar, path);
     } catch (const platform::ArchiveError&) {
         return false;
     }
-    m_Logic.m_Headers[0] = session;
+    m_Logic.Header(0) = session;
     FixUpPartNumberChannels(live, session.m_Ident1);
-    if (m_Logic.m_pItems != nullptr) {
-        std::erase_if(*m_Logic.m_pItems, [&live](const CCtrlDataListItem& item) {
+    if (m_Logic.Items() != nullptr) {
+        std::erase_if(*m_Logic.Items(), [&live](const CCtrlDataListItem& item) {
             return live.FindChannel(item.m_nItemId) == nullptr;
         });
     }
-    if (m_Logic.m_Cursors[0].SetIndex(SAMPLE_MARKED) != 0) m_Logic.m_Cursors[0].SetIndex(SAMPLE_OLDEST);
-    m_Logic.m_nLoadedTriggerPos = live.m_nRecorderSetting;
-    m_Logic.m_nTriggerType = live.m_nTriggerType;
-    m_Logic.m_nPostTriggerCounter = live.m_nSamplesSinceTrigger;
+    if (m_Logic.Cursor(0).SetIndex(SAMPLE_MARKED) != 0) m_Logic.Cursor(0).SetIndex(SAMPLE_OLDEST);
+    m_Logic.TakeRecordedTrigger(live);
     UpdateTimeShiftRange();
     return true;
 }
@@ -424,16 +419,16 @@ bool CDataListReview::LoadCompareData(platform::CArchiveReader& ar, int set, con
     } catch (const platform::ArchiveError&) {
         return false;
     }
-    CSampleBuffer& buffer = m_Logic.m_Buffers[set];
+    CSampleBuffer& buffer = m_Logic.Buffer(set);
     buffer.Load(ar, path);
     FixUpPartNumberChannels(buffer, sessionIdent1);
 
-    CSampleCursor& live = m_Logic.m_Cursors[0];
+    CSampleCursor& live = m_Logic.Cursor(0);
     const std::int32_t kept = live.GetIndex();
-    m_Logic.m_Buffers[0].SetStartTime(0);
+    m_Logic.Buffer(0).SetStartTime(0);
     if (kept >= 0) live.SetIndex(kept);
 
-    m_Logic.m_Headers[set] = header;
+    m_Logic.Header(set) = header;
     UpdateTimeShiftRange();
     m_Host.UpdateDtcPanes(-1);
     m_Host.GraphMoveCursor(1, 0, 0);

@@ -34,15 +34,15 @@ namespace {
 void AddSetBlock(std::vector<PRINT_HEADER_LINE>& lines, CDataListReview& review, CDataListLogic& logic,
                  int set, bool oneSet, std::uint32_t colour, const BarLookup& lookup,
                  const DtcTextLookup& dtcText) {
-    const CSampleHeader& header = logic.m_Headers[set];
+    const CSampleHeader& header = logic.Header(set);
     lines.push_back({lookup("IDL_FILENAME"), review.SetName(set), colour});
     const char* pno = reinterpret_cast<const char*>(header.m_Ident2);
     lines.push_back({lookup("IDL_RES_PRINT_PNO"), std::string(pno, strnlen(pno, 16)), colour});
     lines.push_back({lookup("IDL_RES_PRINT_FRAMENO"),
                      header.m_strFrameNumber.empty() ? " " : header.m_strFrameNumber, colour});
     if (oneSet) lines.push_back({"", "", colour});
-    if (logic.m_nDtcCountPos < 0) return;
-    const SAMPLE_INFO* sample = logic.m_Cursors[set].GetSample();
+    if (logic.DtcCountPos() < 0) return;
+    const SAMPLE_INFO* sample = logic.Cursor(set).GetSample();
     // The count text of the DTC bar, under the printed label instead of the bar's.
     const BarLookup countOnly = [&lookup](const char* key) {
         return std::strcmp(key, "IDL_RES_DL_NUMOFDTC") == 0 ? std::string() : lookup(key);
@@ -78,12 +78,12 @@ std::vector<PRINT_HEADER_LINE> BuildPrintHeaderLines(CDataListReview& review, CD
     if (logic.IsGraphView() && present >= 2) {
         for (int set = 0; set < 3; ++set) {
             if (!review.IsSetPresent(set)) continue;
-            const std::uint32_t colour = logic.m_Cursors[set].m_crColour;
+            const std::uint32_t colour = logic.Cursor(set).m_crColour;
             lines.push_back({"", "", colour});
             AddSetBlock(lines, review, logic, set, false, colour, lookup, dtcText);
         }
     } else {
-        AddSetBlock(lines, review, logic, logic.m_nCurrentSet, true, 0xFFFFFFFF, lookup, dtcText);
+        AddSetBlock(lines, review, logic, logic.CurrentSet(), true, 0xFFFFFFFF, lookup, dtcText);
     }
     return lines;
 }

@@ -22,7 +22,7 @@ void Prepare(DataListRig& rig, bool withTriggers) {
             ArmTrigger(rig.items[static_cast<std::size_t>(i)], 0xFFFF, TRIGGER_SLOPE_RISING,
                        i % 16 == 0 ? TRIGGER_COMBINE_AND : TRIGGER_COMBINE_OR);
         }
-        rig.logic.m_nTriggerType = TRIGGER_TYPE_DATA;
+        rig.logic.SetTriggerType(TRIGGER_TYPE_DATA);
     }
     rig.logic.StartSampling();
     std::map<std::uint8_t, std::vector<std::uint8_t>> values;
@@ -41,7 +41,7 @@ void BM_DecodeAndAppend64(benchmark::State& state) {
         std::uint32_t code = rig.logic.DecodeResponses();
         benchmark::DoNotOptimize(code);
     }
-    if (rig.logic.m_Buffers[0].GetTotal() == 0) state.SkipWithError("nothing recorded");
+    if (rig.logic.Buffer(0).GetTotal() == 0) state.SkipWithError("nothing recorded");
 }
 BENCHMARK(BM_DecodeAndAppend64)->Arg(0)->Arg(1)->ArgName("triggers");
 
@@ -51,7 +51,7 @@ void BM_ReplyCycle64(benchmark::State& state) {
     Prepare(rig, true);
     for (auto _ : state) {
         rig.host.waiting = false;
-        rig.logic.OnTransactionDone(&rig.logic.m_Transaction, 0);
+        rig.logic.OnTransactionDone(rig.logic.Transaction(), 0);
         rig.host.refreshed.clear();
         rig.host.dtcPanes.clear();
         rig.host.events.clear();
