@@ -6,6 +6,9 @@
 // dictionary key (null = no text). Every other field keeps its type and order,
 // so on a 32-bit build the records have their binary sizes; the sizes and
 // offsets that do not depend on the pointer width are checked below.
+//
+// Error rule of the modules: GetDbTable answers no status; an unknown or unserved table type gives
+// a null table and a count of 0, and null outputs are ignored.
 #pragma once
 
 #include <cstddef>

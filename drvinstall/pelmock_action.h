@@ -6,6 +6,10 @@
 // the configured error record. Nothing here stops the product installation:
 // the entry always answers success.
 //
+// Error rule of the action: its steps answer 32-bit codes (an error number, or the installer's
+// result with bit 31 = failure), which are logged and recorded; the entry answers 0 and lets
+// nothing be thrown out of it.
+//
 // Before anything runs, the configuration file, the package folder and the
 // installer must be protected from other users (the action may run with the
 // installer's rights), and the package folder must be named.

@@ -1,5 +1,7 @@
 // The launcher program: start-up (program folder, command line, language,
 // LangID, locale, INI files), the product identity and the install state.
+// Error rule of the launcher: bool with an error text, or an empty std::optional for what could not
+// be read; the window shows the messages. Nothing is thrown.
 #ifndef QUENTA_LAUNCHER_LAUNCHER_APP_H
 #define QUENTA_LAUNCHER_LAUNCHER_APP_H
 

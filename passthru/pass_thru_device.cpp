@@ -540,12 +540,18 @@ std::uint32_t CPassThruDevice::StartPeriodicMsg(std::uint32_t channelId, const P
     return status;
 }
 
-std::uint32_t CPassThruDevice::StopPeriodicMsg(std::uint32_t channelId, std::uint32_t msgId) {
+template <class TTable>
+std::uint32_t CPassThruDevice::StopOnChannel(std::uint32_t channelId, const std::unique_ptr<TTable>& table,
+                                             std::uint32_t id) {
     CCallScope call(m_Gate);
     std::uint32_t status = CheckChannel(call, channelId);
     if (status != 0) return status;
-    if (!m_pPeriodic) return ERR_DEVICE_NOT_CONNECTED;
-    return m_pPeriodic->Stop(msgId);
+    if (!table) return ERR_DEVICE_NOT_CONNECTED;
+    return table->Stop(id);
+}
+
+std::uint32_t CPassThruDevice::StopPeriodicMsg(std::uint32_t channelId, std::uint32_t msgId) {
+    return StopOnChannel(channelId, m_pPeriodic, msgId);
 }
 
 std::uint32_t CPassThruDevice::StartMsgFilter(std::uint32_t channelId, std::uint32_t filterType,
@@ -567,11 +573,7 @@ std::uint32_t CPassThruDevice::StartMsgFilter(std::uint32_t channelId, std::uint
 }
 
 std::uint32_t CPassThruDevice::StopMsgFilter(std::uint32_t channelId, std::uint32_t filterId) {
-    CCallScope call(m_Gate);
-    std::uint32_t status = CheckChannel(call, channelId);
-    if (status != 0) return status;
-    if (!m_pFilters) return ERR_DEVICE_NOT_CONNECTED;
-    return m_pFilters->Stop(filterId);
+    return StopOnChannel(channelId, m_pFilters, filterId);
 }
 
 std::uint32_t CPassThruDevice::SetProgrammingVoltage(std::uint32_t pinNumber, std::uint32_t voltage) {

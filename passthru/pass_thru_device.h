@@ -139,6 +139,9 @@ protected:
     std::uint32_t RunRaw(CLinkFrame& command, CLinkFrame* reply);
     // Gate, connection and channel checks of the J2534 operations.
     std::uint32_t CheckChannel(const CCallScope& call, std::uint32_t channelId) const;
+    // Stops one entry of the channel's periodic messages or filters.
+    template <class TTable>
+    std::uint32_t StopOnChannel(std::uint32_t channelId, const std::unique_ptr<TTable>& table, std::uint32_t id);
     // The operations behind the gate, which Ioctl dispatches to.
     std::uint32_t DispatchIoctl(std::uint32_t ioctlId, void* input, void* output);
 

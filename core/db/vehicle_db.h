@@ -1,4 +1,6 @@
 // The database interface of the main program and the loaded module behind it.
+// Error rule of the database code: bool (false when the module or what was asked for is
+// missing or malformed), no error text; the caller turns a failure into its result code.
 #ifndef QUENTA_CORE_DB_VEHICLE_DB_H
 #define QUENTA_CORE_DB_VEHICLE_DB_H
 

@@ -1,5 +1,7 @@
 // The common base of the data items built from the vehicle database: raw to
 // displayed value and back, state tables, units.
+// Error rule of the items: conversions answer bool (false = no value); reading a stored
+// recording throws the archive reader's ArchiveError, caught where the data file is loaded.
 #ifndef QUENTA_CORE_ITEMS_CTRL_ITEM_H
 #define QUENTA_CORE_ITEMS_CTRL_ITEM_H
 

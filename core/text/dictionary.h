@@ -1,4 +1,6 @@
 // Language dictionaries: key -> text, loaded from a CSV file per language.
+// Error rule of the text code: bool; a failed load shows its message through the caller's message
+// box, and a missing key looks up as an empty text.
 #ifndef QUENTA_CORE_TEXT_DICTIONARY_H
 #define QUENTA_CORE_TEXT_DICTIONARY_H
 

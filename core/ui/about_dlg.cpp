@@ -9,6 +9,7 @@
 #include "core/text/dictionary.h"
 #include "core/text/text_format.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -77,7 +78,7 @@ void CAboutDlg::Build() {
         const long row = FileList->InsertItem(FileList->GetItemCount(), wxString::FromUTF8(r.FileName));
         FileList->SetItem(row, 1, wxString::FromUTF8(r.FileType));
         FileList->SetItem(row, 2, wxString::FromUTF8(r.Version));
-        testhook::Report("about row " + r.FileName + "|" + r.FileType + "|" + r.Version);
+        testhook::Report(testevent::AboutRow(r.FileName, r.FileType, r.Version));
     }
     SizeColumnsToContent(FileList);
     int total = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, FileList) + FromDIP(8);
@@ -97,5 +98,5 @@ void CAboutDlg::Build() {
     SetSizerAndFit(sizer);
     CentreOnParent();
     ok->SetFocus();
-    testhook::Report("about rows " + std::to_string(rows.size()));
+    testhook::Report(testevent::AboutRows(rows.size()));
 }

@@ -8,6 +8,7 @@
 #include "core/comm/result_code.h"
 #include "core/text/dictionary.h"
 #include "core/text/text_format.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -56,7 +57,7 @@ int CCidListDlg::ShowModal() {
         OnOk(ok);
     });
     CentreOnParent();
-    testhook::Report("cid list shown");
+    testhook::Report(testevent::kCidListShown);
     return wxDialog::ShowModal();
 }
 

@@ -14,6 +14,7 @@
 #include "core/ui/lamp_status_bar.h"
 #include "core/ui/option_sheet.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/settings_store.h"
 
@@ -57,15 +58,15 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
                                                       platform::CSettingsStore::Machine());
     // No registered interface: no window and a silent end.
     if (!SettingsData->LoadSettings(DefaultGuiFont, wxGetApp().AnsiCodePage)) {
-        testhook::Report("settings not loaded");
+        testhook::Report(testevent::kSettingsNotLoaded);
         return false;
     }
-    testhook::Report("settings loaded");
+    testhook::Report(testevent::kSettingsLoaded);
     if (!SettingsData->SaveSettings()) {
-        testhook::Report("settings not saved");
+        testhook::Report(testevent::kSettingsNotSaved);
         return false;
     }
-    testhook::Report("settings");
+    testhook::Report(testevent::kSettings);
     if (!wxWindow::Create(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                           wxBORDER_THEME | wxCLIP_CHILDREN | wxWANTS_CHARS))
         return false;
@@ -93,9 +94,9 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     TranslateMenu(frame);
 
     Catalog = std::make_unique<CatalogHolder>(wxGetApp().DatabaseDir);
-    testhook::Report("bars");
+    testhook::Report(testevent::kBars);
     Catalog->Catalog.BuildCatalog();
-    testhook::Report("catalogue");
+    testhook::Report(testevent::kCatalogue);
 
     Thread =
         std::make_unique<CPassThruThread>([this](std::uint32_t reply, void* request, std::uint32_t result) {
@@ -224,7 +225,7 @@ bool CCtrlManager::RunFormAction(FormAction action, std::uint32_t formId) {
 }
 
 void CCtrlManager::PostFormClosed(CFormBase* form) {
-    testhook::Report("screen closed " + std::to_string(form->GetFormId()));
+    testhook::Report(testevent::ScreenClosed(form->GetFormId()));
     const std::uint64_t serial = form->GetFormSerial();
     CallAfter([this, serial] { Forms.OnFormClosed(serial); });
 }
@@ -266,12 +267,12 @@ void CCtrlManager::OnThreadReply(std::uint32_t reply, void* request, std::uint32
 }
 
 void CCtrlManager::OnOpenDone(std::uint32_t result) {
-    testhook::Report("interface open result " + std::to_string(result));
+    testhook::Report(testevent::InterfaceOpenResult(result));
     if (result == 0) {
         if (!OpenForm(1))
-            testhook::Report("main menu not opened");
+            testhook::Report(testevent::kMainMenuNotOpened);
         else
-            testhook::Report("main menu opened");
+            testhook::Report(testevent::kMainMenuOpened);
         return;
     }
     BeginModal();
@@ -357,7 +358,7 @@ void CCtrlManager::OnIdle(wxIdleEvent& event) {
     if (wxWindow::FindFocus() != nullptr) return;
     if (CFuncWnd* top = GetActiveForm(); top != nullptr && top->IsShown() && top->IsEnabled()) {
         top->FocusForm();
-        testhook::Report("focus given to the active screen");
+        testhook::Report(testevent::kFocusGivenToActiveScreen);
     }
 }
 
@@ -368,7 +369,7 @@ void CCtrlManager::OnPaint(wxPaintEvent&) {
     static bool first = true;
     if (first) {
         first = false;
-        testhook::Report("frame painted");
+        testhook::Report(testevent::kFramePainted);
     }
 }
 

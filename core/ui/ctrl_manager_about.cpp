@@ -8,6 +8,7 @@
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/model_list_dlg.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/child_process.h"
 #include "platform/settings_store.h"
@@ -24,7 +25,7 @@ bool CCtrlManager::ShowModelList() {
     const ModelListFile file = FindModelListFile(wxGetApp().ModelDir, wxGetApp().LanguageId);
     CModelListDlg dialog(Frame ? static_cast<wxWindow*>(Frame) : this);
     if (!file.Path.empty()) dialog.LoadCsv(file.Path, file.CodePage);
-    testhook::Report("model list file " + file.Path);
+    testhook::Report(testevent::ModelListFile(file.Path));
     BeginModal();
     dialog.ShowModal();
     EndModal();
@@ -39,15 +40,15 @@ bool CCtrlManager::OpenManual() {
     const std::string path =
         FindManualFile(wxGetApp().ManualDir, static_cast<std::uint16_t>(stored), systemLanguage);
     if (path.empty()) {
-        testhook::Report("manual not found");
+        testhook::Report(testevent::kManualNotFound);
         return false;
     }
     // The desktop's viewer, given the path as one argument: no shell reads it.
     std::string error;
     if (!platform::StartDetached({"xdg-open", path}, error)) {
-        testhook::Report("manual not opened: " + error);
+        testhook::Report(testevent::ManualNotOpened(error));
         return false;
     }
-    testhook::Report("manual opened " + path);
+    testhook::Report(testevent::ManualOpened(path));
     return true;
 }

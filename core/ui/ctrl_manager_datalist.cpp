@@ -3,6 +3,7 @@
 #include "core/files/data_file_manager.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/func_wnd.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 const DB_FUNC_DATALIST* CCtrlManager::GetDataListFunc(std::uint32_t formId) {
@@ -33,6 +34,6 @@ CSampleHeader CCtrlManager::GetSessionHeader() {
 bool CCtrlManager::SaveDataFile(CFuncWnd* form) {
     auto* screen = dynamic_cast<IDataFileScreen*>(form);
     const bool saved = screen != nullptr && GetFiles().SaveDataFile(*screen);
-    testhook::Report(saved ? "data file saved" : "data file not saved");
+    testhook::Report(saved ? testevent::kDataFileSaved : testevent::kDataFileNotSaved);
     return saved;
 }

@@ -23,6 +23,7 @@
 #include "core/ui/frame_no_dlg.h"
 #include "core/ui/print_form.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -37,7 +38,7 @@ bool NextTestFileAnswer(bool save, FILE_DIALOG_TEXTS& texts, bool& ok) {
     if (!testhook::Enabled()) return false;
     static std::vector<std::string> answers = [] {
         std::vector<std::string> list;
-        const char* v = std::getenv("QUENTA_TEST_DATA_FILES");
+        const char* v = testhook::Setting("QUENTA_TEST_DATA_FILES");
         std::stringstream ss(v ? v : "");
         for (std::string item; std::getline(ss, item, ';');)
             if (!item.empty()) list.push_back(item);
@@ -46,12 +47,12 @@ bool NextTestFileAnswer(bool save, FILE_DIALOG_TEXTS& texts, bool& ok) {
     static std::size_t next = 0;
     if (answers.empty()) return false;
     if (next >= answers.size()) {
-        testhook::Report("file dialog without answer");
+        testhook::Report(testevent::kFileDialogWithoutAnswer);
         ok = false;
         return true;
     }
     const std::string answer = answers[next++];
-    testhook::Report(std::string("file dialog ") + (save ? "save " : "open ") + answer);
+    testhook::Report(testevent::FileDialog(save, answer));
     ok = answer != "cancel";
     if (!ok) return true;
     std::vector<std::string> parts;
@@ -111,13 +112,13 @@ CPrintCommands& CCtrlManager::GetPrintCommands() {
     if (!Files->Printing) {
         Files->Printing = std::make_unique<CPrintCommands>(*this, Frame);
         if (testhook::Enabled()) {
-            if (const char* path = std::getenv("QUENTA_TEST_PRINT_FILE"); path && *path) {
+            if (const char* path = testhook::Setting("QUENTA_TEST_PRINT_FILE"); path && *path) {
                 const std::string file = path;
-                if (std::getenv("QUENTA_TEST_NATIVE_PRINT") != nullptr) {
+                if (testhook::Setting("QUENTA_TEST_NATIVE_PRINT") != nullptr) {
                     // The desktop's dialog, opened on the file and QUENTA_TEST_PRINT_RANGE ("first-last").
                     int from = 0;
                     int to = 0;
-                    if (const char* range = std::getenv("QUENTA_TEST_PRINT_RANGE"))
+                    if (const char* range = testhook::Setting("QUENTA_TEST_PRINT_RANGE"))
                         std::sscanf(range, "%d-%d", &from, &to);
                     Files->Printing->SetNativeFileTarget(file, from, to);
                 } else {
@@ -125,7 +126,7 @@ CPrintCommands& CCtrlManager::GetPrintCommands() {
                 }
             }
             Files->Printing->SetFailureReporter(
-                [](const std::string& text) { testhook::Report("print failed: " + text); });
+                [](const std::string& text) { testhook::Report(testevent::PrintFailed(text)); });
         }
     }
     return *Files->Printing;
@@ -138,7 +139,7 @@ void CCtrlManager::BindFileCommands() {
         std::string error;
         const SettingsResult r = ::SerializeSystemSettings(wxGetApp().ParamDir, linkId, Bridge.DataItems,
                                                            Bridge.FreezeFrameItems, true, &error);
-        if (r == SettingsResult::kBadFile) testhook::Report("system settings refused: " + error);
+        if (r == SettingsResult::kBadFile) testhook::Report(testevent::SystemSettingsRefused(error));
     };
     for (int id : {ID_TOOL_FRAMENO, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP}) {
         Bind(wxEVT_MENU, &CCtrlManager::OnFileCommand, this, id);
@@ -201,21 +202,20 @@ void CCtrlManager::OnUpdateFileCommand(wxUpdateUIEvent& event) {
 
 bool CCtrlManager::LoadDataFile(std::uint32_t formId) {
     const bool loaded = GetFiles().LoadDataFile(formId);
-    testhook::Report(loaded ? "data file loaded" : "data file not loaded");
+    testhook::Report(loaded ? testevent::kDataFileLoaded : testevent::kDataFileNotLoaded);
     return loaded;
 }
 
 bool CCtrlManager::CompareDataFile(int set) {
     const bool loaded = GetFiles().CompareDataFile(set);
-    testhook::Report(std::string(loaded ? "comparison data loaded " : "comparison data not loaded ") +
-                     std::to_string(set));
+    testhook::Report(testevent::ComparisonData(loaded, set));
     return loaded;
 }
 
 bool CCtrlManager::AskFrameNumber() {
     CFrameNumberHost host(*this, Frame);
     const bool ok = ::AskFrameNumber(host, SessionFrameNumber, Settings().FrameNo);
-    testhook::Report(ok ? "frame number " + SessionFrameNumber : "frame number kept");
+    testhook::Report(ok ? testevent::FrameNumber(SessionFrameNumber) : std::string(testevent::kFrameNumberKept));
     return ok;
 }
 
@@ -226,13 +226,13 @@ void CCtrlManager::SetFrameNumber(const std::string& text, bool remember) {
 bool CCtrlManager::PrintForm(CFuncWnd* form) {
     // A screen without print operations would never end its page loop.
     const bool printed = form != nullptr && form->CanPrint() && GetPrintCommands().PrintForm(form);
-    testhook::Report(printed ? "printed" : "not printed");
+    testhook::Report(printed ? testevent::kPrinted : testevent::kNotPrinted);
     return printed;
 }
 
 bool CCtrlManager::PrintPreviewForm(CFuncWnd* form) {
     const bool shown = form != nullptr && form->CanPrint() && GetPrintCommands().PrintPreviewForm(form);
-    testhook::Report(shown ? "print preview shown" : "print preview not shown");
+    testhook::Report(shown ? testevent::kPrintPreviewShown : testevent::kPrintPreviewNotShown);
     return shown;
 }
 
@@ -242,7 +242,7 @@ bool CCtrlManager::SerializeFormSettings(CFormBase* form, bool load) {
     std::string error;
     const SettingsResult r = ::SerializeFormSettings(wxGetApp().ParamDir, *settings, load, &error);
     if (r == SettingsResult::kBadFile || r == SettingsResult::kWriteFailed)
-        testhook::Report("screen settings not " + std::string(load ? "read: " : "written: ") + error);
+        testhook::Report(testevent::ScreenSettingsNot(load, error));
     return r == SettingsResult::kDone;
 }
 
@@ -252,13 +252,13 @@ bool CCtrlManager::SerializeSystemSettings(bool load) {
     const SettingsResult r = ::SerializeSystemSettings(wxGetApp().ParamDir, linkId, Bridge.DataItems,
                                                        Bridge.FreezeFrameItems, load, &error);
     if (r == SettingsResult::kBadFile || r == SettingsResult::kWriteFailed)
-        testhook::Report("system settings not " + std::string(load ? "read: " : "written: ") + error);
+        testhook::Report(testevent::SystemSettingsNot(load, error));
     return r == SettingsResult::kDone;
 }
 
 bool CCtrlManager::RunFileDialog(bool save, const std::string& initialDir, FILE_DIALOG_TEXTS& texts) {
     bool ok = false;
-    if (testhook::Enabled()) testhook::Report("file dialog folder " + initialDir);
+    if (testhook::Enabled()) testhook::Report(testevent::FileDialogFolder(initialDir));
     if (NextTestFileAnswer(save, texts, ok)) return ok;
     return RunDataFileDialog(Frame, &GetFiles(), Settings().FrameNo, save, initialDir, texts);
 }
@@ -325,7 +325,7 @@ CCtrlLoadLogic* CCtrlManager::PushLoadPlaceholder(std::uint32_t formId) {
     placeholder->AttachServices(this);
     Bridge.Pin(placeholder->GetFormSerial());
     Forms.PushForm(placeholder, kActivateNew);
-    testhook::Report("review placeholder pushed");
+    testhook::Report(testevent::kReviewPlaceholderPushed);
     return &placeholder->Logic();
 }
 

@@ -8,6 +8,7 @@
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/ctrl_manager_catalog.h"
 #include "core/ui/lamp_status_bar.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 CVehicleDbCatalog* CCtrlManager::GetCatalog() {
@@ -27,7 +28,7 @@ const DB_ECU* CCtrlManager::LoadDatabase(const std::uint8_t ident1[16], const st
 bool CCtrlManager::OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16],
                            std::uint32_t popFlags) {
     const bool opened = ::OpenEcu(*this, Bridge.PickInProgress, ident1, ident2, popFlags);
-    testhook::Report(opened ? "ecu opened" : "ecu not opened");
+    testhook::Report(opened ? testevent::kEcuOpened : testevent::kEcuNotOpened);
     return opened;
 }
 
@@ -67,7 +68,7 @@ bool CCtrlManager::SelectSystem(std::uint32_t linkId, std::uint32_t& firstFormId
     if (!Bridge.SelectSystem(linkId)) return false;
     firstFormId = Bridge.GetEcuLink()->firstFormId;
     if (Frame) Frame->SetTitle(wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")));
-    testhook::Report("system selected " + std::to_string(linkId));
+    testhook::Report(testevent::SystemSelected(linkId));
     return true;
 }
 
@@ -88,7 +89,7 @@ void CCtrlManager::ToggleSIUnit() {
         for (auto& row : SettingsData->Units) row.bSI = SettingsData->SIUnit;
     }
     ApplyUnits(false);
-    testhook::Report(std::string("units ") + GetSIKeyName());
+    testhook::Report(testevent::Units(GetSIKeyName()));
 }
 
 const char* CCtrlManager::GetSIKeyName() const {

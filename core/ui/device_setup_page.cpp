@@ -1,5 +1,6 @@
 #include "core/ui/device_setup_page.h"
 
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -20,7 +21,7 @@ CDeviceSetupPage* CDeviceSetupPage::Create(wxWindow* parent, const std::string& 
     // beside the page are in the user's language.
     if (!page->m_library.Open(functionLibrary, "ENU")) {
         page->Destroy();
-        testhook::Report("device setup page none");
+        testhook::Report(testevent::kDeviceSetupPageNone);
         return nullptr;
     }
     page->Build();
@@ -67,16 +68,8 @@ void CDeviceSetupPage::Build() {
     SetSizer(grid);
     m_pPortList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnPort, this);
     m_pBaudList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnBaud, this);
-    std::string report = "device setup page ports ";
-    report += ports;
-    report += "; rates ";
-    report += rates;
-    report += "; selected ";
-    report += Selection(m_pPortList);
-    report += ", ";
-    report += Selection(m_pBaudList);
-    report += page.BaudEnabled ? "; baud list enabled" : "; baud list disabled";
-    testhook::Report(report);
+    testhook::Report(testevent::DeviceSetupPage(ports, rates, Selection(m_pPortList), Selection(m_pBaudList),
+                                                page.BaudEnabled != 0));
 }
 
 void CDeviceSetupPage::OnPort(wxCommandEvent&) {
@@ -92,16 +85,10 @@ void CDeviceSetupPage::OnBaud(wxCommandEvent&) {
 
 void CDeviceSetupPage::Ok() {
     const long status = m_library.Ok();
-    std::string report = "device setup saved ";
-    report += Selection(m_pPortList);
-    report += ", ";
-    report += Selection(m_pBaudList);
-    report += ": ";
-    report += std::to_string(status);
-    testhook::Report(report);
+    testhook::Report(testevent::DeviceSetupSaved(Selection(m_pPortList), Selection(m_pBaudList), status));
 }
 
 void CDeviceSetupPage::Cancel() {
     m_library.Cancel();
-    testhook::Report("device setup cancelled");
+    testhook::Report(testevent::kDeviceSetupCancelled);
 }

@@ -2,6 +2,7 @@
 
 #include "core/text/dictionary.h"
 #include "core/ui/dialog_buttons.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::string CFrameNoDlg::GetFrameNumber() const {
 
 bool RunFrameNoDialog(wxWindow* parent, const FRAME_NUMBER_CHOICES& choices, std::string& text) {
     CFrameNoDlg dialog(parent, choices, text);
-    testhook::Report("frame number asked");
+    testhook::Report(testevent::kFrameNumberAsked);
     if (dialog.ShowModal() != wxID_OK) return false;
     text = dialog.GetFrameNumber();
     return true;

@@ -5,6 +5,7 @@
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
 #include "core/ui/func_wnd.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -18,11 +19,11 @@ public:
                                              {false, nullptr}, {false, nullptr}, {false, nullptr},
                                              {false, nullptr}, {false, nullptr}, {true, nullptr}};
         for (int i = 0; i < 12; ++i) GetManager()->SetFuncKey(i, &keys[i]);
-        testhook::Report("menu activated " + std::to_string(reason));
+        testhook::Report(testevent::MenuActivated(reason));
         CFuncWnd::OnActivateForm(reason);
     }
     bool RequestClose() override {
-        testhook::Report("menu asked to close");
+        testhook::Report(testevent::kMenuAskedToClose);
         return CFuncWnd::RequestClose();
     }
 };

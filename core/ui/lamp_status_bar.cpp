@@ -3,6 +3,7 @@
 #include <wx/dcmemory.h>
 
 #include "core/ui/command_ids.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -38,7 +39,7 @@ CLampStatusBar::CLampStatusBar(wxWindow* parent) : wxStatusBar(parent, ID_VIEW_S
 void CLampStatusBar::SetActive(bool active) {
     const bool was = Lamp.LampActive;
     Lamp.SetActive(active);
-    if (was != Lamp.LampActive) testhook::Report(Lamp.LampActive ? "lamp active" : "lamp idle");
+    if (was != Lamp.LampActive) testhook::Report(Lamp.LampActive ? testevent::kLampActive : testevent::kLampIdle);
     LampWindow->SetBitmap(Images[Lamp.LampImage]);
     LampWindow->Refresh(false);
 }

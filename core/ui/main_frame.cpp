@@ -9,6 +9,7 @@
 #include "core/ui/func_wnd.h"
 #include "core/ui/option_sheet.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/settings_store.h"
 
@@ -105,8 +106,7 @@ bool CMainFrame::CreateFrame() {
     }
     if (!wxFrame::Create(nullptr, wxID_ANY, wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")), pos, size))
         return false;
-    testhook::Report("frame window " + std::to_string(size.x) + "x" + std::to_string(size.y) + "+" +
-                     std::to_string(pos.x) + "+" + std::to_string(pos.y));
+    testhook::Report(testevent::FrameWindow(size.x, size.y, pos.x, pos.y));
     const wxRect r = GetRect();
     NormalRect[0] = r.GetLeft();
     NormalRect[1] = r.GetTop();
@@ -147,7 +147,7 @@ bool CMainFrame::CreateFrame() {
     entries[n++].Set(wxACCEL_ALT, WXK_BACK, ID_EDIT_UNDO);
     SetAcceleratorTable(wxAcceleratorTable(n, entries));
 
-    testhook::Report("menu");
+    testhook::Report(testevent::kMenu);
     Manager = new CCtrlManager();
     if (!Manager->CreateManager(this)) {
         // The half-made window goes with the frame.
@@ -205,7 +205,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     Manager->Destroy();
     Manager = nullptr;
     SavePlacement();
-    testhook::Report("frame closed");
+    testhook::Report(testevent::kFrameClosed);
     Destroy();
 }
 

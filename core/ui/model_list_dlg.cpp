@@ -7,6 +7,7 @@
 #include "core/text/dictionary.h"
 #include "core/ui/about_dlg.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/settings_store.h"
 
@@ -63,7 +64,7 @@ CModelListDlg::CModelListDlg(wxWindow* parent)
 }
 
 void CModelListDlg::LoadCsv(const std::string& path, std::uint32_t codePage) {
-    if (!LoadModelListCsv(path, codePage, Cells)) testhook::Report("model list not read " + path);
+    if (!LoadModelListCsv(path, codePage, Cells)) testhook::Report(testevent::ModelListNotRead(path));
 }
 
 void CModelListDlg::FillList() {
@@ -78,8 +79,7 @@ void CModelListDlg::FillList() {
             List->SetItem(row, static_cast<int>(c), wxString::FromUTF8(ModelListCellText(fields[c])));
     }
     SizeColumnsToContent(List);
-    testhook::Report("model list rows " + std::to_string(Cells.Rows.size()) + " columns " +
-                     std::to_string(Cells.Columns.size()));
+    testhook::Report(testevent::ModelListRows(Cells.Rows.size(), Cells.Columns.size()));
 }
 
 int CModelListDlg::ShowModal() {
@@ -95,8 +95,7 @@ int CModelListDlg::ShowModal() {
     // Laid out once for the size it opens with.
     Layout();
     FillList();
-    testhook::Report("model list window " + std::to_string(placed.width) + "x" + std::to_string(placed.height) +
-                     "+" + std::to_string(placed.x) + "+" + std::to_string(placed.y));
+    testhook::Report(testevent::ModelListWindow(placed.width, placed.height, placed.x, placed.y));
     return wxDialog::ShowModal();
 }
 
@@ -105,6 +104,6 @@ void CModelListDlg::EndModal(int code) {
     platform::CSettingsStore& user = platform::CSettingsStore::User();
     user.SetU32(kSettingsKey, "ModelListWndWidth", static_cast<std::uint32_t>(size.x));
     user.SetU32(kSettingsKey, "ModelListWndHeight", static_cast<std::uint32_t>(size.y));
-    testhook::Report("model list closed " + std::to_string(size.x) + "x" + std::to_string(size.y));
+    testhook::Report(testevent::ModelListClosed(size.x, size.y));
     wxDialog::EndModal(code);
 }

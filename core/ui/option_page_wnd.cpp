@@ -3,6 +3,7 @@
 #include "core/session/option_pages.h"
 #include "core/text/dictionary.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 COptionPageWnd::COptionPageWnd(wxWindow* parent, std::uint32_t helpContext)
@@ -13,7 +14,7 @@ COptionPageWnd::COptionPageWnd(wxWindow* parent, std::uint32_t helpContext)
 void COptionPageWnd::MarkShown() {
     if (Model().WasShown()) return;
     Model().MarkShown();
-    testhook::Report("option page shown " + std::to_string(m_nHelpContext));
+    testhook::Report(testevent::OptionPageShown(m_nHelpContext));
 }
 
 wxString COptionPageWnd::Text(const char* key) {

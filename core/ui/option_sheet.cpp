@@ -12,6 +12,7 @@
 #include "core/ui/font_page.h"
 #include "core/ui/language_page.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "core/ui/unit_page.h"
 #include "platform/settings_store.h"
@@ -64,8 +65,7 @@ COptionSetupIFBox::COptionSetupIFBox(wxWindow* parent, std::string vendorPath, s
     }
     listLabel->Show(!embedded);
     DeviceList->Show(!embedded);
-    testhook::Report(std::string("interface list ") + (embedded ? "hidden" : "shown") + ", " +
-                     std::to_string(Registrations.size()) + " registrations, selection " + std::to_string(selected));
+    testhook::Report(testevent::InterfaceList(embedded, Registrations.size(), selected));
     DeviceList->Bind(wxEVT_CHOICE, &COptionSetupIFBox::OnSelect, this);
     Bind(wxEVT_HELP, &COptionSetupIFBox::OnHelp, this);
 }
@@ -141,8 +141,7 @@ COptionSetupIFBox* COptionSheet::BuildPages(const std::string& vendorPath, const
     // Sized from the pages' texts; never smaller than that, larger at will.
     LayoutDialog();
     SetMinSize(GetSize());
-    testhook::Report("option sheet " + std::to_string(GetSize().x) + "x" + std::to_string(GetSize().y) +
-                     (HasFlag(wxRESIZE_BORDER) ? " resizable" : ""));
+    testhook::Report(testevent::OptionSheet(GetSize().x, GetSize().y, HasFlag(wxRESIZE_BORDER)));
     return InterfacePage;
 }
 

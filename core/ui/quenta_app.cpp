@@ -19,6 +19,7 @@
 #include "core/text/dictionary.h"
 #include "core/text/language_table.h"
 #include "core/ui/main_frame.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
@@ -33,9 +34,9 @@ constexpr const char* kInstanceName = "QuentaSystem.NorvaneWorks";
 
 // Before any dictionary exists: fixed English texts.
 void LoaderMessage(const std::string& text) {
-    const bool shown = testhook::Enabled() && std::getenv("QUENTA_TEST_SHOW_MESSAGES") != nullptr;
+    const bool shown = testhook::Setting("QUENTA_TEST_SHOW_MESSAGES") != nullptr;
     if (testhook::Enabled() && !shown) {
-        testhook::Report("message box: " + text);
+        testhook::Report(testevent::MessageBox(text));
         return;
     }
     wxMessageBox(wxString::FromUTF8(text), "Quenta", wxOK | wxICON_EXCLAMATION);
@@ -69,11 +70,11 @@ void QueueSettingsNotice(const std::string& text) {
 
 int QuentaMessageBox(const std::string& text, const std::string& caption, unsigned type) {
     const unsigned kind = type & 0xF;
-    const bool shown = testhook::Enabled() && std::getenv("QUENTA_TEST_SHOW_MESSAGES") != nullptr;
+    const bool shown = testhook::Setting("QUENTA_TEST_SHOW_MESSAGES") != nullptr;
     if (testhook::Enabled() && !shown) {
-        testhook::Report("message box: " + text);
+        testhook::Report(testevent::MessageBox(text));
         // QUENTA_TEST_ANSWER=no answers questions with No instead of Yes.
-        const char* answer = std::getenv("QUENTA_TEST_ANSWER");
+        const char* answer = testhook::Setting("QUENTA_TEST_ANSWER");
         const bool no = answer != nullptr && std::string(answer) == "no";
         return kind == 3 || kind == 4 ? (no ? 7 : 6) : 1;
     }
@@ -84,7 +85,7 @@ int QuentaMessageBox(const std::string& text, const std::string& caption, unsign
     int r = 0;
     if (shown) {
         // A window test looks at the box: one the test hook can find and close.
-        testhook::Report("message box: " + text);
+        testhook::Report(testevent::MessageBox(text));
         wxGenericMessageDialog box(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(text),
                                    wxString::FromUTF8(caption), style | wxICON_EXCLAMATION);
         switch (box.ShowModal()) {
@@ -120,13 +121,12 @@ CQuentaApp::CQuentaApp() = default;
 CQuentaApp::~CQuentaApp() = default;
 
 bool CQuentaApp::InitInstance() {
-    testhook::Report("start");
+    testhook::Report(testevent::kStart);
     if (testhook::Enabled()) {
         // A failed check must never wait for a click in a test run.
         wxSetAssertHandler(
             [](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
-                testhook::Report("assert " + file.utf8_string() + ":" + std::to_string(line) + " " +
-                                 cond.utf8_string() + " " + msg.utf8_string());
+                testhook::Report(testevent::Assert(file.utf8_string(), line, cond.utf8_string(), msg.utf8_string()));
             });
     }
     // One program per settings root: a run with private roots (tests, the demo) leaves the user's
@@ -138,7 +138,7 @@ bool CQuentaApp::InitInstance() {
         InstanceMutex->IsAnotherRunning()) {
         // The second instance ends silently and leaves the first alone.
         InstanceMutex.reset();
-        testhook::Report("another instance runs");
+        testhook::Report(testevent::kAnotherInstanceRuns);
         return false;
     }
 
@@ -164,16 +164,16 @@ bool CQuentaApp::InitInstance() {
     const LANGUAGE_INFO* row = ChooseLanguage(static_cast<std::uint16_t>(stored), systemLanguage);
     if (const LANGUAGE_INFO* sys = FindLanguageById(systemLanguage)) AnsiCodePage = sys->codePage;
 
-    testhook::Report("folders");
+    testhook::Report(testevent::kFolders);
     LanguageChoice choice = LanguageFiles(row, folders);
     if (!row || !LoadDictionary(choice.DictionaryPath)) {
         choice = EnglishLanguage(folders);
         if (!LoadDictionary(choice.DictionaryPath)) {
-            testhook::Report("no usable dictionary");
+            testhook::Report(testevent::kNoUsableDictionary);
             return false;
         }
     }
-    testhook::Report("dictionary");
+    testhook::Report(testevent::kDictionary);
     LanguageId = choice.LanguageId;
     // Unit texts follow both languages: the "_J" keys the system's, the packed degree sign the program's.
     CCtrlItem::SetSystemLanguageId(systemLanguage);
@@ -194,14 +194,14 @@ bool CQuentaApp::InitInstance() {
     RegisterHookForms();
     auto* frame = new CMainFrame();
     if (!frame->CreateFrame()) {
-        testhook::Report("frame not created");
+        testhook::Report(testevent::kFrameNotCreated);
         frame->Destroy();
         ShowSettingsNotices();
         return false;
     }
     SetTopWindow(frame);
     frame->ShowSaved();
-    testhook::Report("frame shown");
+    testhook::Report(testevent::kFrameShown);
     testhook::RunActions(frame);
     return true;
 }
@@ -219,7 +219,7 @@ int CQuentaApp::ExitInstance() {
     std::setlocale(LC_ALL, "");
     InstanceMutex.reset();
     platform::CSettingsStore::SetNoticeHandler({});
-    testhook::Report("exit");
+    testhook::Report(testevent::kExit);
     return 0;
 }
 
@@ -241,14 +241,14 @@ int CQuentaApp::FilterEvent(wxEvent& event) {
 void CQuentaApp::WinHelp(std::uint32_t data, unsigned command) {
     wxBusyCursor wait;
     if (wxWindow* capture = wxWindow::GetCapture()) capture->ReleaseMouse();
-    if (testhook::Enabled()) testhook::Report("help " + std::to_string(data));
+    if (testhook::Enabled()) testhook::Report(testevent::Help(data));
     if (!Help) {
         Help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
         if (!Help->AddBook(wxString::FromUTF8(HelpFile))) return;  // a missing book is not reported
     }
     const bool shown =
         command == HH_HELP_CONTEXT ? Help->Display(static_cast<int>(data)) : Help->DisplayContents();
-    testhook::Report(shown ? "help shown" : "help page missing");
+    testhook::Report(shown ? testevent::kHelpShown : testevent::kHelpPageMissing);
 }
 
 std::string CQuentaApp::LookupText(const std::string& key) const {

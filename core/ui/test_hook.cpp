@@ -19,6 +19,7 @@
 #include "core/ui/func_wnd.h"
 #include "core/ui/lamp_status_bar.h"
 #include "core/ui/native_print.h"
+#include "core/ui/test_events.h"
 #include "platform/thread_clock.h"
 
 namespace testhook {
@@ -30,6 +31,8 @@ bool Enabled() {
     }();
     return enabled;
 }
+
+const char* Setting(const char* name) { return Enabled() ? std::getenv(name) : nullptr; }
 
 std::vector<std::string>& Reported() {
     static std::vector<std::string> lines;
@@ -45,9 +48,9 @@ void Report(const std::string& text) {
     if (timed) {
         const auto ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "quenta: %s (%.1f ms)\n", text.c_str(), ms);
+        std::fprintf(stderr, "%s%s (%.1f ms)\n", testevent::kLinePrefix, text.c_str(), ms);
     } else {
-        std::fprintf(stderr, "quenta: %s\n", text.c_str());
+        std::fprintf(stderr, "%s%s\n", testevent::kLinePrefix, text.c_str());
     }
     std::fflush(stderr);
 }
@@ -65,7 +68,7 @@ void SaveShot(wxWindow* frame, const std::string& path) {
     const wxString crop = wxString::Format("%dx%d+%d+%d", r.width, r.height, r.x, r.y);
     const wchar_t* argv[] = {L"import", L"-window", L"root", L"-crop", crop.wc_str(), file.wc_str(), nullptr};
     const long rc = wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS);
-    Report(rc == 0 && wxFileExists(file) ? "screenshot saved" : "screenshot failed");
+    Report(rc == 0 && wxFileExists(file) ? testevent::kScreenshotSaved : testevent::kScreenshotFailed);
 }
 
 // A shown window under `root` whose label (with or without its mnemonic) is `label`, depth first.
@@ -121,321 +124,489 @@ int KeyCode(const std::string& name) {
     return name.size() == 1 ? name[0] : 0;
 }
 
-void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index);
+// One running action list: the frame, the parsed actions and where it stands.
+struct Script {
+    wxWindow* frame;
+    std::shared_ptr<const std::vector<std::string>> actions;
+    std::size_t index;
+};
 
-// Runs the action at `index` after `delay` ms, unless the frame is gone by then.
-void RunLater(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index,
-              int delay);
+void Next(Script script);
+// Runs the action at script.index after `delay` ms, unless the frame is gone by then.
+void RunLater(Script script, int delay);
 
-// Runs one action, then schedules the rest.
-void Next(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index) {
-    if (index >= actions->size()) return;
-    const std::string action = (*actions)[index];
-    int delay = 50;
-    if (action.starts_with("key:F")) {
-        const int n = std::atoi(action.c_str() + 5);
-        if (n >= 1 && n <= 12) {
-            frame->Raise();
-            frame->SetFocus();
-            wxUIActionSimulator sim;
-            sim.Char(WXK_F1 + n - 1);
-            Report("pressed F" + std::to_string(n));
-        }
-    } else if (action.starts_with("fkey:F")) {
-        // A function key to whatever has the focus now, as a technician presses it.
-        const int n = std::atoi(action.c_str() + 6);
-        if (n >= 1 && n <= 12) {
-            wxUIActionSimulator sim;
-            sim.Char(WXK_F1 + n - 1);
-            Report("pressed F" + std::to_string(n));
-        }
-    } else if (action.starts_with("ctrl:")) {
-        if (const int code = KeyCode(action.substr(5))) {
-            wxUIActionSimulator sim;
-            sim.Char(code, wxMOD_CONTROL);
-            Report("pressed Ctrl+" + action.substr(5));
-        }
-    } else if (action.starts_with("wheel:")) {
-        // "wheel:<window id>:<delta>": the pointer goes over the middle of that
-        // window and a wheel turn arrives there; like the toolkit, a window that
-        // leaves the turn unhandled passes it to its parent.
-        const std::string wheelArgs = action.substr(6);
-        const std::size_t colon = wheelArgs.find(':');
-        wxWindow* target = colon == std::string::npos
-                               ? nullptr
-                               : wxWindow::FindWindowById(std::atoi(wheelArgs.c_str()), frame);
-        if (target != nullptr && target->IsShownOnScreen()) {
-            const wxRect r = target->GetScreenRect();
-            const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
-            wxUIActionSimulator sim;
-            sim.MouseMove(centre);
-            wxYield();
-            wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-            wheel.SetEventObject(target);
-            wheel.SetPosition(target->ScreenToClient(centre));
-            wheel.m_wheelRotation = std::atoi(wheelArgs.c_str() + colon + 1);
-            wheel.m_wheelDelta = 120;
-            wheel.m_linesPerAction = 3;
-            wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
-            for (wxWindow* w = target; w != nullptr; w = w->GetParent()) {
-                wheel.SetEventObject(w);
-                wheel.SetPosition(w->ScreenToClient(centre));
-                if (w->GetEventHandler()->ProcessEvent(wheel)) break;
-                if (w->IsTopLevel()) break;
-            }
-            Report("wheel " + wheelArgs);
-        } else {
-            Report("no window " + wheelArgs);
-        }
-    } else if (action.starts_with("drag:")) {
-        // "drag:<window id>:<from>:<to>": a left-button drag along the middle
-        // of that window from one fraction of its width to another (percent).
-        int id = 0, from = 0, to = 0;
-        if (std::sscanf(action.c_str() + 5, "%d:%d:%d", &id, &from, &to) == 3) {
-            wxWindow* target = wxWindow::FindWindowById(id, frame);
-            if (target != nullptr && target->IsShownOnScreen()) {
-                const wxRect r = target->GetScreenRect();
-                const int y = r.y + r.height / 2;
-                auto x = [&r](int percent) {
-                    return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2);
-                };
-                wxUIActionSimulator sim;
-                sim.MouseMove(x(from), y);
-                wxYield();
-                sim.MouseDown();
-                wxYield();
-                for (int step = 1; step <= 8; ++step) {
-                    sim.MouseMove(x(from + (to - from) * step / 8), y);
-                    wxYield();
-                }
-                sim.MouseUp();
-                Report("dragged " + action.substr(5));
-            } else {
-                Report("no window " + action.substr(5));
-            }
-        }
-    } else if (action == "report-focus") {
-        const wxWindow* focus = wxWindow::FindFocus();
-        Report(focus ? "focus " + std::to_string(focus->GetId()) + " " +
-                           wxString(focus->GetClassInfo()->GetClassName()).utf8_string()
-                     : std::string("focus none"));
-    } else if (action == "close-preview") {
-        for (wxWindow* w : wxTopLevelWindows) {
-            if (w != frame && w->IsShown() && dynamic_cast<wxFrame*>(w) != nullptr) {
-                Report("closing preview");
-                w->Close(true);
-                break;
-            }
-        }
-    } else if (action.starts_with("print-dialog:")) {
-        // "print-dialog:print" or ":cancel": answers the desktop's print
-        // dialog once it is open and has selected its printer (up to 30 s).
-        const bool print = action.substr(13) == "print";
-        static int dialogPolls = 0;
-        if (!RespondToNativePrintDialog(print) && ++dialogPolls < 600) {
-            RunLater(frame, actions, index, 50);
-            return;
-        }
-        Report(dialogPolls < 600 ? "print dialog answered" : "no print dialog");
-        dialogPolls = 0;
-    } else if (action.starts_with("rootshot:")) {
-        // The whole screen, for windows other than the frame.
-        wxYield();
-        const wxString file = wxString::FromUTF8(action.substr(9));
-        const wchar_t* argv[] = {L"import", L"-window", L"root", file.wc_str(), nullptr};
-        const long rc = wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS);
-        Report(rc == 0 && wxFileExists(file) ? "screenshot saved" : "screenshot failed");
-    } else if (action.starts_with("press:")) {
-        // Any other key, to the window that has the focus (an open dialog
-        // first takes the X input focus, which no window manager gives it here).
-        if (wxDialog* d = TopModalDialog()) d->Raise();
-        if (const int code = KeyCode(action.substr(6))) {
-            wxUIActionSimulator sim;
-            sim.Char(code);
-            Report("pressed " + action.substr(6));
-        }
-    } else if (action.starts_with("click:")) {
-        // A left click in the middle of the shown, enabled window with that
-        // label; waits (up to 30 s) for it to appear.
-        wxWindow* target = FindTarget(frame, wxString::FromUTF8(action.substr(6)));
-        static int clickPolls = 0;
-        if ((!target || !target->IsEnabled()) && ++clickPolls < 600) {
-            RunLater(frame, actions, index, 50);
-            return;
-        }
-        clickPolls = 0;
-        if (target) {
-            const wxRect r = target->GetScreenRect();
-            wxUIActionSimulator sim;
-            sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-            wxYield();
-            sim.MouseClick();
-            Report("clicked " + action.substr(6));
-        } else {
-            Report("no window " + action.substr(6));
-        }
-    } else if (action.starts_with("type:")) {
-        // Text typed into the window that has the focus.
-        if (wxDialog* d = TopModalDialog()) d->Raise();
+// What a handler asks for after its action: the next action after that many
+// ms, the same action again shortly (it waits for something), or nothing (a
+// modal loop it started runs the rest).
+constexpr int kDefaultDelay = 50;
+constexpr int kRetry = -1;
+constexpr int kOwnLoop = -2;
+// 600 polls of 50 ms: the 30 s every waiting action allows.
+constexpr int kMaxPolls = 600;
+
+using Handler = int (*)(const Script& script, const std::string& arg);
+
+// Keys.
+
+int KeyF(const Script& script, const std::string& arg) {
+    if (!arg.starts_with("F")) return kDefaultDelay;
+    const int n = std::atoi(arg.c_str() + 1);
+    if (n >= 1 && n <= 12) {
+        script.frame->Raise();
+        script.frame->SetFocus();
         wxUIActionSimulator sim;
-        sim.Text(action.substr(5).c_str());
-        Report("typed " + action.substr(5));
-    } else if (action.starts_with("listrow:")) {
-        wxDialog* d = TopModalDialog();
-        const bool found =
-            FocusListRow(d ? static_cast<wxWindow*>(d) : frame, wxString::FromUTF8(action.substr(8)));
-        Report((found ? "list row " : "no list row ") + action.substr(8));
-    } else if (action == "close") {
-        Report("closing frame");
-        frame->Close();
-    } else if (action.starts_with("wait:")) {
-        delay = std::atoi(action.c_str() + 5);
-    } else if (action.starts_with("await:") || action.starts_with("awaitnew:")) {
-        // Waits (up to 30 s) until something was reported that starts with the text;
-        // "awaitnew:" only counts reports after the one that the previous wait found.
-        const bool fresh = action.starts_with("awaitnew:");
-        const std::string text = action.substr(fresh ? 9 : 6);
-        static std::size_t afterFound = 0;
-        bool seen = false;
-        for (std::size_t i = fresh ? afterFound : 0; i < Reported().size() && !seen; ++i) {
-            if (Reported()[i].starts_with(text)) {
-                seen = true;
-                afterFound = i + 1;
-            }
-        }
-        static int polls = 0;
-        if (!seen && ++polls < 600) {
-            RunLater(frame, actions, index, 50);
-            return;
-        }
-        polls = 0;
-        if (!seen) Report("await timed out: " + text);
-    } else if (action.starts_with("shot:")) {
-        SaveShot(frame, action.substr(5));
-    } else if (action == "options") {
-        wxCommandEvent command(wxEVT_MENU, ID_TOOL_OPTION);
-        command.SetEventObject(frame);
-        // A modal sheet: its own loop runs the rest of the actions.
-        frame->CallAfter([frame, actions, index] { Next(frame, actions, index + 1); });
-        frame->GetEventHandler()->ProcessEvent(command);
-        return;
-    } else if (action.starts_with("menu:")) {
-        // A menu command by its number (window id or its 0x8000 form); a
-        // modal dialog it opens runs the rest of the actions in its own loop.
-        const int id = std::atoi(action.c_str() + 5) & 0x7FFF;
-        wxCommandEvent command(wxEVT_MENU, id);
-        command.SetEventObject(frame);
-        Report("menu " + std::to_string(id));
-        frame->CallAfter([frame, actions, index] { Next(frame, actions, index + 1); });
-        frame->GetEventHandler()->ProcessEvent(command);
-        return;
-    } else if (action == "dialog-ok" || action == "dialog-cancel") {
-        for (wxWindow* w : wxTopLevelWindows) {
-            if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) {
-                wxCommandEvent click(wxEVT_BUTTON, action == "dialog-ok" ? wxID_OK : wxID_CANCEL);
-                click.SetEventObject(d);
-                d->GetEventHandler()->ProcessEvent(click);
-                Report(std::string("dialog ") + (d->IsModal() ? "stays open" : "closed"));
-                break;
-            }
-        }
-    } else if (action.starts_with("select:")) {
-        // "select:<window id>:<index>": a choice of the modal dialog, as the user would pick it.
-        const int id = std::atoi(action.c_str() + 7);
-        const std::size_t colon = action.find(':', 7);
-        const int entry = colon == std::string::npos ? 0 : std::atoi(action.c_str() + colon + 1);
-        for (wxWindow* w : wxTopLevelWindows) {
-            auto* d = dynamic_cast<wxDialog*>(w);
-            if (!d || !d->IsModal()) continue;
-            auto* choice = dynamic_cast<wxChoice*>(wxWindow::FindWindowById(id, d));
-            if (!choice || !choice->IsShownOnScreen() || entry >= static_cast<int>(choice->GetCount())) {
-                Report("select failed " + std::to_string(id));
-                break;
-            }
-            choice->SetSelection(entry);
-            wxCommandEvent picked(wxEVT_CHOICE, id);
-            picked.SetInt(entry);
-            picked.SetEventObject(choice);
-            choice->GetEventHandler()->ProcessEvent(picked);
-            Report("selected " + std::to_string(id) + " " + std::to_string(entry));
-            break;
-        }
-    } else if (action.starts_with("page:")) {
-        // "page:<index>": a page of the open property sheet, as a click on its tab.
-        auto* sheet = dynamic_cast<wxPropertySheetDialog*>(TopModalDialog());
-        const int page = std::atoi(action.c_str() + 5);
-        if (sheet && page >= 0 && static_cast<std::size_t>(page) < sheet->GetBookCtrl()->GetPageCount()) {
-            sheet->GetBookCtrl()->SetSelection(static_cast<std::size_t>(page));
-            Report("page " + std::to_string(page));
-        } else {
-            Report("page failed " + std::to_string(page));
-        }
-    } else if (action.starts_with("dialogshot:")) {
-        // The open dialog alone.
-        if (wxDialog* d = TopModalDialog()) {
-            SaveShot(d, action.substr(11));
-        } else {
-            Report("screenshot failed: no dialog");
-        }
-    } else if (action.starts_with("label:")) {
-        // The text of the shown window with that id.
-        const int id = std::atoi(action.c_str() + 6);
-        wxWindow* w = wxWindow::FindWindowById(id, frame);
-        Report("label " + std::to_string(id) + " " +
-               (w ? w->GetLabel().utf8_string() : std::string("(none)")));
-    } else if (action == "report-cpu") {
-        // Processor time of the window thread, for measuring programs.
-        char text[48];
-        std::snprintf(text, sizeof text, "cpu %.3f", platform::ThreadCpuMilliseconds());
-        Report(text);
-    } else if (action == "report-lamp") {
-        auto* bar = dynamic_cast<CLampStatusBar*>(static_cast<wxFrame*>(frame)->GetStatusBar());
-        Report(bar ? "lamp image " + std::to_string(bar->GetLampImage()) : std::string("no lamp"));
-    } else if (action == "report-keys") {
-        std::string text = "keys";
-        for (int i = 0; i < 12; ++i) {
-            wxWindow* b = wxWindow::FindWindowById(ID_FUNCKEY_F1_CMD + i, frame);
-            text += b && b->IsShown() ? (b->IsEnabled() ? " on" : " off") : " missing";
-        }
-        Report(text);
-        std::string captions = "captions";
-        for (int i = 0; i < 12; ++i) {
-            wxWindow* b = wxWindow::FindWindowById(ID_FUNCKEY_F1_CMD + i, frame);
-            captions += "|" + (b ? b->GetLabel().utf8_string() : std::string());
-        }
-        Report(captions);
-        Report(std::string("status bar ") + (static_cast<wxFrame*>(frame)->GetStatusBar() &&
-                                                     static_cast<wxFrame*>(frame)->GetStatusBar()->IsShown()
-                                                 ? "shown"
-                                                 : "missing"));
+        sim.Char(WXK_F1 + n - 1);
+        Report(testevent::PressedF(n));
     }
-    RunLater(frame, actions, index + 1, delay);
+    return kDefaultDelay;
 }
 
-void RunLater(wxWindow* frame, std::shared_ptr<std::vector<std::string>> actions, std::size_t index,
-              int delay) {
-    wxWeakRef<wxWindow> weak(frame);
+// A function key to whatever has the focus now, as a technician presses it.
+int FocusedKeyF(const Script&, const std::string& arg) {
+    if (!arg.starts_with("F")) return kDefaultDelay;
+    const int n = std::atoi(arg.c_str() + 1);
+    if (n >= 1 && n <= 12) {
+        wxUIActionSimulator sim;
+        sim.Char(WXK_F1 + n - 1);
+        Report(testevent::PressedF(n));
+    }
+    return kDefaultDelay;
+}
+
+int CtrlKey(const Script&, const std::string& arg) {
+    if (const int code = KeyCode(arg)) {
+        wxUIActionSimulator sim;
+        sim.Char(code, wxMOD_CONTROL);
+        Report(testevent::PressedCtrl(arg));
+    }
+    return kDefaultDelay;
+}
+
+// Any other key, to the window that has the focus (an open dialog first
+// takes the X input focus, which no window manager gives it here).
+int PressKey(const Script&, const std::string& arg) {
+    if (wxDialog* d = TopModalDialog()) d->Raise();
+    if (const int code = KeyCode(arg)) {
+        wxUIActionSimulator sim;
+        sim.Char(code);
+        Report(testevent::Pressed(arg));
+    }
+    return kDefaultDelay;
+}
+
+// Text typed into the window that has the focus.
+int TypeText(const Script&, const std::string& arg) {
+    if (wxDialog* d = TopModalDialog()) d->Raise();
+    wxUIActionSimulator sim;
+    sim.Text(arg.c_str());
+    Report(testevent::Typed(arg));
+    return kDefaultDelay;
+}
+
+// The mouse.
+
+// "<window id>:<delta>": the pointer goes over the middle of that window and
+// a wheel turn arrives there; like the toolkit, a window that leaves the turn
+// unhandled passes it to its parent.
+int Wheel(const Script& script, const std::string& arg) {
+    const std::size_t colon = arg.find(':');
+    wxWindow* target =
+        colon == std::string::npos ? nullptr : wxWindow::FindWindowById(std::atoi(arg.c_str()), script.frame);
+    if (target == nullptr || !target->IsShownOnScreen()) {
+        Report(testevent::NoWindow(arg));
+        return kDefaultDelay;
+    }
+    const wxRect r = target->GetScreenRect();
+    const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+    wxUIActionSimulator sim;
+    sim.MouseMove(centre);
+    wxYield();
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(target);
+    wheel.SetPosition(target->ScreenToClient(centre));
+    wheel.m_wheelRotation = std::atoi(arg.c_str() + colon + 1);
+    wheel.m_wheelDelta = 120;
+    wheel.m_linesPerAction = 3;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    for (wxWindow* w = target; w != nullptr; w = w->GetParent()) {
+        wheel.SetEventObject(w);
+        wheel.SetPosition(w->ScreenToClient(centre));
+        if (w->GetEventHandler()->ProcessEvent(wheel)) break;
+        if (w->IsTopLevel()) break;
+    }
+    Report(testevent::Wheel(arg));
+    return kDefaultDelay;
+}
+
+// "<window id>:<from>:<to>": a left-button drag along the middle of that
+// window from one fraction of its width to another (percent).
+int Drag(const Script& script, const std::string& arg) {
+    int id = 0, from = 0, to = 0;
+    if (std::sscanf(arg.c_str(), "%d:%d:%d", &id, &from, &to) != 3) return kDefaultDelay;
+    wxWindow* target = wxWindow::FindWindowById(id, script.frame);
+    if (target == nullptr || !target->IsShownOnScreen()) {
+        Report(testevent::NoWindow(arg));
+        return kDefaultDelay;
+    }
+    const wxRect r = target->GetScreenRect();
+    const int y = r.y + r.height / 2;
+    auto x = [&r](int percent) { return r.x + std::clamp(r.width * percent / 100, 1, r.width - 2); };
+    wxUIActionSimulator sim;
+    sim.MouseMove(x(from), y);
+    wxYield();
+    sim.MouseDown();
+    wxYield();
+    for (int step = 1; step <= 8; ++step) {
+        sim.MouseMove(x(from + (to - from) * step / 8), y);
+        wxYield();
+    }
+    sim.MouseUp();
+    Report(testevent::Dragged(arg));
+    return kDefaultDelay;
+}
+
+// A left click in the middle of the shown, enabled window with that label;
+// waits (up to 30 s) for it to appear.
+int Click(const Script& script, const std::string& arg) {
+    wxWindow* target = FindTarget(script.frame, wxString::FromUTF8(arg));
+    static int clickPolls = 0;
+    if ((!target || !target->IsEnabled()) && ++clickPolls < kMaxPolls) return kRetry;
+    clickPolls = 0;
+    if (target) {
+        const wxRect r = target->GetScreenRect();
+        wxUIActionSimulator sim;
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        wxYield();
+        sim.MouseClick();
+        Report(testevent::Clicked(arg));
+    } else {
+        Report(testevent::NoWindow(arg));
+    }
+    return kDefaultDelay;
+}
+
+// Waiting.
+
+int Wait(const Script&, const std::string& arg) { return std::max(0, std::atoi(arg.c_str())); }
+
+// Waits (up to 30 s) until something was reported that starts with the text;
+// a fresh wait only counts reports after the one that the previous wait found.
+int AwaitReport(const std::string& text, bool fresh) {
+    static std::size_t afterFound = 0;
+    bool seen = false;
+    for (std::size_t i = fresh ? afterFound : 0; i < Reported().size() && !seen; ++i) {
+        if (Reported()[i].starts_with(text)) {
+            seen = true;
+            afterFound = i + 1;
+        }
+    }
+    static int polls = 0;
+    if (!seen && ++polls < kMaxPolls) return kRetry;
+    polls = 0;
+    if (!seen) Report(testevent::AwaitTimedOut(text));
+    return kDefaultDelay;
+}
+
+// Waits (up to 30 s) until a modal dialog is open and shown.
+int AwaitDialog(const Script&, const std::string&) {
+    const wxDialog* d = TopModalDialog();
+    static int dialogPolls = 0;
+    if ((d == nullptr || !d->IsShownOnScreen()) && ++dialogPolls < kMaxPolls) return kRetry;
+    dialogPolls = 0;
+    if (d == nullptr || !d->IsShownOnScreen()) Report(testevent::AwaitTimedOut("dialog"));
+    return kDefaultDelay;
+}
+
+int Await(const Script&, const std::string& arg) { return AwaitReport(arg, false); }
+int AwaitNew(const Script&, const std::string& arg) { return AwaitReport(arg, true); }
+
+// Windows and dialogs.
+
+int CloseFrame(const Script& script, const std::string&) {
+    Report(testevent::kClosingFrame);
+    script.frame->Close();
+    return kDefaultDelay;
+}
+
+int ClosePreview(const Script& script, const std::string&) {
+    for (wxWindow* w : wxTopLevelWindows) {
+        if (w != script.frame && w->IsShown() && dynamic_cast<wxFrame*>(w) != nullptr) {
+            Report(testevent::kClosingPreview);
+            w->Close(true);
+            break;
+        }
+    }
+    return kDefaultDelay;
+}
+
+// "print" or "cancel": answers the desktop's print dialog once it is open and
+// has selected its printer (up to 30 s).
+int PrintDialog(const Script&, const std::string& arg) {
+    const bool print = arg == "print";
+    static int dialogPolls = 0;
+    if (!RespondToNativePrintDialog(print) && ++dialogPolls < kMaxPolls) return kRetry;
+    Report(dialogPolls < kMaxPolls ? testevent::kPrintDialogAnswered : testevent::kNoPrintDialog);
+    dialogPolls = 0;
+    return kDefaultDelay;
+}
+
+// The option sheet: a modal sheet whose own loop runs the rest of the actions.
+int Options(const Script& script, const std::string&) {
+    wxCommandEvent command(wxEVT_MENU, ID_TOOL_OPTION);
+    command.SetEventObject(script.frame);
+    Script rest = script;
+    ++rest.index;
+    script.frame->CallAfter([rest] { Next(rest); });
+    script.frame->GetEventHandler()->ProcessEvent(command);
+    return kOwnLoop;
+}
+
+// A menu command by its number (window id or its 0x8000 form); a modal
+// dialog it opens runs the rest of the actions in its own loop.
+int MenuCommand(const Script& script, const std::string& arg) {
+    const int id = std::atoi(arg.c_str()) & 0x7FFF;
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(script.frame);
+    Report(testevent::MenuCommand(id));
+    Script rest = script;
+    ++rest.index;
+    script.frame->CallAfter([rest] { Next(rest); });
+    script.frame->GetEventHandler()->ProcessEvent(command);
+    return kOwnLoop;
+}
+
+// The oldest modal dialog, where one is open.
+wxDialog* FirstModalDialog() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) return d;
+    return nullptr;
+}
+
+int AnswerDialog(int button) {
+    if (wxDialog* d = FirstModalDialog(); d != nullptr) {
+        wxCommandEvent click(wxEVT_BUTTON, button);
+        click.SetEventObject(d);
+        d->GetEventHandler()->ProcessEvent(click);
+        Report(testevent::Dialog(d->IsModal()));
+    }
+    return kDefaultDelay;
+}
+
+int DialogOk(const Script&, const std::string&) { return AnswerDialog(wxID_OK); }
+int DialogCancel(const Script&, const std::string&) { return AnswerDialog(wxID_CANCEL); }
+
+int ListRow(const Script& script, const std::string& arg) {
+    wxDialog* d = TopModalDialog();
+    const bool found = FocusListRow(d ? static_cast<wxWindow*>(d) : script.frame, wxString::FromUTF8(arg));
+    Report(testevent::ListRow(found, arg));
+    return kDefaultDelay;
+}
+
+// "<window id>:<index>": a choice of the modal dialog, as the user would pick it.
+int SelectChoice(const Script&, const std::string& arg) {
+    const int id = std::atoi(arg.c_str());
+    const std::size_t colon = arg.find(':');
+    const int entry = colon == std::string::npos ? 0 : std::atoi(arg.c_str() + colon + 1);
+    wxDialog* d = FirstModalDialog();
+    if (d == nullptr) return kDefaultDelay;
+    auto* choice = dynamic_cast<wxChoice*>(wxWindow::FindWindowById(id, d));
+    if (!choice || !choice->IsShownOnScreen() || entry >= static_cast<int>(choice->GetCount())) {
+        Report(testevent::SelectFailed(id));
+        return kDefaultDelay;
+    }
+    choice->SetSelection(entry);
+    wxCommandEvent picked(wxEVT_CHOICE, id);
+    picked.SetInt(entry);
+    picked.SetEventObject(choice);
+    choice->GetEventHandler()->ProcessEvent(picked);
+    Report(testevent::Selected(id, entry));
+    return kDefaultDelay;
+}
+
+// "<index>": a page of the open property sheet, as a click on its tab.
+int SheetPage(const Script&, const std::string& arg) {
+    auto* sheet = dynamic_cast<wxPropertySheetDialog*>(TopModalDialog());
+    const int page = std::atoi(arg.c_str());
+    if (sheet && page >= 0 && static_cast<std::size_t>(page) < sheet->GetBookCtrl()->GetPageCount()) {
+        sheet->GetBookCtrl()->SetSelection(static_cast<std::size_t>(page));
+        Report(testevent::Page(page));
+    } else {
+        Report(testevent::PageFailed(page));
+    }
+    return kDefaultDelay;
+}
+
+// Screenshots.
+
+int FrameShot(const Script& script, const std::string& arg) {
+    SaveShot(script.frame, arg);
+    return kDefaultDelay;
+}
+
+// The whole screen, for windows other than the frame.
+int RootShot(const Script&, const std::string& arg) {
+    wxYield();
+    const wxString file = wxString::FromUTF8(arg);
+    const wchar_t* argv[] = {L"import", L"-window", L"root", file.wc_str(), nullptr};
+    const long rc = wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS);
+    Report(rc == 0 && wxFileExists(file) ? testevent::kScreenshotSaved : testevent::kScreenshotFailed);
+    return kDefaultDelay;
+}
+
+// The open dialog alone.
+int DialogShot(const Script&, const std::string& arg) {
+    if (wxDialog* d = TopModalDialog()) {
+        SaveShot(d, arg);
+    } else {
+        Report(testevent::kScreenshotFailedNoDialog);
+    }
+    return kDefaultDelay;
+}
+
+// Reports of what the window shows.
+
+int ReportFocus(const Script&, const std::string&) {
+    const wxWindow* focus = wxWindow::FindFocus();
+    Report(focus ? testevent::Focus(focus->GetId(), wxString(focus->GetClassInfo()->GetClassName()).utf8_string())
+                 : std::string(testevent::kFocusNone));
+    return kDefaultDelay;
+}
+
+// The text of the shown window with that id.
+int ReportLabel(const Script& script, const std::string& arg) {
+    const int id = std::atoi(arg.c_str());
+    wxWindow* w = wxWindow::FindWindowById(id, script.frame);
+    Report(testevent::Label(id, w ? w->GetLabel().utf8_string() : std::string("(none)")));
+    return kDefaultDelay;
+}
+
+// Processor time of the window thread, for measuring programs.
+int ReportCpu(const Script&, const std::string&) {
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.3f", platform::ThreadCpuMilliseconds());
+    std::string text = testevent::kCpu;
+    text += ms;
+    Report(text);
+    return kDefaultDelay;
+}
+
+int ReportLamp(const Script& script, const std::string&) {
+    auto* bar = dynamic_cast<CLampStatusBar*>(static_cast<wxFrame*>(script.frame)->GetStatusBar());
+    Report(bar ? testevent::LampImage(bar->GetLampImage()) : std::string(testevent::kNoLamp));
+    return kDefaultDelay;
+}
+
+int ReportKeys(const Script& script, const std::string&) {
+    std::string text = testevent::kKeys;
+    for (int i = 0; i < 12; ++i) {
+        wxWindow* b = wxWindow::FindWindowById(ID_FUNCKEY_F1_CMD + i, script.frame);
+        text += b && b->IsShown() ? (b->IsEnabled() ? " on" : " off") : " missing";
+    }
+    Report(text);
+    std::string captions = testevent::kCaptions;
+    for (int i = 0; i < 12; ++i) {
+        wxWindow* b = wxWindow::FindWindowById(ID_FUNCKEY_F1_CMD + i, script.frame);
+        captions += '|';
+        if (b) captions += b->GetLabel().utf8_string();
+    }
+    Report(captions);
+    const wxStatusBar* bar = static_cast<wxFrame*>(script.frame)->GetStatusBar();
+    Report(testevent::StatusBar(bar && bar->IsShown()));
+    return kDefaultDelay;
+}
+
+// The actions by name; `takesArg` ones are written "name:<argument>", the
+// others alone. Anything else is skipped.
+struct ActionEntry {
+    const char* name;
+    bool takesArg;
+    Handler handler;
+};
+
+constexpr ActionEntry kActions[] = {
+    {"key", true, KeyF},
+    {"fkey", true, FocusedKeyF},
+    {"ctrl", true, CtrlKey},
+    {"press", true, PressKey},
+    {"type", true, TypeText},
+    {"wheel", true, Wheel},
+    {"drag", true, Drag},
+    {"click", true, Click},
+    {"wait", true, Wait},
+    {testaction::kAwait, true, Await},
+    {testaction::kAwaitNew, true, AwaitNew},
+    {"awaitdialog", false, AwaitDialog},
+    {"close", false, CloseFrame},
+    {"close-preview", false, ClosePreview},
+    {"print-dialog", true, PrintDialog},
+    {"options", false, Options},
+    {"menu", true, MenuCommand},
+    {"dialog-ok", false, DialogOk},
+    {"dialog-cancel", false, DialogCancel},
+    {"listrow", true, ListRow},
+    {"select", true, SelectChoice},
+    {"page", true, SheetPage},
+    {"shot", true, FrameShot},
+    {"rootshot", true, RootShot},
+    {"dialogshot", true, DialogShot},
+    {"report-focus", false, ReportFocus},
+    {"label", true, ReportLabel},
+    {"report-cpu", false, ReportCpu},
+    {"report-lamp", false, ReportLamp},
+    {"report-keys", false, ReportKeys},
+};
+
+// Runs one action, then schedules the rest.
+void Next(Script script) {
+    if (script.index >= script.actions->size()) return;
+    const std::string& action = (*script.actions)[script.index];
+    const std::size_t colon = action.find(':');
+    const std::string name = action.substr(0, colon);
+    const std::string arg = colon == std::string::npos ? std::string() : action.substr(colon + 1);
+    int delay = kDefaultDelay;
+    for (const ActionEntry& entry : kActions) {
+        if (name == entry.name && entry.takesArg == (colon != std::string::npos)) {
+            delay = entry.handler(script, arg);
+            break;
+        }
+    }
+    if (delay == kOwnLoop) return;
+    if (delay == kRetry) {
+        RunLater(script, kDefaultDelay);
+        return;
+    }
+    ++script.index;
+    RunLater(script, delay);
+}
+
+void RunLater(Script script, int delay) {
+    wxWeakRef<wxWindow> weak(script.frame);
     auto timer = new wxTimer();
-    timer->Bind(wxEVT_TIMER, [weak, actions, index, timer](wxTimerEvent&) {
+    timer->Bind(wxEVT_TIMER, [weak, script, timer](wxTimerEvent&) {
         timer->Stop();
-        if (weak) Next(weak.get(), actions, index);
+        if (weak) Next(script);
         wxTheApp->CallAfter([timer] { delete timer; });
     });
     timer->StartOnce(delay);
 }
 
+// "a;b;c" into its non-empty actions.
+std::vector<std::string> ParseActions(const char* list) {
+    std::vector<std::string> actions;
+    std::stringstream ss(list);
+    std::string item;
+    while (std::getline(ss, item, ';'))
+        if (!item.empty()) actions.push_back(item);
+    return actions;
+}
+
 }  // namespace
 
 void RunActions(wxWindow* frame) {
-    if (!Enabled()) return;
-    const char* v = std::getenv("QUENTA_TEST_ACTIONS");
+    const char* v = Setting("QUENTA_TEST_ACTIONS");
     if (!v || !*v) return;
-    auto actions = std::make_shared<std::vector<std::string>>();
-    std::stringstream ss(v);
-    std::string item;
-    while (std::getline(ss, item, ';'))
-        if (!item.empty()) actions->push_back(item);
-    frame->CallAfter([frame, actions] { Next(frame, actions, 0); });
+    Script script{frame, std::make_shared<const std::vector<std::string>>(ParseActions(v)), 0};
+    frame->CallAfter([script] { Next(script); });
 }
 
 }  // namespace testhook

@@ -12,6 +12,7 @@
 //                              "listrow:<row text>" (focuses a list row of the open dialog),
 //                              "select:<choice id>:<index>" (in the modal dialog),
 //                              "awaitnew:<text>" (after what the last wait found),
+//                              "awaitdialog" (until a modal dialog is shown),
 //                              "report-lamp" (the status bar's lamp image),
 //                              "fkey:F<n>" (no focus change), "ctrl:<key>",
 //                              "wheel:<window id>:<delta>", "close-preview", "rootshot:<png>",
@@ -26,6 +27,8 @@ class wxWindow;
 namespace testhook {
 
 bool Enabled();
+// The value of a QUENTA_TEST_* setting of the environment; null unless the hook is on.
+const char* Setting(const char* name);
 // One line "quenta: <text>" on stderr.
 void Report(const std::string& text);
 // Starts the action list against the frame (once, after it is shown).
@@ -35,7 +38,5 @@ void RunActions(wxWindow* frame);
 
 // Registers the blank test menu when the hook is on and no menu exists.
 void RegisterHookForms();
-
-namespace testhook {}  // namespace testhook
 
 #endif

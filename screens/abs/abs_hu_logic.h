@@ -1,6 +1,9 @@
 // The ABS hydraulic-unit air bleeding without windows: the host screen's run
 // step (preconditions first, then the bleed command for the chosen circuit)
 // and the wizard's pages, buttons, texts and countdowns.
+// Error rule of the screens: they pass result codes (core/comm/result_code.h): a reply's status,
+// or the program's own code for an answer that cannot be used, goes to the host's error display;
+// the other answers are bool, or 0/1 where a control's sink asks for a number.
 #ifndef QUENTA_SCREENS_ABS_ABS_HU_LOGIC_H
 #define QUENTA_SCREENS_ABS_ABS_HU_LOGIC_H
 

@@ -9,6 +9,7 @@
 #include "core/items/item_text.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "screens/activecontrol/active_control_logic.h"
 
@@ -113,7 +114,7 @@ void CAcABSHUSheet::OnPageChanged(wxWizardEvent& event) {
     ApplyState(m_State);
     // The wizard sets its own buttons around this event: ours win afterwards.
     CallAfter([this] { ApplyState(m_State); });
-    testhook::Report("abs page " + std::to_string(index) + " wheel " + std::to_string(m_Model.GetWheel()));
+    testhook::Report(testevent::AbsPage(index, m_Model.GetWheel()));
     if (index == kAbsPageRun) CallAfter([this] { m_pHost->StartRun(); });
 }
 
@@ -163,7 +164,7 @@ void CAcABSHUSheet::OnWaitTimer(wxTimerEvent&) {
     const auto& statics = m_PageStatics[kAbsPageWait];
     if (auto it = statics.find(kRestTimeId); it != statics.end())
         it->second->SetLabel(wxString::FromUTF8(m_Model.GetRestText()));
-    testhook::Report("abs rest wheel " + std::to_string(m_Model.GetWheel()) + ": " + m_Model.GetRestText());
+    testhook::Report(testevent::AbsRestWheel(m_Model.GetWheel(), m_Model.GetRestText()));
     if (!done) return;
     m_WaitTimer.Stop();
     ShowPageAt(kAbsPageFinish);
@@ -204,14 +205,14 @@ void CCtrlABSHU::OnActivateForm(int reason) {
 
 void CCtrlABSHU::RunWizard() {
     if (IsClosePosted() || IsClosePending()) return;
-    testhook::Report("abs wizard opened");
+    testhook::Report(testevent::kAbsWizardOpened);
     {
         CAcABSHUSheet sheet(this, m_Model);
         m_pSheet = &sheet;
         sheet.Run();
         m_pSheet = nullptr;
     }
-    testhook::Report("abs wizard closed");
+    testhook::Report(testevent::kAbsWizardClosed);
     if (!IsClosePosted()) ChangeForm(0, 0);
 }
 
@@ -254,7 +255,7 @@ void CCtrlABSHU::EndWizard() {
 }
 
 void CCtrlABSHU::RunAnswered(int how) {
-    testhook::Report("abs run answered " + std::to_string(how));
+    testhook::Report(testevent::AbsRunAnswered(how));
     CallAfter([this, how] {
         if (m_pSheet) m_pSheet->OnRunAnswered(how);
     });

@@ -3,6 +3,9 @@
 // verdict on every answer, the control and release requests on their own
 // transaction, the replies of both transactions told apart by their request
 // records, and the close protocol that hands the actuator back first.
+// Error rule of the screens: they pass result codes (core/comm/result_code.h): a reply's status,
+// or the program's own code for an answer that cannot be used, goes to the host's error display;
+// the other answers are bool, or 0/1 where a control's sink asks for a number.
 #ifndef QUENTA_SCREENS_ACTIVECONTROL_ACTIVE_CONTROL_LOGIC_H
 #define QUENTA_SCREENS_ACTIVECONTROL_ACTIVE_CONTROL_LOGIC_H
 

@@ -11,6 +11,7 @@
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/archive.h"
 
@@ -53,7 +54,7 @@ CCtrlAc::~CCtrlAc() {
 bool CCtrlAc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     (void)kRegistered;
     auto refuse = [](const char* why) {
-        testhook::Report(std::string("activecontrol not created: ") + why);
+        testhook::Report(testevent::ActiveControlNotCreated(why));
         return false;
     };
     if (parent == nullptr) return false;
@@ -74,7 +75,7 @@ bool CCtrlAc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     Bind(wxEVT_MENU, &CCtrlAc::OnPaneCommand, this, ID_PREV_PANE);
     Bind(wxEVT_KEY_DOWN, &CCtrlAc::OnKeyDown, this);
     Bind(wxEVT_SET_FOCUS, &CCtrlAc::OnSetFocus, this);
-    testhook::Report("activecontrol opened " + std::string(item->m_szName));
+    testhook::Report(testevent::ActiveControlOpened(item->m_szName));
     return true;
 }
 
@@ -178,7 +179,7 @@ bool CCtrlAc::RequestClose() {
     if (m_AcLogic.OnCloseRequested() == CActiveControlLogic::CloseStep::kReleaseSent) {
         // The release's reply completes the close.
         ClosePending = true;
-        testhook::Report("activecontrol release sent");
+        testhook::Report(testevent::kActiveControlReleaseSent);
         return true;
     }
     CloseForm();
@@ -191,19 +192,15 @@ void CCtrlAc::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) {
     m_AcLogic.OnReply(request, result);
     if (!testhook::Enabled()) return;
     if (control) {
-        char text[64];
-        std::snprintf(text, sizeof text, "activecontrol reply %x value %u", result,
-                      m_AcLogic.GetCurrentValue());
-        testhook::Report(text);
+        testhook::Report(testevent::ActiveControlReply(result, m_AcLogic.GetCurrentValue()));
     } else if (m_AcLogic.GetVerdict() != before) {
         static const char* const kNames[] = {"pass", "fail", "unknown"};
-        testhook::Report(std::string("activecontrol verdict ") +
-                         kNames[static_cast<int>(m_AcLogic.GetVerdict())]);
+        testhook::Report(testevent::ActiveControlVerdict(kNames[static_cast<int>(m_AcLogic.GetVerdict())]));
     }
 }
 
 void CCtrlAc::CloseForm() {
-    if (!ClosePosted) testhook::Report("activecontrol closed");
+    if (!ClosePosted) testhook::Report(testevent::kActiveControlClosed);
     CCtrlDataList::CloseForm();
 }
 
@@ -260,8 +257,7 @@ int CCtrlAc::ValueToRaw(std::uint32_t itemId, double value, std::uint32_t* raw) 
 int CCtrlAc::Execute(std::uint32_t itemId, std::uint32_t value) {
     const int result = m_AcLogic.Execute(itemId, value);
     if (testhook::Enabled()) {
-        testhook::Report("activecontrol execute " + std::to_string(value) +
-                         (result == 0 ? " sent" : " refused"));
+        testhook::Report(testevent::ActiveControlExecute(value, result == 0));
     }
     return result;
 }
@@ -286,7 +282,7 @@ void CCtrlAc::PanelSelect(const PANEL_ITEM& item, const std::vector<std::string>
     m_pPanel->Enable(Logic().GetState() == DL_STATE_LIVE);
     FitPanelHeight();
     if (m_pPanelWnd) m_pPanelWnd->Refresh();
-    if (testhook::Enabled()) testhook::Report("activecontrol panel " + std::to_string(item.nInitial));
+    if (testhook::Enabled()) testhook::Report(testevent::ActiveControlPanel(item.nInitial));
 }
 
 void CCtrlAc::PanelEnable(bool enable) {

@@ -5,6 +5,7 @@
 #include "core/items/item_text.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "screens/datadump/data_dump_dlg.h"
 
@@ -36,7 +37,7 @@ void CCtrlDataDumpBase::StartDialogOnce() {
 
 void CCtrlDataDumpBase::RunDialog() {
     if (IsClosePosted() || IsClosePending()) return;
-    testhook::Report("dump dialog opened " + std::to_string(GetTypeId()));
+    testhook::Report(testevent::DumpDialogOpened(GetTypeId()));
     // The manager may destroy this screen while the dialog runs (the frame
     // closes and the last reply completes the close): the dialog belongs to
     // the frame, and nothing of the screen is touched after a destruction.
@@ -45,7 +46,7 @@ void CCtrlDataDumpBase::RunDialog() {
     m_pDialog = dialog;
     dialog->ShowModal();
     delete dialog;
-    testhook::Report("dump dialog closed");
+    testhook::Report(testevent::kDumpDialogClosed);
     if (!*alive) return;
     m_pDialog = nullptr;
     // An answer still outstanding completes the close when it arrives.

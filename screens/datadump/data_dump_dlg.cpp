@@ -20,6 +20,7 @@
 #include "core/items/item_text.h"
 #include "core/text/text_format.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "screens/datadump/ctrl_data_dump.h"
 #include "screens/datadump/data_dump_session.h"
@@ -186,7 +187,7 @@ void CDataDumpDlg::SetRunState(std::uint32_t state) {
         m_pScroll->SetScrollbar(0, 1, 101, 10);
         m_Current.clear();
         m_Session.Start();
-        testhook::Report("dump started " + Hex2(m_Session.GetLid()));
+        testhook::Report(testevent::DumpStarted(Hex2(m_Session.GetLid())));
         return;
     }
     m_pStartHold->SetLabel(W(Tr("IDL_RES_FUNCKEY_START")));
@@ -194,7 +195,7 @@ void CDataDumpDlg::SetRunState(std::uint32_t state) {
     if (!m_bNoRunYet) UpdateStatus(m_bKeepCursor);
     if (m_Session.IsErrorStop()) m_pSave->Disable();
     EnableCommand(false);
-    if (!m_bNoRunYet) testhook::Report("dump held " + std::to_string(m_Session.Ring().Counter()));
+    if (!m_bNoRunYet) testhook::Report(testevent::DumpHeld(m_Session.Ring().Counter()));
 }
 
 bool CDataDumpDlg::ValidateLid(std::string& error) {
@@ -291,7 +292,7 @@ void CDataDumpDlg::Execute() {
     }
     // Only what was typed and checked goes out, and only while reading.
     if (m_Session.Execute(check.bytes)) {
-        std::string text = "dump command";
+        std::string text = testevent::kDumpCommand;
         for (std::uint8_t b : check.bytes) {
             text += ' ';
             text += Hex2(b);
@@ -302,7 +303,7 @@ void CDataDumpDlg::Execute() {
 
 void CDataDumpDlg::OnNewAnswer() {
     m_Current = m_Session.CurrentBytes();
-    testhook::Report("dump answer " + std::to_string(m_Session.Ring().Counter()));
+    testhook::Report(testevent::DumpAnswer(m_Session.Ring().Counter()));
     if (m_bRefreshQueued) return;
     m_bRefreshQueued = true;
     CallAfter([this] {
@@ -313,7 +314,7 @@ void CDataDumpDlg::OnNewAnswer() {
 
 void CDataDumpDlg::OnErrorHold() {
     SetRunState(CDataDumpSession::kHeld);
-    testhook::Report("dump error hold");
+    testhook::Report(testevent::kDumpErrorHold);
 }
 
 void CDataDumpDlg::Abandon() {
@@ -405,7 +406,7 @@ void CDataDumpDlg::ExportCsv(int option) {
     const std::string text = BuildDumpExportText(m_Session.Ring(), m_View.nCursor, option);
     std::string error;
     if (!CDumpCsvFile::ExportCsv(this, text, &error)) {
-        testhook::Report("dump export failed");
+        testhook::Report(testevent::kDumpExportFailed);
         m_pOwner->ShowText(Tr("IDL_RES_ERRMSG_4210") + "\n" + error);
     }
 }
@@ -429,7 +430,7 @@ void CDataDumpDlg::Leave() {
     if (m_Session.RequestExit()) {
         EndModal(wxID_CANCEL);
     } else {
-        testhook::Report("dump exit waits");
+        testhook::Report(testevent::kDumpExitWaits);
     }
 }
 
@@ -448,13 +449,13 @@ CDumpSaveDlg::CDumpSaveDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, W(Item
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizerAndFit(top);
     if (testhook::Enabled()) {
-        const char* range = std::getenv("QUENTA_TEST_DUMP_RANGE");
+        const char* range = testhook::Setting("QUENTA_TEST_DUMP_RANGE");
         if (range && std::string(range) == "all") m_nOption = 1;
     }
     (m_nOption == 1 ? m_pAll : m_pValue)->SetValue(true);
     Bind(wxEVT_BUTTON, &CDumpSaveDlg::OnOK, this, wxID_OK);
     CentreOnParent();
-    testhook::Report("dump save asked");
+    testhook::Report(testevent::kDumpSaveAsked);
 }
 
 void CDumpSaveDlg::OnOK(wxCommandEvent&) {
@@ -479,9 +480,9 @@ bool CDumpCsvFile::ExportCsv(wxWindow* parent, const std::string& text, std::str
         MakeDumpDefaultName(LoadDumpLastName(paramDir), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 
     std::string path;
-    if (testhook::Enabled() && std::getenv("QUENTA_TEST_DUMP_FOLDER")) {
+    if (testhook::Setting("QUENTA_TEST_DUMP_FOLDER")) {
         // Window tests answer the file dialog with the default name in a folder.
-        path = std::string(std::getenv("QUENTA_TEST_DUMP_FOLDER")) + "/" + defaultName;
+        path = std::string(testhook::Setting("QUENTA_TEST_DUMP_FOLDER")) + "/" + defaultName;
     } else {
         const wxString filter = W(ItemText("IDL_RES_FILTER_CSV")) + "|" + W(ItemText("IDL_RES_FILTER_ALL"));
         wxFileDialog dialog(parent, wxString(), wxString(), W(defaultName), filter,
@@ -491,7 +492,7 @@ bool CDumpCsvFile::ExportCsv(wxWindow* parent, const std::string& text, std::str
         if (wxFileName(dialog.GetPath()).GetExt().empty()) path += ".csv";
     }
     if (!WriteDumpCsv(path, text, error)) return false;
-    testhook::Report("dump exported " + path);
+    testhook::Report(testevent::DumpExported(path));
     const std::size_t slash = path.find_last_of('/');
     if ((slash == std::string::npos ? path : path.substr(slash + 1)) == defaultName)
         SaveDumpLastName(paramDir, defaultName);

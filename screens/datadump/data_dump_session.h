@@ -3,6 +3,9 @@
 // service 0xA5. At most one read and one command are outstanding; a restart,
 // a second command or leaving waits for the outstanding reply instead of
 // touching a request record the communication thread still owns.
+// Error rule of the screens: they pass result codes (core/comm/result_code.h): a reply's status,
+// or the program's own code for an answer that cannot be used, goes to the host's error display;
+// the other answers are bool, or 0/1 where a control's sink asks for a number.
 #ifndef QUENTA_SCREENS_DATADUMP_DATA_DUMP_SESSION_H
 #define QUENTA_SCREENS_DATADUMP_DATA_DUMP_SESSION_H
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <type_traits>
 
 #include "controls/create_control.h"
 #include "controls/win_names.h"
@@ -16,22 +15,18 @@
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/quenta_app.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/archive.h"
 
 namespace {
 
 
-// The screen needs the manager's data-list records; until the manager offers
-// them the screen stays unregistered.
 bool RegisterDataListScreen() {
-    if constexpr (std::is_base_of_v<IDataListSource, CCtrlManager>) {
-        return RegisterFormFactory(FormClass::kDataList,
-                                   [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader* data) {
-                                       return static_cast<CFuncWnd*>(new CCtrlDataList(formId, data));
-                                   });
-    }
-    return false;
+    return RegisterFormFactory(FormClass::kDataList,
+                               [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader* data) {
+                                   return static_cast<CFuncWnd*>(new CCtrlDataList(formId, data));
+                               });
 }
 
 const bool kRegistered = RegisterDataListScreen();
@@ -39,7 +34,7 @@ const bool kRegistered = RegisterDataListScreen();
 // Test hook only: QUENTA_TEST_DATALIST_TRIGGER="<item id>:<level>:<slope>:<post-trigger count>"
 // arms a data trigger, as the trigger wizard would.
 void ArmHookTrigger(CDataListLogic& logic) {
-    const char* v = std::getenv("QUENTA_TEST_DATALIST_TRIGGER");
+    const char* v = testhook::Setting("QUENTA_TEST_DATALIST_TRIGGER");
     unsigned id = 0, level = 0, slope = 0, count = 0;
     if (v == nullptr || std::sscanf(v, "%x:%u:%u:%u", &id, &level, &slope, &count) != 4) return;
     CCtrlDataListItem* item = logic.FindItem(id);
@@ -51,7 +46,7 @@ void ArmHookTrigger(CDataListLogic& logic) {
     item->m_Trigger.m_nCombination = 0;
     logic.SetTriggerType(TRIGGER_TYPE_DATA);
     logic.SetPostTriggerCount(count);
-    testhook::Report("datalist trigger armed");
+    testhook::Report(testevent::kDataListTriggerArmed);
 }
 
 // One display frame in milliseconds; 60 frames a second when the display does not say.
@@ -188,7 +183,7 @@ bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID 
     Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateContextMenu, this, WindowId(ID_CONTEXT_MENU_PROBE));
     Bind(wxEVT_MENU, &CCtrlDataList::OnMouseWheel, this, ID_MOUSEWHEEL);
     LayoutChildren();
-    testhook::Report("datalist opened " + std::to_string(m_Logic.GetShownItems().size()) + " items");
+    testhook::Report(testevent::DataListOpened(m_Logic.GetShownItems().size()));
     return true;
 }
 
@@ -348,10 +343,10 @@ void CCtrlDataList::ReportSamples(std::uint32_t from, std::uint32_t oldState) {
     for (std::uint32_t n = from; n < buffer.GetTotal(); ++n) {
         const SAMPLE_INFO* info = buffer.GetSample(static_cast<std::int32_t>(n));
         if (info == nullptr) continue;
-        char head[64];
-        std::snprintf(head, sizeof head, "datalist sample %u %u %x", info->nSample, info->nTime,
-                      info->nFlags);
-        std::string line = head;
+        char head[48];
+        std::snprintf(head, sizeof head, "%u %x", info->nTime, info->nFlags);
+        std::string line = testevent::DataListSample(info->nSample);
+        line += head;
         for (const SAMPLE_CHANNEL& ch : buffer.GetChannels()) {
             std::uint32_t raw = 0;
             if (buffer.GetValue(static_cast<std::int32_t>(n), ch.nItemId, &raw) != 0) continue;
@@ -362,7 +357,7 @@ void CCtrlDataList::ReportSamples(std::uint32_t from, std::uint32_t oldState) {
         testhook::Report(line);
     }
     if (m_Logic.GetState() != oldState && m_Logic.GetState() == DL_STATE_HOLD) {
-        testhook::Report("datalist hold at " + std::to_string(m_Logic.Cursor(0).GetIndex()));
+        testhook::Report(testevent::DataListHoldAt(m_Logic.Cursor(0).GetIndex()));
     }
 }
 
@@ -373,7 +368,7 @@ void CCtrlDataList::OnFrameTimer(wxTimerEvent&) {
 void CCtrlDataList::OnUnitsChanged() {
     if (m_pGraphWnd) m_pGraphWnd->Refresh();
     if (!testhook::Enabled()) return;
-    std::string line = "datalist units";
+    std::string line = testevent::kDataListUnits;
     for (const SAMPLE_CHANNEL& ch : m_Logic.Buffer(0).GetChannels()) {
         const CCtrlDataListItem* item = m_Logic.FindItem(ch.nItemId);
         if (item == nullptr || item->m_szUnit[0] == '\0') continue;
@@ -388,7 +383,7 @@ void CCtrlDataList::OnUnitsChanged() {
 void CCtrlDataList::OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTime, int sample) {
     m_Logic.OnCursorMoved(firstTime, lastTime, sample);
     if (testhook::Enabled() && m_Logic.GetState() == DL_STATE_HOLD) {
-        testhook::Report("datalist cursor " + std::to_string(sample));
+        testhook::Report(testevent::DataListCursor(sample));
     }
 }
 
@@ -539,9 +534,7 @@ void CCtrlDataList::OnFuncKey(wxCommandEvent& event) {
     if (testhook::Enabled()) {
         ReportSamples(before, state);
         if (m_Logic.Mode() != mode) {
-            char text[32];
-            std::snprintf(text, sizeof text, "datalist mode %x", m_Logic.Mode());
-            testhook::Report(text);
+            testhook::Report(testevent::DataListMode(m_Logic.Mode()));
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/print_form.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "screens/datalist/ctrl_data_list.h"
 #include "screens/datalist/review/review_print.h"
@@ -109,7 +110,7 @@ void CCtrlDataList::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
     if (old.IsOk()) dc.SetFont(old);
     RunGraphPrint(dc, *info, true);
     if (testhook::Enabled() && !info->preview)
-        testhook::Report("datalist print pages " + std::to_string(info->maxPage));
+        testhook::Report(testevent::DataListPrintPages(info->maxPage));
 }
 
 void CCtrlDataList::OnPrint(wxDC& dc, wxPrintout* printout) {

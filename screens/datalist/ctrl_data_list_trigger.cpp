@@ -5,6 +5,7 @@
 
 #include "core/items/item_text.h"
 #include "core/ui/ctrl_manager.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "screens/datalist/ctrl_data_list.h"
 #include "screens/trigger/trg_info_dlg.h"
@@ -56,11 +57,11 @@ void CCtrlDataList::OnFuncKeyF4() {
     sheet.AddPage(dataPage);
     sheet.AddPage(postPage);
     BeginModal();
-    testhook::Report("trigger wizard opened");
+    testhook::Report(testevent::kTriggerWizardOpened);
     const bool finished = sheet.Run();
     // A deferred error shown here means the screen is leaving: nothing is applied.
     if (!EndModal() || !finished) {
-        testhook::Report("trigger wizard cancelled");
+        testhook::Report(testevent::kTriggerWizardCancelled);
         return;
     }
     TRGWIZ_RESULT result;
@@ -71,24 +72,22 @@ void CCtrlDataList::OnFuncKeyF4() {
     if (FinishDiscardsHeldRecording(m_Logic, result.type, m_nSavedRun == m_Logic.RunCount())) {
         // A new run empties the held recording: offered for saving first, as on leaving.
         if (!ReleaseHeldRecording()) {
-            testhook::Report("trigger wizard not applied: recording kept");
+            testhook::Report(testevent::kTriggerWizardNotApplied);
             return;
         }
         if (IsClosePosted()) return;
     }
     CGraphTriggerMarks marks(m_pGraph);
     ApplyTriggerWizard(m_Logic, result, marks);
-    char text[96];
-    std::snprintf(text, sizeof text, "trigger wizard finished type %u count %u position %u",
-                  m_Logic.TriggerType(), m_Logic.PostTriggerCount(), m_Logic.TriggerPosition());
-    testhook::Report(text);
+    testhook::Report(testevent::TriggerWizardFinished(m_Logic.TriggerType(), m_Logic.PostTriggerCount(),
+                                                      m_Logic.TriggerPosition()));
 }
 
 void CCtrlDataList::OnTriggerInfo(wxCommandEvent&) {
     if (!m_pReview->IsTriggerInfoEnabled()) return;
     wxWindow* parent = GetManager() ? GetManager()->GetParent() : nullptr;
     BeginModal();
-    testhook::Report("trigger info opened");
+    testhook::Report(testevent::kTriggerInfoOpened);
     if (m_Logic.TriggerType() == TRIGGER_TYPE_DATA) {
         CDataTrgInfoDlg dialog(m_Logic.Items(), parent);
         dialog.ShowModal();

@@ -9,6 +9,7 @@
 #include "core/items/item_text.h"
 #include "core/text/text_format.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -434,7 +435,7 @@ void CGraphBar::SetColourButton(int set, const std::string& caption, bool enable
     if (button->GetLabel() != text) {
         button->SetLabel(text);
         button->Refresh();
-        if (testhook::Enabled()) testhook::Report("data set " + std::to_string(set) + " " + caption);
+        if (testhook::Enabled()) testhook::Report(testevent::DataSet(set, caption));
     }
     if (button->IsEnabled() != enabled) button->Enable(enabled);
 }

@@ -3,6 +3,9 @@
 // the post-trigger count, the three data sets, the mode word with its
 // function keys, the answers the screen gives its graph control, and the
 // screen's settings payload. The window class wires it to wxWidgets.
+// Error rule of the screens: they pass result codes (core/comm/result_code.h): a reply's status,
+// or the program's own code for an answer that cannot be used, goes to the host's error display;
+// the other answers are bool, or 0/1 where a control's sink asks for a number.
 #ifndef QUENTA_SCREENS_DATALIST_DATA_LIST_LOGIC_H
 #define QUENTA_SCREENS_DATALIST_DATA_LIST_LOGIC_H
 

@@ -2,6 +2,7 @@
 
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -33,6 +34,6 @@ void CCtrlClearDtc::OnActivateForm(int reason) {
 }
 
 void CCtrlClearDtc::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) {
-    if (testhook::Enabled()) testhook::Report("cleardtc reply " + std::to_string(result));
+    if (testhook::Enabled()) testhook::Report(testevent::ClearDtcReply(result));
     m_Logic.OnTransactionDone(request, result);
 }

@@ -7,6 +7,7 @@
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -62,7 +63,7 @@ bool CCtrlDtc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     BindWheel(
         m_pListWnd, [this](bool horizontal, int code) { ScrollTextList(m_pListWnd, horizontal, code); },
         [this](const wxWindow* w) { return IsTextListHScrollBar(m_pListWnd, w); });
-    testhook::Report("dtc opened " + std::to_string(m_Logic.Categories().size()) + " categories");
+    testhook::Report(testevent::DtcOpened(m_Logic.Categories().size()));
     return true;
 }
 
@@ -89,7 +90,7 @@ void CCtrlDtc::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) 
 void CCtrlDtc::SetRows(int groupCount, const LIST_GROUP* groups) {
     if (m_pList) m_pList->SetRows(groupCount, groups);
     if (!testhook::Enabled()) return;
-    std::string line = "dtc list";
+    std::string line = testevent::kDtcList;
     for (int g = 0; g < groupCount; ++g) {
         line += std::string(" [") + groups[g].title + "]";
         for (int r = 0; r < groups[g].rowCount; ++r) line += std::string(" ") + groups[g].rows[r].texts[0];

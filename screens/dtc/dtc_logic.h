@@ -3,6 +3,9 @@
 // arrived), sorting and counting per category, the rows and group titles
 // for the text list, the polling loop, F2 and printing, the column widths
 // of its settings file.
+// Error rule of the screens: they pass result codes (core/comm/result_code.h): a reply's status,
+// or the program's own code for an answer that cannot be used, goes to the host's error display;
+// the other answers are bool, or 0/1 where a control's sink asks for a number.
 #ifndef QUENTA_SCREENS_DTC_DTC_LOGIC_H
 #define QUENTA_SCREENS_DTC_DTC_LOGIC_H
 

@@ -10,6 +10,7 @@
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -163,8 +164,7 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
         },
         [this](const wxWindow* w) { return w != nullptr && w->GetParent() == m_pTableWnd && w->GetId() == DG_ID_HSCROLL; });
     LayoutChildren();
-    testhook::Report("freezeframe opened " + std::to_string(m_Rows.size()) + " items " +
-                     std::to_string(m_Columns.size()) + " columns");
+    testhook::Report(testevent::FreezeFrameOpened(m_Rows.size(), m_Columns.size()));
     return true;
 }
 
@@ -206,8 +206,8 @@ void CCtrlFreezeFrame::RefreshTable(int sample) {
     // Without time ranges the table's refresh does not repaint by itself.
     if (m_pTableWnd) m_pTableWnd->Refresh(false);
     if (!testhook::Enabled() || sample == 0) return;
-    std::string line = "freezeframe frame " + std::to_string(m_Logic.SelectedFrame()) + " dtc " +
-                       (m_Logic.FrameHasDtc() ? m_Logic.CodeText() : std::string("none"));
+    std::string line = testevent::FreezeFrameFrame(m_Logic.SelectedFrame(),
+                                                   m_Logic.FrameHasDtc() ? m_Logic.CodeText() : std::string("none"));
     ITEM_INFO info;
     for (int index : m_Logic.ShownItems()) {
         const std::uint32_t id = GetManager()->GetBridge().FreezeFrameItems[static_cast<std::size_t>(index)].m_nItemId;

@@ -3,6 +3,9 @@
 // request per moment, decoding the answers into the items' raw values, the
 // frame's DTC and message 4207, frame changes while a reply is out, what the
 // table's sink answers, and the column widths of its settings file.
+// Error rule of the screens: they pass result codes (core/comm/result_code.h): a reply's status,
+// or the program's own code for an answer that cannot be used, goes to the host's error display;
+// the other answers are bool, or 0/1 where a control's sink asks for a number.
 #ifndef QUENTA_SCREENS_FREEZEFRAME_FREEZE_FRAME_LOGIC_H
 #define QUENTA_SCREENS_FREEZEFRAME_FREEZE_FRAME_LOGIC_H
 

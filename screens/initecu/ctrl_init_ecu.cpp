@@ -10,6 +10,7 @@
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "screens/initecu/init_ecu_dlg.h"
 
@@ -61,7 +62,7 @@ bool CEcuInitScreen::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID
     Bind(wxEVT_TIMER, &CEcuInitScreen::OnTimer, this);
     HelpContextId = StartDiag ? kStartDiagHelpId : (row->nHelpContextId ? row->nHelpContextId : 10000);
     Dialog = new CInitEcuDlg(MainWindow(), StartDiag, HelpContextId, [this] { OnCancelled(); });
-    testhook::Report(StartDiag ? "start diagnosis opened" : "ecu initialisation opened");
+    testhook::Report(StartDiag ? testevent::kStartDiagnosisOpened : testevent::kEcuInitialisationOpened);
     // The first step may already leave the screen: it runs once the screen is on the stack.
     CallAfter([this] {
         if (StartDiag)
@@ -77,7 +78,7 @@ void CEcuInitScreen::ShowForm(bool) {
 }
 
 void CEcuInitScreen::OnCancelled() {
-    testhook::Report("init cancelled");
+    testhook::Report(testevent::kInitCancelled);
     ChangeForm(0, 0);
 }
 
@@ -148,7 +149,7 @@ bool CEcuInitScreen::OpenEcu(const std::uint8_t ident1[16], const std::uint8_t i
                 s += id[i] >= 0x20 && id[i] < 0x7F ? static_cast<char>(id[i]) : '?';
             return s;
         };
-        testhook::Report("ecu identified " + text(ident1) + " " + text(ident2));
+        testhook::Report(testevent::EcuIdentified(text(ident1), text(ident2)));
     }
     return ManagerWindow->OpenEcu(ident1, ident2, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "core/text/dictionary.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -36,12 +37,12 @@ CInitEcuDlg::CInitEcuDlg(wxWindow* mainWindow, bool withProgress, std::uint32_t 
     if (MainWindow) MainWindow->Disable();
     Enable();
     Show();
-    testhook::Report("init dialog shown");
+    testhook::Report(testevent::kInitDialogShown);
 }
 
 CInitEcuDlg::~CInitEcuDlg() {
     if (MainWindow) MainWindow->Enable();
-    testhook::Report("init dialog closed");
+    testhook::Report(testevent::kInitDialogClosed);
 }
 
 void CInitEcuDlg::SetProgressRange(int total) {

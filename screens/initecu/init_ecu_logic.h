@@ -2,6 +2,9 @@
 // window: the ECU initialisation of one system and the start-diagnosis walk
 // over every system with a database module. The screen windows forward their
 // replies, timer ticks and close requests here.
+// Error rule of the screens: they pass result codes (core/comm/result_code.h): a reply's status,
+// or the program's own code for an answer that cannot be used, goes to the host's error display;
+// the other answers are bool, or 0/1 where a control's sink asks for a number.
 #ifndef QUENTA_SCREENS_INITECU_INIT_ECU_LOGIC_H
 #define QUENTA_SCREENS_INITECU_INIT_ECU_LOGIC_H
 

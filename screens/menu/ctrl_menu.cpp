@@ -1,26 +1,20 @@
 #include "screens/menu/ctrl_menu.h"
 
-#include <type_traits>
 
 #include "controls/create_control.h"
 #include "controls/win_names.h"
 #include "core/text/dictionary.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
 
-// The menu needs the manager's records; until the manager offers them the
-// screen stays unregistered, so that whatever menu stands in keeps working.
 bool RegisterMenuScreen() {
-    if constexpr (std::is_base_of_v<IMenuSource, CCtrlManager>) {
-        return RegisterFormFactory(FormClass::kMenu,
-                                   [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
-                                       return static_cast<CFuncWnd*>(new CCtrlMenu(formId));
-                                   });
-    }
-    return false;
+    return RegisterFormFactory(FormClass::kMenu, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+        return static_cast<CFuncWnd*>(new CCtrlMenu(formId));
+    });
 }
 
 const bool kRegistered = RegisterMenuScreen();
@@ -59,7 +53,7 @@ bool CCtrlMenu::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) 
     HelpContextId = Model.GetHelpContextId(HelpContextId);
     if (testhook::Enabled())
         for (const CCtrlMenuItem& item : Model.GetItems())
-            testhook::Report("menu item " + std::to_string(item.GetFlags()) + " " + item.GetText());
+            testhook::Report(testevent::MenuItem(item.GetFlags(), item.GetText()));
 
     if (CreateControlAs<IButtonMenu>(kControlButtonMenu, &ButtonMenu) != CTRL_OK) ButtonMenu = nullptr;
     if (ButtonMenu) {

@@ -1,5 +1,6 @@
 // The menu screen's decisions without a window: which buttons a menu record
 // gives, what activation does and what choosing a button opens.
+// Error rule: bool for a missing record; choosing answers 0/1 as the control layer does.
 #ifndef QUENTA_SCREENS_MENU_CTRL_MENU_MODEL_H
 #define QUENTA_SCREENS_MENU_CTRL_MENU_MODEL_H
 

@@ -4,6 +4,7 @@
 
 #include "core/items/item_text.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -101,7 +102,8 @@ void CDataTrgInfoDlg::FillRow(int row) {
     const CCtrlDataListItem& item = (*m_pItems)[index];
     SetDataTriggerRow(m_pList, row, item, item.m_Trigger);
     if (testhook::Enabled()) {
-        std::string line = "trigger info row " + m_pList->GetItemText(row, 0).utf8_string();
+        std::string line = testevent::kTriggerInfoRow;
+        line += m_pList->GetItemText(row, 0).utf8_string();
         for (int c = 1; c < 5; ++c) {
             line += '|';
             line += m_pList->GetItemText(row, c).utf8_string();
@@ -126,6 +128,6 @@ CDtcTrgInfoDlg::CDtcTrgInfoDlg(std::vector<CCtrlDtcRecord>* dtcs, wxWindow* pare
         const long row = m_pList->InsertItem(m_pList->GetItemCount(), wxString::FromUTF8(code));
         m_pList->SetItem(row, 1, wxString::FromUTF8(dtc.m_szText));
         m_pList->SetItemData(row, static_cast<long>(i));
-        testhook::Report("trigger info dtc " + code);
+        testhook::Report(testevent::TriggerInfoDtc(code));
     }
 }

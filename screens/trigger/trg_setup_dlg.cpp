@@ -3,6 +3,7 @@
 #include "core/items/item_text.h"
 #include "core/ui/dialog_buttons.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
 namespace {
@@ -139,7 +140,7 @@ bool CDataTrgSetupDlg::TransferDataFromWindow() {
 void CDataTrgSetupDlg::OnOk(wxCommandEvent&) {
     AcceptTypedLevel();
     WriteEditedTrigger(*m_pItem, m_Level.Level(), Chosen(m_Slope), Chosen(m_Combination));
-    testhook::Report("trigger setup ok level " + std::to_string(m_Level.Level()));
+    testhook::Report(testevent::TriggerSetupOkLevel(m_Level.Level()));
     EndModal(wxID_OK);
 }
 
@@ -178,7 +179,7 @@ void CSwitchTrgSetupDlg::OnOk(wxCommandEvent&) {
     if (row < 0 || static_cast<std::size_t>(row) >= m_States.size()) return;
     WriteEditedTrigger(*m_pItem, static_cast<std::uint32_t>(m_States[static_cast<std::size_t>(row)].level),
                        Chosen(m_Edge), Chosen(m_Combination));
-    testhook::Report("trigger setup ok state " + m_States[static_cast<std::size_t>(row)].text);
+    testhook::Report(testevent::TriggerSetupOkState(m_States[static_cast<std::size_t>(row)].text));
     EndModal(wxID_OK);
 }
 
@@ -196,7 +197,7 @@ int TakeSpinStep(wxSpinEvent& event) {
 }
 
 bool RunTriggerSetup(CCtrlDataListItem& item, wxWindow* parent) {
-    testhook::Report(std::string("trigger setup opened ") + item.m_szName);
+    testhook::Report(testevent::TriggerSetupOpened(item.m_szName));
     if (item.m_nValueClass == VALUE_CLASS_NUMERIC) {
         CDataTrgSetupDlg dialog(item, parent);
         return dialog.ShowModal() == wxID_OK;

@@ -3,6 +3,7 @@
 #include "core/items/item_text.h"
 #include "core/text/text_format.h"
 #include "core/ui/quenta_app.h"
+#include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "screens/trigger/trg_info_dlg.h"
 #include "screens/trigger/trg_setup_dlg.h"
@@ -133,7 +134,7 @@ std::uint32_t CTrgwizSelectType::GetType() const {
 }
 
 void CTrgwizSelectType::OnSetActive() {
-    testhook::Report("trigger wizard page type");
+    testhook::Report(testevent::kTriggerWizardPageType);
     m_pSheet->SetWizardButtons(TrgwizButtons(kTrgwizTypePage, GetType(), false));
     m_Radios[GetType()]->SetFocus();
 }
@@ -189,7 +190,7 @@ void CTrgwizSelectDtc::UpdateButtons() {
 }
 
 void CTrgwizSelectDtc::OnSetActive() {
-    testhook::Report("trigger wizard page dtc");
+    testhook::Report(testevent::kTriggerWizardPageDtc);
     if (!m_bSized) {
         SizeDtcTriggerColumns(m_pList);
         m_bSized = true;
@@ -261,7 +262,7 @@ void CTrgwizSelectData::UpdateButtons() {
 }
 
 void CTrgwizSelectData::OnSetActive() {
-    testhook::Report("trigger wizard page data");
+    testhook::Report(testevent::kTriggerWizardPageData);
     if (!m_bSized) {
         SizeDataTriggerColumns(m_pList);
         m_bSized = true;
@@ -343,7 +344,7 @@ bool CTrgwizPostSampling::TransferDataFromWindow() {
 }
 
 void CTrgwizPostSampling::OnSetActive() {
-    testhook::Report("trigger wizard page post-sampling");
+    testhook::Report(testevent::kTriggerWizardPagePostSampling);
     m_pSheet->SetWizardButtons(TrgwizButtons(kTrgwizPostPage, m_pSheet->m_nTriggerType, false));
     m_pCount->SetFocus();
     m_pCount->SelectAll();

@@ -4,6 +4,7 @@
 // and their clamping, the level stepping of the data-trigger set-up, the
 // display states of the state set-up, the row texts and column widths of the
 // info lists, and what Finish applies to the data-list screen.
+// Error rule: nothing here fails: typed numbers are clamped and bad text is refused (bool).
 #ifndef QUENTA_SCREENS_TRIGGER_TRIGGER_LOGIC_H
 #define QUENTA_SCREENS_TRIGGER_TRIGGER_LOGIC_H
 

@@ -6,23 +6,11 @@
 #include <vector>
 
 #include "controls/recording_canvas.h"
+#include "tests/controls/recording_menu_sink.h"
 
 using namespace win;
 
 namespace {
-
-class CFakeSink : public IButtonMenuSink {
-public:
-    int OnChildFocus(unsigned controlId) override {
-        Events.push_back("focus " + std::to_string(controlId));
-        return 0;
-    }
-    int OnItemChosen(int index) override {
-        Events.push_back("chosen " + std::to_string(index));
-        return 0;
-    }
-    std::vector<std::string> Events;
-};
 
 class CFakeView : public IButtonMenuPanelView {
 public:
@@ -59,7 +47,7 @@ protected:
 
     const char* names[4] = {"One", "Two", "Three", "Four"};
     CButtonMenuModel model;
-    CFakeSink sink;
+    CRecordingMenuSink sink;
     CFakeView view;
 };
 
@@ -178,7 +166,7 @@ TEST_F(ButtonMenuModel, KillFocusOnlyRepaintsThePanel) {
 TEST(ButtonMenuModelEmpty, NoButtonsChangeNothingAndFocusNobody) {
     CButtonMenuModel model;
     CFakeView view;
-    CFakeSink sink;
+    CRecordingMenuSink sink;
     const MENU_BUTTON item{"X", 0};
     model.Init("Title", 0, &item);
     model.SetSink(0, &sink);
@@ -197,7 +185,7 @@ TEST(ButtonMenuModelEmpty, NoButtonsChangeNothingAndFocusNobody) {
 
 TEST(ButtonMenuModelSink, ReservedArgumentMustBeZero) {
     CButtonMenuModel model;
-    CFakeSink sink;
+    CRecordingMenuSink sink;
     EXPECT_EQ(model.SetSink(1, &sink), REGDB_E_IIDNOTREG);
     EXPECT_EQ(model.GetSink(), nullptr);
     EXPECT_EQ(model.SetSink(0, &sink), CTRL_OK);

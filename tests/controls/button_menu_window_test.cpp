@@ -10,21 +10,9 @@
 #include "controls/button_menu_wnd.h"
 #include "controls/create_control.h"
 #include "controls/win_names.h"
+#include "tests/controls/recording_menu_sink.h"
 
 namespace {
-
-class CSink : public IButtonMenuSink {
-public:
-    int OnChildFocus(unsigned controlId) override {
-        Events.push_back("focus " + std::to_string(controlId));
-        return 0;
-    }
-    int OnItemChosen(int index) override {
-        Events.push_back("chosen " + std::to_string(index));
-        return 0;
-    }
-    std::vector<std::string> Events;
-};
 
 class ButtonMenuWindow : public ::testing::Test {
 protected:
@@ -64,7 +52,7 @@ protected:
     CButtonMenuWnd* control = nullptr;
     CButtonMenuView* view = nullptr;
     CButtonMenuPanel* panel = nullptr;
-    CSink sink;
+    CRecordingMenuSink sink;
 };
 
 // A window that cannot be made is reported, for both window controls.

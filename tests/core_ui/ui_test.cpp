@@ -12,8 +12,11 @@
 #include <string>
 
 #include "core/session/settings_keys.h"
+#include "core/ui/test_events.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_folder.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -31,6 +34,15 @@ std::string ReadFile(const fs::path& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// A shell command, for inside sh -c "...", that returns once the program writing `err` has shown
+// its frame (at most 30 s).
+std::string WaitForFrameShown(const fs::path& err) {
+    std::string cmd = "timeout 30 sh -c 'until grep -qs \\\"quenta: ";
+    cmd += testevent::kFrameShown;
+    cmd += "\\\" \\\"" + err.string() + "\\\"; do sleep 0.05; done'";
+    return cmd;
 }
 
 class UiTest : public ::testing::Test {
@@ -92,11 +104,12 @@ TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
     RegisterFakeInterface();
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_frame.png";
     fs::remove(shot);
-    const RunResult r = Run("await:main menu opened;wait:100;report-keys;shot:" + shot + ";key:F12");
+    const RunResult r =
+        Run(Await(testevent::kMainMenuOpened) + ";wait:100;report-keys;shot:" + shot + ";key:F12");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: interface open result 0")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: main menu opened")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameShown))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::InterfaceOpenResult(0)))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kMainMenuOpened))) << r.output;
     // Twelve keys, F12 enabled by the main menu.
     const std::size_t keys = r.output.find("quenta: keys ");
     ASSERT_NE(keys, std::string::npos) << r.output;
@@ -107,12 +120,12 @@ TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
     int count = 0;
     for (std::string w; words >> w;) ++count;
     EXPECT_EQ(count, 12) << states;
-    EXPECT_TRUE(r.Has("quenta: status bar shown")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: pressed F12")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: screen closed 1\n")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::StatusBar(true)))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::PressedF(12)))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::ScreenClosed(1)) + "\n")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameClosed))) << r.output;
     EXPECT_FALSE(r.Has("message box")) << r.output;
-    EXPECT_FALSE(r.Has("assert")) << r.output;
+    EXPECT_FALSE(r.Has(testevent::kAssert)) << r.output;
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
     EXPECT_TRUE(fs::exists(shot));
 
@@ -136,20 +149,21 @@ TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
 
 TEST_F(UiTest, F1OpensTheHelpOfTheActiveScreen) {
     RegisterFakeInterface();
-    const RunResult r = Run("await:main menu opened;key:F1;await:help shown;close");
+    const RunResult r =
+        Run(Await(testevent::kMainMenuOpened) + ";key:F1;" + Await(testevent::kHelpShown) + ";close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.Has("quenta: help 10025")) << r.output;  // the main menu's help
-    EXPECT_TRUE(r.Has("quenta: help shown")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Help(10025)))) << r.output;  // the main menu's help
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kHelpShown))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameClosed))) << r.output;
 }
 
 TEST_F(UiTest, ClosingTheFrameEndsCleanlyAndKeepsThePlacement) {
     RegisterFakeInterface();
-    RunResult r = Run("await:main menu opened;close");
+    RunResult r = Run(Await(testevent::kMainMenuOpened) + ";close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.Has("quenta: screen closed 1\n")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: exit")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::ScreenClosed(1)) + "\n")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameClosed))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kExit))) << r.output;
 
     // A placement on the display is used at the next start and saved again.
     platform::CSettingsStore user = User();
@@ -175,14 +189,15 @@ TEST_F(UiTest, SecondStartEndsAtOnce) {
     const fs::path second = root_ / "second.err";
     const std::string cmd =
         Env() + "sh -c \"QUENTA_TEST_ACTIONS='wait:5000;close' timeout 60 '" QUENTA_PROGRAM "' 2>'" +
-        first.string() + "' & sleep 2.5; QUENTA_TEST_ACTIONS='wait:100;close' timeout 60 '" + QUENTA_PROGRAM +
-        "' 2>'" + second.string() + "'; echo second=$? >>'" + second.string() + "'; wait\"";
+        first.string() + "' & " + WaitForFrameShown(first) +
+        "; QUENTA_TEST_ACTIONS='wait:100;close' timeout 60 '" + QUENTA_PROGRAM + "' 2>'" + second.string() +
+        "'; echo second=$? >>'" + second.string() + "'; wait\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string a = ReadFile(first);
     const std::string b = ReadFile(second);
-    EXPECT_NE(a.find("quenta: frame shown"), std::string::npos) << a;
-    EXPECT_NE(a.find("quenta: frame closed"), std::string::npos) << a;
-    EXPECT_NE(b.find("quenta: another instance runs"), std::string::npos) << b;
+    EXPECT_NE(a.find(testevent::Line(testevent::kFrameShown)), std::string::npos) << a;
+    EXPECT_NE(a.find(testevent::Line(testevent::kFrameClosed)), std::string::npos) << a;
+    EXPECT_NE(b.find(testevent::Line(testevent::kAnotherInstanceRuns)), std::string::npos) << b;
     EXPECT_EQ(b.find("frame shown"), std::string::npos) << b;
     EXPECT_EQ(b.find("message box"), std::string::npos) << b;
 }
@@ -200,31 +215,31 @@ TEST_F(UiTest, PrivateRootRunsBesideAQuentaOfTheDefaultRoot) {
                                  "/data' QUENTA_MACHINE_ROOT='" + (root_ / "machine").string() +
                                  "' QUENTA_TEST_HOOK=1 LANG=C.UTF-8 LC_ALL= LC_MESSAGES= ";
     const std::string cmd = "sh -c \"" + defaults + "QUENTA_TEST_ACTIONS='wait:15000;close' timeout 60 '" +
-                            program + "' 2>'" + first.string() + "' & sleep 2.5; " + Env() +
-                            "QUENTA_TEST_ACTIONS='await:main menu opened;close' timeout 60 '" + program +
-                            "' 2>'" + second.string() + "'; " + defaults +
+                            program + "' 2>'" + first.string() + "' & " + WaitForFrameShown(first) + "; " +
+                            Env() + "QUENTA_TEST_ACTIONS='await:main menu opened;close' timeout 60 '" +
+                            program + "' 2>'" + second.string() + "'; " + defaults +
                             "QUENTA_TEST_ACTIONS='wait:100;close' timeout 60 '" + program + "' 2>'" +
                             third.string() + "'; wait\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string a = ReadFile(first);
     const std::string b = ReadFile(second);
     const std::string c = ReadFile(third);
-    EXPECT_NE(a.find("quenta: frame shown"), std::string::npos) << a;
-    EXPECT_NE(a.find("quenta: frame closed"), std::string::npos) << a;
+    EXPECT_NE(a.find(testevent::Line(testevent::kFrameShown)), std::string::npos) << a;
+    EXPECT_NE(a.find(testevent::Line(testevent::kFrameClosed)), std::string::npos) << a;
     EXPECT_TRUE(fs::exists(root_ / "home" / ".config" / "quenta"))
         << "the first run did not use the default root";
     EXPECT_EQ(b.find("another instance runs"), std::string::npos) << b;
-    EXPECT_NE(b.find("quenta: main menu opened"), std::string::npos) << b;
-    EXPECT_NE(b.find("quenta: frame closed"), std::string::npos) << b;
-    EXPECT_NE(c.find("quenta: another instance runs"), std::string::npos) << c;
+    EXPECT_NE(b.find(testevent::Line(testevent::kMainMenuOpened)), std::string::npos) << b;
+    EXPECT_NE(b.find(testevent::Line(testevent::kFrameClosed)), std::string::npos) << b;
+    EXPECT_NE(c.find(testevent::Line(testevent::kAnotherInstanceRuns)), std::string::npos) << c;
     EXPECT_EQ(c.find("frame shown"), std::string::npos) << c;
 }
 
 TEST_F(UiTest, WithoutRegistrationEndsSilently) {
     const RunResult r = Run("wait:100;close");
     EXPECT_NE(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.Has("quenta: settings not loaded")) << r.output;
-    EXPECT_FALSE(r.Has("frame shown")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kSettingsNotLoaded))) << r.output;
+    EXPECT_FALSE(r.Has(testevent::kFrameShown)) << r.output;
     EXPECT_FALSE(r.Has("message box")) << r.output;
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
 }
@@ -236,13 +251,13 @@ TEST_F(UiTest, UnreadableSettingsLinesAreToldOnceKeptAsideAndTheSettingsWrittenA
     const std::string text = "[SOFTWARE\\KTW\\Quenta\\Settings]\n\"ViewBarFlags\"=dword:0001001b\n"
                              "\"Broken\"=dword:not-hex\n";
     std::ofstream(file) << text;
-    const RunResult r = Run("await:main menu opened;wait:100;close");
+    const RunResult r = Run(Await(testevent::kMainMenuOpened) + ";wait:100;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string told = "quenta: message box: The settings file '" + file.string() + "'";
     ASSERT_TRUE(r.Has(told)) << r.output;
     EXPECT_EQ(r.output.find(told), r.output.rfind(told)) << r.output;  // once
     EXPECT_TRUE(r.Has(file.string() + ".unreadable")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameShown))) << r.output;
     EXPECT_EQ(ReadFile(file.string() + ".unreadable"), text);
     // Every later save reached the file, and the readable value was kept.
     std::uint32_t v = 0;
@@ -261,7 +276,7 @@ TEST_F(UiTest, MissingLanguageFallsBackToEnglishAndStoresIt) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: message box: [")) << r.output;
     EXPECT_TRUE(r.Has("DEU.csv")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameShown))) << r.output;
     std::uint32_t v = 0;
     ASSERT_TRUE(User().GetU32(kSettingsKey, "LanguageId", v));
     EXPECT_EQ(v, 0x409u);
@@ -277,9 +292,9 @@ TEST_F(UiTest, BrokenEnglishDictionaryShowsItsMessageAndEnds) {
     std::ofstream(bin / "Locale" / "ENU.csv") << "KEY,TEXT\nIDL_RES_MAINFRAME,Quenta\n";
     const RunResult r = Run("wait:100;close", (bin / "quenta").string());
     EXPECT_NE(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.Has("quenta: message box:")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: no usable dictionary")) << r.output;
-    EXPECT_FALSE(r.Has("frame shown")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kMessageBox))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kNoUsableDictionary))) << r.output;
+    EXPECT_FALSE(r.Has(testevent::kFrameShown)) << r.output;
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
 }
 
@@ -296,20 +311,22 @@ TEST_F(UiTest, EmptyDatabaseFolderIsReportedAndTheMainMenuComesBack) {
     fs::copy(programDir / "Locale", bin / "Locale", fs::copy_options::recursive);
     std::ofstream(bin / "Database" / "KRMX0000.so") << "not a module";
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_empty_database.png";
-    const RunResult r = Run(
-        "await:main menu opened;click:Start diagnosis;await:screen closed;wait:300;shot:" + shot +
-            ";click:Start diagnosis;await:start diagnosis opened;wait:1000;close",
-        (bin / "quenta").string());
+    const RunResult r =
+        Run(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" + Await(testevent::kScreenClosed) +
+                ";wait:300;shot:" + shot + ";click:Start diagnosis;" +
+                Await(testevent::kStartDiagnosisOpened) + ";wait:1000;close",
+            (bin / "quenta").string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string folder = (bin / "Database").string();
     EXPECT_TRUE(r.Has("quenta: message box: No vehicle database module could be read in " + folder)) << r.output;
     EXPECT_FALSE(r.Has("[4216]")) << r.output;
     // The main menu stays until the frame closes; the second click reached it.
-    const std::size_t closing = r.output.find("quenta: closing frame");
+    const std::size_t closing = r.output.find(testevent::Line(testevent::kClosingFrame));
     ASSERT_NE(closing, std::string::npos) << r.output;
-    EXPECT_LT(r.output.find("quenta: screen closed 983043"), closing) << r.output;
-    EXPECT_GT(r.output.find("quenta: screen closed 1\n"), closing) << r.output;
-    EXPECT_NE(r.output.rfind("quenta: start diagnosis opened"), r.output.find("quenta: start diagnosis opened"))
+    EXPECT_LT(r.output.find(testevent::Line(testevent::ScreenClosed(983043))), closing) << r.output;
+    EXPECT_GT(r.output.find(testevent::Line(testevent::ScreenClosed(1)) + "\n"), closing) << r.output;
+    EXPECT_NE(r.output.rfind(testevent::Line(testevent::kStartDiagnosisOpened)),
+              r.output.find(testevent::Line(testevent::kStartDiagnosisOpened)))
         << r.output;
     EXPECT_FALSE(r.Has("ERROR: AddressSanitizer")) << r.output;
 }
@@ -318,7 +335,7 @@ TEST_F(UiTest, EmptyDatabaseFolderIsReportedAndTheMainMenuComesBack) {
 // under Xvfb), centred; a stored placement is used as it is afterwards.
 TEST_F(UiTest, FirstStartTakesThreeQuartersOfTheWorkAreaCentredThenTheStoredPlacement) {
     RegisterFakeInterface();
-    const RunResult first = Run("await:main menu opened;close", QUENTA_PROGRAM, "first");
+    const RunResult first = Run(Await(testevent::kMainMenuOpened) + ";close", QUENTA_PROGRAM, "first");
     EXPECT_EQ(first.exitCode, 0) << first.output;
     EXPECT_TRUE(first.Has("quenta: frame window 960x768+160+128")) << first.output;
     ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowShowCmd", 1));
@@ -326,16 +343,17 @@ TEST_F(UiTest, FirstStartTakesThreeQuartersOfTheWorkAreaCentredThenTheStoredPlac
     ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowTop", 50));
     ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowRight", 700));
     ASSERT_TRUE(User().SetU32(kSettingsKey, "WindowBottom", 550));
-    const RunResult second = Run("await:main menu opened;close", QUENTA_PROGRAM, "second");
+    const RunResult second = Run(Await(testevent::kMainMenuOpened) + ";close", QUENTA_PROGRAM, "second");
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_TRUE(second.Has("quenta: frame window 600x500+100+50")) << second.output;
 }
 
 TEST_F(UiTest, OptionsAcceptTheRegisteredInterface) {
     RegisterFakeInterface();
-    const RunResult r = Run("await:main menu opened;options;wait:300;dialog-ok;wait:200;close");
+    const RunResult r =
+        Run(Await(testevent::kMainMenuOpened) + ";options;awaitdialog;dialog-ok;wait:200;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Dialog(false)))) << r.output;
     EXPECT_FALSE(r.Has("message box")) << r.output;
     std::string text;
     ASSERT_TRUE(User().GetString(kSettingsKey, "DevicePath", text));
@@ -347,16 +365,16 @@ TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
     // Stored paths of an interface that is no longer registered: the program
     // starts, the open fails with its message, and the options refuse OK.
     StoreGoneInterface();
-    const RunResult r =
-        Run("await:interface open result;options;wait:300;dialog-ok;wait:200;dialog-cancel;wait:200;close");
+    const RunResult r = Run(Await(testevent::kInterfaceOpenResult) +
+                            ";options;awaitdialog;dialog-ok;wait:200;dialog-cancel;wait:200;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.Has("quenta: frame shown")) << r.output;
-    EXPECT_FALSE(r.Has("main menu opened")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameShown))) << r.output;
+    EXPECT_FALSE(r.Has(testevent::kMainMenuOpened)) << r.output;
     EXPECT_TRUE(r.Has("quenta: message box: [4200]")) << r.output;
     EXPECT_TRUE(r.Has("quenta: message box: Select a registered pass-thru interface.")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: dialog stays open")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Dialog(true)))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Dialog(false)))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameClosed))) << r.output;
     std::string text;
     ASSERT_TRUE(User().GetString(kSettingsKey, "VendorPath", text));
     EXPECT_EQ(text, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone");
@@ -366,12 +384,12 @@ TEST_F(UiTest, OptionsOfferTheRegisteredInterfacesWhenTheStoredOneIsGone) {
     RegisterFakeInterface();
     StoreGoneInterface();
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_options_device_gone.png";
-    const RunResult r = Run("await:interface open result;options;wait:300;shot:" + shot +
+    const RunResult r = Run(Await(testevent::kInterfaceOpenResult) + ";options;awaitdialog;shot:" + shot +
                             ";select:1007:0;dialog-ok;wait:200;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.Has("quenta: interface list shown, 1 registrations, selection -1")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: selected 1007 0")) << r.output;
-    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::InterfaceList(false, 1, -1)))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Selected(1007, 0)))) << r.output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Dialog(false)))) << r.output;
     std::string text;
     ASSERT_TRUE(User().GetString(kSettingsKey, "DevicePath", text));
     EXPECT_EQ(text, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Fake\\Devices\\Box");

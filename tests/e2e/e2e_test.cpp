@@ -14,8 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/ui/test_events.h"
 #include "tests/support/quenta_run.h"
 #include "tests/support/test_folder.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -60,12 +63,12 @@ TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnectio
     const std::string shot = std::string(QUENTA_E2E_ARTIFACTS) + "/e2e_engine_menu.png";
     fs::remove(shot);
     // Keys on the main menu, the mouse on the system and diagnosis menus.
-    const DemoRun r = RunDemo(
-        "await:main menu opened;wait:200;press:Return;click:Engine;await:ecu opened;await:frame number "
-        "asked;wait:200;dialog-cancel;await:frame number kept;wait:300;shot:" +
-        shot +
-        ";click:Active test;wait:500;key:F12;await:screen closed 32769;click:Back;"
-        "await:screen closed 65554;wait:200;close");
+    const DemoRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";wait:200;press:Return;click:Engine;" +
+                              Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+                              ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) +
+                              ";wait:300;shot:" + shot + ";click:Active test;wait:500;key:F12;" +
+                              Await(testevent::ScreenClosed(32769)) + ";click:Back;" +
+                              Await(testevent::ScreenClosed(65554)) + ";wait:200;close");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
 
     // Start diagnosis walked the systems and offered the select-system menu.
@@ -96,15 +99,16 @@ TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnectio
     ASSERT_GE(stop, 0);
     EXPECT_GE(r.Box("KLINE< 81 F1 12 C2 46", stop), 0);
     EXPECT_GE(r.Box("disconnected", stop), 0);
-    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameClosed))) << r.Output;
 }
 
 TEST_F(E2eTest, CancellingStartDiagnosisTakesItsDialogAlongAndLeavesTheFrameUsable) {
     // Cancel while the walk is under way; the main menu must take the next
     // click, which it only can with the frame enabled again.
-    const DemoRun r = RunDemo(
-        "await:main menu opened;click:Start diagnosis;await:start diagnosis opened;wait:1500;click:Cancel;"
-        "await:screen closed 983043;click:Start diagnosis;await:init dialog shown;wait:500;close");
+    const DemoRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" +
+                              Await(testevent::kStartDiagnosisOpened) + ";wait:1500;click:Cancel;" +
+                              Await(testevent::ScreenClosed(983043)) + ";click:Start diagnosis;" +
+                              Await(testevent::kInitDialogShown) + ";wait:500;close");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
     const int cancelled = r.Report("init cancelled");
     ASSERT_GE(cancelled, 0) << r.Output;
@@ -126,18 +130,18 @@ TEST_F(E2eTest, CancellingStartDiagnosisTakesItsDialogAlongAndLeavesTheFrameUsab
     EXPECT_EQ(gone, 2) << r.Output;
     // The channel was given back before the screen closed.
     EXPECT_GE(r.Box("disconnected"), 0);
-    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameClosed))) << r.Output;
 }
 
 TEST_F(E2eTest, OverTheUsbSocketTheDemoPollsTheEnginesDataList) {
     const std::string shot = std::string(QUENTA_E2E_ARTIFACTS) + "/e2e_usb_socket_datalist.png";
     fs::remove(shot);
-    const DemoRun r = RunDemo(
-        "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;await:frame number "
-        "asked;wait:200;dialog-cancel;await:frame number kept;click:Data list;await:datalist opened;"
-        "await:datalist sample 10 ;shot:" +
-            shot + ";close",
-        "", "--usb-socket");
+    const DemoRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
+                                  Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+                                  ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) +
+                                  ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
+                                  Await(testevent::DataListSample(10)) + ";shot:" + shot + ";close",
+                              "", "--usb-socket");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_GE(r.Report("datalist sample 10 "), 0) << r.Output;
     EXPECT_LT(r.Report("await timed out"), 0) << r.Output;
@@ -156,7 +160,7 @@ TEST_F(E2eTest, OverTheUsbSocketTheDemoPollsTheEnginesDataList) {
     EXPECT_NE(text.str().find("\"UsbPath\"=\"" + socket.string() + "\""), std::string::npos) << text.str();
     // The box took a connection on the socket and the engine answered over it.
     EXPECT_GE(r.Box("KLINE< "), 0);
-    EXPECT_TRUE(r.Has("quenta: frame closed")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameClosed))) << r.Output;
 }
 
 TEST_F(E2eTest, TheScriptRefusesATreeWithoutThePrograms) {

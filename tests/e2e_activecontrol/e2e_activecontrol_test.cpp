@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/ui/test_events.h"
 #include "tests/support/program_test.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -15,14 +18,15 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 std::string ToSystemMenu(const std::string& system) {
-    return "await:main menu opened;click:Start diagnosis;click:" + system +
-           ";await:ecu opened;await:frame number asked;wait:200;dialog-cancel;await:frame number kept";
+    return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:" + system + ";" +
+           Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+           ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept);
 }
 
 // The engine's active test of that menu label, opened and passed once.
 std::string ToEngineTest(const std::string& label) {
-    return ToSystemMenu("Engine") + ";click:Active test;wait:700;click:" + label +
-           ";await:activecontrol opened;await:activecontrol verdict pass";
+    return ToSystemMenu("Engine") + ";click:Active test;wait:700;click:" + label + ";" +
+           Await(testevent::kActiveControlOpened) + ";" + Await(testevent::ActiveControlVerdict("pass"));
 }
 
 std::size_t IndexOf(const e2e::QuentaRun& r, const std::string& start) {
@@ -42,9 +46,9 @@ TEST_F(ActiveControlE2E, ActuatorDrivenThenHandedBackBeforeTheScreenCloses) {
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string shot = Artifact("activecontrol_relay.png");
     const e2e::QuentaRun r =
-        e2e::RunQuenta(ToEngineTest("A/C compressor relay 2") +
-                       ";press:Down;await:activecontrol reply 0 value 1;wait:500;shot:" + shot +
-                       ";key:F12;await:activecontrol closed;wait:300;close");
+        e2e::RunQuenta(ToEngineTest("A/C compressor relay 2") + ";press:Down;" +
+                       Await(testevent::ActiveControlReply(0x0, 1)) + ";wait:500;shot:" + shot + ";key:F12;" +
+                       Await(testevent::kActiveControlClosed) + ";wait:300;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     // A/C compressor relay 2: control 4, "ON" is the second state (value 1); the release is all zeros.
@@ -64,9 +68,9 @@ TEST_F(ActiveControlE2E, AQuestionAnsweredNoSendsNothing) {
     StartBox();
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r =
-        e2e::RunQuenta(ToEngineTest("A/C compressor relay") +
-                           ";press:Down;press:Return;await:activecontrol execute;wait:500;key:F12;"
-                           "await:activecontrol closed;wait:300;close",
+        e2e::RunQuenta(ToEngineTest("A/C compressor relay") + ";press:Down;press:Return;" +
+                           Await(testevent::kActiveControlExecute) + ";wait:500;key:F12;" +
+                           Await(testevent::kActiveControlClosed) + ";wait:300;close",
                        {{"QUENTA_TEST_ANSWER", "no"}});
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: Run the active test")) << r.Output;
@@ -82,12 +86,12 @@ TEST_F(ActiveControlE2E, ABlockingDtcInTheSecondFrameStopsTheControl) {
     StartBox(e2e::FixtureVehicleArgs("dtc-second-frame"));
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r =
-        e2e::RunQuenta(ToSystemMenu("Engine") +
-                       ";click:Active test;wait:700;click:A/C compressor relay 2;await:activecontrol "
-                       "verdict fail;await:activecontrol closed;wait:300;close");
+        e2e::RunQuenta(ToSystemMenu("Engine") + ";click:Active test;wait:700;click:A/C compressor relay 2;" +
+                       Await(testevent::ActiveControlVerdict("fail")) + ";" +
+                       Await(testevent::kActiveControlClosed) + ";wait:300;close");
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: A current DTC prevents this test")) << r.Output;
-    EXPECT_FALSE(r.Has("activecontrol execute")) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::kActiveControlExecute)) << r.Output;
     EXPECT_TRUE(Controls().empty()) << r.Output;
     // The DTC answer really came in two frames.
     EXPECT_GE(e2e::LoggedAnswers(box_, {0x58}).size(), 2u);
@@ -97,9 +101,9 @@ TEST_F(ActiveControlE2E, ABusyEcuGetsTheSameControlAgainUntilItIsDone) {
     // The engine answers each fuel pump command five times with 0x23 routineNotComplete, the release too.
     StartBox(e2e::FixtureVehicleArgs("busy"));
     e2e::CWatchdog watchdog(&box_, 240);
-    const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("Fuel pump") +
-                                            ";press:Down;await:activecontrol reply 0 value 1;key:F12;await:"
-                                            "activecontrol closed;wait:300;close");
+    const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("Fuel pump") + ";press:Down;" +
+                                            Await(testevent::ActiveControlReply(0x0, 1)) + ";key:F12;" +
+                                            Await(testevent::kActiveControlClosed) + ";wait:300;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     const Bytes on{0xA5, 0x01, 0x01, 0x00, 0x00, 0x00};
@@ -115,14 +119,15 @@ TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
     const std::string wait = Artifact("abs_wait.png");
     const std::string next = "click:&Next >";
     const e2e::QuentaRun r = e2e::RunQuenta(
-        ToSystemMenu("ABS") +
-            ";click:Active test;wait:700;click:ABS hydraulic unit air bleeding;await:abs page 0;" + next +
-            ";await:abs page 1;" + next + ";await:abs page 2;click:Front wheels;wait:200;shot:" + select +
-            ";" + next + ";await:abs page 3 wheel 1;" + next +
-            ";await:abs rest wheel 1: Remaining time: 4;shot:" + wait +
-            ";await:abs page 6 wheel 1;click:&Finish;await:abs page 2 wheel 1;click:Rear wheels;wait:200;" +
-            next + ";await:abs page 3 wheel 2;" + next +
-            ";await:abs page 6 wheel 2;click:&Cancel;await:abs wizard closed;wait:300;close",
+        ToSystemMenu("ABS") + ";click:Active test;wait:700;click:ABS hydraulic unit air bleeding;" +
+            Await(testevent::AbsPage(0)) + ";" + next + ";" + Await(testevent::AbsPage(1)) + ";" + next +
+            ";" + Await(testevent::AbsPage(2)) + ";click:Front wheels;wait:200;shot:" + select + ";" + next +
+            ";" + Await(testevent::AbsPage(3, 1)) + ";" + next + ";" +
+            Await(testevent::AbsRestWheel(1, "Remaining time: 4")) + ";shot:" + wait + ";" +
+            Await(testevent::AbsPage(6, 1)) + ";click:&Finish;" + Await(testevent::AbsPage(2, 1)) +
+            ";click:Rear wheels;wait:200;" + next + ";" + Await(testevent::AbsPage(3, 2)) + ";" + next + ";" +
+            Await(testevent::AbsPage(6, 2)) + ";click:&Cancel;" + Await(testevent::kAbsWizardClosed) +
+            ";wait:300;close",
         {}, 150);
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/ui/test_events.h"
 #include "tests/support/program_test.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -22,7 +25,7 @@ struct Sample {
 
 std::vector<Sample> Samples(const e2e::QuentaRun& run) {
     std::vector<Sample> samples;
-    for (const std::string& line : run.Starting("datalist sample ")) {
+    for (const std::string& line : run.Starting(testevent::kDataListSample)) {
         std::istringstream words(line.substr(16));
         Sample s;
         words >> s.number >> s.time >> std::hex >> s.flags;
@@ -71,19 +74,19 @@ TEST_F(DataListE2E, PollsAndRecordsWhatTheEcuSentInTableAndGraph) {
     const std::string table = Artifact("datalist_table.png");
     const std::string graph = Artifact("datalist_graph.png");
     const e2e::QuentaRun r =
-        e2e::RunQuenta(e2e::ToEngineDataList() + ";await:datalist sample 20 ;shot:" + table +
-                       ";key:F3;wait:1000;shot:" + graph +
-                       ";key:F3;key:F2;await:datalist hold;wait:300;press:Left;press:Left;wait:300;close");
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(20)) +
+                       ";shot:" + table + ";key:F3;wait:1000;shot:" + graph + ";key:F3;key:F2;" +
+                       Await(testevent::kDataListHold) + ";wait:300;press:Left;press:Left;wait:300;close");
     ExpectCleanEnd(r);
     // F3 shows four graph panes, F3 again the table, F2 holds the table.
-    const std::vector<std::string> modes = r.Starting("datalist mode ");
+    const std::vector<std::string> modes = r.Starting(testevent::kDataListMode);
     EXPECT_EQ(modes, (std::vector<std::string>{"datalist mode 14", "datalist mode 0", "datalist mode 1000"}))
         << r.Output;
     // Held on the newest sample; Left scrolls the cursor back one sample at a time.
-    const std::vector<std::string> holds = r.Starting("datalist hold at ");
+    const std::vector<std::string> holds = r.Starting(testevent::kDataListHoldAt);
     ASSERT_EQ(holds.size(), 1u) << r.Output;
     const int held = std::stoi(holds[0].substr(17));
-    const std::vector<std::string> cursors = r.Starting("datalist cursor ");
+    const std::vector<std::string> cursors = r.Starting(testevent::kDataListCursor);
     ASSERT_GE(cursors.size(), 2u) << r.Output;
     EXPECT_EQ(cursors[cursors.size() - 2], "datalist cursor " + std::to_string(held - 1));
     EXPECT_EQ(cursors.back(), "datalist cursor " + std::to_string(held - 2));
@@ -119,12 +122,12 @@ TEST_F(DataListE2E, DataTriggerOnARampHoldsAtTheCrossing) {
     constexpr std::uint32_t kLevel = 120;
     constexpr std::size_t kPostCount = 8;
     const std::string shot = Artifact("datalist_trigger_hold.png");
-    const e2e::QuentaRun r =
-        e2e::RunQuenta(e2e::ToEngineDataList() + ";await:datalist hold;wait:500;shot:" + shot + ";close",
-                       {{"QUENTA_TEST_DATALIST_TRIGGER",
-                         "100005:" + std::to_string(kLevel) + ":0:" + std::to_string(kPostCount)}});
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        e2e::ToEngineDataList() + ";" + Await(testevent::kDataListHold) + ";wait:500;shot:" + shot + ";close",
+        {{"QUENTA_TEST_DATALIST_TRIGGER",
+          "100005:" + std::to_string(kLevel) + ":0:" + std::to_string(kPostCount)}});
     ExpectCleanEnd(r);
-    ASSERT_TRUE(r.Has("datalist trigger armed")) << r.Output;
+    ASSERT_TRUE(r.Has(testevent::kDataListTriggerArmed)) << r.Output;
     const std::vector<Sample> samples = Samples(r);
     std::size_t trigger = samples.size();
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -156,7 +159,7 @@ TEST_F(DataListE2E, DataTriggerOnARampHoldsAtTheCrossing) {
 TEST_F(DataListE2E, KeepsPollingThroughQuickViewAndPaneChanges) {
     StartBox({});
     e2e::CWatchdog watchdog(&box_, 240);
-    std::string actions = e2e::ToEngineDataList() + ";await:datalist sample 5 ";
+    std::string actions = e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(5));
     for (int i = 0; i < 8; ++i) actions += ";key:F3;key:F3;key:F2;key:F2;key:F3;press:Tab;press:Tab;key:F3";
     actions += ";key:F3;wait:1500;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions);
@@ -186,9 +189,10 @@ TEST_F(DataListE2E, SampleCountAndCursorPositionBesideTheScrollBarLiveHeldAndRev
     const std::string held = Artifact("datalist_samples_hold.png");
     const std::string reviewed = Artifact("datalist_samples_review.png");
     const e2e::QuentaRun r = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";await:datalist sample 30 ;wait:300;label:1053;shot:" + live +
-            ";key:F2;await:datalist hold;wait:300;label:1053;press:Left;wait:300;label:1053;shot:" + held +
-            ";key:F9;await:data file saved;wait:300;close",
+        e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(30)) +
+            ";wait:300;label:1053;shot:" + live + ";key:F2;" + Await(testevent::kDataListHold) +
+            ";wait:300;label:1053;press:Left;wait:300;label:1053;shot:" + held + ";key:F9;" +
+            Await(testevent::kDataFileSaved) + ";wait:300;close",
         {{"QUENTA_TEST_DATA_FILES", pds}});
     ExpectCleanEnd(r);
     const std::vector<std::string> texts = SamplePane(r);
@@ -197,18 +201,18 @@ TEST_F(DataListE2E, SampleCountAndCursorPositionBesideTheScrollBarLiveHeldAndRev
     ASSERT_TRUE(texts[0].starts_with("Samples: ")) << texts[0];
     EXPECT_GE(std::stoi(texts[0].substr(9)), 30) << texts[0];
     // Held on the newest sample, then one back; the count is the recording's.
-    const std::vector<std::string> holds = r.Starting("datalist hold at ");
+    const std::vector<std::string> holds = r.Starting(testevent::kDataListHoldAt);
     ASSERT_EQ(holds.size(), 1u) << r.Output;
     const int count = std::stoi(holds[0].substr(17)) + 1;
     EXPECT_EQ(texts[1], "Sample " + std::to_string(count) + " / " + std::to_string(count));
     EXPECT_EQ(texts[2], "Sample " + std::to_string(count - 1) + " / " + std::to_string(count));
-    ASSERT_TRUE(r.Has("data file saved")) << r.Output;
+    ASSERT_TRUE(r.Has(testevent::kDataFileSaved)) << r.Output;
 
     // The saved recording reviewed: its cursor's place among its samples.
-    const e2e::QuentaRun review = e2e::RunQuenta(
-        "await:main menu opened;click:Load data;await:datalist opened;wait:500;label:1053;shot:" + reviewed +
-            ";close",
-        {{"QUENTA_TEST_DATA_FILES", pds}});
+    const e2e::QuentaRun review = e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";click:Load data;" +
+                                                     Await(testevent::kDataListOpened) +
+                                                     ";wait:500;label:1053;shot:" + reviewed + ";close",
+                                                 {{"QUENTA_TEST_DATA_FILES", pds}});
     ExpectCleanEnd(review);
     const std::vector<std::string> shown = SamplePane(review);
     ASSERT_EQ(shown.size(), 1u) << review.Output;

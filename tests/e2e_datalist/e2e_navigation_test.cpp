@@ -7,7 +7,10 @@
 #include <filesystem>
 
 #include "core/items/sample_buffer.h"
+#include "core/ui/test_events.h"
 #include "tests/support/program_test.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -51,19 +54,20 @@ protected:
 TEST_F(NavigationE2E, FunctionKeysWorkWithoutAClickAndF10SwitchesUnits) {
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r = e2e::RunQuenta(
-        e2e::ToEngineDataList() +
-        ";await:datalist sample 5 ;fkey:F10;await:units ;wait:300;report-keys;"
-        "fkey:F3;await:datalist mode 14;fkey:F7;await:datalist mode 2014;wait:300;fkey:F11;"
-        "await:datalist mode 14;wait:300;fkey:F2;wait:500;fkey:F3;wait:500;report-focus;fkey:F10;await:units "
-        "IDL_RES_FUNCKEY_SI;wait:300;report-keys;close");
+        e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(5)) + ";fkey:F10;" +
+        Await(testevent::kUnits) + ";wait:300;report-keys;fkey:F3;" + Await(testevent::DataListMode(0x14)) +
+        ";fkey:F7;" + Await(testevent::DataListMode(0x2014)) + ";wait:300;fkey:F11;" +
+        Await(testevent::DataListMode(0x14)) +
+        ";wait:300;fkey:F2;wait:500;fkey:F3;wait:500;report-focus;fkey:F10;" +
+        Await(testevent::Units("IDL_RES_FUNCKEY_SI")) + ";wait:300;report-keys;close");
     ExpectCleanEnd(r);
-    EXPECT_TRUE(r.Has("units IDL_RES_FUNCKEY_NONSI")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Units("IDL_RES_FUNCKEY_NONSI"))) << r.Output;
     const std::vector<std::string> captions = r.Starting("captions");
     ASSERT_EQ(captions.size(), 2u) << r.Output;
     EXPECT_NE(captions[0].find("|Non-SI|"), std::string::npos) << captions[0];
     EXPECT_NE(captions[1].find("|SI|"), std::string::npos) << captions[1];
     // Graph, range set-up, back, then F2 holds and F3 shows the table: no key was lost.
-    EXPECT_EQ(r.Starting("datalist mode "),
+    EXPECT_EQ(r.Starting(testevent::kDataListMode),
               (std::vector<std::string>{"datalist mode 14", "datalist mode 2014", "datalist mode 14",
                                         "datalist mode 1014", "datalist mode 1000"}))
         << r.Output;
@@ -85,19 +89,20 @@ TEST_F(NavigationE2E, FortySecondRecordingReachedAtBothEndsHeldAndReviewed) {
         "drag:1046:97:0;wait:1500;report-keys;";
     const std::string back = "drag:1046:3:100;wait:1500;report-focus;";
     const e2e::QuentaRun held = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";wait:41000;fkey:F2;await:datalist hold at;wait:500;" + walk +
-            "shot:" + tableShot + ";" + back + "fkey:F3;await:datalist mode 1000;wait:500;" + walk +
-            "shot:" + graphShot + ";" + back + "fkey:F9;await:data file saved;wait:300;close",
+        e2e::ToEngineDataList() + ";wait:41000;fkey:F2;" + Await(testevent::kDataListHoldAt) + ";wait:500;" +
+            walk + "shot:" + tableShot + ";" + back + "fkey:F3;" + Await(testevent::DataListMode(0x1000)) +
+            ";wait:500;" + walk + "shot:" + graphShot + ";" + back + "fkey:F9;" +
+            Await(testevent::kDataFileSaved) + ";wait:300;close",
         {{"QUENTA_TEST_DATA_FILES", pds + "|JF1GD|forty seconds"}}, 180);
     ExpectCleanEnd(held);
-    ASSERT_TRUE(held.Has("data file saved")) << held.Output;
+    ASSERT_TRUE(held.Has(testevent::kDataFileSaved)) << held.Output;
 
-    const std::vector<std::string> samples = held.Starting("datalist sample ");
+    const std::vector<std::string> samples = held.Starting(testevent::kDataListSample);
     ASSERT_FALSE(samples.empty());
     unsigned number = 0, time = 0;
     ASSERT_EQ(std::sscanf(samples.back().c_str(), "datalist sample %u %u", &number, &time), 2);
     EXPECT_GE(time, 40000u) << "the recording is shorter than 40 s";
-    const std::vector<std::string> holds = held.Starting("datalist hold at ");
+    const std::vector<std::string> holds = held.Starting(testevent::kDataListHoldAt);
     ASSERT_EQ(holds.size(), 1u) << held.Output;
     const int newest = std::stoi(holds[0].substr(17));
     ASSERT_GT(newest, 100) << held.Output;
@@ -119,12 +124,12 @@ TEST_F(NavigationE2E, FortySecondRecordingReachedAtBothEndsHeldAndReviewed) {
 
     // The saved recording reviewed: the same ends with the scroll bar, the keys on the oldest.
     const e2e::QuentaRun review = e2e::RunQuenta(
-        "await:main menu opened;click:Load data;await:datalist opened;wait:500;"
-        "drag:1046:3:100;wait:1500;report-focus;drag:1046:97:0;wait:1500;shot:" +
-            reviewShot + ";ctrl:Right;wait:300;press:Left;wait:300;report-keys;close",
+        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
+            ";wait:500;drag:1046:3:100;wait:1500;report-focus;drag:1046:97:0;wait:1500;shot:" + reviewShot +
+            ";ctrl:Right;wait:300;press:Left;wait:300;report-keys;close",
         {{"QUENTA_TEST_DATA_FILES", pds}}, 120);
     ExpectCleanEnd(review);
-    ASSERT_TRUE(review.Has("data file loaded")) << review.Output;
+    ASSERT_TRUE(review.Has(testevent::kDataFileLoaded)) << review.Output;
     at = 0;
     EXPECT_EQ(LastCursorBefore(review, "dragged 1046:3:100", at), newest) << review.Output;
     EXPECT_EQ(LastCursorBefore(review, "dragged 1046:97:0", at), oldest) << review.Output;

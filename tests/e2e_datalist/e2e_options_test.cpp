@@ -8,8 +8,11 @@
 #include <filesystem>
 
 #include "core/session/settings_keys.h"
+#include "core/ui/test_events.h"
 #include "platform/settings_store.h"
 #include "tests/support/program_test.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -29,7 +32,7 @@ protected:
         return e2e::ArtifactPath(std::string("options_") + (tag ? tag : "screen") + "_" + name + ".png");
     }
     static std::string Units(const e2e::QuentaRun& r) {
-        const std::vector<std::string> lines = r.Starting("datalist units");
+        const std::vector<std::string> lines = r.Starting(testevent::kDataListUnits);
         return lines.empty() ? std::string() : lines.back();
     }
 };
@@ -41,20 +44,20 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
         Artifact("units"),           Artifact("language"),  Artifact("datalist_after")};
     // Speed in mph, temperature in degrees F, the largest font size.
     const e2e::QuentaRun r =
-        e2e::RunQuenta(e2e::ToEngineDataList() + ";await:datalist sample 3 ;wait:300;shot:" + shots[0] +
-                       ";options;await:option sheet;wait:500;dialogshot:" + shots[1] +
-                       ";page:1;wait:300;dialogshot:" + shots[2] +
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) +
+                       ";wait:300;shot:" + shots[0] + ";options;" + Await(testevent::kOptionSheet) +
+                       ";wait:500;dialogshot:" + shots[1] + ";page:1;wait:300;dialogshot:" + shots[2] +
                        ";select:1012:13;page:2;wait:300;select:1065:1;select:1074:1;dialogshot:" + shots[3] +
-                       ";page:3;wait:300;dialogshot:" + shots[4] +
-                       ";dialog-ok;await:datalist units;wait:500;shot:" + shots[5] + ";close");
+                       ";page:3;wait:300;dialogshot:" + shots[4] + ";dialog-ok;" +
+                       Await(testevent::kDataListUnits) + ";wait:500;shot:" + shots[5] + ";close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_FALSE(r.Has("select failed")) << r.Output;
-    EXPECT_FALSE(r.Has("screenshot failed")) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::kScreenshotFailed)) << r.Output;
     for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
 
     // Sized from its pages, not the toolkit's empty default.
-    const std::vector<std::string> sizes = r.Starting("option sheet ");
+    const std::vector<std::string> sizes = r.Starting(testevent::kOptionSheet);
     ASSERT_EQ(sizes.size(), 1u) << r.Output;
     int width = 0, height = 0;
     ASSERT_EQ(std::sscanf(sizes[0].c_str(), "option sheet %dx%d", &width, &height), 2) << sizes[0];
@@ -84,10 +87,11 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
 
     // Cancel keeps everything; the next start shows the stored units in the list.
     const e2e::QuentaRun again =
-        e2e::RunQuenta(e2e::ToEngineDataList() +
-                       ";await:datalist sample 3 ;options;await:option sheet;wait:300;page:2;wait:300;"
-                       "select:1065:0;dialog-cancel;wait:300;fkey:F10;await:datalist units;"
-                       "fkey:F10;await:units IDL_RES_FUNCKEY_SI;wait:300;close");
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";options;" +
+                       Await(testevent::kOptionSheet) +
+                       ";wait:300;page:2;wait:300;select:1065:0;dialog-cancel;wait:300;fkey:F10;" +
+                       Await(testevent::kDataListUnits) + ";fkey:F10;" +
+                       Await(testevent::Units("IDL_RES_FUNCKEY_SI")) + ";wait:300;close");
     EXPECT_EQ(e2e::EndProblems(again), "") << again.Output;
     ASSERT_TRUE(user.GetString(kSettings, "Unit", unit));
     EXPECT_EQ(unit, "1,1,0,0");

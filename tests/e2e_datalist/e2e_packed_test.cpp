@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/ui/test_events.h"
 #include "tests/support/program_test.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -44,13 +47,14 @@ TEST_F(PackedDatabaseE2E, TheEngineIsIdentifiedAndPolledThroughThePackedModule) 
     std::string actions = e2e::ToEngineDataList();
     const std::string engine = "click:Engine;";
     ASSERT_NE(actions.find(engine), std::string::npos);
-    actions.insert(actions.find(engine), "await:init dialog closed;wait:500;shot:" + systems + ";");
-    const e2e::QuentaRun r =
-        e2e::RunQuentaAt(program, actions + ";await:datalist sample 12 ;shot:" + shot + ";close");
+    actions.insert(actions.find(engine),
+                   Await(testevent::kInitDialogClosed) + ";wait:500;shot:" + systems + ";");
+    const e2e::QuentaRun r = e2e::RunQuentaAt(
+        program, actions + ";" + Await(testevent::DataListSample(12)) + ";shot:" + shot + ";close");
     e2e::ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_TRUE(r.Has("ecu identified 23710-00A0")) << r.Output;
-    EXPECT_TRUE(r.Has("ecu opened")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::kEcuOpened)) << r.Output;
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_TRUE(fs::exists(systems));
     // Only the engine has a module here: the other systems are greyed and say why.
@@ -65,7 +69,7 @@ TEST_F(PackedDatabaseE2E, TheEngineIsIdentifiedAndPolledThroughThePackedModule) 
     // Engine speed (lid 01, bytes 7-8) and coolant temperature (byte 10): the
     // recorded raw values are those the simulated ECU sent.
     std::vector<std::map<std::uint32_t, std::uint32_t>> samples;
-    for (const std::string& line : r.Starting("datalist sample ")) {
+    for (const std::string& line : r.Starting(testevent::kDataListSample)) {
         std::istringstream words(line.substr(16));
         std::uint32_t number = 0, time = 0, flags = 0;
         words >> number >> time >> std::hex >> flags;

@@ -8,23 +8,27 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/ui/test_events.h"
 #include "tests/support/program_test.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFrameNumber =
-    "await:ecu opened;await:frame number asked;wait:200;dialog-cancel;await:frame number kept";
+const std::string kFrameNumber = Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+                                 ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept);
 
 std::string ToSystem(const std::string& system) {
-    return std::string("await:main menu opened;click:Start diagnosis;click:") + system + ";" + kFrameNumber;
+    return std::string(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:") + system + ";" +
+           kFrameNumber;
 }
 
 class DtcE2E : public e2e::ProgramTest {
 protected:
     static void ExpectCleanEnd(const e2e::QuentaRun& r) { e2e::ExpectCleanEnd(r); }
-    static std::vector<std::string> Lists(const e2e::QuentaRun& r) { return r.Starting("dtc list"); }
+    static std::vector<std::string> Lists(const e2e::QuentaRun& r) { return r.Starting(testevent::kDtcList); }
 };
 
 // The demonstration engine stores P0105 and P0325 (current), P0120 (past) and
@@ -37,9 +41,10 @@ TEST_F(DtcE2E, EngineDtcsByCategoryThenClearedWithOneRequestAndReadAgain) {
     e2e::CWatchdog watchdog(&box_, 300);
     const std::string before = Artifact("dtc_list.png");
     const std::string after = Artifact("dtc_cleared.png");
-    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;await:dtc list;wait:500;shot:" +
-                                            before + ";key:F2;await:cleardtc reply;await:" + kEmptyList +
-                                            ";wait:500;shot:" + after + ";key:F12;wait:300;close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) +
+                       ";wait:500;shot:" + before + ";key:F2;" + Await(testevent::kClearDtcReply) +
+                       ";await:" + kEmptyList + ";wait:500;shot:" + after + ";key:F12;wait:300;close");
     ExpectCleanEnd(r);
     const std::vector<std::string> lists = Lists(r);
     ASSERT_EQ(lists.size(), 2u) << "an unchanged answer is not drawn again\n" << r.Output;
@@ -47,7 +52,7 @@ TEST_F(DtcE2E, EngineDtcsByCategoryThenClearedWithOneRequestAndReadAgain) {
     EXPECT_EQ(lists[1], kEmptyList);
     EXPECT_TRUE(r.Has("message box: Clear all diagnostic trouble codes of this ECU?")) << r.Output;
     EXPECT_TRUE(r.Has("message box: The diagnostic trouble codes were cleared.")) << r.Output;
-    EXPECT_EQ(r.Starting("cleardtc reply"), (std::vector<std::string>{"cleardtc reply 0"}));
+    EXPECT_EQ(r.Starting(testevent::kClearDtcReply), (std::vector<std::string>{"cleardtc reply 0"}));
     // The ECU answered at once: exactly one clear request on the wire.
     EXPECT_EQ(e2e::LoggedRequests(box_, {0x14}), 1u);
     // The demonstration engine answers three DTCs a frame: the first answer
@@ -68,10 +73,10 @@ TEST_F(DtcE2E, ClearRepeatsWhileTheEcuIsBusy) {
     // repeats the request once on "routine not complete", then it clears.
     StartBox({"--ecu-rule", "14,neg=23,count=5"});
     e2e::CWatchdog watchdog(&box_, 300);
-    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;await:dtc list;key:F2;await:" +
-                                            kEmptyList + ";wait:300;close");
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) +
+                                            ";key:F2;await:" + kEmptyList + ";wait:300;close");
     ExpectCleanEnd(r);
-    EXPECT_EQ(r.Starting("cleardtc reply"),
+    EXPECT_EQ(r.Starting(testevent::kClearDtcReply),
               (std::vector<std::string>{"cleardtc reply 3221422080", "cleardtc reply 0"}))
         << r.Output;
     EXPECT_EQ(e2e::LoggedRequests(box_, {0x14}), 6u);
@@ -81,11 +86,12 @@ TEST_F(DtcE2E, ClearRepeatsWhileTheEcuIsBusy) {
 TEST_F(DtcE2E, ClearRefusedByTheEcuIsReportedAndNotRepeated) {
     StartBox({"--ecu-rule", "14,neg=22,count=0"});
     e2e::CWatchdog watchdog(&box_, 300);
-    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;await:dtc list;key:F2;await:cleardtc "
-                                            "reply;await:screen closed 262144;await:" + std::string(kEngineList) +
-                                            ";close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) + ";key:F2;" +
+                       Await(testevent::kClearDtcReply) + ";" + Await(testevent::ScreenClosed(262144)) +
+                       ";await:" + std::string(kEngineList) + ";close");
     ExpectCleanEnd(r);
-    EXPECT_EQ(r.Starting("cleardtc reply"), (std::vector<std::string>{"cleardtc reply 3221422080"}));
+    EXPECT_EQ(r.Starting(testevent::kClearDtcReply), (std::vector<std::string>{"cleardtc reply 3221422080"}));
     // The thread's own retries only: the screen does not repeat a refusal.
     EXPECT_EQ(e2e::LoggedRequests(box_, {0x14}), 4u);
     EXPECT_FALSE(r.Has("were cleared")) << r.Output;
@@ -141,18 +147,20 @@ TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
     e2e::CWatchdog watchdog(&box_, 400);
     const std::string listPs = Artifact("dtc_list.ps");
     const std::string framePs = Artifact("freeze_frame.ps");
-    const e2e::QuentaRun list = e2e::RunQuenta(
-        ToSystem("Engine") + ";click:DTC;await:dtc list;key:F8;await:printed;wait:300;close",
-        {{"QUENTA_TEST_PRINT_FILE", listPs}});
+    const e2e::QuentaRun list =
+        e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) + ";key:F8;" +
+                           Await(testevent::kPrinted) + ";wait:300;close",
+                       {{"QUENTA_TEST_PRINT_FILE", listPs}});
     ExpectCleanEnd(list);
-    EXPECT_FALSE(list.Has("not printed")) << list.Output;
+    EXPECT_FALSE(list.Has(testevent::kNotPrinted)) << list.Output;
     const std::string listText = ReadFile(listPs);
     for (const char* text : {"(Code)", "(P0105)", "(P0325)", "(Knock sensor circuit)", "(P0170)"})
         EXPECT_NE(listText.find(text), std::string::npos) << text;
 
-    const e2e::QuentaRun frame = e2e::RunQuenta(
-        ToSystem("Engine") + ";click:Freeze frame;await:freezeframe frame 0 dtc;key:F8;await:printed;wait:300;close",
-        {{"QUENTA_TEST_PRINT_FILE", framePs}});
+    const e2e::QuentaRun frame =
+        e2e::RunQuenta(ToSystem("Engine") + ";click:Freeze frame;await:freezeframe frame 0 dtc;key:F8;" +
+                           Await(testevent::kPrinted) + ";wait:300;close",
+                       {{"QUENTA_TEST_PRINT_FILE", framePs}});
     ExpectCleanEnd(frame);
     const std::string frameText = ReadFile(framePs);
     // The first page names the frame and its DTC under the header lines.
@@ -172,16 +180,16 @@ TEST_F(DtcE2E, FrameWithoutDtcIsToldOnceAndPollingGoesOn) {
     StartBox(e2e::FixtureVehicleArgs("freeze-no-dtc"));
     e2e::CWatchdog watchdog(&box_, 300);
     const std::string shot = Artifact("freeze_frame_no_dtc.png");
-    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") +
-                                            ";click:Freeze frame;await:freezeframe frame 0 dtc P0105;press:Tab;"
-                                            "wait:200;press:Down;await:freezeframe frame 1 dtc none;wait:1500;shot:" +
-                                            shot + ";close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(ToSystem("Engine") + ";click:Freeze frame;" +
+                       Await(testevent::FreezeFrameFrame(0, "P0105")) + ";press:Tab;wait:200;press:Down;" +
+                       Await(testevent::FreezeFrameFrame(1, "none")) + ";wait:1500;shot:" + shot + ";close");
     ExpectCleanEnd(r);
     EXPECT_EQ(Count(r.Output, "[4207]"), 1u) << r.Output;
     // Polling went on after the message: every moment of the second frame was asked more than once.
     EXPECT_GE(e2e::LoggedRequests(box_, {0x21, 0x50}), 2u);
     EXPECT_GE(e2e::LoggedRequests(box_, {0x21, 0x54}), 2u);
-    const std::vector<std::string> none = r.Starting("freezeframe frame 1 dtc none");
+    const std::vector<std::string> none = r.Starting(testevent::FreezeFrameFrame(1, "none"));
     ASSERT_FALSE(none.empty());
     EXPECT_NE(none.front().find("| - - - - - - - - - - - - - - - - - -"), std::string::npos) << none.front();
     EXPECT_TRUE(fs::exists(shot));
@@ -190,9 +198,10 @@ TEST_F(DtcE2E, FrameWithoutDtcIsToldOnceAndPollingGoesOn) {
 TEST_F(DtcE2E, ClearedDtcsLeaveNoFreezeFrame) {
     StartBox({});
     e2e::CWatchdog watchdog(&box_, 300);
-    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;await:dtc list;key:F2;await:" +
-                                            kEmptyList + ";key:F12;wait:300;click:Freeze frame;await:freezeframe "
-                                            "frame 0 dtc none;wait:1500;close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) +
+                       ";key:F2;await:" + kEmptyList + ";key:F12;wait:300;click:Freeze frame;" +
+                       Await(testevent::FreezeFrameFrame(0, "none")) + ";wait:1500;close");
     ExpectCleanEnd(r);
     EXPECT_EQ(Count(r.Output, "[4207]"), 1u) << r.Output;
     EXPECT_GE(e2e::LoggedRequests(box_, {0x21, 0x40}), 2u);
@@ -203,16 +212,16 @@ TEST_F(DtcE2E, AbsAndEvMenusOpenTheirScreens) {
     e2e::CWatchdog watchdog(&box_, 400);
     const std::string evDtc = Artifact("ev_dtc_list.png");
     const std::string evFf = Artifact("ev_freeze_frame.png");
-    const e2e::QuentaRun abs = e2e::RunQuenta(ToSystem("ABS") + ";click:DTC;await:dtc list;wait:300;key:F12;"
-                                              "wait:300;close");
+    const e2e::QuentaRun abs = e2e::RunQuenta(ToSystem("ABS") + ";click:DTC;" + Await(testevent::kDtcList) +
+                                              ";wait:300;key:F12;wait:300;close");
     ExpectCleanEnd(abs);
     EXPECT_EQ(Lists(abs).size(), 1u) << abs.Output;
     EXPECT_FALSE(abs.Has("message box")) << abs.Output;
 
-    const e2e::QuentaRun ev =
-        e2e::RunQuenta(ToSystem("EV system") + ";click:DTC;await:dtc list;wait:300;shot:" + evDtc +
-                       ";key:F12;wait:300;click:Freeze frame;await:freezeframe frame 0 dtc;wait:500;shot:" + evFf +
-                       ";key:F12;wait:300;close");
+    const e2e::QuentaRun ev = e2e::RunQuenta(
+        ToSystem("EV system") + ";click:DTC;" + Await(testevent::kDtcList) + ";wait:300;shot:" + evDtc +
+        ";key:F12;wait:300;click:Freeze frame;await:freezeframe frame 0 dtc;wait:500;shot:" + evFf +
+        ";key:F12;wait:300;close");
     ExpectCleanEnd(ev);
     EXPECT_EQ(Lists(ev).size(), 1u) << ev.Output;
     // Its first two moments share the "on confirmation" column.

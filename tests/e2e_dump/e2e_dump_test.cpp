@@ -10,21 +10,25 @@
 #include <sstream>
 
 #include "core/session/settings_keys.h"
+#include "core/ui/test_events.h"
 #include "platform/settings_store.h"
 #include "tests/support/hex.h"
 #include "tests/support/program_test.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kToDiagMenu =
-    "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;await:frame number "
-    "asked;wait:200;dialog-cancel;await:frame number kept;";
-const std::string kToDump = kToDiagMenu + "click:Data dump;await:dump dialog opened 9;";
-const std::string kToDumpAc = kToDiagMenu + "click:Not registered;await:dump dialog opened 10;";
+const std::string kToDiagMenu = Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
+                                Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+                                ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";";
+const std::string kToDump = kToDiagMenu + "click:Data dump;" + Await(testevent::DumpDialogOpened(9)) + ";";
+const std::string kToDumpAc =
+    kToDiagMenu + "click:Not registered;" + Await(testevent::DumpDialogOpened(10)) + ";";
 // Types identifier 01 and starts with Enter.
-const std::string kStart01 = "press:0;press:1;press:Return;await:dump started 01;";
+const std::string kStart01 = "press:0;press:1;press:Return;" + Await(testevent::DumpStarted("01")) + ";";
 
 std::string CsvLine(const std::vector<std::uint8_t>& bytes, std::size_t from) {
     return from < bytes.size() ? testhex::Format(bytes.data() + from, bytes.size() - from, ", ")
@@ -57,10 +61,11 @@ TEST_F(DumpE2E, ExportsTheLastThousandAnswersAsTheEcuSentThem) {
     const std::string running = Artifact("datadump_running.png");
     const std::string held = Artifact("datadump_held.png");
     const e2e::QuentaRun r = e2e::RunQuenta(
-        kToDump + kStart01 + "await:dump answer 20;shot:" + running +
-            ";await:dump answer 1234;click:Hold;await:dump held;wait:300;press:Left;wait:200;shot:" + held +
-            ";click:Save;await:dump save asked;wait:200;click:OK;await:dump exported;click:Exit;"
-            "await:dump dialog closed;await:main menu opened;wait:200;close",
+        kToDump + kStart01 + Await(testevent::DumpAnswer(20)) + ";shot:" + running + ";" +
+            Await(testevent::DumpAnswer(1234)) + ";click:Hold;" + Await(testevent::kDumpHeld) +
+            ";wait:300;press:Left;wait:200;shot:" + held + ";click:Save;" + Await(testevent::kDumpSaveAsked) +
+            ";wait:200;click:OK;" + Await(testevent::kDumpExported) + ";click:Exit;" +
+            Await(testevent::kDumpDialogClosed) + ";" + Await(testevent::kMainMenuOpened) + ";wait:200;close",
         {{"QUENTA_TEST_DUMP_FOLDER", folder}, {"QUENTA_TEST_DUMP_RANGE", "all"}}, 240);
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
@@ -74,7 +79,7 @@ TEST_F(DumpE2E, ExportsTheLastThousandAnswersAsTheEcuSentThem) {
     // One read outstanding at a time: at most the one in flight at the hold is left over.
     EXPECT_LE(e2e::LoggedRequests(box_, {0x21, 0x01}), stored + 1);
 
-    const auto exported = r.Starting("dump exported ");
+    const auto exported = r.Starting(testevent::kDumpExported);
     ASSERT_EQ(exported.size(), 1u) << r.Output;
     const std::string path = exported[0].substr(14);
     EXPECT_EQ(fs::path(path).parent_path(), fs::path(folder));
@@ -92,34 +97,34 @@ TEST_F(DumpE2E, SilentEcuHoldsWithOneMessage) {
     StartBox({"--ecu-rule", "21:01,silence,count=0"});
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string shot = Artifact("datadump_silent.png");
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        kToDump + kStart01 + "await:dump error hold;wait:300;shot:" + shot +
-            ";click:Exit;await:dump dialog closed;wait:200;close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(kToDump + kStart01 + Await(testevent::kDumpErrorHold) + ";wait:300;shot:" + shot +
+                       ";click:Exit;" + Await(testevent::kDumpDialogClosed) + ";wait:200;close");
     ExpectCleanEnd(r);
-    EXPECT_EQ(r.Starting("dump error hold").size(), 1u) << r.Output;
+    EXPECT_EQ(r.Starting(testevent::kDumpErrorHold).size(), 1u) << r.Output;
     EXPECT_EQ(r.Starting("message box").size(), 1u) << r.Output;
-    EXPECT_FALSE(r.Has("dump answer 1")) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::DumpAnswer(1))) << r.Output;
 }
 
 TEST_F(DumpE2E, PendingAnswersAreWaitedFor) {
     StartBox({"--ecu-rule", "21:01,pending=3,count=1"});
     e2e::CWatchdog watchdog(&box_, 240);
-    const e2e::QuentaRun r = e2e::RunQuenta(kToDump + kStart01 +
-                                            "await:dump answer 5;click:Hold;await:dump held;click:Exit;"
-                                            "await:dump dialog closed;wait:200;close");
+    const e2e::QuentaRun r = e2e::RunQuenta(kToDump + kStart01 + Await(testevent::DumpAnswer(5)) +
+                                            ";click:Hold;" + Await(testevent::kDumpHeld) + ";click:Exit;" +
+                                            Await(testevent::kDumpDialogClosed) + ";wait:200;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
-    EXPECT_FALSE(r.Has("dump error hold")) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::kDumpErrorHold)) << r.Output;
     EXPECT_EQ(e2e::LoggedAnswers(box_, {0x7F, 0x21, 0x78}).size(), 3u);
 }
 
 TEST_F(DumpE2E, LeavingWithAReadOutstandingClosesCleanly) {
     StartBox({"--ecu-rule", "21:01,silence,count=0"});
     e2e::CWatchdog watchdog(&box_, 240);
-    const e2e::QuentaRun r =
-        e2e::RunQuenta(kToDump + kStart01 + "click:Exit;await:dump exit waits;close", {}, 120);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        kToDump + kStart01 + "click:Exit;" + Await(testevent::kDumpExitWaits) + ";close", {}, 120);
     ExpectCleanEnd(r);
-    EXPECT_TRUE(r.Has("dump dialog closed")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::kDumpDialogClosed)) << r.Output;
     EXPECT_FALSE(r.Has("message box")) << r.Output;
 }
 
@@ -127,12 +132,13 @@ TEST_F(DumpE2E, ControlCommandGoesOutAsTypedAndAgainWhileBusy) {
     StartBox(e2e::FixtureVehicleArgs("busy"));
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string shot = Artifact("datadump_command.png");
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        kToDumpAc + kStart01 +
-            "await:dump answer 3;press:Tab;press:0;press:1;press:Tab;press:f;press:f;press:Tab;press:0;press:0;"
-            "press:Tab;press:0;press:0;press:Tab;press:0;press:0;press:Return;await:dump command;"
-            "await:dump answer 40;shot:" + shot +
-            ";click:Hold;await:dump held;click:Exit;await:dump dialog closed;wait:200;close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(kToDumpAc + kStart01 + Await(testevent::DumpAnswer(3)) +
+                       ";press:Tab;press:0;press:1;press:Tab;press:f;press:f;press:Tab;press:0;press:0;press:"
+                       "Tab;press:0;press:0;press:Tab;press:0;press:0;press:Return;" +
+                       Await(testevent::kDumpCommand) + ";" + Await(testevent::DumpAnswer(40)) +
+                       ";shot:" + shot + ";click:Hold;" + Await(testevent::kDumpHeld) + ";click:Exit;" +
+                       Await(testevent::kDumpDialogClosed) + ";wait:200;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_EQ(r.Starting("dump command "), (std::vector<std::string>{"dump command 01 FF 00 00 00"})) << r.Output;

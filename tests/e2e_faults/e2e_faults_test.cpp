@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/ui/test_events.h"
 #include "tests/support/program_test.h"
+
+using testaction::Await;
+using testaction::AwaitNew;
 
 namespace fs = std::filesystem;
 
@@ -67,21 +71,21 @@ TEST_P(FaultsE2E, TheMessageNamesTheFailureAndTheLampFollowsTheSession) {
     const std::string message = std::string("message box: [") + c.message + "]";
     std::string actions;
     if (c.boxGone) {
-        actions = "await:main menu opened;click:Start diagnosis;await:" + message +
-                  ";await:screen closed 983043;wait:500;report-lamp;shot:" + failed;
+        actions = Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;await:" + message + ";" +
+                  Await(testevent::ScreenClosed(983043)) + ";wait:500;report-lamp;shot:" + failed;
     } else {
-        actions = e2e::ToEngineDataList() + (c.samplesFirst ? ";await:datalist sample 3 " : "") +
-                  ";await:" + message + ";await:screen closed 65554;wait:500;report-lamp;shot:" + failed;
+        actions = e2e::ToEngineDataList() +
+                  (c.samplesFirst ? ";" + Await(testevent::DataListSample(3)) : "") + ";await:" + message +
+                  ";" + Await(testevent::ScreenClosed(65554)) + ";wait:500;report-lamp;shot:" + failed;
     }
     if (c.then == Then::kResume) {
-        actions +=
-            ";click:Engine;awaitnew:ecu opened;awaitnew:frame number asked;wait:200;dialog-cancel;"
-            "awaitnew:frame number kept;click:Data list;awaitnew:datalist sample "
-            ";wait:500;report-lamp;shot:" +
-            resumed;
+        actions += ";click:Engine;" + AwaitNew(testevent::kEcuOpened) + ";" +
+                   AwaitNew(testevent::kFrameNumberAsked) + ";awaitdialog;dialog-cancel;" +
+                   AwaitNew(testevent::kFrameNumberKept) + ";click:Data list;" +
+                   AwaitNew(testevent::kDataListSample) + ";wait:500;report-lamp;shot:" + resumed;
     } else if (c.then == Then::kRetry) {
-        actions += std::string(";click:Engine;awaitnew:message box: [") + c.retryMessage +
-                   "];awaitnew:screen closed 65554;wait:500;report-lamp";
+        actions += std::string(";click:Engine;awaitnew:message box: [") + c.retryMessage + "];" +
+                   AwaitNew(testevent::ScreenClosed(65554)) + ";wait:500;report-lamp";
     }
     actions += ";close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {{"QUENTA_TEST_ANSWER", "no"}}, 240);
@@ -99,7 +103,7 @@ TEST_P(FaultsE2E, TheMessageNamesTheFailureAndTheLampFollowsTheSession) {
     EXPECT_FALSE(text.starts_with("quenta: ")) << r.Output;
 
     // Once the failure has ended the session the lamp is idle (image 2).
-    const std::vector<std::string> lamps = r.Starting("lamp image ");
+    const std::vector<std::string> lamps = r.Starting(testevent::kLampImage);
     ASSERT_GE(lamps.size(), 1u) << r.Output;
     EXPECT_EQ(lamps[0], "lamp image 2") << r.Output;
     EXPECT_TRUE(fs::exists(failed));
@@ -107,7 +111,7 @@ TEST_P(FaultsE2E, TheMessageNamesTheFailureAndTheLampFollowsTheSession) {
         ASSERT_EQ(lamps.size(), 2u) << r.Output;
         EXPECT_TRUE(lamps[1] == "lamp image 0" || lamps[1] == "lamp image 1") << r.Output;
         EXPECT_TRUE(fs::exists(resumed));
-        EXPECT_EQ(r.Starting("ecu opened").size(), 2u) << r.Output;
+        EXPECT_EQ(r.Starting(testevent::kEcuOpened).size(), 2u) << r.Output;
     } else if (c.then == Then::kRetry) {
         ASSERT_EQ(messages.size(), 2u) << r.Output;
         EXPECT_EQ(messages[1], std::string("message box: [") + c.retryMessage + "]") << r.Output;

@@ -9,9 +9,12 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/ui/test_events.h"
 #include "tests/support/hex.h"
 #include "tests/support/pdf_pages.h"
 #include "tests/support/program_test.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -50,7 +53,7 @@ protected:
     }
     static void ExpectCleanEnd(const e2e::QuentaRun& r) {
         EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
-        EXPECT_FALSE(r.Has("assert ")) << r.Output;
+        EXPECT_FALSE(r.Has(testevent::kAssert)) << r.Output;
     }
     // Index of the first report starting with the text, or -1.
     static long IndexOf(const e2e::QuentaRun& r, const std::string& text) {
@@ -66,17 +69,16 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string pds = WriteRecording("engine_review.pds");
     const e2e::QuentaRun r = e2e::RunQuenta(
-        "await:main menu opened;click:Load data;await:datalist opened;"
-        "menu:32807;await:comparison data loaded;"
-        "menu:32792;wait:500;dialog-ok;await:frame number;"
-        "key:F12;await:" +
-            kPlaceholderClosed + ";await:main menu opened;wait:300;close",
+        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
+            ";menu:32807;" + Await(testevent::kComparisonDataLoaded) + ";menu:32792;awaitdialog;dialog-ok;" +
+            Await(testevent::kFrameNumber) + ";key:F12;await:" + kPlaceholderClosed + ";" +
+            Await(testevent::kMainMenuOpened) + ";wait:300;close",
         {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
 
     // A first dialog starts in the documents folder or the home folder, not where the program started.
-    const std::vector<std::string> folders = r.Starting("file dialog folder ");
+    const std::vector<std::string> folders = r.Starting(testevent::kFileDialogFolder);
     ASSERT_FALSE(folders.empty()) << r.Output;
     const std::string home = e2e::UsePrivateSettingsRoots();
     EXPECT_TRUE(folders[0] == "file dialog folder " + home ||
@@ -92,8 +94,8 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
     ASSERT_GE(pushed, 0) << r.Output;
     EXPECT_GT(selected, pushed) << r.Output;
     EXPECT_GT(opened, selected) << r.Output;
-    EXPECT_TRUE(r.Has("datalist opened 2 items")) << r.Output;
-    EXPECT_TRUE(r.Has("data file loaded")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::DataListOpened(2))) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::kDataFileLoaded)) << r.Output;
 
     // The same recording as comparison data of the reviewed ECU.
     EXPECT_EQ(r.Starting("file dialog open ").size(), 2u) << r.Output;
@@ -129,15 +131,16 @@ TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
     const std::string pds = WriteRecording("engine_print.pds");
     const std::string ps = (folder_ / "review.ps").string();
     fs::remove(ps);
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        "await:main menu opened;click:Load data;await:datalist opened;wait:300;"
-        "key:F8;await:printed;wait:300;key:F12;await:" +
-            kPlaceholderClosed + ";await:main menu opened;wait:300;close",
-        {{"QUENTA_TEST_DATA_FILES", pds}, {"QUENTA_TEST_PRINT_FILE", ps}});
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";click:Load data;" +
+                           Await(testevent::kDataListOpened) + ";wait:300;key:F8;" +
+                           Await(testevent::kPrinted) + ";wait:300;key:F12;await:" + kPlaceholderClosed +
+                           ";" + Await(testevent::kMainMenuOpened) + ";wait:300;close",
+                       {{"QUENTA_TEST_DATA_FILES", pds}, {"QUENTA_TEST_PRINT_FILE", ps}});
     ExpectCleanEnd(r);
-    EXPECT_FALSE(r.Has("not printed")) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::kNotPrinted)) << r.Output;
     EXPECT_FALSE(r.Has("print failed")) << r.Output;
-    const std::vector<std::string> counted = r.Starting("datalist print pages ");
+    const std::vector<std::string> counted = r.Starting(testevent::kDataListPrintPages);
     ASSERT_EQ(counted.size(), 1u) << r.Output;
     // The table of the recording's two items fits on the first page.
     EXPECT_EQ(counted.front(), "datalist print pages 1") << r.Output;
@@ -177,18 +180,18 @@ TEST_F(FilesE2E, ReviewPrintedThroughTheDesktopsDialogIntoAPdfFile) {
     fs::remove(pdf);
     fs::remove(shot);
     const e2e::QuentaRun r = e2e::RunQuenta(
-        "await:main menu opened;click:Load data;await:datalist opened;wait:300;"
-        "key:F8;wait:1500;rootshot:" +
-            shot + ";print-dialog:print;await:printed;wait:300;key:F12;await:" + kPlaceholderClosed +
-            ";await:main menu opened;wait:300;close",
+        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
+            ";wait:300;key:F8;wait:1500;rootshot:" + shot + ";print-dialog:print;" +
+            Await(testevent::kPrinted) + ";wait:300;key:F12;await:" + kPlaceholderClosed + ";" +
+            Await(testevent::kMainMenuOpened) + ";wait:300;close",
         {{"QUENTA_TEST_DATA_FILES", pds},
          {"QUENTA_TEST_PRINT_FILE", pdf},
          {"QUENTA_TEST_NATIVE_PRINT", "1"}});
     ExpectCleanEnd(r);
-    EXPECT_TRUE(r.Has("print dialog answered")) << r.Output;
-    EXPECT_FALSE(r.Has("not printed")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::kPrintDialogAnswered)) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::kNotPrinted)) << r.Output;
     EXPECT_FALSE(r.Has("print failed")) << r.Output;
-    const std::vector<std::string> counted = r.Starting("datalist print pages ");
+    const std::vector<std::string> counted = r.Starting(testevent::kDataListPrintPages);
     ASSERT_EQ(counted.size(), 1u) << r.Output;
     EXPECT_EQ(counted.front(), "datalist print pages 1") << r.Output;
     ASSERT_TRUE(fs::is_regular_file(pdf)) << r.Output;
@@ -217,13 +220,13 @@ TEST_F(LiveFilesE2E, RecordingSavedOnTheLostConnectionIsReviewedAndComparedInThe
     const std::string pds = (folder_ / "live.pds").string();
     fs::remove(pds);
     const e2e::QuentaRun live =
-        e2e::RunQuenta(e2e::ToEngineDataList() + ";await:data file saved;wait:500;close",
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::kDataFileSaved) + ";wait:500;close",
                        {{"QUENTA_TEST_DATA_FILES", pds + "|VIN42|on the road"}});
     EXPECT_EQ(live.ExitCode, 0) << live.Output;
-    ASSERT_TRUE(live.Has("data file saved")) << live.Output;
-    const std::vector<std::string> samples = live.Starting("datalist sample ");
+    ASSERT_TRUE(live.Has(testevent::kDataFileSaved)) << live.Output;
+    const std::vector<std::string> samples = live.Starting(testevent::kDataListSample);
     ASSERT_GE(samples.size(), 5u) << live.Output;
-    const std::vector<std::string> opened = live.Starting("datalist opened ");
+    const std::vector<std::string> opened = live.Starting(testevent::kDataListOpened);
     ASSERT_EQ(opened.size(), 1u) << live.Output;
 
     // The file: header of the session, then every recorded sample.
@@ -274,17 +277,16 @@ TEST_F(LiveFilesE2E, RecordingSavedOnTheLostConnectionIsReviewedAndComparedInThe
     std::string error;
     ASSERT_TRUE(box.Start({}, error)) << error;
     const e2e::QuentaRun review = e2e::RunQuenta(
-        "await:main menu opened;click:Load data;await:datalist opened;"
-        "menu:32807;await:comparison data loaded;menu:32792;wait:500;dialog-ok;await:frame number;"
-        "key:F12;await:" +
-            kPlaceholderClosed + ";wait:300;close",
+        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
+            ";menu:32807;" + Await(testevent::kComparisonDataLoaded) + ";menu:32792;awaitdialog;dialog-ok;" +
+            Await(testevent::kFrameNumber) + ";key:F12;await:" + kPlaceholderClosed + ";wait:300;close",
         {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
     ExpectCleanEnd(review);
     EXPECT_FALSE(review.Has("message box")) << review.Output;
     EXPECT_TRUE(review.Has(opened.front())) << review.Output;  // the same items
     EXPECT_TRUE(review.Has("comparison data loaded 1")) << review.Output;
     EXPECT_TRUE(review.Has("frame number VIN42")) << review.Output;
-    EXPECT_FALSE(review.Has("datalist sample")) << review.Output;  // a review polls nothing
+    EXPECT_FALSE(review.Has(testevent::kDataListSample)) << review.Output;  // a review polls nothing
 }
 
 TEST_F(FilesE2E, CancelledAndUnknownRecordingsLeaveTheMainMenu) {
@@ -293,21 +295,21 @@ TEST_F(FilesE2E, CancelledAndUnknownRecordingsLeaveTheMainMenu) {
     const std::string ps = (folder_ / "menu.ps").string();
     fs::remove(ps);
     const e2e::QuentaRun r = e2e::RunQuenta(
-        "await:main menu opened;menu:57607;await:not printed;menu:57609;await:print preview not shown;"
-        "click:Load data;await:data file not loaded;"
-        "click:Load data;await:" +
-            kPlaceholderClosed + ";await:main menu opened;wait:300;close",
+        Await(testevent::kMainMenuOpened) + ";menu:57607;" + Await(testevent::kNotPrinted) + ";menu:57609;" +
+            Await(testevent::kPrintPreviewNotShown) + ";click:Load data;" +
+            Await(testevent::kDataFileNotLoaded) + ";click:Load data;await:" + kPlaceholderClosed + ";" +
+            Await(testevent::kMainMenuOpened) + ";wait:300;close",
         {{"QUENTA_TEST_DATA_FILES", "cancel;" + unknown}, {"QUENTA_TEST_PRINT_FILE", ps}});
     ExpectCleanEnd(r);
     // The menu screen has nothing to print: the print commands do nothing.
     EXPECT_FALSE(fs::exists(ps));
-    EXPECT_EQ(r.Starting("data file not loaded").size(), 2u) << r.Output;
+    EXPECT_EQ(r.Starting(testevent::kDataFileNotLoaded).size(), 2u) << r.Output;
     // The cancelled dialog pushed nothing; the unknown ECU showed message 4201
     // and the placeholder went again.
-    EXPECT_EQ(r.Starting("review placeholder pushed").size(), 1u) << r.Output;
+    EXPECT_EQ(r.Starting(testevent::kReviewPlaceholderPushed).size(), 1u) << r.Output;
     EXPECT_EQ(r.Starting("message box").size(), 1u) << r.Output;
-    EXPECT_FALSE(r.Has("datalist opened")) << r.Output;
-    EXPECT_TRUE(r.Has("frame closed")) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::kDataListOpened)) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::kFrameClosed)) << r.Output;
 }
 
 TEST_F(FilesE2E, EmptyAndCutRecordingsAreReportedAsDamagedByName) {
@@ -325,9 +327,9 @@ TEST_F(FilesE2E, EmptyAndCutRecordingsAreReportedAsDamagedByName) {
     const std::string look = "await:message box;wait:500;rootshot:";
     const std::string damaged = "The file is damaged or incomplete: it cannot be read as a data file.";
     const e2e::QuentaRun r =
-        e2e::RunQuenta("await:main menu opened;click:Load data;" + look + shotEmpty +
-                           ";dialog-ok;await:data file not loaded;click:Load data;" + look + shotCut +
-                           ";dialog-ok;await:data file not loaded;wait:300;close",
+        e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";click:Load data;" + look + shotEmpty +
+                           ";dialog-ok;" + Await(testevent::kDataFileNotLoaded) + ";click:Load data;" + look +
+                           shotCut + ";dialog-ok;" + Await(testevent::kDataFileNotLoaded) + ";wait:300;close",
                        {{"QUENTA_TEST_DATA_FILES", empty.string() + ";" + cut.string()},
                         {"QUENTA_TEST_SHOW_MESSAGES", "1"}});
     ExpectCleanEnd(r);
@@ -338,9 +340,9 @@ TEST_F(FilesE2E, EmptyAndCutRecordingsAreReportedAsDamagedByName) {
     EXPECT_NE(r.Output.find(empty_box), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find(cut_box), std::string::npos) << r.Output;
     EXPECT_EQ(r.Output.find("past its end"), std::string::npos) << r.Output;
-    EXPECT_FALSE(r.Has("review placeholder pushed")) << r.Output;
-    EXPECT_FALSE(r.Has("datalist opened")) << r.Output;
-    EXPECT_EQ(r.Starting("screenshot saved").size(), 2u) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::kReviewPlaceholderPushed)) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::kDataListOpened)) << r.Output;
+    EXPECT_EQ(r.Starting(testevent::kScreenshotSaved).size(), 2u) << r.Output;
     EXPECT_TRUE(fs::is_regular_file(shotEmpty));
 }
 

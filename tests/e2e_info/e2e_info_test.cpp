@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/test_events.h"
 #include "tests/support/quenta_run.h"
 #include "tests/support/test_folder.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -62,8 +65,9 @@ protected:
 
 TEST_F(E2eAboutTest, AboutBoxListsEveryShippedFileWithItsVersion) {
     const std::string shot = Shot("about");
-    const e2e::QuentaRun r = RunDemo(std::string("await:main menu opened;wait:300;menu:") + kAboutCommand +
-                                     ";await:about rows;wait:500;rootshot:" + shot + ";click:OK;wait:300;close");
+    const e2e::QuentaRun r =
+        RunDemo(std::string(Await(testevent::kMainMenuOpened) + ";wait:300;menu:") + kAboutCommand + ";" +
+                Await(testevent::kAboutRows) + ";wait:500;rootshot:" + shot + ";click:OK;wait:300;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     const std::string version = QUENTA_TEST_PROJECT_VERSION;
     EXPECT_TRUE(r.Has("about row quenta|Program|" + version)) << r.Output;
@@ -75,15 +79,16 @@ TEST_F(E2eAboutTest, AboutBoxListsEveryShippedFileWithItsVersion) {
     EXPECT_EQ(r.Starting("about row KRMX").size(), 17u) << r.Output;
     EXPECT_TRUE(r.Has("about rows 20")) << r.Output;
     EXPECT_TRUE(r.Has("clicked OK")) << r.Output;
-    EXPECT_TRUE(r.Has("screenshot saved")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::kScreenshotSaved)) << r.Output;
     EXPECT_TRUE(fs::exists(shot));
 }
 
 TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
     const std::string shot = Shot("model_list");
-    const std::string open = "await:main menu opened;wait:300;click:Model application list;await:model list window;"
-                             "wait:500;";
-    e2e::QuentaRun r = RunDemo(open + "rootshot:" + shot + ";click:OK;await:model list closed;wait:300;close");
+    const std::string open = Await(testevent::kMainMenuOpened) + ";wait:300;click:Model application list;" +
+                             Await(testevent::kModelListWindow) + ";wait:500;";
+    e2e::QuentaRun r = RunDemo(open + "rootshot:" + shot + ";click:OK;" + Await(testevent::kModelListClosed) +
+                               ";wait:300;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     // The shipped list: a quoted name with doubled quotes, quoted commas, a field over two lines,
     // and a last line without a line break.
@@ -91,17 +96,18 @@ TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
     EXPECT_TRUE(r.Has("model list file " QUENTA_BUILD_DIR "/bin/Model/VMQ MODEL APPLICATION LIST_ENU.CSV"))
         << r.Output;
     EXPECT_TRUE(fs::exists(shot));
-    const std::vector<std::string> closed = r.Starting("model list closed ");
+    const std::vector<std::string> closed = r.Starting(testevent::kModelListClosed);
     ASSERT_EQ(closed.size(), 1u) << r.Output;
     const std::string size = closed[0].substr(std::string("model list closed ").size());
 
     // The size is remembered: the next opening has it.
     std::string settings = ReadText(UserSettings().string());
     ASSERT_NE(settings.find("\"ModelListWndWidth\""), std::string::npos) << settings;
-    r = RunDemo(open + "click:OK;await:model list closed;wait:300;close");
+    r = RunDemo(open + "click:OK;" + Await(testevent::kModelListClosed) + ";wait:300;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
-    ASSERT_EQ(r.Starting("model list window ").size(), 1u) << r.Output;
-    EXPECT_TRUE(r.Starting("model list window ")[0].starts_with("model list window " + size + "+")) << r.Output;
+    ASSERT_EQ(r.Starting(testevent::kModelListWindow).size(), 1u) << r.Output;
+    EXPECT_TRUE(r.Starting(testevent::kModelListWindow)[0].starts_with("model list window " + size + "+"))
+        << r.Output;
 
     // A stored size larger than the screen is cut to the desktop.
     settings = ReadText(UserSettings().string());
@@ -111,9 +117,10 @@ TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
                                   "\"ModelListWndHeight\"=dword:00002710");
     std::ofstream(UserSettings(), std::ios::binary | std::ios::trunc) << settings;
     const std::string bigShot = Shot("model_list_cut");
-    r = RunDemo(open + "rootshot:" + bigShot + ";click:OK;await:model list closed;wait:300;close");
+    r = RunDemo(open + "rootshot:" + bigShot + ";click:OK;" + Await(testevent::kModelListClosed) +
+                ";wait:300;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
-    const std::vector<std::string> placed = r.Starting("model list window ");
+    const std::vector<std::string> placed = r.Starting(testevent::kModelListWindow);
     ASSERT_EQ(placed.size(), 1u) << r.Output;
     int w = 0, h = 0, x = -1, y = -1, screenW = 0, screenH = 0;
     ASSERT_EQ(std::sscanf(placed[0].c_str(), "model list window %dx%d+%d+%d", &w, &h, &x, &y), 4) << placed[0];
@@ -128,8 +135,8 @@ TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
 }
 
 TEST_F(E2eAboutTest, ManualGoesToTheDesktopViewer) {
-    const e2e::QuentaRun r =
-        RunDemo("await:main menu opened;wait:300;click:Operation manual;await:manual opened;wait:500;close");
+    const e2e::QuentaRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";wait:300;click:Operation manual;" +
+                                     Await(testevent::kManualOpened) + ";wait:500;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     // The viewer runs on its own; give it a moment to write.
     for (int i = 0; i < 100 && !fs::exists(root / "viewer.args"); ++i) ::usleep(50000);

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "core/session/settings_keys.h"
+#include "core/ui/test_events.h"
 #include "platform/settings_store.h"
 #include "tests/support/program_test.h"
 #include "tests/support/settings_root.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -36,11 +39,11 @@ protected:
     // Options, the choices on the set-up page, OK; then the engine is identified over the saved port.
     static e2e::QuentaRun PickAndConnect(const std::string& picks, const std::string& shot) {
         return e2e::RunQuenta(
-            "await:main menu opened;options;await:device setup page;wait:300;" + picks +
-            ";wait:300;rootshot:" + shot +
-            ";dialog-ok;await:device setup saved;wait:200;click:Start diagnosis;click:Engine;"
-            "await:ecu opened;await:frame number asked;wait:200;dialog-cancel;"
-            "await:frame number kept;wait:200;close");
+            Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
+            ";wait:300;" + picks + ";wait:300;rootshot:" + shot + ";dialog-ok;" +
+            Await(testevent::kDeviceSetupSaved) + ";wait:200;click:Start diagnosis;click:Engine;" +
+            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+            ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";wait:200;close");
     }
 };
 
@@ -59,10 +62,10 @@ TEST_F(SetupPageE2E, TheUsbPortAndARatePickedOnThePageAreUsedByTheNextConnection
         r.Has("quenta: device setup page ports USB,COM1,COM2,COM3,COM4; rates 9600 bps,19200 bps,38400 "
               "bps,57600 bps; selected COM3, none; baud list enabled"))
         << r.Output;
-    EXPECT_TRUE(r.Has("quenta: selected 1001 1")) << r.Output;
-    EXPECT_TRUE(r.Has("quenta: selected 1000 0")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Selected(1001, 1)))) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Selected(1000, 0)))) << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup saved USB, 19200 bps: 0")) << r.Output;
-    EXPECT_TRUE(r.Has("quenta: ecu opened")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kEcuOpened))) << r.Output;
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_EQ(StoredComPort(), "USB");
     EXPECT_EQ(StoredBaudRate(), 19200u);
@@ -86,7 +89,7 @@ TEST_F(SetupPageE2E, TheStoredPseudoTerminalStaysAnEntryAndTheNewRateReachesTheB
                       ", 57600 bps; baud list enabled"))
         << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup saved " + pty + ", 38400 bps: 0")) << r.Output;
-    EXPECT_TRUE(r.Has("quenta: ecu opened")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::kEcuOpened))) << r.Output;
     EXPECT_EQ(StoredComPort(), pty);
     EXPECT_EQ(StoredBaudRate(), 38400u);
     EXPECT_GE(box_.CountLog({"connected, protocol 4, link baud 38400"}), 1u);
@@ -106,14 +109,14 @@ TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
     const std::string pty = box_.PortPath();
     const std::string shot = Artifact("e2e_setup_page_chosen");
     const e2e::QuentaRun r = e2e::RunQuenta(
-        "await:interface open result;options;wait:300;select:1007:0;await:device "
-        "setup page;wait:300;select:1001:1;wait:200;rootshot:" +
-        shot + ";dialog-ok;await:device setup saved;wait:200;close");
+        Await(testevent::kInterfaceOpenResult) + ";options;awaitdialog;select:1007:0;" +
+        Await(testevent::kDeviceSetupPage) + ";wait:300;select:1001:1;wait:200;rootshot:" + shot +
+        ";dialog-ok;" + Await(testevent::kDeviceSetupSaved) + ";wait:200;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
-    EXPECT_TRUE(r.Has("quenta: interface list shown, 1 registrations, selection -1")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::InterfaceList(false, 1, -1)))) << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup page ports COM1,COM2,COM3,COM4," + pty)) << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup saved " + pty + ", 19200 bps: 0")) << r.Output;
-    EXPECT_TRUE(r.Has("quenta: dialog closed")) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Dialog(false)))) << r.Output;
     std::string device;
     UserRoot().GetString(kQuentaSettingsKey, "DevicePath", device);
     EXPECT_EQ(device, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Zeph32\\Devices\\Box");
@@ -125,11 +128,12 @@ TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
 TEST_F(SetupPageE2E, CancelSavesNothing) {
     StartBox();
     if (HasFatalFailure()) return;
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        "await:main menu opened;options;await:device setup page;wait:200;select:1000:0;select:1001:0;"
-        "dialog-cancel;await:device setup cancelled;wait:200;close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
+                       ";wait:200;select:1000:0;select:1001:0;dialog-cancel;" +
+                       Await(testevent::kDeviceSetupCancelled) + ";wait:200;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
-    EXPECT_FALSE(r.Has("device setup saved")) << r.Output;
+    EXPECT_FALSE(r.Has(testevent::kDeviceSetupSaved)) << r.Output;
     EXPECT_EQ(StoredComPort(), box_.PortPath());
     EXPECT_EQ(StoredBaudRate(), 57600u);
 }

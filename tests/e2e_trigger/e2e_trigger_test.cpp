@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/ui/test_events.h"
 #include "tests/support/program_test.h"
+
+using testaction::Await;
 
 namespace fs = std::filesystem;
 
@@ -68,16 +71,18 @@ TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterThe
                                  Artifact("trigger_wizard_post.png"), Artifact("trigger_hold.png"),
                                  Artifact("trigger_info.png")};
     const std::string actions =
-        e2e::ToEngineDataList() +
-        ";await:datalist sample 5 ;key:F4;await:trigger wizard page type;wait:300;shot:" + shots[0] +
-        ";click:Data;wait:200;click:Next >;await:trigger wizard page data;wait:300;shot:" + shots[1] +
-        ";listrow:Vehicle speed;press:Space;await:trigger setup opened;wait:300;type:" +
-        std::to_string(kLevel) + ";wait:200;click:Rising;wait:100;shot:" + shots[2] +
-        ";click:OK;await:trigger setup ok;wait:300;shot:" + shots[3] +
-        ";click:Next >;await:trigger wizard page post-sampling;wait:200;type:" + std::to_string(kPostCount) +
-        ";wait:200;shot:" + shots[4] +
-        ";click:Finish;await:trigger wizard finished;wait:10000;await:datalist hold;wait:500;shot:" + shots[5] +
-        ";click:Trigger info;await:trigger info row;wait:300;shot:" + shots[6] + ";dialog-ok;wait:200;close";
+        e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(5)) + ";key:F4;" +
+        Await(testevent::kTriggerWizardPageType) + ";wait:300;shot:" + shots[0] +
+        ";click:Data;wait:200;click:Next >;" + Await(testevent::kTriggerWizardPageData) +
+        ";wait:300;shot:" + shots[1] + ";listrow:Vehicle speed;press:Space;" +
+        Await(testevent::kTriggerSetupOpened) + ";wait:300;type:" + std::to_string(kLevel) +
+        ";wait:200;click:Rising;wait:100;shot:" + shots[2] + ";click:OK;" +
+        Await(testevent::kTriggerSetupOk) + ";wait:300;shot:" + shots[3] + ";click:Next >;" +
+        Await(testevent::kTriggerWizardPagePostSampling) + ";wait:200;type:" + std::to_string(kPostCount) +
+        ";wait:200;shot:" + shots[4] + ";click:Finish;" + Await(testevent::kTriggerWizardFinished) +
+        ";wait:10000;" + Await(testevent::kDataListHold) + ";wait:500;shot:" + shots[5] +
+        ";click:Trigger info;" + Await(testevent::kTriggerInfoRow) + ";wait:300;shot:" + shots[6] +
+        ";dialog-ok;wait:200;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
     ExpectCleanEnd(r);
     ASSERT_TRUE(r.Has("trigger setup ok level " + std::to_string(kLevel))) << r.Output;
@@ -109,7 +114,7 @@ TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterThe
     EXPECT_TRUE(r.Has("datalist hold at " + std::to_string(trigger))) << r.Output;
 
     // The info dialog lists the armed item with its level, unit, slope and combination.
-    EXPECT_EQ(r.Starting("trigger info row "),
+    EXPECT_EQ(r.Starting(testevent::kTriggerInfoRow),
               (std::vector<std::string>{"trigger info row Vehicle speed|120|km/h|Rising|OR"}))
         << r.Output;
     for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
@@ -123,15 +128,14 @@ TEST_F(TriggerWizardE2E, SpecificDtcTriggerFiresOnACurrentCode) {
     constexpr std::size_t kPostCount = 5;
     const std::string shots[] = {Artifact("trigger_wizard_dtc.png"), Artifact("trigger_info_dtc.png")};
     const std::string actions =
-        e2e::ToEngineDataList() +
-        ";await:datalist sample 3 ;key:F4;await:trigger wizard page type;wait:200;click:Specific "
-        "DTC;wait:200;"
-        "click:Next >;await:trigger wizard page dtc;wait:200;listrow:P0105;press:Space;wait:300;shot:" +
-        shots[0] +
-        ";click:Next >;await:trigger wizard page post-sampling;wait:200;type:" + std::to_string(kPostCount) +
-        ";click:Finish;await:trigger wizard finished;await:datalist hold;wait:300;"
-        "click:Trigger info;await:trigger info dtc;wait:300;shot:" +
-        shots[1] + ";dialog-ok;wait:200;close";
+        e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";key:F4;" +
+        Await(testevent::kTriggerWizardPageType) + ";wait:200;click:Specific DTC;wait:200;click:Next >;" +
+        Await(testevent::kTriggerWizardPageDtc) +
+        ";wait:200;listrow:P0105;press:Space;wait:300;shot:" + shots[0] + ";click:Next >;" +
+        Await(testevent::kTriggerWizardPagePostSampling) + ";wait:200;type:" + std::to_string(kPostCount) +
+        ";click:Finish;" + Await(testevent::kTriggerWizardFinished) + ";" + Await(testevent::kDataListHold) +
+        ";wait:300;click:Trigger info;" + Await(testevent::kTriggerInfoDtc) + ";wait:300;shot:" + shots[1] +
+        ";dialog-ok;wait:200;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
     ExpectCleanEnd(r);
     ASSERT_TRUE(r.Has("trigger wizard finished type 2 count " + std::to_string(kPostCount))) << r.Output;
@@ -140,7 +144,7 @@ TEST_F(TriggerWizardE2E, SpecificDtcTriggerFiresOnACurrentCode) {
     EXPECT_TRUE(samples.front().flags & 0x100);
     EXPECT_TRUE(samples.back().flags & 0x200);
     EXPECT_TRUE(r.Has("datalist hold at 0")) << r.Output;
-    EXPECT_EQ(r.Starting("trigger info dtc "), (std::vector<std::string>{"trigger info dtc P0105"}))
+    EXPECT_EQ(r.Starting(testevent::kTriggerInfoDtc), (std::vector<std::string>{"trigger info dtc P0105"}))
         << r.Output;
     for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
 }

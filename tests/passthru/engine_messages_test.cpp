@@ -20,6 +20,16 @@ std::vector<ReceivedFrame> AnswerFrames(const CScriptedBox& box) {
     return out;
 }
 
+// Transmit commands are answered only once `release` is set.
+void HoldTransmitsUntil(CScriptedBox& box, platform::CEvent& release) {
+    box.SetHandler([&release](CScriptedBox& b, const CLinkFrame& f, int) {
+        if (f.Command != 0x03) return false;
+        release.Wait(5000);
+        b.Answer(f);
+        return true;
+    });
+}
+
 TEST_F(EngineTest, ReceivedMessageIsQueuedAndAcknowledgedOnce) {
     box.ClearFrames();
     box.SendRxMessage(5, 0, {0x83, 0xF1, 0x10, 0x41});
@@ -278,12 +288,7 @@ TEST_F(EngineTest, BlockingWriteWaitsForTheBox) {
 TEST_F(EngineTest, QueuedWriteDoesNotWait) {
     platform::CEvent release;
     auto stopBox = box.StopAtScopeEnd();  // the handler uses this test's data
-    box.SetHandler([&release](CScriptedBox& b, const CLinkFrame& f, int) {
-        if (f.Command != 0x03) return false;
-        release.Wait(5000);
-        b.Answer(f);
-        return true;
-    });
+    HoldTransmitsUntil(box, release);
     PASSTHRU_MSG msg = Msg({0x01, 0x3E}, 0);
     unsigned long count = 1;
     EXPECT_EQ(device->WriteMsgs(channel, &msg, &count, 1000), 0u);
@@ -357,12 +362,7 @@ TEST_F(EngineTest, CallerThatTimesOutLeavesTheEngineSound) {
 TEST_F(EngineTest, FullTransmitQueueWithoutTimeout) {
     platform::CEvent release;
     auto stopBox = box.StopAtScopeEnd();  // the handler uses this test's data
-    box.SetHandler([&release](CScriptedBox& b, const CLinkFrame& f, int) {
-        if (f.Command != 0x03) return false;
-        release.Wait(5000);
-        b.Answer(f);
-        return true;
-    });
+    HoldTransmitsUntil(box, release);
     std::vector<PASSTHRU_MSG> msgs(40, Msg({0x01, 0x3E}, 0));
     unsigned long count = 40;
     EXPECT_EQ(device->WriteMsgs(channel, msgs.data(), &count, 0), static_cast<std::uint32_t>(ERR_TIMEOUT));

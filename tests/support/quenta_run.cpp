@@ -7,8 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/ui/test_events.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_folder.h"
+
+using testaction::Await;
 
 namespace e2e {
 
@@ -103,7 +106,7 @@ bool HasToolkitWarnings(const QuentaRun& run) {
 std::string EndProblems(const QuentaRun& run) {
     std::string problems;
     if (run.ExitCode != 0) problems += "exit code " + std::to_string(run.ExitCode) + "; ";
-    for (const char* text : {"await timed out", "no window ", "ERROR: AddressSanitizer", "runtime error"})
+    for (const char* text : {"await timed out", testevent::kNoWindow, "ERROR: AddressSanitizer", "runtime error"})
         if (run.Has(text)) problems += std::string(text) + "; ";
     if (HasToolkitWarnings(run)) problems += "toolkit warnings; ";
     return problems;
@@ -146,9 +149,10 @@ QuentaRun RunDemoScript(const std::string& actions, const std::map<std::string, 
 }
 
 std::string ToEngineDataList() {
-    return "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;await:frame number "
-           "asked;wait:200;dialog-cancel;await:frame number kept;click:Data list;"
-           "await:datalist opened";
+    return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
+           Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+           ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
+           Await(testevent::kDataListOpened);
 }
 
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,

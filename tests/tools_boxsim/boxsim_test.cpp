@@ -111,6 +111,23 @@ protected:
         const std::vector<uint8_t> w = a.Encode();
         box->OnBytes(w.data(), w.size(), now);
     }
+    struct RefusalCase {
+        const char* what;
+        CLinkFrame frame;
+        uint32_t code;
+    };
+    // Each command is answered by one refusal that carries its code.
+    template <size_t N>
+    void ExpectRefusals(const RefusalCase (&cases)[N]) {
+        for (const RefusalCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::vector<CLinkFrame> out = Send(c.frame);
+            ASSERT_EQ(out.size(), 1u);
+            uint32_t code = 0;
+            EXPECT_EQ(box::ClassifyReply(c.frame.Command, out[0], &code), box::ReplyKind::Refusal);
+            EXPECT_EQ(code, c.code);
+        }
+    }
     // Connect and wake the engine ECU.
     void Wake() {
         ASSERT_EQ(Send(Connect()).at(0).Command, 0x81);
@@ -134,11 +151,6 @@ TEST_F(BoxSimTest, LinkCheckEchoesItsBytesWithTheCommandsSequence) {
 }
 
 TEST_F(BoxSimTest, RefusalsCarryTheCommandAndACode) {
-    struct Case {
-        const char* what;
-        CLinkFrame frame;
-        uint32_t code;
-    };
     CLinkFrame unknown;
     unknown.Start(0x11);
     CLinkFrame badProtocol;
@@ -147,21 +159,14 @@ TEST_F(BoxSimTest, RefusalsCarryTheCommandAndACode) {
     box::BuildGetConfig(getUnknown, ISO15765_BS);
     CLinkFrame badPin;
     box::BuildSetProgVoltage(badPin, 7, 12000);
-    const Case cases[] = {
+    const RefusalCase cases[] = {
         {"unknown command", unknown, ERR_NOT_SUPPORTED},
         {"transmit before connect", Transmit(kReadLocal01), ERR_INVALID_CHANNEL_ID},
         {"connect to CAN", badProtocol, ERR_INVALID_PROTOCOL_ID},
         {"get config before connect", getUnknown, ERR_INVALID_CHANNEL_ID},
         {"programming voltage on pin 7", badPin, ERR_PIN_INVALID},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<CLinkFrame> out = Send(c.frame);
-        ASSERT_EQ(out.size(), 1u);
-        uint32_t code = 0;
-        EXPECT_EQ(box::ClassifyReply(c.frame.Command, out[0], &code), box::ReplyKind::Refusal);
-        EXPECT_EQ(code, c.code);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRefusals(cases));
 }
 
 TEST_F(BoxSimTest, MalformedCommandsAreRefusedNotTrusted) {
@@ -174,24 +179,12 @@ TEST_F(BoxSimTest, MalformedCommandsAreRefusedNotTrusted) {
     PASSTHRU_MSG m = KMessage(kReadLocal01);
     m.ProtocolID = ISO9141;
     box::BuildTransmit(otherProtocol, m);
-    struct Case {
-        const char* what;
-        CLinkFrame frame;
-        uint32_t code;
-    };
-    const Case cases[] = {
+    const RefusalCase cases[] = {
         {"block shorter than its DataSize", shortBlock, ERR_INVALID_MSG},
         {"set config without data", noData, ERR_INVALID_MSG},
         {"message of another protocol", otherProtocol, ERR_MSG_PROTOCOL_ID},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<CLinkFrame> out = Send(c.frame);
-        ASSERT_EQ(out.size(), 1u);
-        uint32_t code = 0;
-        EXPECT_EQ(box::ClassifyReply(c.frame.Command, out[0], &code), box::ReplyKind::Refusal);
-        EXPECT_EQ(code, c.code);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRefusals(cases));
     EXPECT_EQ(box->PendingUnsolicited(), 0u);
 }
 

@@ -5,6 +5,8 @@
 //
 // The box is driven from one thread: bytes in (OnBytes), time passing (OnTimer), bytes out
 // through IBoxLine. Times are microseconds on one monotonic clock.
+// Error rule of the simulator: option and fault-rule parsers answer bool with an error text, which
+// main prints on stderr before exiting 1 (2 for bad usage); nothing is thrown.
 #pragma once
 
 #include <cstdint>

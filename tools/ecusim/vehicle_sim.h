@@ -7,6 +7,8 @@
 // Time: the simulation has its own clock in milliseconds, started at 0 and moved only by
 // Advance(). Value behaviour over time depends on that clock alone, so tests are deterministic;
 // a live box simulator advances it by the real time that passed.
+// Error rule: loading answers null with an error text naming the file and line, which ecusim prints
+// on stderr before exiting 1 (2 for bad usage); nothing is thrown.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // The packed form of a vehicle description: the part of its tables that the
 // packed format can carry, as the C++ source of a packed test module.
+// Error rule: what the packed format cannot carry is listed, not thrown; krmxgen prints errors on
+// stderr and exits 1.
 #pragma once
 
 #include <string>

@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/ui/test_events.h"
 #include "tests/bench/bench_smoke.h"
 #include "tests/support/quenta_run.h"
 #include "tools/boxsim/kline_bus.h"
 #include "tools/ecusim/vehicle_model.h"
+
+using testaction::Await;
 
 namespace {
 
@@ -20,7 +23,7 @@ const int kSamples = BenchCount(60, 12);
 // Sample times (ms) reported by the program, in order.
 std::vector<double> SampleTimes(const e2e::QuentaRun& run) {
     std::vector<double> times;
-    for (const std::string& line : run.Starting("datalist sample ")) {
+    for (const std::string& line : run.Starting(testevent::kDataListSample)) {
         std::istringstream words(line.substr(16));
         std::uint32_t number = 0;
         std::uint32_t time = 0;
@@ -86,9 +89,10 @@ void BM_DataListOverKLine(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        const e2e::QuentaRun run = e2e::RunQuenta(
-            e2e::ToEngineDataList() + ";await:datalist sample " + std::to_string(kSamples) + " ;close", {},
-            180);
+        const e2e::QuentaRun run =
+            e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::kDataListSample) +
+                               std::to_string(kSamples) + " ;close",
+                           {}, 180);
         const std::vector<double> times = SampleTimes(run);
         const double cycle = LineCycleMs(box);
         if (times.size() < 10 || cycle <= 0) {

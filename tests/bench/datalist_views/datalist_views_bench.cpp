@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/ui/test_events.h"
 #include "tests/support/quenta_run.h"
+
+using testaction::Await;
 
 namespace {
 
@@ -78,7 +81,7 @@ void BM_GraphAgainstTableView(benchmark::State& state) {
     for (auto _ : state) {
         e2e::CBoxProcess box;
         if (!Prepare(state, box, {"--kline-timing", "off"})) return;
-        std::string actions = e2e::ToEngineDataList() + ";await:datalist sample 20 ";
+        std::string actions = e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(20));
         for (int turn = 0; turn < kTurns; ++turn) actions += Window() + ";key:F3" + Window() + ";key:F3";
         const e2e::QuentaRun run = e2e::RunQuenta(actions + ";close", {}, 180);
         for (int turn = 0; turn < kTurns; ++turn) {
@@ -87,7 +90,7 @@ void BM_GraphAgainstTableView(benchmark::State& state) {
                 return;
             }
         }
-        if (run.Starting("datalist mode 14").empty()) {
+        if (run.Starting(testevent::DataListMode(0x14)).empty()) {
             state.SkipWithError("the graph view did not open");
             return;
         }
@@ -106,10 +109,10 @@ void BM_GraphViewOverKLine(benchmark::State& state) {
     for (auto _ : state) {
         e2e::CBoxProcess box;
         if (!Prepare(state, box, {"--kline-timing", "on"})) return;
-        const e2e::QuentaRun run = e2e::RunQuenta(
-            e2e::ToEngineDataList() + ";await:datalist sample 3 ;key:F3;await:datalist mode 14" + Window() +
-                Window() + ";close",
-            {}, 180);
+        const e2e::QuentaRun run =
+            e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";key:F3;" +
+                               Await(testevent::DataListMode(0x14)) + Window() + Window() + ";close",
+                           {}, 180);
         if (!Measure(run, 0, graph) || !Measure(run, 1, graph)) {
             state.SkipWithError("the data list did not poll");
             return;

@@ -71,14 +71,19 @@ void BM_SaveFullBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFullBuffer)->Unit(benchmark::kMillisecond);
 
-void BM_LoadFullBuffer(benchmark::State& state) {
+// The saved form of a full buffer, as a data file holds it.
+std::vector<std::uint8_t> SavedFullBuffer() {
     std::vector<CCtrlDataListItem> items = MakeItems();
     CSampleBuffer source;
     source.Init(items, SAMPLE_CAPACITY);
     Fill(source, items, SAMPLE_CAPACITY);
     platform::CArchiveWriter w;
     source.Save(w);
-    const std::vector<std::uint8_t> bytes = w.Take();
+    return w.Take();
+}
+
+void BM_LoadFullBuffer(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = SavedFullBuffer();
     CSampleBuffer loaded;
     for (auto _ : state) {
         platform::CArchiveReader r(bytes);
@@ -91,13 +96,7 @@ BENCHMARK(BM_LoadFullBuffer)->Unit(benchmark::kMillisecond);
 
 // The same with a new buffer each time, so its memory is allocated afresh.
 void BM_LoadIntoNewBuffer(benchmark::State& state) {
-    std::vector<CCtrlDataListItem> items = MakeItems();
-    CSampleBuffer source;
-    source.Init(items, SAMPLE_CAPACITY);
-    Fill(source, items, SAMPLE_CAPACITY);
-    platform::CArchiveWriter w;
-    source.Save(w);
-    const std::vector<std::uint8_t> bytes = w.Take();
+    const std::vector<std::uint8_t> bytes = SavedFullBuffer();
     for (auto _ : state) {
         CSampleBuffer loaded;
         platform::CArchiveReader r(bytes);

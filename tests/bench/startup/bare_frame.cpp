@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "core/ui/test_events.h"
+
 namespace {
 
 class CBareApp : public wxApp {
@@ -16,7 +18,7 @@ public:
             static bool first = true;
             if (!first) return;
             first = false;
-            std::fputs("quenta: frame painted\n", stderr);
+            std::fputs((testevent::Line(testevent::kFramePainted) + "\n").c_str(), stderr);
             std::fflush(stderr);
             frame->CallAfter([frame] { frame->Close(); });
         });

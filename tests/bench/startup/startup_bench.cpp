@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/ui/test_events.h"
 #include "platform/settings_store.h"
 #include "tests/bench/bench_smoke.h"
 
@@ -46,7 +47,7 @@ void TimeToPaint(benchmark::State& state, const std::string& cmd) {
         bool painted = false;
         double seconds = 0;
         while (std::fgets(line, sizeof line, p)) {
-            if (!painted && std::string(line).starts_with("quenta: frame painted")) {
+            if (!painted && std::string(line).starts_with(testevent::Line(testevent::kFramePainted))) {
                 seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 painted = true;
             }
