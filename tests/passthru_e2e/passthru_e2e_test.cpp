@@ -96,6 +96,17 @@ protected:
         ASSERT_EQ(answer[3], 0xC1) << e2e::Hex(answer);
     }
 
+    // A woken session whose box closes the line after the first read request; returns once boxsim
+    // has ended.
+    std::unique_ptr<e2e::CWatchdog> CloseLineMidSession() {
+        StartBox({"--fault", "close,pc,1,cmd=03"});
+        auto watchdog = std::make_unique<e2e::CWatchdog>(&box, kWatchdogSeconds);
+        ConnectAndWake();
+        Write(Request({0x21, ecu.localId}));
+        EXPECT_EQ(box.WaitExit(3000), 0);
+        return watchdog;
+    }
+
     PASSTHRU_MSG Request(std::vector<uint8_t> data) {
         std::vector<uint8_t> m = {static_cast<uint8_t>(0x80 | data.size()), ecu.address, kTester};
         m.insert(m.end(), data.begin(), data.end());
@@ -511,11 +522,7 @@ TEST_F(PassThruE2E, SilentBoxGivesDeviceNotConnectedAndDisconnectEnds) {
 }
 
 TEST_F(PassThruE2E, LineClosedMidSessionFailsCleanly) {
-    StartBox({"--fault", "close,pc,1,cmd=03"});
-    e2e::CWatchdog watchdog(&box, kWatchdogSeconds);
-    ConnectAndWake();
-    Write(Request({0x21, ecu.localId}));  // the box closes the line after this one
-    EXPECT_EQ(box.WaitExit(3000), 0);
+    const std::unique_ptr<e2e::CWatchdog> watchdog = CloseLineMidSession();
     EXPECT_EQ(Write(Request({0x21, ecu.localId}), 3000), ERR_DEVICE_NOT_CONNECTED);
     // What arrived before the line closed is still read; then the read says the line is gone.
     std::vector<uint8_t> answer;
@@ -524,6 +531,26 @@ TEST_F(PassThruE2E, LineClosedMidSessionFailsCleanly) {
     EXPECT_EQ(rc, ERR_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
     connected = false;
+}
+
+TEST_F(PassThruE2E, UnpluggedBoxPortIsNotTakenOverByTheNextBox) {
+    const std::unique_ptr<e2e::CWatchdog> watchdog = CloseLineMidSession();
+    ASSERT_FALSE(box.Running());
+    EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
+    connected = false;
+    // Pseudo-terminal numbers are handed out again at once: a box started elsewhere must not
+    // answer at the unplugged box's port.
+    const std::string gone = box.PortPath();
+    e2e::CBoxProcess other;
+    std::string error;
+    ASSERT_TRUE(other.Start({}, error)) << error;
+    e2e::CWatchdog otherWatchdog(&other, kWatchdogSeconds);
+    EXPECT_NE(other.PortPath(), gone);
+    ASSERT_TRUE(e2e::SetBoxPort(gone));
+    const long rc = api.Connect(ISO14230, 0, &channel);
+    connected = rc == STATUS_NOERROR;
+    EXPECT_NE(rc, STATUS_NOERROR);
+    EXPECT_EQ(other.CountLog({"PC>BOX"}), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/e2e_harness.h"
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +95,7 @@ bool LoadZeph32(J2534Api& api, std::string& error) {
 
 CBoxProcess::~CBoxProcess() {
     m_child.Stop(1000);
+    m_portKeep.Reset();
 }
 
 bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& error, bool socket) {
@@ -117,6 +120,7 @@ bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& 
         m_child.Stop(500);
         return false;
     }
+    if (!socket) m_portKeep.Reset(open(m_port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!(socket ? SetUsbSocket(m_port) : SetBoxPort(m_port))) {
         error = "cannot write the library's port settings";
         return false;

@@ -14,6 +14,7 @@
 #include "platform/child_process.h"
 #include "platform/dynamic_library.h"
 #include "platform/j2534.h"
+#include "platform/unique_fd.h"
 
 namespace e2e {
 
@@ -71,6 +72,9 @@ public:
 
 private:
     platform::CChildProcess m_child;
+    // Holds the pseudo-terminal's number until the test ends: once boxsim is gone its path must
+    // stay gone, not become another program's terminal.
+    platform::CUniqueFd m_portKeep;
     std::string m_port;
     std::string m_log;
 };
