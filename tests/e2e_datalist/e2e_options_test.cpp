@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kSettings = kSettingsKey;
-
 class OptionsE2E : public e2e::ProgramTest {
 protected:
     void SetUp() override {
@@ -77,12 +75,12 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
 
     platform::CSettingsStore user(platform::CSettingsStore::UserFolder());
     std::string unit;
-    ASSERT_TRUE(user.GetString(kSettings, "Unit", unit));
+    ASSERT_TRUE(user.GetString(kSettingsKey, "Unit", unit));
     EXPECT_EQ(unit, "1,1,0,0");
     std::uint32_t fontHeight = 0, language = 0;
-    ASSERT_TRUE(user.GetU32(kSettings, "ViewFont Height", fontHeight));
+    ASSERT_TRUE(user.GetU32(kSettingsKey, "ViewFont Height", fontHeight));
     EXPECT_LE(static_cast<std::int32_t>(fontHeight), -40) << "36 points";
-    ASSERT_TRUE(user.GetU32(kSettings, "LanguageId", language));
+    ASSERT_TRUE(user.GetU32(kSettingsKey, "LanguageId", language));
     EXPECT_EQ(language, 0x409u);
 
     // Cancel keeps everything; the next start shows the stored units in the list.
@@ -93,7 +91,7 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
                        Await(testevent::kDataListUnits) + ";fkey:F10;" +
                        Await(testevent::Units("IDL_RES_FUNCKEY_SI")) + ";wait:300;close");
     EXPECT_EQ(e2e::EndProblems(again), "") << again.Output;
-    ASSERT_TRUE(user.GetString(kSettings, "Unit", unit));
+    ASSERT_TRUE(user.GetString(kSettingsKey, "Unit", unit));
     EXPECT_EQ(unit, "1,1,0,0");
     EXPECT_NE(Units(again).find(" 100005=mph"), std::string::npos) << again.Output;
 }

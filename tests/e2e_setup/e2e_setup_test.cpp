@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kQuentaSettingsKey = kSettingsKey;
-
 class SetupPageE2E : public e2e::ProgramTest {
 protected:
     void SetUp() override {
@@ -28,7 +26,7 @@ protected:
         if (HasFatalFailure()) return;
         // Each test starts without the port settings, USB path and interface choice of the one before.
         UserRoot().DeleteKey(kZeph32SettingsKey);
-        UserRoot().DeleteKey(kQuentaSettingsKey);
+        UserRoot().DeleteKey(kSettingsKey);
     }
     // The harness points the user root at its private folder for this process and the program.
     static platform::CSettingsStore& UserRoot() { return platform::CSettingsStore::User(); }
@@ -102,9 +100,9 @@ TEST_F(SetupPageE2E, TheStoredPseudoTerminalStaysAnEntryAndTheNewRateReachesTheB
 TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
     StartBox();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(UserRoot().SetString(kQuentaSettingsKey, "VendorPath",
+    ASSERT_TRUE(UserRoot().SetString(kSettingsKey, "VendorPath",
                                      "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
-    ASSERT_TRUE(UserRoot().SetString(kQuentaSettingsKey, "DevicePath",
+    ASSERT_TRUE(UserRoot().SetString(kSettingsKey, "DevicePath",
                                      "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
     const std::string pty = box_.PortPath();
     const std::string shot = Artifact("e2e_setup_page_chosen");
@@ -118,7 +116,7 @@ TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
     EXPECT_TRUE(r.Has("quenta: device setup saved " + pty + ", 19200 bps: 0")) << r.Output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::Dialog(false)))) << r.Output;
     std::string device;
-    UserRoot().GetString(kQuentaSettingsKey, "DevicePath", device);
+    UserRoot().GetString(kSettingsKey, "DevicePath", device);
     EXPECT_EQ(device, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Zeph32\\Devices\\Box");
     EXPECT_EQ(StoredComPort(), pty);
     EXPECT_EQ(StoredBaudRate(), 19200u);
