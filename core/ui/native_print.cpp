@@ -124,7 +124,11 @@ bool PresetNativePrintToFile(wxPrintData& data, const std::string& path) {
     return true;
 }
 
-bool RespondToNativePrintDialog(bool print) {
+namespace {
+
+// The shown native print dialog; with `needPrinter` only once it has selected
+// its printer, which it does when its list is filled.
+void* OpenNativePrintDialog(bool needPrinter) {
     const auto toplevels = Toolkit<ListToplevelsFn>("gtk_window_list_toplevels");
     const auto length = Toolkit<ListLengthFn>("g_list_length");
     const auto nth = Toolkit<ListNthFn>("g_list_nth_data");
@@ -132,9 +136,7 @@ bool RespondToNativePrintDialog(bool print) {
     const auto typeName = Toolkit<TypeNameFn>("g_type_name_from_instance");
     const auto visible = Toolkit<GetVisibleFn>("gtk_widget_get_visible");
     const auto selected = Toolkit<SelectedPrinterFn>("gtk_print_unix_dialog_get_selected_printer");
-    const auto respond = Toolkit<ResponseFn>("gtk_dialog_response");
-    if (!toplevels || !length || !nth || !listFree || !typeName || !visible || !selected || !respond)
-        return false;
+    if (!toplevels || !length || !nth || !listFree || !typeName || !visible || !selected) return nullptr;
     void* list = toplevels();
     void* dialog = nullptr;
     for (unsigned i = 0, n = length(list); i < n && dialog == nullptr; ++i) {
@@ -144,8 +146,18 @@ bool RespondToNativePrintDialog(bool print) {
             dialog = window;
     }
     listFree(list);
-    // Printing needs the printer the dialog selects once its list is filled.
-    if (dialog == nullptr || (print && selected(dialog) == nullptr)) return false;
+    if (dialog == nullptr || (needPrinter && selected(dialog) == nullptr)) return nullptr;
+    return dialog;
+}
+
+}  // namespace
+
+bool NativePrintDialogReady() { return OpenNativePrintDialog(true) != nullptr; }
+
+bool RespondToNativePrintDialog(bool print) {
+    const auto respond = Toolkit<ResponseFn>("gtk_dialog_response");
+    void* dialog = respond ? OpenNativePrintDialog(print) : nullptr;
+    if (dialog == nullptr) return false;
     respond(dialog, print ? kResponseOk : kResponseCancel);
     return true;
 }

@@ -33,8 +33,12 @@ bool NativeJobCancel(wxPrintData& data);
 // technician may still choose another printer or format there.
 bool PresetNativePrintToFile(wxPrintData& data, const std::string& path);
 
+// Whether a native print dialog is open and has selected its printer, so
+// that it can print (window tests).
+bool NativePrintDialogReady();
+
 // Answers an open native print dialog: print (true) or cancel; false when
-// none is open (window tests).
+// none is open, or none is ready to print (window tests).
 bool RespondToNativePrintDialog(bool print);
 
 #endif

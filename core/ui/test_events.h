@@ -532,6 +532,10 @@ namespace testaction {
 
 inline constexpr char kAwait[] = "await";
 inline constexpr char kAwaitNew[] = "awaitnew";
+// Waits until the window has handled everything sent to it so far: input,
+// posted events, repaints. Use it where the next step needs the window as it
+// now stands (a picture, a key to the screen just shown, closing).
+inline constexpr char kSettle[] = "settle";
 
 // Waits until something was reported that starts with the event's text.
 inline std::string Await(const std::string& event) {

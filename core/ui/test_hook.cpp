@@ -317,6 +317,49 @@ int AwaitDialog(const Script&, const std::string&) {
     return kDefaultDelay;
 }
 
+// Settled: twice in a row, a round trip to the X server (so that what the
+// server has for the window by then is queued) and then the toolkit's idle
+// time with no posted call left. Idle time comes only once every queued event,
+// repaint and due timer is handled, also on a screen that polls all along.
+int Settle(const Script&, const std::string&) {
+    static bool watching = false;
+    static bool idled = false;
+    if (!watching) {
+        wxTheApp->Bind(wxEVT_IDLE, [](wxIdleEvent& event) {
+            idled = true;
+            event.Skip();
+        });
+        watching = true;
+    }
+    constexpr int kRounds = 2;
+    static int polls = 0;
+    static int rounds = 0;
+    const bool roundDone = polls > 0 && idled;
+    if (roundDone && !wxTheApp->HasPendingEvents()) ++rounds;
+    if (rounds < kRounds && ++polls < kMaxPolls) {
+        if (polls == 1 || roundDone) {
+            wxGetMousePosition();
+            idled = false;
+            wxWakeUpIdle();
+        }
+        return kRetry;
+    }
+    if (rounds < kRounds) Report(testevent::AwaitTimedOut(testaction::kSettle));
+    polls = 0;
+    rounds = 0;
+    return kDefaultDelay;
+}
+
+// Waits (up to 30 s) until the desktop's print dialog is open and ready to print.
+int AwaitPrintDialog(const Script&, const std::string&) {
+    static int dialogPolls = 0;
+    const bool ready = NativePrintDialogReady();
+    if (!ready && ++dialogPolls < kMaxPolls) return kRetry;
+    dialogPolls = 0;
+    if (!ready) Report(testevent::AwaitTimedOut("print dialog"));
+    return kDefaultDelay;
+}
+
 int Await(const Script&, const std::string& arg) { return AwaitReport(arg, false); }
 int AwaitNew(const Script&, const std::string& arg) { return AwaitReport(arg, true); }
 
@@ -536,6 +579,8 @@ constexpr ActionEntry kActions[] = {
     {testaction::kAwait, true, Await},
     {testaction::kAwaitNew, true, AwaitNew},
     {"awaitdialog", false, AwaitDialog},
+    {"awaitprintdialog", false, AwaitPrintDialog},
+    {testaction::kSettle, false, Settle},
     {"close", false, CloseFrame},
     {"close-preview", false, ClosePreview},
     {"print-dialog", true, PrintDialog},

@@ -2,7 +2,8 @@
 // production) every function here does nothing and message boxes are real.
 //   QUENTA_TEST_HOOK=1         report events on stderr, answer message boxes
 //   QUENTA_TEST_ACTIONS=a;b... actions after the frame is shown: "key:F12",
-//                              "close", "wait:<ms>", "await:<reported text>",
+//                              "close", "wait:<ms>" (a span of time the test needs),
+//                              "await:<reported text>",
 //                              "shot:<png path>", "options", "dialog-ok",
 //                              "dialog-cancel", "report-keys",
 //                              "report-cpu" (the window thread's CPU ms),
@@ -13,6 +14,8 @@
 //                              "select:<choice id>:<index>" (in the modal dialog),
 //                              "awaitnew:<text>" (after what the last wait found),
 //                              "awaitdialog" (until a modal dialog is shown),
+//                              "awaitprintdialog" (until the desktop's print dialog can print),
+//                              "settle" (until the window has handled all it was sent),
 //                              "report-lamp" (the status bar's lamp image),
 //                              "fkey:F<n>" (no focus change), "ctrl:<key>",
 //                              "wheel:<window id>:<delta>", "close-preview", "rootshot:<png>",

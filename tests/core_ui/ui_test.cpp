@@ -17,6 +17,7 @@
 #include "tests/support/test_folder.h"
 
 using testaction::Await;
+using testaction::AwaitNew;
 
 namespace fs = std::filesystem;
 
@@ -105,7 +106,7 @@ TEST_F(UiTest, StartsWithDefaultsShowsKeysAndStatusBarAndEndsOnF12) {
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_frame.png";
     fs::remove(shot);
     const RunResult r =
-        Run(Await(testevent::kMainMenuOpened) + ";wait:100;report-keys;shot:" + shot + ";key:F12");
+        Run(Await(testevent::kMainMenuOpened) + ";settle;report-keys;shot:" + shot + ";key:F12");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameShown))) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::InterfaceOpenResult(0)))) << r.output;
@@ -171,7 +172,7 @@ TEST_F(UiTest, ClosingTheFrameEndsCleanlyAndKeepsThePlacement) {
     ASSERT_TRUE(user.SetU32(kSettingsKey, "WindowTop", 30));
     ASSERT_TRUE(user.SetU32(kSettingsKey, "WindowRight", 640));
     ASSERT_TRUE(user.SetU32(kSettingsKey, "WindowBottom", 530));
-    r = Run("wait:300;close", QUENTA_PROGRAM, "second");
+    r = Run("settle;close", QUENTA_PROGRAM, "second");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::uint32_t right = 0, bottom = 0;
     ASSERT_TRUE(user.GetU32(kSettingsKey, "WindowRight", right));
@@ -190,7 +191,7 @@ TEST_F(UiTest, SecondStartEndsAtOnce) {
     const std::string cmd =
         Env() + "sh -c \"QUENTA_TEST_ACTIONS='wait:5000;close' timeout 60 '" QUENTA_PROGRAM "' 2>'" +
         first.string() + "' & " + WaitForFrameShown(first) +
-        "; QUENTA_TEST_ACTIONS='wait:100;close' timeout 60 '" + QUENTA_PROGRAM + "' 2>'" + second.string() +
+        "; QUENTA_TEST_ACTIONS='settle;close' timeout 60 '" + QUENTA_PROGRAM + "' 2>'" + second.string() +
         "'; echo second=$? >>'" + second.string() + "'; wait\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string a = ReadFile(first);
@@ -218,7 +219,7 @@ TEST_F(UiTest, PrivateRootRunsBesideAQuentaOfTheDefaultRoot) {
                             program + "' 2>'" + first.string() + "' & " + WaitForFrameShown(first) + "; " +
                             Env() + "QUENTA_TEST_ACTIONS='await:main menu opened;close' timeout 60 '" +
                             program + "' 2>'" + second.string() + "'; " + defaults +
-                            "QUENTA_TEST_ACTIONS='wait:100;close' timeout 60 '" + program + "' 2>'" +
+                            "QUENTA_TEST_ACTIONS='settle;close' timeout 60 '" + program + "' 2>'" +
                             third.string() + "'; wait\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string a = ReadFile(first);
@@ -236,7 +237,7 @@ TEST_F(UiTest, PrivateRootRunsBesideAQuentaOfTheDefaultRoot) {
 }
 
 TEST_F(UiTest, WithoutRegistrationEndsSilently) {
-    const RunResult r = Run("wait:100;close");
+    const RunResult r = Run("settle;close");
     EXPECT_NE(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::kSettingsNotLoaded))) << r.output;
     EXPECT_FALSE(r.Has(testevent::kFrameShown)) << r.output;
@@ -251,7 +252,7 @@ TEST_F(UiTest, UnreadableSettingsLinesAreToldOnceKeptAsideAndTheSettingsWrittenA
     const std::string text = "[SOFTWARE\\KTW\\Quenta\\Settings]\n\"ViewBarFlags\"=dword:0001001b\n"
                              "\"Broken\"=dword:not-hex\n";
     std::ofstream(file) << text;
-    const RunResult r = Run(Await(testevent::kMainMenuOpened) + ";wait:100;close");
+    const RunResult r = Run(Await(testevent::kMainMenuOpened) + ";settle;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string told = "quenta: message box: The settings file '" + file.string() + "'";
     ASSERT_TRUE(r.Has(told)) << r.output;
@@ -272,7 +273,7 @@ TEST_F(UiTest, UnreadableSettingsLinesAreToldOnceKeptAsideAndTheSettingsWrittenA
 TEST_F(UiTest, MissingLanguageFallsBackToEnglishAndStoresIt) {
     RegisterFakeInterface();
     ASSERT_TRUE(User().SetU32(kSettingsKey, "LanguageId", 0x407));
-    const RunResult r = Run("wait:200;close");
+    const RunResult r = Run("settle;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("quenta: message box: [")) << r.output;
     EXPECT_TRUE(r.Has("DEU.csv")) << r.output;
@@ -290,7 +291,7 @@ TEST_F(UiTest, BrokenEnglishDictionaryShowsItsMessageAndEnds) {
     fs::copy_file(QUENTA_PROGRAM, bin / "quenta");
     fs::permissions(bin / "quenta", fs::perms::owner_all);
     std::ofstream(bin / "Locale" / "ENU.csv") << "KEY,TEXT\nIDL_RES_MAINFRAME,Quenta\n";
-    const RunResult r = Run("wait:100;close", (bin / "quenta").string());
+    const RunResult r = Run("settle;close", (bin / "quenta").string());
     EXPECT_NE(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::kMessageBox))) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::kNoUsableDictionary))) << r.output;
@@ -313,8 +314,8 @@ TEST_F(UiTest, EmptyDatabaseFolderIsReportedAndTheMainMenuComesBack) {
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_empty_database.png";
     const RunResult r =
         Run(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" + Await(testevent::kScreenClosed) +
-                ";wait:300;shot:" + shot + ";click:Start diagnosis;" +
-                Await(testevent::kStartDiagnosisOpened) + ";wait:1000;close",
+                ";settle;shot:" + shot + ";click:Start diagnosis;" +
+                AwaitNew(testevent::kStartDiagnosisOpened) + ";" + AwaitNew(testevent::kScreenClosed) + ";settle;close",
             (bin / "quenta").string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string folder = (bin / "Database").string();
@@ -351,7 +352,7 @@ TEST_F(UiTest, FirstStartTakesThreeQuartersOfTheWorkAreaCentredThenTheStoredPlac
 TEST_F(UiTest, OptionsAcceptTheRegisteredInterface) {
     RegisterFakeInterface();
     const RunResult r =
-        Run(Await(testevent::kMainMenuOpened) + ";options;awaitdialog;dialog-ok;wait:200;close");
+        Run(Await(testevent::kMainMenuOpened) + ";options;awaitdialog;dialog-ok;settle;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::Dialog(false)))) << r.output;
     EXPECT_FALSE(r.Has("message box")) << r.output;
@@ -366,7 +367,7 @@ TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
     // starts, the open fails with its message, and the options refuse OK.
     StoreGoneInterface();
     const RunResult r = Run(Await(testevent::kInterfaceOpenResult) +
-                            ";options;awaitdialog;dialog-ok;wait:200;dialog-cancel;wait:200;close");
+                            ";options;awaitdialog;dialog-ok;settle;dialog-cancel;settle;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameShown))) << r.output;
     EXPECT_FALSE(r.Has(testevent::kMainMenuOpened)) << r.output;
@@ -385,7 +386,7 @@ TEST_F(UiTest, OptionsOfferTheRegisteredInterfacesWhenTheStoredOneIsGone) {
     StoreGoneInterface();
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_options_device_gone.png";
     const RunResult r = Run(Await(testevent::kInterfaceOpenResult) + ";options;awaitdialog;shot:" + shot +
-                            ";select:1007:0;dialog-ok;wait:200;close");
+                            ";select:1007:0;dialog-ok;settle;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::InterfaceList(false, 1, -1)))) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::Selected(1007, 0)))) << r.output;

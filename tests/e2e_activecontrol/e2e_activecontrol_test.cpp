@@ -25,7 +25,7 @@ std::string ToSystemMenu(const std::string& system) {
 
 // The engine's active test of that menu label, opened and passed once.
 std::string ToEngineTest(const std::string& label) {
-    return ToSystemMenu("Engine") + ";click:Active test;wait:700;click:" + label + ";" +
+    return ToSystemMenu("Engine") + ";click:Active test;settle;click:" + label + ";" +
            Await(testevent::kActiveControlOpened) + ";" + Await(testevent::ActiveControlVerdict("pass"));
 }
 
@@ -47,8 +47,8 @@ TEST_F(ActiveControlE2E, ActuatorDrivenThenHandedBackBeforeTheScreenCloses) {
     const std::string shot = Artifact("activecontrol_relay.png");
     const e2e::QuentaRun r =
         e2e::RunQuenta(ToEngineTest("A/C compressor relay 2") + ";press:Down;" +
-                       Await(testevent::ActiveControlReply(0x0, 1)) + ";wait:500;shot:" + shot + ";key:F12;" +
-                       Await(testevent::kActiveControlClosed) + ";wait:300;close");
+                       Await(testevent::ActiveControlReply(0x0, 1)) + ";settle;shot:" + shot + ";key:F12;" +
+                       Await(testevent::kActiveControlClosed) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     // A/C compressor relay 2: control 4, "ON" is the second state (value 1); the release is all zeros.
@@ -69,8 +69,8 @@ TEST_F(ActiveControlE2E, AQuestionAnsweredNoSendsNothing) {
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r =
         e2e::RunQuenta(ToEngineTest("A/C compressor relay") + ";press:Down;press:Return;" +
-                           Await(testevent::kActiveControlExecute) + ";wait:500;key:F12;" +
-                           Await(testevent::kActiveControlClosed) + ";wait:300;close",
+                           Await(testevent::kActiveControlExecute) + ";settle;key:F12;" +
+                           Await(testevent::kActiveControlClosed) + ";settle;close",
                        {{"QUENTA_TEST_ANSWER", "no"}});
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: Run the active test")) << r.Output;
@@ -86,9 +86,9 @@ TEST_F(ActiveControlE2E, ABlockingDtcInTheSecondFrameStopsTheControl) {
     StartBox(e2e::FixtureVehicleArgs("dtc-second-frame"));
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r =
-        e2e::RunQuenta(ToSystemMenu("Engine") + ";click:Active test;wait:700;click:A/C compressor relay 2;" +
+        e2e::RunQuenta(ToSystemMenu("Engine") + ";click:Active test;settle;click:A/C compressor relay 2;" +
                        Await(testevent::ActiveControlVerdict("fail")) + ";" +
-                       Await(testevent::kActiveControlClosed) + ";wait:300;close");
+                       Await(testevent::kActiveControlClosed) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: A current DTC prevents this test")) << r.Output;
     EXPECT_FALSE(r.Has(testevent::kActiveControlExecute)) << r.Output;
@@ -103,7 +103,7 @@ TEST_F(ActiveControlE2E, ABusyEcuGetsTheSameControlAgainUntilItIsDone) {
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("Fuel pump") + ";press:Down;" +
                                             Await(testevent::ActiveControlReply(0x0, 1)) + ";key:F12;" +
-                                            Await(testevent::kActiveControlClosed) + ";wait:300;close");
+                                            Await(testevent::kActiveControlClosed) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     const Bytes on{0xA5, 0x01, 0x01, 0x00, 0x00, 0x00};
@@ -119,15 +119,15 @@ TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
     const std::string wait = Artifact("abs_wait.png");
     const std::string next = "click:&Next >";
     const e2e::QuentaRun r = e2e::RunQuenta(
-        ToSystemMenu("ABS") + ";click:Active test;wait:700;click:ABS hydraulic unit air bleeding;" +
+        ToSystemMenu("ABS") + ";click:Active test;settle;click:ABS hydraulic unit air bleeding;" +
             Await(testevent::AbsPage(0)) + ";" + next + ";" + Await(testevent::AbsPage(1)) + ";" + next +
-            ";" + Await(testevent::AbsPage(2)) + ";click:Front wheels;wait:200;shot:" + select + ";" + next +
+            ";" + Await(testevent::AbsPage(2)) + ";click:Front wheels;settle;shot:" + select + ";" + next +
             ";" + Await(testevent::AbsPage(3, 1)) + ";" + next + ";" +
             Await(testevent::AbsRestWheel(1, "Remaining time: 4")) + ";shot:" + wait + ";" +
             Await(testevent::AbsPage(6, 1)) + ";click:&Finish;" + Await(testevent::AbsPage(2, 1)) +
-            ";click:Rear wheels;wait:200;" + next + ";" + Await(testevent::AbsPage(3, 2)) + ";" + next + ";" +
+            ";click:Rear wheels;settle;" + next + ";" + Await(testevent::AbsPage(3, 2)) + ";" + next + ";" +
             Await(testevent::AbsPage(6, 2)) + ";click:&Cancel;" + Await(testevent::kAbsWizardClosed) +
-            ";wait:300;close",
+            ";settle;close",
         {}, 150);
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;

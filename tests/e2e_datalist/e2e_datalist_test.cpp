@@ -11,6 +11,7 @@
 #include "tests/support/program_test.h"
 
 using testaction::Await;
+using testaction::AwaitNew;
 
 namespace fs = std::filesystem;
 
@@ -75,8 +76,9 @@ TEST_F(DataListE2E, PollsAndRecordsWhatTheEcuSentInTableAndGraph) {
     const std::string graph = Artifact("datalist_graph.png");
     const e2e::QuentaRun r =
         e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(20)) +
-                       ";shot:" + table + ";key:F3;wait:1000;shot:" + graph + ";key:F3;key:F2;" +
-                       Await(testevent::kDataListHold) + ";wait:300;press:Left;press:Left;wait:300;close");
+                       ";shot:" + table + ";key:F3;" + Await(testevent::DataListMode(0x14)) + ";" +
+                       AwaitNew(testevent::kDataListSample) + ";settle;shot:" + graph + ";key:F3;key:F2;" +
+                       Await(testevent::kDataListHold) + ";settle;press:Left;press:Left;settle;close");
     ExpectCleanEnd(r);
     // F3 shows four graph panes, F3 again the table, F2 holds the table.
     const std::vector<std::string> modes = r.Starting(testevent::kDataListMode);
@@ -123,7 +125,7 @@ TEST_F(DataListE2E, DataTriggerOnARampHoldsAtTheCrossing) {
     constexpr std::size_t kPostCount = 8;
     const std::string shot = Artifact("datalist_trigger_hold.png");
     const e2e::QuentaRun r = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";" + Await(testevent::kDataListHold) + ";wait:500;shot:" + shot + ";close",
+        e2e::ToEngineDataList() + ";" + Await(testevent::kDataListHold) + ";settle;shot:" + shot + ";close",
         {{"QUENTA_TEST_DATALIST_TRIGGER",
           "100005:" + std::to_string(kLevel) + ":0:" + std::to_string(kPostCount)}});
     ExpectCleanEnd(r);
@@ -161,6 +163,7 @@ TEST_F(DataListE2E, KeepsPollingThroughQuickViewAndPaneChanges) {
     e2e::CWatchdog watchdog(&box_, 240);
     std::string actions = e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(5));
     for (int i = 0; i < 8; ++i) actions += ";key:F3;key:F3;key:F2;key:F2;key:F3;press:Tab;press:Tab;key:F3";
+    // Then 1.5 s of polling in the graph view to count its samples.
     actions += ";key:F3;wait:1500;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions);
     ExpectCleanEnd(r);
@@ -190,9 +193,9 @@ TEST_F(DataListE2E, SampleCountAndCursorPositionBesideTheScrollBarLiveHeldAndRev
     const std::string reviewed = Artifact("datalist_samples_review.png");
     const e2e::QuentaRun r = e2e::RunQuenta(
         e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(30)) +
-            ";wait:300;label:1053;shot:" + live + ";key:F2;" + Await(testevent::kDataListHold) +
-            ";wait:300;label:1053;press:Left;wait:300;label:1053;shot:" + held + ";key:F9;" +
-            Await(testevent::kDataFileSaved) + ";wait:300;close",
+            ";settle;label:1053;shot:" + live + ";key:F2;" + Await(testevent::kDataListHold) +
+            ";settle;label:1053;press:Left;settle;label:1053;shot:" + held + ";key:F9;" +
+            Await(testevent::kDataFileSaved) + ";settle;close",
         {{"QUENTA_TEST_DATA_FILES", pds}});
     ExpectCleanEnd(r);
     const std::vector<std::string> texts = SamplePane(r);
@@ -211,7 +214,7 @@ TEST_F(DataListE2E, SampleCountAndCursorPositionBesideTheScrollBarLiveHeldAndRev
     // The saved recording reviewed: its cursor's place among its samples.
     const e2e::QuentaRun review = e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";click:Load data;" +
                                                      Await(testevent::kDataListOpened) +
-                                                     ";wait:500;label:1053;shot:" + reviewed + ";close",
+                                                     ";settle;label:1053;shot:" + reviewed + ";close",
                                                  {{"QUENTA_TEST_DATA_FILES", pds}});
     ExpectCleanEnd(review);
     const std::vector<std::string> shown = SamplePane(review);

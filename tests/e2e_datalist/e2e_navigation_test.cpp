@@ -55,11 +55,11 @@ TEST_F(NavigationE2E, FunctionKeysWorkWithoutAClickAndF10SwitchesUnits) {
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r = e2e::RunQuenta(
         e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(5)) + ";fkey:F10;" +
-        Await(testevent::kUnits) + ";wait:300;report-keys;fkey:F3;" + Await(testevent::DataListMode(0x14)) +
-        ";fkey:F7;" + Await(testevent::DataListMode(0x2014)) + ";wait:300;fkey:F11;" +
+        Await(testevent::kUnits) + ";settle;report-keys;fkey:F3;" + Await(testevent::DataListMode(0x14)) +
+        ";fkey:F7;" + Await(testevent::DataListMode(0x2014)) + ";settle;fkey:F11;" +
         Await(testevent::DataListMode(0x14)) +
-        ";wait:300;fkey:F2;wait:500;fkey:F3;wait:500;report-focus;fkey:F10;" +
-        Await(testevent::Units("IDL_RES_FUNCKEY_SI")) + ";wait:300;report-keys;close");
+        ";settle;fkey:F2;settle;fkey:F3;settle;report-focus;fkey:F10;" +
+        Await(testevent::Units("IDL_RES_FUNCKEY_SI")) + ";settle;report-keys;close");
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has(testevent::Units("IDL_RES_FUNCKEY_NONSI"))) << r.Output;
     const std::vector<std::string> captions = r.Starting("captions");
@@ -83,16 +83,16 @@ TEST_F(NavigationE2E, FortySecondRecordingReachedAtBothEndsHeldAndReviewed) {
     const std::string reviewShot = Artifact("navigation_review_oldest.png");
     // Table view: Left, Ctrl+Left, two wheel steps back over the scroll bar,
     // the thumb to the start and to the end; then the same in the graph view;
-    // then F9 saves the recording.
+    // then F9 saves the recording. The run records for 41 s first.
     const std::string walk =
-        "press:Left;wait:300;ctrl:Left;wait:300;wheel:1046:240;wait:300;"
-        "drag:1046:97:0;wait:1500;report-keys;";
-    const std::string back = "drag:1046:3:100;wait:1500;report-focus;";
+        "press:Left;settle;ctrl:Left;settle;wheel:1046:240;settle;"
+        "drag:1046:97:0;settle;report-keys;";
+    const std::string back = "drag:1046:3:100;settle;report-focus;";
     const e2e::QuentaRun held = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";wait:41000;fkey:F2;" + Await(testevent::kDataListHoldAt) + ";wait:500;" +
+        e2e::ToEngineDataList() + ";wait:41000;fkey:F2;" + Await(testevent::kDataListHoldAt) + ";settle;" +
             walk + "shot:" + tableShot + ";" + back + "fkey:F3;" + Await(testevent::DataListMode(0x1000)) +
-            ";wait:500;" + walk + "shot:" + graphShot + ";" + back + "fkey:F9;" +
-            Await(testevent::kDataFileSaved) + ";wait:300;close",
+            ";settle;" + walk + "shot:" + graphShot + ";" + back + "fkey:F9;" +
+            Await(testevent::kDataFileSaved) + ";settle;close",
         {{"QUENTA_TEST_DATA_FILES", pds + "|JF1GD|forty seconds"}}, 180);
     ExpectCleanEnd(held);
     ASSERT_TRUE(held.Has(testevent::kDataFileSaved)) << held.Output;
@@ -125,8 +125,8 @@ TEST_F(NavigationE2E, FortySecondRecordingReachedAtBothEndsHeldAndReviewed) {
     // The saved recording reviewed: the same ends with the scroll bar, the keys on the oldest.
     const e2e::QuentaRun review = e2e::RunQuenta(
         Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
-            ";wait:500;drag:1046:3:100;wait:1500;report-focus;drag:1046:97:0;wait:1500;shot:" + reviewShot +
-            ";ctrl:Right;wait:300;press:Left;wait:300;report-keys;close",
+            ";settle;drag:1046:3:100;settle;report-focus;drag:1046:97:0;settle;shot:" + reviewShot +
+            ";ctrl:Right;settle;press:Left;settle;report-keys;close",
         {{"QUENTA_TEST_DATA_FILES", pds}}, 120);
     ExpectCleanEnd(review);
     ASSERT_TRUE(review.Has(testevent::kDataFileLoaded)) << review.Output;

@@ -43,11 +43,11 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
     // Speed in mph, temperature in degrees F, the largest font size.
     const e2e::QuentaRun r =
         e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) +
-                       ";wait:300;shot:" + shots[0] + ";options;" + Await(testevent::kOptionSheet) +
-                       ";wait:500;dialogshot:" + shots[1] + ";page:1;wait:300;dialogshot:" + shots[2] +
-                       ";select:1012:13;page:2;wait:300;select:1065:1;select:1074:1;dialogshot:" + shots[3] +
-                       ";page:3;wait:300;dialogshot:" + shots[4] + ";dialog-ok;" +
-                       Await(testevent::kDataListUnits) + ";wait:500;shot:" + shots[5] + ";close");
+                       ";settle;shot:" + shots[0] + ";options;" + Await(testevent::kOptionSheet) +
+                       ";settle;dialogshot:" + shots[1] + ";page:1;settle;dialogshot:" + shots[2] +
+                       ";select:1012:13;page:2;settle;select:1065:1;select:1074:1;dialogshot:" + shots[3] +
+                       ";page:3;settle;dialogshot:" + shots[4] + ";dialog-ok;" +
+                       Await(testevent::kDataListUnits) + ";settle;shot:" + shots[5] + ";close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_FALSE(r.Has("select failed")) << r.Output;
@@ -87,9 +87,9 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
     const e2e::QuentaRun again =
         e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";options;" +
                        Await(testevent::kOptionSheet) +
-                       ";wait:300;page:2;wait:300;select:1065:0;dialog-cancel;wait:300;fkey:F10;" +
+                       ";settle;page:2;settle;select:1065:0;dialog-cancel;settle;fkey:F10;" +
                        Await(testevent::kDataListUnits) + ";fkey:F10;" +
-                       Await(testevent::Units("IDL_RES_FUNCKEY_SI")) + ";wait:300;close");
+                       Await(testevent::Units("IDL_RES_FUNCKEY_SI")) + ";settle;close");
     EXPECT_EQ(e2e::EndProblems(again), "") << again.Output;
     ASSERT_TRUE(user.GetString(kSettingsKey, "Unit", unit));
     EXPECT_EQ(unit, "1,1,0,0");

@@ -48,7 +48,7 @@ TEST_F(PackedDatabaseE2E, TheEngineIsIdentifiedAndPolledThroughThePackedModule) 
     const std::string engine = "click:Engine;";
     ASSERT_NE(actions.find(engine), std::string::npos);
     actions.insert(actions.find(engine),
-                   Await(testevent::kInitDialogClosed) + ";wait:500;shot:" + systems + ";");
+                   Await(testevent::kInitDialogClosed) + ";settle;shot:" + systems + ";");
     const e2e::QuentaRun r = e2e::RunQuentaAt(
         program, actions + ";" + Await(testevent::DataListSample(12)) + ";shot:" + shot + ";close");
     e2e::ExpectCleanEnd(r);

@@ -43,8 +43,8 @@ TEST_F(DtcE2E, EngineDtcsByCategoryThenClearedWithOneRequestAndReadAgain) {
     const std::string after = Artifact("dtc_cleared.png");
     const e2e::QuentaRun r =
         e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) +
-                       ";wait:500;shot:" + before + ";key:F2;" + Await(testevent::kClearDtcReply) +
-                       ";await:" + kEmptyList + ";wait:500;shot:" + after + ";key:F12;wait:300;close");
+                       ";settle;shot:" + before + ";key:F2;" + Await(testevent::kClearDtcReply) +
+                       ";await:" + kEmptyList + ";settle;shot:" + after + ";key:F12;settle;close");
     ExpectCleanEnd(r);
     const std::vector<std::string> lists = Lists(r);
     ASSERT_EQ(lists.size(), 2u) << "an unchanged answer is not drawn again\n" << r.Output;
@@ -74,7 +74,7 @@ TEST_F(DtcE2E, ClearRepeatsWhileTheEcuIsBusy) {
     StartBox({"--ecu-rule", "14,neg=23,count=5"});
     e2e::CWatchdog watchdog(&box_, 300);
     const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) +
-                                            ";key:F2;await:" + kEmptyList + ";wait:300;close");
+                                            ";key:F2;await:" + kEmptyList + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_EQ(r.Starting(testevent::kClearDtcReply),
               (std::vector<std::string>{"cleardtc reply 3221422080", "cleardtc reply 0"}))
@@ -109,7 +109,7 @@ TEST_F(DtcE2E, FreezeFrameOfTheStoredDtcWithItsMoments) {
     e2e::CWatchdog watchdog(&box_, 300);
     const std::string shot = Artifact("freeze_frame.png");
     const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:Freeze frame;await:freezeframe frame 0 "
-                                            "dtc;wait:500;shot:" + shot + ";key:F12;wait:300;close");
+                                            "dtc;settle;shot:" + shot + ";key:F12;settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     ASSERT_TRUE(r.Has("freezeframe opened 10 items 8 columns")) << r.Output;
@@ -149,7 +149,7 @@ TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
     const std::string framePs = Artifact("freeze_frame.ps");
     const e2e::QuentaRun list =
         e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) + ";key:F8;" +
-                           Await(testevent::kPrinted) + ";wait:300;close",
+                           Await(testevent::kPrinted) + ";settle;close",
                        {{"QUENTA_TEST_PRINT_FILE", listPs}});
     ExpectCleanEnd(list);
     EXPECT_FALSE(list.Has(testevent::kNotPrinted)) << list.Output;
@@ -159,7 +159,7 @@ TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
 
     const e2e::QuentaRun frame =
         e2e::RunQuenta(ToSystem("Engine") + ";click:Freeze frame;await:freezeframe frame 0 dtc;key:F8;" +
-                           Await(testevent::kPrinted) + ";wait:300;close",
+                           Await(testevent::kPrinted) + ";settle;close",
                        {{"QUENTA_TEST_PRINT_FILE", framePs}});
     ExpectCleanEnd(frame);
     const std::string frameText = ReadFile(framePs);
@@ -180,9 +180,10 @@ TEST_F(DtcE2E, FrameWithoutDtcIsToldOnceAndPollingGoesOn) {
     StartBox(e2e::FixtureVehicleArgs("freeze-no-dtc"));
     e2e::CWatchdog watchdog(&box_, 300);
     const std::string shot = Artifact("freeze_frame_no_dtc.png");
+    // The frame is then left polling for 1.5 s, in which a repeated message would show.
     const e2e::QuentaRun r =
         e2e::RunQuenta(ToSystem("Engine") + ";click:Freeze frame;" +
-                       Await(testevent::FreezeFrameFrame(0, "P0105")) + ";press:Tab;wait:200;press:Down;" +
+                       Await(testevent::FreezeFrameFrame(0, "P0105")) + ";press:Tab;settle;press:Down;" +
                        Await(testevent::FreezeFrameFrame(1, "none")) + ";wait:1500;shot:" + shot + ";close");
     ExpectCleanEnd(r);
     EXPECT_EQ(Count(r.Output, "[4207]"), 1u) << r.Output;
@@ -198,9 +199,10 @@ TEST_F(DtcE2E, FrameWithoutDtcIsToldOnceAndPollingGoesOn) {
 TEST_F(DtcE2E, ClearedDtcsLeaveNoFreezeFrame) {
     StartBox({});
     e2e::CWatchdog watchdog(&box_, 300);
+    // The freeze frame is left polling for 1.5 s, in which a repeated message would show.
     const e2e::QuentaRun r =
         e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) +
-                       ";key:F2;await:" + kEmptyList + ";key:F12;wait:300;click:Freeze frame;" +
+                       ";key:F2;await:" + kEmptyList + ";key:F12;settle;click:Freeze frame;" +
                        Await(testevent::FreezeFrameFrame(0, "none")) + ";wait:1500;close");
     ExpectCleanEnd(r);
     EXPECT_EQ(Count(r.Output, "[4207]"), 1u) << r.Output;
@@ -213,15 +215,15 @@ TEST_F(DtcE2E, AbsAndEvMenusOpenTheirScreens) {
     const std::string evDtc = Artifact("ev_dtc_list.png");
     const std::string evFf = Artifact("ev_freeze_frame.png");
     const e2e::QuentaRun abs = e2e::RunQuenta(ToSystem("ABS") + ";click:DTC;" + Await(testevent::kDtcList) +
-                                              ";wait:300;key:F12;wait:300;close");
+                                              ";settle;key:F12;settle;close");
     ExpectCleanEnd(abs);
     EXPECT_EQ(Lists(abs).size(), 1u) << abs.Output;
     EXPECT_FALSE(abs.Has("message box")) << abs.Output;
 
     const e2e::QuentaRun ev = e2e::RunQuenta(
-        ToSystem("EV system") + ";click:DTC;" + Await(testevent::kDtcList) + ";wait:300;shot:" + evDtc +
-        ";key:F12;wait:300;click:Freeze frame;await:freezeframe frame 0 dtc;wait:500;shot:" + evFf +
-        ";key:F12;wait:300;close");
+        ToSystem("EV system") + ";click:DTC;" + Await(testevent::kDtcList) + ";settle;shot:" + evDtc +
+        ";key:F12;settle;click:Freeze frame;await:freezeframe frame 0 dtc;settle;shot:" + evFf +
+        ";key:F12;settle;close");
     ExpectCleanEnd(ev);
     EXPECT_EQ(Lists(ev).size(), 1u) << ev.Output;
     // Its first two moments share the "on confirmation" column.

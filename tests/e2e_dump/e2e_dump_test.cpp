@@ -63,9 +63,9 @@ TEST_F(DumpE2E, ExportsTheLastThousandAnswersAsTheEcuSentThem) {
     const e2e::QuentaRun r = e2e::RunQuenta(
         kToDump + kStart01 + Await(testevent::DumpAnswer(20)) + ";shot:" + running + ";" +
             Await(testevent::DumpAnswer(1234)) + ";click:Hold;" + Await(testevent::kDumpHeld) +
-            ";wait:300;press:Left;wait:200;shot:" + held + ";click:Save;" + Await(testevent::kDumpSaveAsked) +
-            ";wait:200;click:OK;" + Await(testevent::kDumpExported) + ";click:Exit;" +
-            Await(testevent::kDumpDialogClosed) + ";" + Await(testevent::kMainMenuOpened) + ";wait:200;close",
+            ";settle;press:Left;settle;shot:" + held + ";click:Save;" + Await(testevent::kDumpSaveAsked) +
+            ";settle;click:OK;" + Await(testevent::kDumpExported) + ";click:Exit;" +
+            Await(testevent::kDumpDialogClosed) + ";" + Await(testevent::kMainMenuOpened) + ";settle;close",
         {{"QUENTA_TEST_DUMP_FOLDER", folder}, {"QUENTA_TEST_DUMP_RANGE", "all"}}, 240);
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
@@ -98,8 +98,8 @@ TEST_F(DumpE2E, SilentEcuHoldsWithOneMessage) {
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string shot = Artifact("datadump_silent.png");
     const e2e::QuentaRun r =
-        e2e::RunQuenta(kToDump + kStart01 + Await(testevent::kDumpErrorHold) + ";wait:300;shot:" + shot +
-                       ";click:Exit;" + Await(testevent::kDumpDialogClosed) + ";wait:200;close");
+        e2e::RunQuenta(kToDump + kStart01 + Await(testevent::kDumpErrorHold) + ";settle;shot:" + shot +
+                       ";click:Exit;" + Await(testevent::kDumpDialogClosed) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_EQ(r.Starting(testevent::kDumpErrorHold).size(), 1u) << r.Output;
     EXPECT_EQ(r.Starting("message box").size(), 1u) << r.Output;
@@ -111,7 +111,7 @@ TEST_F(DumpE2E, PendingAnswersAreWaitedFor) {
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r = e2e::RunQuenta(kToDump + kStart01 + Await(testevent::DumpAnswer(5)) +
                                             ";click:Hold;" + Await(testevent::kDumpHeld) + ";click:Exit;" +
-                                            Await(testevent::kDumpDialogClosed) + ";wait:200;close");
+                                            Await(testevent::kDumpDialogClosed) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_FALSE(r.Has(testevent::kDumpErrorHold)) << r.Output;
@@ -138,7 +138,7 @@ TEST_F(DumpE2E, ControlCommandGoesOutAsTypedAndAgainWhileBusy) {
                        "Tab;press:0;press:0;press:Tab;press:0;press:0;press:Return;" +
                        Await(testevent::kDumpCommand) + ";" + Await(testevent::DumpAnswer(40)) +
                        ";shot:" + shot + ";click:Hold;" + Await(testevent::kDumpHeld) + ";click:Exit;" +
-                       Await(testevent::kDumpDialogClosed) + ";wait:200;close");
+                       Await(testevent::kDumpDialogClosed) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_EQ(r.Starting("dump command "), (std::vector<std::string>{"dump command 01 FF 00 00 00"})) << r.Output;

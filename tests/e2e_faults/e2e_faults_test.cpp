@@ -72,20 +72,20 @@ TEST_P(FaultsE2E, TheMessageNamesTheFailureAndTheLampFollowsTheSession) {
     std::string actions;
     if (c.boxGone) {
         actions = Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;await:" + message + ";" +
-                  Await(testevent::ScreenClosed(983043)) + ";wait:500;report-lamp;shot:" + failed;
+                  Await(testevent::ScreenClosed(983043)) + ";settle;report-lamp;shot:" + failed;
     } else {
         actions = e2e::ToEngineDataList() +
                   (c.samplesFirst ? ";" + Await(testevent::DataListSample(3)) : "") + ";await:" + message +
-                  ";" + Await(testevent::ScreenClosed(65554)) + ";wait:500;report-lamp;shot:" + failed;
+                  ";" + Await(testevent::ScreenClosed(65554)) + ";settle;report-lamp;shot:" + failed;
     }
     if (c.then == Then::kResume) {
         actions += ";click:Engine;" + AwaitNew(testevent::kEcuOpened) + ";" +
                    AwaitNew(testevent::kFrameNumberAsked) + ";awaitdialog;dialog-cancel;" +
                    AwaitNew(testevent::kFrameNumberKept) + ";click:Data list;" +
-                   AwaitNew(testevent::kDataListSample) + ";wait:500;report-lamp;shot:" + resumed;
+                   AwaitNew(testevent::kDataListSample) + ";settle;report-lamp;shot:" + resumed;
     } else if (c.then == Then::kRetry) {
         actions += std::string(";click:Engine;awaitnew:message box: [") + c.retryMessage + "];" +
-                   AwaitNew(testevent::ScreenClosed(65554)) + ";wait:500;report-lamp";
+                   AwaitNew(testevent::ScreenClosed(65554)) + ";settle;report-lamp";
     }
     actions += ";close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {{"QUENTA_TEST_ANSWER", "no"}}, 240);

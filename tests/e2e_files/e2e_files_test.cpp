@@ -72,7 +72,7 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
         Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
             ";menu:32807;" + Await(testevent::kComparisonDataLoaded) + ";menu:32792;awaitdialog;dialog-ok;" +
             Await(testevent::kFrameNumber) + ";key:F12;await:" + kPlaceholderClosed + ";" +
-            Await(testevent::kMainMenuOpened) + ";wait:300;close",
+            Await(testevent::kMainMenuOpened) + ";settle;close",
         {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
@@ -133,9 +133,9 @@ TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
     fs::remove(ps);
     const e2e::QuentaRun r =
         e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";click:Load data;" +
-                           Await(testevent::kDataListOpened) + ";wait:300;key:F8;" +
-                           Await(testevent::kPrinted) + ";wait:300;key:F12;await:" + kPlaceholderClosed +
-                           ";" + Await(testevent::kMainMenuOpened) + ";wait:300;close",
+                           Await(testevent::kDataListOpened) + ";settle;key:F8;" +
+                           Await(testevent::kPrinted) + ";settle;key:F12;await:" + kPlaceholderClosed +
+                           ";" + Await(testevent::kMainMenuOpened) + ";settle;close",
                        {{"QUENTA_TEST_DATA_FILES", pds}, {"QUENTA_TEST_PRINT_FILE", ps}});
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has(testevent::kNotPrinted)) << r.Output;
@@ -181,9 +181,9 @@ TEST_F(FilesE2E, ReviewPrintedThroughTheDesktopsDialogIntoAPdfFile) {
     fs::remove(shot);
     const e2e::QuentaRun r = e2e::RunQuenta(
         Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
-            ";wait:300;key:F8;wait:1500;rootshot:" + shot + ";print-dialog:print;" +
-            Await(testevent::kPrinted) + ";wait:300;key:F12;await:" + kPlaceholderClosed + ";" +
-            Await(testevent::kMainMenuOpened) + ";wait:300;close",
+            ";settle;key:F8;awaitprintdialog;settle;rootshot:" + shot + ";print-dialog:print;" +
+            Await(testevent::kPrinted) + ";settle;key:F12;await:" + kPlaceholderClosed + ";" +
+            Await(testevent::kMainMenuOpened) + ";settle;close",
         {{"QUENTA_TEST_DATA_FILES", pds},
          {"QUENTA_TEST_PRINT_FILE", pdf},
          {"QUENTA_TEST_NATIVE_PRINT", "1"}});
@@ -220,7 +220,7 @@ TEST_F(LiveFilesE2E, RecordingSavedOnTheLostConnectionIsReviewedAndComparedInThe
     const std::string pds = (folder_ / "live.pds").string();
     fs::remove(pds);
     const e2e::QuentaRun live =
-        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::kDataFileSaved) + ";wait:500;close",
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::kDataFileSaved) + ";settle;close",
                        {{"QUENTA_TEST_DATA_FILES", pds + "|VIN42|on the road"}});
     EXPECT_EQ(live.ExitCode, 0) << live.Output;
     ASSERT_TRUE(live.Has(testevent::kDataFileSaved)) << live.Output;
@@ -279,7 +279,7 @@ TEST_F(LiveFilesE2E, RecordingSavedOnTheLostConnectionIsReviewedAndComparedInThe
     const e2e::QuentaRun review = e2e::RunQuenta(
         Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
             ";menu:32807;" + Await(testevent::kComparisonDataLoaded) + ";menu:32792;awaitdialog;dialog-ok;" +
-            Await(testevent::kFrameNumber) + ";key:F12;await:" + kPlaceholderClosed + ";wait:300;close",
+            Await(testevent::kFrameNumber) + ";key:F12;await:" + kPlaceholderClosed + ";settle;close",
         {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
     ExpectCleanEnd(review);
     EXPECT_FALSE(review.Has("message box")) << review.Output;
@@ -298,7 +298,7 @@ TEST_F(FilesE2E, CancelledAndUnknownRecordingsLeaveTheMainMenu) {
         Await(testevent::kMainMenuOpened) + ";menu:57607;" + Await(testevent::kNotPrinted) + ";menu:57609;" +
             Await(testevent::kPrintPreviewNotShown) + ";click:Load data;" +
             Await(testevent::kDataFileNotLoaded) + ";click:Load data;await:" + kPlaceholderClosed + ";" +
-            Await(testevent::kMainMenuOpened) + ";wait:300;close",
+            Await(testevent::kMainMenuOpened) + ";settle;close",
         {{"QUENTA_TEST_DATA_FILES", "cancel;" + unknown}, {"QUENTA_TEST_PRINT_FILE", ps}});
     ExpectCleanEnd(r);
     // The menu screen has nothing to print: the print commands do nothing.
@@ -324,12 +324,12 @@ TEST_F(FilesE2E, EmptyAndCutRecordingsAreReportedAsDamagedByName) {
     const std::string shotCut = (folder_ / "damaged_cut_recording.png").string();
     fs::remove(shotEmpty);
     fs::remove(shotCut);
-    const std::string look = "await:message box;wait:500;rootshot:";
+    const std::string look = "await:message box;settle;rootshot:";
     const std::string damaged = "The file is damaged or incomplete: it cannot be read as a data file.";
     const e2e::QuentaRun r =
         e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";click:Load data;" + look + shotEmpty +
                            ";dialog-ok;" + Await(testevent::kDataFileNotLoaded) + ";click:Load data;" + look +
-                           shotCut + ";dialog-ok;" + Await(testevent::kDataFileNotLoaded) + ";wait:300;close",
+                           shotCut + ";dialog-ok;" + Await(testevent::kDataFileNotLoaded) + ";settle;close",
                        {{"QUENTA_TEST_DATA_FILES", empty.string() + ";" + cut.string()},
                         {"QUENTA_TEST_SHOW_MESSAGES", "1"}});
     ExpectCleanEnd(r);

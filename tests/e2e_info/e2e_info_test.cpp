@@ -66,8 +66,8 @@ protected:
 TEST_F(E2eAboutTest, AboutBoxListsEveryShippedFileWithItsVersion) {
     const std::string shot = Shot("about");
     const e2e::QuentaRun r =
-        RunDemo(std::string(Await(testevent::kMainMenuOpened) + ";wait:300;menu:") + kAboutCommand + ";" +
-                Await(testevent::kAboutRows) + ";wait:500;rootshot:" + shot + ";click:OK;wait:300;close");
+        RunDemo(std::string(Await(testevent::kMainMenuOpened) + ";settle;menu:") + kAboutCommand + ";" +
+                Await(testevent::kAboutRows) + ";settle;rootshot:" + shot + ";click:OK;settle;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     const std::string version = QUENTA_TEST_PROJECT_VERSION;
     EXPECT_TRUE(r.Has("about row quenta|Program|" + version)) << r.Output;
@@ -85,10 +85,10 @@ TEST_F(E2eAboutTest, AboutBoxListsEveryShippedFileWithItsVersion) {
 
 TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
     const std::string shot = Shot("model_list");
-    const std::string open = Await(testevent::kMainMenuOpened) + ";wait:300;click:Model application list;" +
-                             Await(testevent::kModelListWindow) + ";wait:500;";
+    const std::string open = Await(testevent::kMainMenuOpened) + ";settle;click:Model application list;" +
+                             Await(testevent::kModelListWindow) + ";settle;";
     e2e::QuentaRun r = RunDemo(open + "rootshot:" + shot + ";click:OK;" + Await(testevent::kModelListClosed) +
-                               ";wait:300;close");
+                               ";settle;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     // The shipped list: a quoted name with doubled quotes, quoted commas, a field over two lines,
     // and a last line without a line break.
@@ -103,7 +103,7 @@ TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
     // The size is remembered: the next opening has it.
     std::string settings = ReadText(UserSettings().string());
     ASSERT_NE(settings.find("\"ModelListWndWidth\""), std::string::npos) << settings;
-    r = RunDemo(open + "click:OK;" + Await(testevent::kModelListClosed) + ";wait:300;close");
+    r = RunDemo(open + "click:OK;" + Await(testevent::kModelListClosed) + ";settle;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     ASSERT_EQ(r.Starting(testevent::kModelListWindow).size(), 1u) << r.Output;
     EXPECT_TRUE(r.Starting(testevent::kModelListWindow)[0].starts_with("model list window " + size + "+"))
@@ -118,7 +118,7 @@ TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
     std::ofstream(UserSettings(), std::ios::binary | std::ios::trunc) << settings;
     const std::string bigShot = Shot("model_list_cut");
     r = RunDemo(open + "rootshot:" + bigShot + ";click:OK;" + Await(testevent::kModelListClosed) +
-                ";wait:300;close");
+                ";settle;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     const std::vector<std::string> placed = r.Starting(testevent::kModelListWindow);
     ASSERT_EQ(placed.size(), 1u) << r.Output;
@@ -135,8 +135,8 @@ TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
 }
 
 TEST_F(E2eAboutTest, ManualGoesToTheDesktopViewer) {
-    const e2e::QuentaRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";wait:300;click:Operation manual;" +
-                                     Await(testevent::kManualOpened) + ";wait:500;close");
+    const e2e::QuentaRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";settle;click:Operation manual;" +
+                                     Await(testevent::kManualOpened) + ";settle;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     // The viewer runs on its own; give it a moment to write.
     for (int i = 0; i < 100 && !fs::exists(root / "viewer.args"); ++i) ::usleep(50000);

@@ -38,10 +38,10 @@ protected:
     static e2e::QuentaRun PickAndConnect(const std::string& picks, const std::string& shot) {
         return e2e::RunQuenta(
             Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
-            ";wait:300;" + picks + ";wait:300;rootshot:" + shot + ";dialog-ok;" +
-            Await(testevent::kDeviceSetupSaved) + ";wait:200;click:Start diagnosis;click:Engine;" +
+            ";settle;" + picks + ";settle;rootshot:" + shot + ";dialog-ok;" +
+            Await(testevent::kDeviceSetupSaved) + ";settle;click:Start diagnosis;click:Engine;" +
             Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-            ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";wait:200;close");
+            ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";settle;close");
     }
 };
 
@@ -108,8 +108,8 @@ TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
     const std::string shot = Artifact("e2e_setup_page_chosen");
     const e2e::QuentaRun r = e2e::RunQuenta(
         Await(testevent::kInterfaceOpenResult) + ";options;awaitdialog;select:1007:0;" +
-        Await(testevent::kDeviceSetupPage) + ";wait:300;select:1001:1;wait:200;rootshot:" + shot +
-        ";dialog-ok;" + Await(testevent::kDeviceSetupSaved) + ";wait:200;close");
+        Await(testevent::kDeviceSetupPage) + ";settle;select:1001:1;settle;rootshot:" + shot +
+        ";dialog-ok;" + Await(testevent::kDeviceSetupSaved) + ";settle;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::InterfaceList(false, 1, -1)))) << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup page ports COM1,COM2,COM3,COM4," + pty)) << r.Output;
@@ -128,8 +128,8 @@ TEST_F(SetupPageE2E, CancelSavesNothing) {
     if (HasFatalFailure()) return;
     const e2e::QuentaRun r =
         e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
-                       ";wait:200;select:1000:0;select:1001:0;dialog-cancel;" +
-                       Await(testevent::kDeviceSetupCancelled) + ";wait:200;close");
+                       ";settle;select:1000:0;select:1001:0;dialog-cancel;" +
+                       Await(testevent::kDeviceSetupCancelled) + ";settle;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_FALSE(r.Has(testevent::kDeviceSetupSaved)) << r.Output;
     EXPECT_EQ(StoredComPort(), box_.PortPath());

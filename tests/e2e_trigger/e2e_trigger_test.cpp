@@ -72,17 +72,17 @@ TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterThe
                                  Artifact("trigger_info.png")};
     const std::string actions =
         e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(5)) + ";key:F4;" +
-        Await(testevent::kTriggerWizardPageType) + ";wait:300;shot:" + shots[0] +
-        ";click:Data;wait:200;click:Next >;" + Await(testevent::kTriggerWizardPageData) +
-        ";wait:300;shot:" + shots[1] + ";listrow:Vehicle speed;press:Space;" +
-        Await(testevent::kTriggerSetupOpened) + ";wait:300;type:" + std::to_string(kLevel) +
-        ";wait:200;click:Rising;wait:100;shot:" + shots[2] + ";click:OK;" +
-        Await(testevent::kTriggerSetupOk) + ";wait:300;shot:" + shots[3] + ";click:Next >;" +
-        Await(testevent::kTriggerWizardPagePostSampling) + ";wait:200;type:" + std::to_string(kPostCount) +
-        ";wait:200;shot:" + shots[4] + ";click:Finish;" + Await(testevent::kTriggerWizardFinished) +
-        ";wait:10000;" + Await(testevent::kDataListHold) + ";wait:500;shot:" + shots[5] +
-        ";click:Trigger info;" + Await(testevent::kTriggerInfoRow) + ";wait:300;shot:" + shots[6] +
-        ";dialog-ok;wait:200;close";
+        Await(testevent::kTriggerWizardPageType) + ";settle;shot:" + shots[0] +
+        ";click:Data;settle;click:Next >;" + Await(testevent::kTriggerWizardPageData) +
+        ";settle;shot:" + shots[1] + ";listrow:Vehicle speed;press:Space;" +
+        Await(testevent::kTriggerSetupOpened) + ";settle;type:" + std::to_string(kLevel) +
+        ";settle;click:Rising;settle;shot:" + shots[2] + ";click:OK;" +
+        Await(testevent::kTriggerSetupOk) + ";settle;shot:" + shots[3] + ";click:Next >;" +
+        Await(testevent::kTriggerWizardPagePostSampling) + ";settle;type:" + std::to_string(kPostCount) +
+        ";settle;shot:" + shots[4] + ";click:Finish;" + Await(testevent::kTriggerWizardFinished) +
+        ";" + Await(testevent::kDataListHold) + ";settle;shot:" + shots[5] +
+        ";click:Trigger info;" + Await(testevent::kTriggerInfoRow) + ";settle;shot:" + shots[6] +
+        ";dialog-ok;settle;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
     ExpectCleanEnd(r);
     ASSERT_TRUE(r.Has("trigger setup ok level " + std::to_string(kLevel))) << r.Output;
@@ -129,13 +129,13 @@ TEST_F(TriggerWizardE2E, SpecificDtcTriggerFiresOnACurrentCode) {
     const std::string shots[] = {Artifact("trigger_wizard_dtc.png"), Artifact("trigger_info_dtc.png")};
     const std::string actions =
         e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";key:F4;" +
-        Await(testevent::kTriggerWizardPageType) + ";wait:200;click:Specific DTC;wait:200;click:Next >;" +
+        Await(testevent::kTriggerWizardPageType) + ";settle;click:Specific DTC;settle;click:Next >;" +
         Await(testevent::kTriggerWizardPageDtc) +
-        ";wait:200;listrow:P0105;press:Space;wait:300;shot:" + shots[0] + ";click:Next >;" +
-        Await(testevent::kTriggerWizardPagePostSampling) + ";wait:200;type:" + std::to_string(kPostCount) +
+        ";settle;listrow:P0105;press:Space;settle;shot:" + shots[0] + ";click:Next >;" +
+        Await(testevent::kTriggerWizardPagePostSampling) + ";settle;type:" + std::to_string(kPostCount) +
         ";click:Finish;" + Await(testevent::kTriggerWizardFinished) + ";" + Await(testevent::kDataListHold) +
-        ";wait:300;click:Trigger info;" + Await(testevent::kTriggerInfoDtc) + ";wait:300;shot:" + shots[1] +
-        ";dialog-ok;wait:200;close";
+        ";settle;click:Trigger info;" + Await(testevent::kTriggerInfoDtc) + ";settle;shot:" + shots[1] +
+        ";dialog-ok;settle;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
     ExpectCleanEnd(r);
     ASSERT_TRUE(r.Has("trigger wizard finished type 2 count " + std::to_string(kPostCount))) << r.Output;

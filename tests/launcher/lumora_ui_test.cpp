@@ -142,7 +142,7 @@ TEST_F(LumoraUiTest, WebStartPageGoesToTheDesktopsBrowser) {
         std::ofstream language(medium_ / "Locale/0x0409.ini", std::ios::app);
         language << "\n[Html]\nURL=HTTPS://example.com/quenta?a=1&b=2\n";
     }
-    const RunResult r = Run("await:buttons;wait:500;close", "C.UTF-8", bin.string());
+    const RunResult r = Run("await:buttons;await:browser ;close", "C.UTF-8", bin.string());
     EXPECT_TRUE(r.Has("lumora: page web HTTPS://example.com/quenta?a=1&b=2")) << r.output;
     EXPECT_TRUE(r.Has("lumora: browser HTTPS://example.com/quenta?a=1&b=2")) << r.output;
     for (int i = 0; i < 50 && !fs::exists(root_ / "opened"); ++i) ::usleep(100000);
