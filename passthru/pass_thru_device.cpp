@@ -57,21 +57,24 @@ std::uint32_t CPassThruDevice::Open(std::uint32_t txQueueSize, std::uint32_t rxQ
         CAutoLock lock(m_FifoLock);
         m_bAccepting = true;
     }
-    try {
-        m_CommandThread = std::thread(&CPassThruDevice::CommandLoop, this);
-    } catch (const std::system_error&) {
+    // Each thread gets a second to say it runs; one that cannot be made ends the open at once.
+    auto start = [this](std::thread& thread, void (CPassThruDevice::*loop)(), platform::CEvent& started) {
+        try {
+            thread = std::thread(loop, this);
+        } catch (const std::system_error&) {
+            return ERR_ORG_THREAD_CREATE_FAILED;
+        }
+        return started.Wait(1000) ? 0u : ERR_ORG_THREAD_START_FAILED;
+    };
+    const std::uint32_t command = start(m_CommandThread, &CPassThruDevice::CommandLoop, *m_pCommandStarted);
+    const std::uint32_t receiver = command == ERR_ORG_THREAD_CREATE_FAILED
+                                       ? command
+                                       : start(m_ReceiverThread, &CPassThruDevice::ReceiverLoop, *m_pReceiverStarted);
+    if (command == ERR_ORG_THREAD_CREATE_FAILED || receiver == ERR_ORG_THREAD_CREATE_FAILED) {
         CPassThruDevice::Close(false);
         return ERR_ORG_THREAD_CREATE_FAILED;
     }
-    bool commandStarted = m_pCommandStarted->Wait(1000);
-    try {
-        m_ReceiverThread = std::thread(&CPassThruDevice::ReceiverLoop, this);
-    } catch (const std::system_error&) {
-        CPassThruDevice::Close(false);
-        return ERR_ORG_THREAD_CREATE_FAILED;
-    }
-    bool receiverStarted = m_pReceiverStarted->Wait(1000);
-    if (!commandStarted || !receiverStarted) {
+    if (command != 0 || receiver != 0) {
         CPassThruDevice::Close(false);
         return ERR_ORG_THREAD_START_FAILED;
     }

@@ -55,10 +55,6 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int timeoutMs)
     return true;
 }
 
-void CloseDescriptor(int fd) {
-    if (fd >= 0) close(fd);
-}
-
 void IgnoreBrokenPipe() {
     signal(SIGPIPE, SIG_IGN);
 }

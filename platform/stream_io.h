@@ -19,7 +19,6 @@ long ReadAvailable(int fd, std::uint8_t* buffer, std::size_t capacity);
 // Writes all bytes, waiting up to timeoutMs in all for room. Returns false when the line is dead or
 // stayed full; what could not be written is dropped.
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int timeoutMs);
-void CloseDescriptor(int fd);
 // Writing to a line whose peer has gone gives an error instead of ending the process.
 void IgnoreBrokenPipe();
 // Makes a descriptor non-blocking.

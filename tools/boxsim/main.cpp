@@ -2,10 +2,12 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pseudo_terminal.h"
 #include "platform/stream_io.h"
+#include "platform/unique_fd.h"
 #include "platform/unix_socket.h"
 #include "tools/boxsim/box_options.h"
 #include "tools/boxsim/box_sim.h"
@@ -14,9 +16,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The line to the program: the pseudo-terminal's own descriptor, which the
+// terminal closes, or a connected socket peer, which the line owns.
 class CDescriptorLine : public boxsim::IBoxLine {
 public:
-    void Attach(int fd) { m_fd = fd; }
+    void Borrow(int fd) {
+        m_peer.Reset();
+        m_fd = fd;
+    }
+    // Takes a new peer; the one before is hung up.
+    void Own(platform::CUniqueFd peer) {
+        m_peer = std::move(peer);
+        m_fd = m_peer.Get();
+    }
+    void Drop() { Own(platform::CUniqueFd()); }
     int Fd() const { return m_fd; }
     void Write(const std::vector<uint8_t>& bytes) override {
         // A peer that does not read for this long loses the frame, as on a real line.
@@ -26,6 +39,7 @@ public:
     bool CloseAsked() const { return m_closeAsked; }
 
 private:
+    platform::CUniqueFd m_peer;
     int m_fd = -1;
     bool m_closeAsked = false;
 };
@@ -59,18 +73,18 @@ int main(int argc, char** argv) {
     platform::IgnoreBrokenPipe();
 
     platform::CPseudoTerminal pty;
-    int listenFd = -1;
+    platform::CUniqueFd listener;
     CDescriptorLine line;
     if (options.socketPath.empty()) {
         if (!pty.Open()) {
             std::fprintf(stderr, "boxsim: cannot create a pseudo-terminal\n");
             return 1;
         }
-        line.Attach(pty.MasterFd());
+        line.Borrow(pty.MasterFd());
         std::printf("%s\n", pty.SlavePath().c_str());
     } else {
-        listenFd = platform::UnixSocketListen(options.socketPath);
-        if (listenFd < 0) {
+        listener.Reset(platform::UnixSocketListen(options.socketPath));
+        if (!listener.Valid()) {
             std::fprintf(stderr, "boxsim: cannot listen at %s\n", options.socketPath.c_str());
             return 1;
         }
@@ -90,6 +104,7 @@ int main(int argc, char** argv) {
     };
     log.Line(now(), "NOTE", std::string("box ready, K-line timing ") + (options.klineTiming ? "on" : "off"));
 
+    const int listenFd = listener.Get();
     uint8_t buffer[4096];
     while (!box.LineClosed()) {
         int timeoutMs = 1000;
@@ -101,11 +116,10 @@ int main(int argc, char** argv) {
         bool peerWaiting = false;
         const platform::StreamWait w = platform::WaitReadable(line.Fd(), timeoutMs, listenFd, &peerWaiting);
         if (peerWaiting) {
-            const int peer = platform::UnixSocketAccept(listenFd, 0);
-            if (peer >= 0) {
-                platform::CloseDescriptor(line.Fd());
-                platform::SetNonBlocking(peer);
-                line.Attach(peer);
+            platform::CUniqueFd peer(platform::UnixSocketAccept(listenFd, 0));
+            if (peer.Valid()) {
+                platform::SetNonBlocking(peer.Get());
+                line.Own(std::move(peer));
                 box.OnLineOpened(now());
             }
         }
@@ -116,18 +130,14 @@ int main(int argc, char** argv) {
             } else if (n < 0 || w == platform::StreamWait::kClosed) {
                 if (listenFd < 0) break;  // the pseudo-terminal itself failed
                 log.Line(now(), "NOTE", "peer closed the line");
-                platform::CloseDescriptor(line.Fd());
-                line.Attach(-1);
+                line.Drop();
             }
         }
         box.OnTimer(now());
     }
     // The line was closed by a scripted fault (or failed): hang up and end.
-    if (listenFd >= 0) {
-        platform::CloseDescriptor(line.Fd());
-        platform::CloseDescriptor(listenFd);
-    } else {
-        pty.Close();
-    }
+    line.Drop();
+    listener.Reset();
+    pty.Close();
     return 0;
 }
