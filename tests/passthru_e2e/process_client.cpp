@@ -34,12 +34,18 @@ std::string LastError(const Api& api) {
     return api.LastError(text) == 0 ? text : "?";
 }
 
-// Starts count periodic tester-present messages; false with a message when one is refused.
-bool StartPeriodic(const Api& api, unsigned long channel, int count, unsigned long intervalMs) {
+// Connects and starts count periodic tester-present messages every 5 ms; false with a message when
+// either is refused.
+bool ConnectWithPeriodic(const Api& api, unsigned long* channel, int count) {
+    long rc = api.Connect(ISO14230, 0, channel);
+    if (rc != STATUS_NOERROR) {
+        std::printf("connect failed: %ld %s\n", rc, LastError(api).c_str());
+        return false;
+    }
     PASSTHRU_MSG present = saeclient::Message({0x81, kEcu, kTester, 0x3E});
     for (int i = 0; i < count; ++i) {
         unsigned long id = 0;
-        long rc = api.StartPeriodic(channel, &present, &id, intervalMs);
+        rc = api.StartPeriodic(*channel, &present, &id, 5);
         if (rc != STATUS_NOERROR) {
             std::printf("periodic message %d refused: %ld %s\n", i, rc, LastError(api).c_str());
             return false;
@@ -50,17 +56,12 @@ bool StartPeriodic(const Api& api, unsigned long channel, int count, unsigned lo
 
 int ExitConnected(void* library, const Api& api, bool unload) {
     unsigned long channel = 0;
-    long rc = api.Connect(ISO14230, 0, &channel);
-    if (rc != STATUS_NOERROR) {
-        std::printf("connect failed: %ld %s\n", rc, LastError(api).c_str());
-        return 1;
-    }
-    if (!StartPeriodic(api, channel, 3, 5)) return 1;
+    if (!ConnectWithPeriodic(api, &channel, 3)) return 1;
     PASSTHRU_MSG mask = saeclient::Message({0x00, 0x00, 0xFF});
     PASSTHRU_MSG pattern = saeclient::Message({0x00, 0x00, kEcu});
     mask.DataSize = pattern.DataSize = 3;
     unsigned long filter = 0;
-    rc = api.StartFilter(channel, PASS_FILTER, &mask, &pattern, nullptr, &filter);
+    long rc = api.StartFilter(channel, PASS_FILTER, &mask, &pattern, nullptr, &filter);
     if (rc != STATUS_NOERROR) {
         std::printf("filter refused: %ld\n", rc);
         return 1;
@@ -76,17 +77,12 @@ int ExitConnected(void* library, const Api& api, bool unload) {
 
 int BrokenPipe(const Api& api) {
     unsigned long channel = 0;
-    long rc = api.Connect(ISO14230, 0, &channel);
-    if (rc != STATUS_NOERROR) {
-        std::printf("connect failed: %ld %s\n", rc, LastError(api).c_str());
-        return 1;
-    }
-    if (!StartPeriodic(api, channel, 10, 5)) return 1;
+    if (!ConnectWithPeriodic(api, &channel, 10)) return 1;
     PASSTHRU_MSG present = saeclient::Message({0x81, kEcu, kTester, 0x3E}, 0x10000);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
         unsigned long n = 1;
-        rc = api.WriteMsgs(channel, &present, &n, 5000);
+        long rc = api.WriteMsgs(channel, &present, &n, 5000);
         if (rc != STATUS_NOERROR) {
             std::printf("write failed: %ld %s\n", rc, LastError(api).c_str());
             return rc == ERR_DEVICE_NOT_CONNECTED ? 0 : 1;
@@ -97,6 +93,7 @@ int BrokenPipe(const Api& api) {
 }
 
 int ConnectOnce(const Api& api) {
+    // Zeph32's vendor ioctl that switches extended error codes on.
     unsigned char on = 1;
     SBYTE_ARRAY extended{1, &on};
     api.Ioctl(0, 0x10000, &extended, nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "passthru/zeph32_vendor.h"
 #include "platform/child_process.h"
 #include "platform/pseudo_terminal.h"
 #include "platform/stream_io.h"
@@ -95,7 +96,7 @@ protected:
         ASSERT_TRUE(e2e::LoadZeph32(api, error)) << error;
         unsigned char on = 1;
         SBYTE_ARRAY extended{1, &on};
-        ASSERT_EQ(api.Ioctl(0, 0x10000, &extended, nullptr), 0);
+        ASSERT_EQ(api.Ioctl(0, IOCTL_EXTENDED_ERRORS, &extended, nullptr), 0);
     }
     e2e::J2534Api api;
 };
