@@ -68,6 +68,8 @@ bool CBoxLinkDevice::OpenPort(const std::string& name) {
 }
 
 std::uint32_t CBoxLinkDevice::Open(std::uint32_t txQueueSize, std::uint32_t rxQueueSize) {
+    std::lock_guard<std::recursive_mutex> opening(m_CloseLock);
+    if (m_bClosedForGood) return ERR_DEVICE_NOT_CONNECTED;
     if (m_strPortName.empty()) LoadPortSettings();
     if (!OpenPort(m_strPortName)) {
         Close(false);

@@ -32,6 +32,8 @@ CPassThruDevice::~CPassThruDevice() {
 }
 
 std::uint32_t CPassThruDevice::Open(std::uint32_t txQueueSize, std::uint32_t rxQueueSize) {
+    std::lock_guard<std::recursive_mutex> opening(m_CloseLock);
+    if (m_bClosedForGood) return ERR_DEVICE_NOT_CONNECTED;
     CPassThruDevice::Close(false);
     m_pFilters = std::make_unique<CMsgFilterTable>();
     m_pPeriodic = std::make_unique<CPeriodicMsgTable>(this);
@@ -67,9 +69,10 @@ std::uint32_t CPassThruDevice::Open(std::uint32_t txQueueSize, std::uint32_t rxQ
         return started.Wait(1000) ? 0u : ERR_ORG_THREAD_START_FAILED;
     };
     const std::uint32_t command = start(m_CommandThread, &CPassThruDevice::CommandLoop, *m_pCommandStarted);
-    const std::uint32_t receiver = command == ERR_ORG_THREAD_CREATE_FAILED
-                                       ? command
-                                       : start(m_ReceiverThread, &CPassThruDevice::ReceiverLoop, *m_pReceiverStarted);
+    const std::uint32_t receiver =
+        command == ERR_ORG_THREAD_CREATE_FAILED
+            ? command
+            : start(m_ReceiverThread, &CPassThruDevice::ReceiverLoop, *m_pReceiverStarted);
     if (command == ERR_ORG_THREAD_CREATE_FAILED || receiver == ERR_ORG_THREAD_CREATE_FAILED) {
         CPassThruDevice::Close(false);
         return ERR_ORG_THREAD_CREATE_FAILED;
@@ -82,8 +85,9 @@ std::uint32_t CPassThruDevice::Open(std::uint32_t txQueueSize, std::uint32_t rxQ
     return 0;
 }
 
-void CPassThruDevice::Close(bool /*force*/) {
+void CPassThruDevice::Close(bool force) {
     std::lock_guard<std::recursive_mutex> closing(m_CloseLock);
+    if (force) m_bClosedForGood = true;
     m_Gate.Shut();
     // Callers waiting on a queue wake now; those waiting for the box are answered when the
     // command thread stops.

@@ -32,8 +32,9 @@ public:
     virtual std::uint32_t Open(std::uint32_t txQueueSize, std::uint32_t rxQueueSize);
     // Refuses new calls, wakes the calls in flight (they end with an error), stops and joins every
     // thread of the device (each wait includes a stop event, so this is bounded), waits until the
-    // calls in flight have left, then frees the queues and tables. force only marks an unload in
-    // progress. Safe beside any J2534 operation and beside another Close.
+    // calls in flight have left, then frees the queues and tables. force closes for good (the
+    // library is being unloaded): a later Open, as a connect still running would try, is refused.
+    // Safe beside any J2534 operation and beside another Close.
     virtual void Close(bool force);
     virtual bool IsPresent() { return true; }
     virtual std::uint32_t Connect(std::uint32_t kind, std::uint32_t protocolId, std::uint32_t txQueueSize,
@@ -141,7 +142,8 @@ protected:
     std::uint32_t CheckChannel(const CCallScope& call, std::uint32_t channelId) const;
     // Stops one entry of the channel's periodic messages or filters.
     template <class TTable>
-    std::uint32_t StopOnChannel(std::uint32_t channelId, const std::unique_ptr<TTable>& table, std::uint32_t id);
+    std::uint32_t StopOnChannel(std::uint32_t channelId, const std::unique_ptr<TTable>& table,
+                                std::uint32_t id);
     // The operations behind the gate, which Ioctl dispatches to.
     std::uint32_t DispatchIoctl(std::uint32_t ioctlId, void* input, void* output);
 
@@ -168,7 +170,8 @@ protected:
     std::atomic<std::uint32_t> m_nProtocolId{0};
     std::uint32_t m_nKind = 0;
     CCallGate m_Gate;
-    std::recursive_mutex m_CloseLock;  // one Close at a time; a derived Close holds it too
+    std::recursive_mutex m_CloseLock;  // one Open or Close at a time; a derived one holds it too
+    bool m_bClosedForGood = false;     // under m_CloseLock
     std::unique_ptr<CMsgFilterTable> m_pFilters;
     std::unique_ptr<CPeriodicMsgTable> m_pPeriodic;
     std::atomic<std::uint8_t> m_nCommandCounter{0};

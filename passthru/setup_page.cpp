@@ -91,11 +91,11 @@ long SaveSetupPage(const ZEPH32_SETUP_PAGE* page) {
     if (page == nullptr) return ERR_NULL_PARAMETER;
     if (page->PortCount > ZEPH32_SETUP_MAX_PORTS || page->BaudCount > ZEPH32_SETUP_MAX_BAUDS)
         return ERR_FAILED;
-    if (page->SelectedPort < 0 || static_cast<unsigned long>(page->SelectedPort) >= page->PortCount) {
+    // Both lists need a selection, else nothing is written.
+    if (page->SelectedPort < 0 || static_cast<unsigned long>(page->SelectedPort) >= page->PortCount ||
+        page->SelectedBaud < 0 || static_cast<unsigned long>(page->SelectedBaud) >= page->BaudCount) {
         return ERR_FAILED;
     }
-    const bool baudChosen = page->SelectedBaud >= 0;
-    if (baudChosen && static_cast<unsigned long>(page->SelectedBaud) >= page->BaudCount) return ERR_FAILED;
     const unsigned long row = page->PortIndex[page->SelectedPort];
     std::string port;
     if (row < kPortCount) {
@@ -109,11 +109,9 @@ long SaveSetupPage(const ZEPH32_SETUP_PAGE* page) {
         return ERR_FAILED;
     }
     platform::CSettingsStore& store = platform::CSettingsStore::User();
-    if (!store.CreateKey(kSettingsKey) || !store.SetString(kSettingsKey, kValueComPort, port))
-        return ERR_FAILED;
-    // A stored rate outside the list has no entry; it stays as it is while the port changes.
-    if (baudChosen && !store.SetU32(kSettingsKey, kValueBaudRate,
-                                    static_cast<std::uint32_t>(page->BaudRates[page->SelectedBaud]))) {
+    if (!store.CreateKey(kSettingsKey) || !store.SetString(kSettingsKey, kValueComPort, port) ||
+        !store.SetU32(kSettingsKey, kValueBaudRate,
+                      static_cast<std::uint32_t>(page->BaudRates[page->SelectedBaud]))) {
         return ERR_FAILED;
     }
     return 0;

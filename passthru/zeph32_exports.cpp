@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #define J2534_DECLARE_FUNCTIONS
 #include "passthru/box_link_device.h"
@@ -17,8 +18,23 @@
 
 namespace {
 
-std::mutex g_deviceLock;  // guards the pointer only; device calls run outside it
-std::shared_ptr<CBoxLinkDevice> g_device;
+// A value built when the library is loaded and never destroyed. At process exit the static
+// destructors run before the library's own destructor, which must still find the device to stop it.
+template <typename T>
+class CUndestroyed {
+public:
+    CUndestroyed() { new (m_Storage) T(); }
+    T& operator*() { return *std::launder(reinterpret_cast<T*>(m_Storage)); }
+    T* operator->() { return &**this; }
+
+private:
+    alignas(T) unsigned char m_Storage[sizeof(T)];
+};
+
+// Guards the two pointers only; device calls, a connect included, run outside it.
+std::mutex g_deviceLock;
+CUndestroyed<std::shared_ptr<CBoxLinkDevice>> g_device;      // connected: offered to every call
+CUndestroyed<std::shared_ptr<CBoxLinkDevice>> g_connecting;  // being connected: reached by no call
 std::mutex g_errorLock;
 std::uint32_t g_lastError = 0;
 const char* g_lastErrorText = nullptr;  // a text of its own for the stored code, or null
@@ -37,7 +53,7 @@ public:
 
 std::shared_ptr<CBoxLinkDevice> CurrentDevice() {
     std::lock_guard<std::mutex> lock(g_deviceLock);
-    return g_device;
+    return *g_device;
 }
 
 // Runs one operation on the open device; without one the call fails as not connected.
@@ -66,39 +82,50 @@ void CopyText(char* out, const char* text) {
     out[n] = '\0';
 }
 
-// Creates and connects the device; kept only when the connection succeeds.
+// Creates and connects the device; kept only when the connection succeeds. The connect may wait
+// long for a silent box, so it runs without the lock: meanwhile other calls find no device and a
+// second connect finds the channel in use.
 std::uint32_t CreateAndConnect(std::uint32_t kind, std::uint32_t protocolId, std::uint32_t flags,
                                std::uint32_t* channelId) {
-    std::lock_guard<std::mutex> lock(g_deviceLock);
-    if (g_device) return ERR_CHANNEL_IN_USE;
     std::shared_ptr<CBoxLinkDevice> device;
-    try {
-        device = std::make_shared<CBoxLinkDevice>();
-    } catch (const std::bad_alloc&) {
-        return ERR_ORG_MEMORY_ALLOC_FAILED;
+    {
+        std::lock_guard<std::mutex> lock(g_deviceLock);
+        if (*g_device || *g_connecting) return ERR_CHANNEL_IN_USE;
+        try {
+            device = std::make_shared<CBoxLinkDevice>();
+        } catch (const std::bad_alloc&) {
+            return ERR_ORG_MEMORY_ALLOC_FAILED;
+        }
+        *g_connecting = device;
     }
     device->SetPortSearchCount(g_portSearchCount);
     std::uint32_t status = device->Connect(kind, protocolId, 32, 32, flags, channelId);
-    if (status != 0) return status;
-    g_device = std::move(device);
-    return 0;
+    std::lock_guard<std::mutex> lock(g_deviceLock);
+    // An unload took the device away meanwhile and closed it for good.
+    if (*g_connecting != device) return status != 0 ? status : ERR_DEVICE_NOT_CONNECTED;
+    g_connecting->reset();
+    if (status == 0) *g_device = std::move(device);
+    return status;
 }
 
 void DropDevice(const std::shared_ptr<CBoxLinkDevice>& device) {
     std::lock_guard<std::mutex> lock(g_deviceLock);
-    if (g_device == device) g_device.reset();
+    if (*g_device == device) g_device->reset();
 }
 
 // Unload: stop and join every thread of a device still open. Calls in flight on other threads
 // are woken by the close and end with an error; the code is not unmapped until they have left.
 __attribute__((destructor)) void UnloadLibrary() {
-    std::shared_ptr<CBoxLinkDevice> device;
+    std::shared_ptr<CBoxLinkDevice> device, connecting;
     {
         std::lock_guard<std::mutex> lock(g_deviceLock);
-        device.swap(g_device);
+        device.swap(*g_device);
+        connecting.swap(*g_connecting);
     }
     if (device) device->Close(true);
+    if (connecting) connecting->Close(true);
     device.reset();
+    connecting.reset();
     // A woken call returns within about a second (a timed-out request waits one second more).
     const unsigned long long end = platform::MonotonicMs() + 5000;
     bool waited = false;
@@ -219,7 +246,8 @@ ZEPH32_EXPORT long PassThruGetLastError(char* pErrorDescription) {
     const char* text;
     {
         std::lock_guard<std::mutex> lock(g_errorLock);
-        text = g_lastErrorText != nullptr ? g_lastErrorText : zeph::LastErrorText(g_lastError, g_extendedCodes);
+        text =
+            g_lastErrorText != nullptr ? g_lastErrorText : zeph::LastErrorText(g_lastError, g_extendedCodes);
     }
     if (text == nullptr) return ERR_FAILED;
     CopyText(pErrorDescription, text);

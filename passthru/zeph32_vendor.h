@@ -92,9 +92,9 @@ extern "C" {
 /* Fills the page from the settings (defaults written when the key is new); 0, or 4 for a null page.
  * The stored port is always an entry: a name outside the port table is added as its own entry. */
 typedef long (*PTSETUPFILL)(ZEPH32_SETUP_PAGE* page);
-/* Saves the entries SelectedPort and SelectedBaud of a filled page: the port, and the baud rate when
- * one is selected (without one the stored rate stays). 0 when written; ERR_FAILED (7) when no port
- * is selected, an entry is outside its list or the settings cannot be written; 4 for a null page. */
+/* Saves the entries SelectedPort and SelectedBaud of a filled page: the port and the baud rate.
+ * 0 when written; ERR_FAILED (7), with nothing written, when either list has no selection or an
+ * entry is outside its list, and when the settings cannot be written; 4 for a null page. */
 typedef long (*PTSETUPSAVE)(const ZEPH32_SETUP_PAGE* page);
 /* A command of the page, as its dialog procedure takes WM_COMMAND: ZEPH32_SETUP_IDOK saves (the
  * result of PTSETUPSAVE); ZEPH32_SETUP_IDCANCEL does nothing; ZEPH32_SETUP_IDC_COMPORT with

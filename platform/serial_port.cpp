@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,14 +54,15 @@ bool CSerialPort::Open(const std::string& path) {
     Close();
     CUniqueFd fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) return false;
-    terminal_ = isatty(fd.Get()) != 0;
-    if (terminal_ && ioctl(fd.Get(), TIOCEXCL) != 0) {
-        terminal_ = false;
-        return false;
-    }
+    // A terminal's exclusive mode does not hold against a privileged opener; the lock does. It is
+    // taken first, so a refused opener never touches the holder's terminal settings.
+    if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+    const bool terminal = isatty(fd.Get()) != 0;
+    if (terminal && ioctl(fd.Get(), TIOCEXCL) != 0) return false;
+    m_bTerminal = terminal;
     m_fd = std::move(fd);
-    errorCount_ = 0;
-    countsKept_ = true;
+    m_nErrorCount = 0;
+    m_bCountsKept = true;
     TakeLineErrors();
     return true;
 }
@@ -67,15 +70,21 @@ bool CSerialPort::Open(const std::string& path) {
 bool CSerialPort::OpenStream(const std::string& path) {
     if (!IsUnixSocketPath(path)) return Open(path);
     Close();
+    CUniqueFd claim(UnixSocketClaim(path));
+    if (!claim.Valid()) return false;
     m_fd.Reset(UnixSocketConnect(path));
-    terminal_ = false;
-    return m_fd.Valid();
+    if (!m_fd.Valid()) return false;
+    m_socketClaim = std::move(claim);
+    m_bSocket = true;
+    return true;
 }
 
 void CSerialPort::Close() {
-    if (m_fd.Valid() && terminal_) ioctl(m_fd.Get(), TIOCNXCL);
+    if (m_fd.Valid() && m_bTerminal) ioctl(m_fd.Get(), TIOCNXCL);
     m_fd.Reset();
-    terminal_ = false;
+    m_socketClaim.Reset();
+    m_bTerminal = false;
+    m_bSocket = false;
 }
 
 bool IsStreamPath(const std::string& path) {
@@ -90,7 +99,7 @@ bool CSerialPort::IsSupportedBaud(std::uint32_t baud) {
 
 bool CSerialPort::Configure(std::uint32_t baud) {
     speed_t speed = SpeedOf(baud);
-    if (!m_fd.Valid() || !terminal_ || speed == 0) return false;
+    if (!m_fd.Valid() || !m_bTerminal || speed == 0) return false;
     termios tio{};
     if (tcgetattr(m_fd.Get(), &tio) != 0) return false;
     cfmakeraw(&tio);
@@ -109,35 +118,35 @@ bool CSerialPort::Configure(std::uint32_t baud) {
 }
 
 bool CSerialPort::SetBreak(bool on) {
-    if (!m_fd.Valid() || !terminal_) return false;
+    if (!m_fd.Valid() || !m_bTerminal) return false;
     return ioctl(m_fd.Get(), on ? TIOCSBRK : TIOCCBRK) == 0;
 }
 
 bool CSerialPort::PurgeInput() {
     if (!m_fd.Valid()) return false;
-    if (terminal_) return tcflush(m_fd.Get(), TCIFLUSH) == 0;
+    if (m_bTerminal) return tcflush(m_fd.Get(), TCIFLUSH) == 0;
     return true;
 }
 
 bool CSerialPort::PurgeOutput() {
     if (!m_fd.Valid()) return false;
-    if (terminal_) return tcflush(m_fd.Get(), TCOFLUSH) == 0;
+    if (m_bTerminal) return tcflush(m_fd.Get(), TCOFLUSH) == 0;
     return true;
 }
 
 bool CSerialPort::TakeLineErrors() {
-    if (!m_fd.Valid() || !terminal_ || !countsKept_) return false;
+    if (!m_fd.Valid() || !m_bTerminal || !m_bCountsKept) return false;
     serial_icounter_struct counts{};
     if (ioctl(m_fd.Get(), TIOCGICOUNT, &counts) != 0) {
-        countsKept_ = false;  // a pseudo-terminal keeps no counts
+        m_bCountsKept = false;  // a pseudo-terminal keeps no counts
         return false;
     }
     std::uint32_t total = static_cast<std::uint32_t>(counts.frame) +
                           static_cast<std::uint32_t>(counts.overrun) +
                           static_cast<std::uint32_t>(counts.parity) + static_cast<std::uint32_t>(counts.brk) +
                           static_cast<std::uint32_t>(counts.buf_overrun);
-    bool changed = total != errorCount_;
-    errorCount_ = total;
+    bool changed = total != m_nErrorCount;
+    m_nErrorCount = total;
     return changed;
 }
 
@@ -153,7 +162,8 @@ long CSerialPort::WriteSome(const std::uint8_t* data, std::size_t size, int time
     if (rc == 0) return 0;
     if ((p.revents & (POLLERR | POLLNVAL)) != 0) return -1;
     if ((p.revents & POLLHUP) != 0 && (p.revents & POLLOUT) == 0) return -1;
-    ssize_t n = write(m_fd.Get(), data, size);
+    // A library must not let a peer that hung up end its host: the write fails instead.
+    ssize_t n = m_bSocket ? send(m_fd.Get(), data, size, MSG_NOSIGNAL) : write(m_fd.Get(), data, size);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
         return -1;

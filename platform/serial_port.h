@@ -22,13 +22,16 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Opens an existing device for reading and writing, exclusively when it is a terminal.
+    // Opens an existing device for reading and writing, exclusively: an advisory lock on the
+    // device (flock, as serial tools take it) that holds against every process, and a terminal's
+    // exclusive mode besides. False when another holds the device; that holder is left alone.
     bool Open(const std::string& path);
-    // Opens a device path, or connects when the path is a Unix-domain socket.
+    // Opens a device path, or connects when the path is a Unix-domain socket; a socket is taken
+    // exclusively too, among the processes of this machine that open it through this class.
     bool OpenStream(const std::string& path);
     void Close();
     bool IsOpen() const { return m_fd.Valid(); }
-    bool IsTerminal() const { return terminal_; }
+    bool IsTerminal() const { return m_bTerminal; }
     int Fd() const { return m_fd.Get(); }
 
     // Raw 8N1, RTS/CTS handshake, DTR on, receiver on, no XON/XOFF. False for a rate the
@@ -42,7 +45,7 @@ public:
     bool TakeLineErrors();
 
     // Writes what the port takes within timeoutMs. Returns the bytes written (0 after a stall),
-    // or -1 when the line is dead.
+    // or -1 when the line is dead; a socket whose peer has gone never raises SIGPIPE.
     long WriteSome(const std::uint8_t* data, std::size_t size, int timeoutMs);
 
     enum class ReadResult { kData, kStopped, kWoken, kClosed };
@@ -52,9 +55,11 @@ public:
 
 private:
     CUniqueFd m_fd;
-    bool terminal_ = false;
-    std::uint32_t errorCount_ = 0;
-    bool countsKept_ = true;  // false once the driver said it keeps no error counts
+    CUniqueFd m_socketClaim;  // held while a socket is open: see UnixSocketClaim
+    bool m_bTerminal = false;
+    bool m_bSocket = false;
+    std::uint32_t m_nErrorCount = 0;
+    bool m_bCountsKept = true;  // false once the driver said it keeps no error counts
 };
 
 }  // namespace platform

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "platform/unique_fd.h"
 
@@ -38,6 +40,22 @@ int UnixSocketConnect(const std::string& path) {
     if (!fd.Valid()) return -1;
     if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
     fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) | O_NONBLOCK);
+    return fd.Release();
+}
+
+int UnixSocketClaim(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return -1;
+    const std::string name =
+        "quenta-port-claim:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    sockaddr_un addr;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    // The leading zero byte puts the name in the abstract namespace.
+    std::memcpy(addr.sun_path + 1, name.data(), name.size());
+    const socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    CUniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.Valid() || bind(fd.Get(), reinterpret_cast<sockaddr*>(&addr), size) != 0) return -1;
     return fd.Release();
 }
 

@@ -23,6 +23,7 @@
 #include "core/ui/test_hook.h"
 #include "platform/atomic_file.h"
 #include "platform/settings_store.h"
+#include "platform/stream_io.h"
 
 #ifndef QUENTA_VERSION
 #define QUENTA_VERSION ""
@@ -121,6 +122,8 @@ CQuentaApp::CQuentaApp() = default;
 CQuentaApp::~CQuentaApp() = default;
 
 bool CQuentaApp::InitInstance() {
+    // A pass-thru library's line that hangs up under a write must fail the write, not end the program.
+    platform::IgnoreBrokenPipe();
     testhook::Report(testevent::kStart);
     if (testhook::Enabled()) {
         // A failed check must never wait for a click in a test run.

@@ -45,9 +45,9 @@ TEST_F(DeviceSetupLibraryTest, OkSavesTheChoiceAndCancelLeavesTheSettings) {
     page.SelectPort(1);  // COM2
     page.Cancel();
     EXPECT_EQ(StoredComPort(), "/dev/pts/7");
-    // The rate outside the list stays; the port change is saved.
-    EXPECT_EQ(page.Ok(), 0);
-    EXPECT_EQ(StoredComPort(), "COM2");
+    // The rate outside the list has no entry: without a rate chosen nothing is saved.
+    EXPECT_NE(page.Ok(), 0);
+    EXPECT_EQ(StoredComPort(), "/dev/pts/7");
     EXPECT_EQ(StoredBaudRate(), 4800u);
     page.SelectPort(4);
     page.SelectBaud(2);

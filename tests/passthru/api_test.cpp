@@ -2,14 +2,19 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "passthru/box_commands.h"
 #include "passthru/port_settings.h"
 #include "passthru/zeph32_vendor.h"
 #include "platform/j2534.h"
+#include "platform/pseudo_terminal.h"
 #include "platform/settings_store.h"
+#include "platform/stream_io.h"
 #include "tests/passthru/scripted_box.h"
 #include "tests/support/settings_root.h"
 
@@ -226,6 +231,35 @@ TEST_F(ApiTest, UnloadWhileConnectedEndsEveryThread) {
     // The watchdog fails the program if unloading hangs.
     ASSERT_EQ(dlclose(handle), 0);
     handle = nullptr;
+}
+
+// A connect that waits for a silent box (about 25 s) does not hold up the unload: it is ended at
+// once and the library unloads while the box still says nothing.
+TEST_F(ApiTest, UnloadDuringAConnectToASilentBoxEndsTheConnect) {
+    platform::CPseudoTerminal silent;
+    ASSERT_TRUE(silent.Open());
+    UsePort(silent.SlavePath());
+    long result = 0;
+    std::thread connecting([&] {
+        unsigned long channel = 0;
+        result = Connect(ISO14230, 0, &channel);
+    });
+    // The connect has begun once its first bytes reach the box's side of the line.
+    EXPECT_EQ(platform::WaitReadable(silent.MasterFd(), 10000), platform::StreamWait::kReadable);
+    std::atomic<bool> unloaded{false};
+    std::thread unloading([&] {
+        dlclose(handle);
+        unloaded = true;
+    });
+    // Bounded only for the failing case: hanging up the line then ends the connect.
+    for (int i = 0; i < 1000 && !unloaded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool unloadedWhileSilent = unloaded;
+    silent.Close();
+    unloading.join();
+    connecting.join();
+    handle = nullptr;
+    EXPECT_TRUE(unloadedWhileSilent);
+    EXPECT_NE(result, 0);
 }
 
 }  // namespace

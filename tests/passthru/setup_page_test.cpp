@@ -95,7 +95,7 @@ TEST(SetupPage, FillShowsTheStoredPortAndRateAmongTheEntries) {
     EXPECT_EQ(zeph::FillSetupPage(nullptr), ERR_NULL_PARAMETER);
 }
 
-TEST(SetupPage, SaveWritesThePortAndTheRateWhenOneIsChosen) {
+TEST(SetupPage, SaveWritesThePortAndTheRateOnlyWhenBothAreChosen) {
     CTestSettingsRoot root;
     struct Case {
         Stored stored;
@@ -105,8 +105,9 @@ TEST(SetupPage, SaveWritesThePortAndTheRateWhenOneIsChosen) {
         std::uint32_t savedBaud;
     } cases[] = {
         {{"COM2", 19200, false}, 3, 0, 0, "COM4", 9600},
-        // No rate chosen (the stored one is outside the list): the port change is kept, the rate stays.
-        {{"COM2", 4800, false}, 3, -1, 0, "COM4", 4800},
+        // No rate chosen (the stored one is outside the list, or none is picked): nothing is written.
+        {{"COM2", 4800, false}, 3, -1, ERR_FAILED, "COM2", 4800},
+        {{"COM2", 19200, true}, 0, -1, ERR_FAILED, "COM2", 19200},
         {{"/dev/pts/9", 57600, false}, 4, 1, 0, "/dev/pts/9", 19200},
         {{"/dev/pts/9", 57600, false}, 0, 3, 0, "COM1", 57600},
         // USB: the rate is saved as well.

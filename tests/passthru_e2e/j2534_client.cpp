@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/j2534.h"
+#include "tests/passthru_e2e/sae_client.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void Check(bool ok, const char* what, long rc) {
 
 template <typename F>
 F Bind(void* library, const char* name) {
-    F f = reinterpret_cast<F>(dlsym(library, name));
+    F f = saeclient::Bind<F>(library, name);
     if (!f) {
         std::printf("FAIL the library does not export %s\n", name);
         ++g_failures;
@@ -30,18 +31,7 @@ F Bind(void* library, const char* name) {
     return f;
 }
 
-PASSTHRU_MSG Message(const std::vector<unsigned char>& bytes) {
-    PASSTHRU_MSG m;
-    std::memset(&m, 0, sizeof m);
-    m.ProtocolID = ISO14230;
-    unsigned char sum = 0;
-    for (unsigned char b : bytes) sum = static_cast<unsigned char>(sum + b);
-    std::memcpy(m.Data, bytes.data(), bytes.size());
-    m.Data[bytes.size()] = sum;
-    m.DataSize = bytes.size() + 1;
-    m.ExtraDataIndex = bytes.size();
-    return m;
-}
+using saeclient::Message;
 
 }  // namespace
 
