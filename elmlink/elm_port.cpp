@@ -51,9 +51,8 @@ PortStatus CElmPort::WriteText(const std::string& text) {
     if (!IsOpen()) return PortStatus::kClosed;
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
     if (m_socket.Valid()) {
-        return platform::SocketSendAll(m_socket.Get(), data, text.size(), kWriteTimeoutMs)
-                   ? PortStatus::kOk
-                   : PortStatus::kClosed;
+        return platform::WriteAll(m_socket.Get(), data, text.size(), kWriteTimeoutMs) ? PortStatus::kOk
+                                                                                      : PortStatus::kClosed;
     }
     std::size_t done = 0;
     const unsigned long long end = platform::MonotonicMs() + kWriteTimeoutMs;

@@ -155,11 +155,11 @@ long TestSetupPage(const ZEPH32_SETUP_PAGE* page, char* text, unsigned long size
         return ERR_DEVICE_NOT_CONNECTED;
     }
     std::string report = adapter.Info().Identity;
-    if (!adapter.Info().StnIdentity.empty()) report += "\n" + adapter.Info().StnIdentity;
-    if (adapter.Info().Baud != 0) report += "\n" + std::to_string(adapter.Info().Baud) + " bps";
+    if (!adapter.Info().StnIdentity.empty()) report.append("\n").append(adapter.Info().StnIdentity);
+    if (adapter.Info().Baud != 0) report.append("\n").append(std::to_string(adapter.Info().Baud)).append(" bps");
     std::vector<std::string> lines;
     if (adapter.Query(Line(Cmd::kReadVoltage), lines) == 0 && !lines.empty())
-        report += "\nBattery " + lines.back();
+        report.append("\nBattery ").append(lines.back());
     adapter.Close();
     CopyText(text, size, report);
     return 0;

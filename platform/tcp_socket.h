@@ -1,9 +1,9 @@
 // TCP stream sockets: the library reaches a WiFi adapter at host:port, a simulated adapter listens
-// on the loopback interface. Every descriptor is non-blocking; writes never raise SIGPIPE.
+// on the loopback interface. Every descriptor is non-blocking; write them with WriteAll
+// (platform/stream_io.h), which never raises SIGPIPE.
 #ifndef QUENTA_PLATFORM_TCP_SOCKET_H
 #define QUENTA_PLATFORM_TCP_SOCKET_H
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,10 +18,6 @@ int TcpConnect(const std::string& host, std::uint16_t port, int timeoutMs);
 int TcpListenLoopback(std::uint16_t port, std::uint16_t* boundPort);
 // Accepted non-blocking peer, or -1.
 int TcpAccept(int listenFd);
-// Sends all bytes within timeoutMs in all; false when the peer is gone or stayed full.
-bool SocketSendAll(int fd, const std::uint8_t* data, std::size_t size, int timeoutMs);
-// True when fd is a socket (writes must go through SocketSendAll).
-bool IsSocket(int fd);
 
 }  // namespace platform
 

@@ -298,7 +298,7 @@ void CElmSim::RunCommand(const std::string& line, uint64_t nowUs) {
             m_busUp = false;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kDescribeProtocol:
-            return answer((m_autoProtocol ? "A" : "") + std::to_string(m_protocol));
+            return answer(std::string(m_autoProtocol ? "A" : "").append(1, "0123456789ABC"[m_protocol % 13]));
         case elm::Cmd::kSetHeader:
             if (cmd->Bytes.size() != 3) return answer(elm::kAnswerUnknown);
             m_header = cmd->Bytes;

@@ -26,12 +26,7 @@ public:
     void Drop() { Own(platform::CUniqueFd()); }
     int Fd() const { return m_fd; }
     void Write(const std::vector<uint8_t>& bytes) override {
-        if (m_fd < 0) return;
-        if (m_peer.Valid()) {
-            platform::SocketSendAll(m_fd, bytes.data(), bytes.size(), 200);
-        } else {
-            platform::WriteAll(m_fd, bytes.data(), bytes.size(), 200);
-        }
+        if (m_fd >= 0) platform::WriteAll(m_fd, bytes.data(), bytes.size(), 200);
     }
     void Close() override { m_closeAsked = true; }
     bool TakeCloseAsked() {
