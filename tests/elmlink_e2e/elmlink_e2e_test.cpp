@@ -125,6 +125,28 @@ TEST_F(ElmLinkE2E, FiveBaudInitWithAndWithoutIia) {
     }
 }
 
+TEST_F(ElmLinkE2E, Iso9141ChannelWakesWithFiveBaudOnProtocol3) {
+    StartAdapter();
+    auto watchdog = Watchdog();
+    Connect(ISO9141);
+    EXPECT_EQ(adapter.CountLog({"PC>ELM ATSP3"}), 1u);
+    unsigned char address = ecu.address;
+    unsigned char keys[2] = {};
+    SBYTE_ARRAY in{1, &address};
+    SBYTE_ARRAY out{2, keys};
+    ASSERT_EQ(Ioctl(FIVE_BAUD_INIT, &in, &out), STATUS_NOERROR);
+    EXPECT_EQ(keys[0], ecu.key1);
+    EXPECT_EQ(keys[1], ecu.key2);
+    PASSTHRU_MSG request = Request({0x21, ecu.localId});
+    request.ProtocolID = ISO9141;
+    ASSERT_EQ(Write(request), STATUS_NOERROR);
+    std::vector<uint8_t> answer;
+    ASSERT_EQ(Read(&answer), STATUS_NOERROR);
+    ExpectRecordAnswer(answer);
+    std::vector<uint8_t> ignored;
+    EXPECT_EQ(Wake(&ignored), ERR_INVALID_IOCTL_ID) << "fast initiation belongs to ISO 14230";
+}
+
 TEST_F(ElmLinkE2E, PeriodicTesterPresentIsTimedByTheLibrary) {
     StartAdapter();
     auto watchdog = Watchdog();

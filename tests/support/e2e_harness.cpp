@@ -128,29 +128,36 @@ CBoxProcess::~CBoxProcess() {
     m_portKeep.Reset();
 }
 
-bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& error, bool socket) {
-    const std::string root = UsePrivateSettingsRoots();
-    const std::string name = root + "/box-" + std::to_string(++g_boxCount);
-    m_log = name + ".log";
-    std::vector<std::string> args = {BinDir() + "/boxsim",
+bool StartSimulator(platform::CChildProcess& child, const std::string& program, const std::string& log,
+                    const std::vector<std::string>& extraArgs, std::string& port, platform::CUniqueFd& keep,
+                    std::string& error) {
+    std::vector<std::string> args = {BinDir() + "/" + program,
                                      "--vehicle",
                                      SourceDir() + "/data/vehicles/demo.vehicle",
                                      "--descriptions",
                                      SourceDir() + "/data/vehicles",
                                      "--log",
-                                     m_log};
-    if (socket) {
-        args.push_back("--socket");
-        args.push_back(name + ".sock");
-    }
+                                     log};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    if (!m_child.Start(args, error)) return false;
-    if (!m_child.ReadLine(m_port, 10000) || m_port.empty()) {
-        error = "boxsim printed no line path";
-        m_child.Stop(500);
+    if (!child.Start(args, error)) return false;
+    if (!child.ReadLine(port, 10000) || port.empty()) {
+        error = program + " printed no line path";
+        child.Stop(500);
         return false;
     }
-    if (!socket) m_portKeep.Reset(open(m_port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (port.rfind("/dev/", 0) == 0)
+        keep.Reset(open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    return true;
+}
+
+bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& error, bool socket) {
+    const std::string root = UsePrivateSettingsRoots();
+    const std::string name = root + "/box-" + std::to_string(++g_boxCount);
+    m_log = name + ".log";
+    std::vector<std::string> args;
+    if (socket) args = {"--socket", name + ".sock"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    if (!StartSimulator(m_child, "boxsim", m_log, args, m_port, m_portKeep, error)) return false;
     if (!(socket ? SetUsbSocket(m_port) : SetBoxPort(m_port))) {
         error = "cannot write the library's port settings";
         return false;

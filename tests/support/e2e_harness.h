@@ -61,6 +61,14 @@ size_t CountLogLines(const std::string& path, const std::vector<std::string>& te
 bool WaitForLogLines(const std::string& path, const std::vector<std::string>& texts, size_t count,
                      int timeoutMs);
 
+// Starts a simulator (boxsim, elmsim) of the build's bin folder serving the demo vehicle with a log
+// and the extra options (later options win), and reads the line it names its port with. keep holds a
+// pseudo-terminal's number (a path under /dev/pts) until the caller lets it go: once the simulator is
+// gone its path must stay gone, not become another program's terminal.
+bool StartSimulator(platform::CChildProcess& child, const std::string& program, const std::string& log,
+                    const std::vector<std::string>& extraArgs, std::string& port, platform::CUniqueFd& keep,
+                    std::string& error);
+
 class CBoxProcess {
 public:
     ~CBoxProcess();

@@ -1,7 +1,5 @@
 #include "tests/support/elm_harness.h"
 
-#include <fcntl.h>
-
 #include "elmlink/elm_settings.h"
 #include "platform/settings_store.h"
 #include "tests/support/e2e_harness.h"
@@ -30,27 +28,11 @@ void CElmProcess::Stop() {
 }
 
 bool CElmProcess::Start(const std::vector<std::string>& extraArgs, std::string& error, bool tcp) {
-    const std::string root = UsePrivateSettingsRoots();
-    m_log = root + "/elm-" + std::to_string(++g_adapterCount) + ".log";
-    std::vector<std::string> args = {BinDir() + "/elmsim",
-                                     "--vehicle",
-                                     SourceDir() + "/data/vehicles/demo.vehicle",
-                                     "--descriptions",
-                                     SourceDir() + "/data/vehicles",
-                                     "--log",
-                                     m_log};
-    if (tcp) {
-        args.push_back("--tcp");
-        args.push_back("0");
-    }
+    m_log = UsePrivateSettingsRoots() + "/elm-" + std::to_string(++g_adapterCount) + ".log";
+    std::vector<std::string> args;
+    if (tcp) args = {"--tcp", "0"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    if (!m_child.Start(args, error)) return false;
-    if (!m_child.ReadLine(m_port, 10000) || m_port.empty()) {
-        error = "elmsim printed no line";
-        m_child.Stop(500);
-        return false;
-    }
-    if (!tcp) m_portKeep.Reset(open(m_port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!StartSimulator(m_child, "elmsim", m_log, args, m_port, m_portKeep, error)) return false;
     if (!SetElmPort(m_port)) {
         error = "cannot write the library's port settings";
         return false;
