@@ -93,18 +93,23 @@ bool IsStreamPath(const std::string& path) {
     return S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode);
 }
 
+bool IsAccessDenied(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0 && access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+}
+
 bool CSerialPort::IsSupportedBaud(std::uint32_t baud) {
     return SpeedOf(baud) != 0;
 }
 
-bool CSerialPort::Configure(std::uint32_t baud) {
+bool CSerialPort::Configure(std::uint32_t baud, bool handshake) {
     speed_t speed = SpeedOf(baud);
     if (!m_fd.Valid() || !m_bTerminal || speed == 0) return false;
     termios tio{};
     if (tcgetattr(m_fd.Get(), &tio) != 0) return false;
     cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
-    tio.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS;
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    if (handshake) tio.c_cflag |= CRTSCTS;
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     tio.c_iflag |= INPCK;
     tio.c_cc[VMIN] = 0;

@@ -14,6 +14,8 @@ namespace platform {
 
 // True when path names a character device or a Unix-domain socket, what OpenStream can open.
 bool IsStreamPath(const std::string& path);
+// True when the path exists but this user may not read and write it (a tty of the dialout group).
+bool IsAccessDenied(const std::string& path);
 
 class CSerialPort {
 public:
@@ -34,9 +36,9 @@ public:
     bool IsTerminal() const { return m_bTerminal; }
     int Fd() const { return m_fd.Get(); }
 
-    // Raw 8N1, RTS/CTS handshake, DTR on, receiver on, no XON/XOFF. False for a rate the
-    // system does not know or when the line cannot be set.
-    bool Configure(std::uint32_t baud);
+    // Raw 8N1, RTS/CTS handshake (unless handshake is false), DTR on, receiver on, no XON/XOFF.
+    // False for a rate the system does not know or when the line cannot be set.
+    bool Configure(std::uint32_t baud, bool handshake = true);
     static bool IsSupportedBaud(std::uint32_t baud);
     bool SetBreak(bool on);
     bool PurgeInput();

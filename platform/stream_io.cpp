@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,8 +38,11 @@ long ReadAvailable(int fd, std::uint8_t* buffer, std::size_t capacity) {
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // A socket whose peer has gone must not raise SIGPIPE in a process that did not ignore it.
+    struct stat st {};
+    const bool socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
     while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+        const ssize_t n = socket ? send(fd, data, size, MSG_NOSIGNAL) : write(fd, data, size);
         if (n > 0) {
             data += n;
             size -= static_cast<std::size_t>(n);

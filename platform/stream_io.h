@@ -17,7 +17,7 @@ StreamWait WaitReadable(int fd, int timeoutMs, int otherFd = -1, bool* otherRead
 // closed or failed.
 long ReadAvailable(int fd, std::uint8_t* buffer, std::size_t capacity);
 // Writes all bytes, waiting up to timeoutMs in all for room. Returns false when the line is dead or
-// stayed full; what could not be written is dropped.
+// stayed full; what could not be written is dropped. A socket is written without SIGPIPE.
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int timeoutMs);
 // Writing to a line whose peer has gone gives an error instead of ending the process.
 void IgnoreBrokenPipe();

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
 
 #include "passthru/port_settings.h"
 #include "platform/settings_store.h"
@@ -60,37 +62,65 @@ bool SetUsbSocket(const std::string& path) {
     return store.SetString(key, "ComPort", "USB") && store.SetString(key, "UsbPath", path);
 }
 
-bool LoadZeph32(J2534Api& api, std::string& error) {
-    static platform::CDynamicLibrary library;
-    static J2534Api bound;
-    if (!library.IsLoaded()) {
+bool LoadJ2534(const std::string& fileName, J2534Api& api, std::string& error) {
+    static std::map<std::string, std::unique_ptr<platform::CDynamicLibrary>> libraries;
+    static std::map<std::string, J2534Api> apis;
+    if (libraries.find(fileName) == libraries.end()) {
         UsePrivateSettingsRoots();
-        if (!library.Load(BinDir() + "/libzeph32.so")) {
-            error = library.LastError();
+        auto library = std::make_unique<platform::CDynamicLibrary>();
+        if (!library->Load(BinDir() + "/" + fileName)) {
+            error = library->LastError();
             return false;
         }
-        bound.Connect = library.Function<PTCONNECT>("PassThruConnect");
-        bound.Disconnect = library.Function<PTDISCONNECT>("PassThruDisconnect");
-        bound.ReadMsgs = library.Function<PTREADMSGS>("PassThruReadMsgs");
-        bound.WriteMsgs = library.Function<PTWRITEMSGS>("PassThruWriteMsgs");
-        bound.StartPeriodicMsg = library.Function<PTSTARTPERIODICMSG>("PassThruStartPeriodicMsg");
-        bound.StopPeriodicMsg = library.Function<PTSTOPPERIODICMSG>("PassThruStopPeriodicMsg");
-        bound.StartMsgFilter = library.Function<PTSTARTMSGFILTER>("PassThruStartMsgFilter");
-        bound.StopMsgFilter = library.Function<PTSTOPMSGFILTER>("PassThruStopMsgFilter");
+        J2534Api bound;
+        bound.Connect = library->Function<PTCONNECT>("PassThruConnect");
+        bound.Disconnect = library->Function<PTDISCONNECT>("PassThruDisconnect");
+        bound.ReadMsgs = library->Function<PTREADMSGS>("PassThruReadMsgs");
+        bound.WriteMsgs = library->Function<PTWRITEMSGS>("PassThruWriteMsgs");
+        bound.StartPeriodicMsg = library->Function<PTSTARTPERIODICMSG>("PassThruStartPeriodicMsg");
+        bound.StopPeriodicMsg = library->Function<PTSTOPPERIODICMSG>("PassThruStopPeriodicMsg");
+        bound.StartMsgFilter = library->Function<PTSTARTMSGFILTER>("PassThruStartMsgFilter");
+        bound.StopMsgFilter = library->Function<PTSTOPMSGFILTER>("PassThruStopMsgFilter");
         bound.SetProgrammingVoltage =
-            library.Function<PTSETPROGRAMMINGVOLTAGE>("PassThruSetProgrammingVoltage");
-        bound.ReadVersion = library.Function<PTREADVERSION>("PassThruReadVersion");
-        bound.GetLastError = library.Function<PTGETLASTERROR>("PassThruGetLastError");
-        bound.Ioctl = library.Function<PTIOCTL>("PassThruIoctl");
+            library->Function<PTSETPROGRAMMINGVOLTAGE>("PassThruSetProgrammingVoltage");
+        bound.ReadVersion = library->Function<PTREADVERSION>("PassThruReadVersion");
+        bound.GetLastError = library->Function<PTGETLASTERROR>("PassThruGetLastError");
+        bound.Ioctl = library->Function<PTIOCTL>("PassThruIoctl");
+        libraries[fileName] = std::move(library);
+        apis[fileName] = bound;
     }
-    api = bound;
+    api = apis[fileName];
     if (!api.Connect || !api.Disconnect || !api.ReadMsgs || !api.WriteMsgs || !api.StartPeriodicMsg ||
         !api.StopPeriodicMsg || !api.StartMsgFilter || !api.StopMsgFilter || !api.SetProgrammingVoltage ||
         !api.ReadVersion || !api.GetLastError || !api.Ioctl) {
-        error = "libzeph32.so lacks one of the twelve functions";
+        error = fileName + " lacks one of the twelve functions";
         return false;
     }
     return true;
+}
+
+bool LoadZeph32(J2534Api& api, std::string& error) {
+    return LoadJ2534("libzeph32.so", api, error);
+}
+
+size_t CountLogLines(const std::string& path, const std::vector<std::string>& texts) {
+    size_t n = 0;
+    for (const std::string& line : ReadLines(path)) {
+        bool all = true;
+        for (const std::string& t : texts) all = all && line.find(t) != std::string::npos;
+        n += all;
+    }
+    return n;
+}
+
+bool WaitForLogLines(const std::string& path, const std::vector<std::string>& texts, size_t count,
+                     int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (CountLogLines(path, texts) >= count) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 CBoxProcess::~CBoxProcess() {
@@ -98,29 +128,36 @@ CBoxProcess::~CBoxProcess() {
     m_portKeep.Reset();
 }
 
-bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& error, bool socket) {
-    const std::string root = UsePrivateSettingsRoots();
-    const std::string name = root + "/box-" + std::to_string(++g_boxCount);
-    m_log = name + ".log";
-    std::vector<std::string> args = {BinDir() + "/boxsim",
+bool StartSimulator(platform::CChildProcess& child, const std::string& program, const std::string& log,
+                    const std::vector<std::string>& extraArgs, std::string& port, platform::CUniqueFd& keep,
+                    std::string& error) {
+    std::vector<std::string> args = {BinDir() + "/" + program,
                                      "--vehicle",
                                      SourceDir() + "/data/vehicles/demo.vehicle",
                                      "--descriptions",
                                      SourceDir() + "/data/vehicles",
                                      "--log",
-                                     m_log};
-    if (socket) {
-        args.push_back("--socket");
-        args.push_back(name + ".sock");
-    }
+                                     log};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    if (!m_child.Start(args, error)) return false;
-    if (!m_child.ReadLine(m_port, 10000) || m_port.empty()) {
-        error = "boxsim printed no line path";
-        m_child.Stop(500);
+    if (!child.Start(args, error)) return false;
+    if (!child.ReadLine(port, 10000) || port.empty()) {
+        error = program + " printed no line path";
+        child.Stop(500);
         return false;
     }
-    if (!socket) m_portKeep.Reset(open(m_port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (port.rfind("/dev/", 0) == 0)
+        keep.Reset(open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    return true;
+}
+
+bool CBoxProcess::Start(const std::vector<std::string>& extraArgs, std::string& error, bool socket) {
+    const std::string root = UsePrivateSettingsRoots();
+    const std::string name = root + "/box-" + std::to_string(++g_boxCount);
+    m_log = name + ".log";
+    std::vector<std::string> args;
+    if (socket) args = {"--socket", name + ".sock"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    if (!StartSimulator(m_child, "boxsim", m_log, args, m_port, m_portKeep, error)) return false;
     if (!(socket ? SetUsbSocket(m_port) : SetBoxPort(m_port))) {
         error = "cannot write the library's port settings";
         return false;
@@ -133,30 +170,26 @@ std::vector<std::string> CBoxProcess::LogLines() const {
 }
 
 size_t CBoxProcess::CountLog(const std::vector<std::string>& texts) const {
-    size_t n = 0;
-    for (const std::string& line : LogLines()) {
-        bool all = true;
-        for (const std::string& t : texts) all = all && line.find(t) != std::string::npos;
-        n += all;
-    }
-    return n;
+    return CountLogLines(m_log, texts);
 }
 
 bool CBoxProcess::WaitForLog(const std::vector<std::string>& texts, size_t count, int timeoutMs) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (CountLog(texts) >= count) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return WaitForLogLines(m_log, texts, count, timeoutMs);
 }
 
-CWatchdog::CWatchdog(CBoxProcess* box, int seconds) {
-    m_thread = std::thread([this, box, seconds] {
+CWatchdog::CWatchdog(CBoxProcess* box, int seconds)
+    : CWatchdog(
+          [box] {
+              if (box) box->Kill();
+          },
+          seconds) {}
+
+CWatchdog::CWatchdog(std::function<void()> kill, int seconds) {
+    m_thread = std::thread([this, kill, seconds] {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
-        std::fprintf(stderr, "watchdog: the test ran past %d s; killing the box\n", seconds);
-        if (box) box->Kill();
+        std::fprintf(stderr, "watchdog: the test ran past %d s; killing the simulator\n", seconds);
+        kill();
         // A library that hangs even without its box cannot be recovered from here.
         if (!m_cv.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) {
             std::fprintf(stderr, "watchdog: still hanging after the box was killed\n");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,8 +50,24 @@ struct J2534Api {
     PTIOCTL Ioctl = nullptr;
 };
 
-// Loads libzeph32.so once for the process; false with a message when it cannot be bound.
+// Loads a J2534 library of the build's bin folder (e.g. "libzeph32.so") once for the process and
+// binds the twelve functions; false with a message when it cannot be bound.
+bool LoadJ2534(const std::string& fileName, J2534Api& api, std::string& error);
+// Loads libzeph32.so.
 bool LoadZeph32(J2534Api& api, std::string& error);
+
+// Lines of a log file containing every one of the texts, and a wait until there are count of them.
+size_t CountLogLines(const std::string& path, const std::vector<std::string>& texts);
+bool WaitForLogLines(const std::string& path, const std::vector<std::string>& texts, size_t count,
+                     int timeoutMs);
+
+// Starts a simulator (boxsim, elmsim) of the build's bin folder serving the demo vehicle with a log
+// and the extra options (later options win), and reads the line it names its port with. keep holds a
+// pseudo-terminal's number (a path under /dev/pts) until the caller lets it go: once the simulator is
+// gone its path must stay gone, not become another program's terminal.
+bool StartSimulator(platform::CChildProcess& child, const std::string& program, const std::string& log,
+                    const std::vector<std::string>& extraArgs, std::string& port, platform::CUniqueFd& keep,
+                    std::string& error);
 
 class CBoxProcess {
 public:
@@ -84,6 +101,8 @@ private:
 class CWatchdog {
 public:
     CWatchdog(CBoxProcess* box, int seconds);
+    // kill ends the simulator the test talks to.
+    CWatchdog(std::function<void()> kill, int seconds);
     ~CWatchdog();
 
 private:

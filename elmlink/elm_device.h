@@ -1,0 +1,110 @@
+// One J2534 channel over an ELM327-family adapter: the K-line protocols the adapter has
+// (ISO 14230 with fast or five-baud initiation, ISO 9141), the received-message queue and filters,
+// periodic messages timed by the library, the configuration (what the adapter cannot set is kept
+// and reported) and the ioctls. Every J2534 status comes back as the function's result.
+//
+// Threads: any caller thread; one lock serialises the dialogue with the adapter, so a periodic
+// message goes out between two requests, never inside one. Every wait is bounded.
+#ifndef QUENTA_ELMLINK_ELM_DEVICE_H
+#define QUENTA_ELMLINK_ELM_DEVICE_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "elmlink/elm_adapter.h"
+#include "elmlink/elm_settings.h"
+#include "passthru/msg_filter.h"
+#include "platform/j2534.h"
+
+namespace elm {
+
+inline constexpr std::uint32_t kChannelId = 1;
+inline constexpr std::size_t kRxQueueSize = 64;
+inline constexpr std::uint32_t kPeriodicSlots = 10;
+inline constexpr std::uint32_t kMinPeriodicIntervalMs = 5;
+
+class CElmDevice {
+public:
+    CElmDevice();
+    ~CElmDevice();
+    CElmDevice(const CElmDevice&) = delete;
+    CElmDevice& operator=(const CElmDevice&) = delete;
+
+    std::uint32_t Connect(const ElmSettings& settings, std::uint32_t protocolId, std::uint32_t flags,
+                          std::uint32_t* channelId);
+    std::uint32_t Disconnect(std::uint32_t channelId);
+    std::uint32_t ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
+                           std::uint32_t timeoutMs);
+    std::uint32_t WriteMsgs(std::uint32_t channelId, PASSTHRU_MSG* msgs, unsigned long* numMsgs,
+                            std::uint32_t timeoutMs);
+    std::uint32_t StartPeriodicMsg(std::uint32_t channelId, const PASSTHRU_MSG* msg, unsigned long* msgId,
+                                   std::uint32_t intervalMs);
+    std::uint32_t StopPeriodicMsg(std::uint32_t channelId, std::uint32_t msgId);
+    std::uint32_t StartMsgFilter(std::uint32_t channelId, std::uint32_t type, const PASSTHRU_MSG* mask,
+                                 const PASSTHRU_MSG* pattern, const PASSTHRU_MSG* flowControl,
+                                 unsigned long* filterId);
+    std::uint32_t StopMsgFilter(std::uint32_t channelId, std::uint32_t filterId);
+    std::uint32_t Ioctl(std::uint32_t channelId, std::uint32_t ioctlId, void* input, void* output);
+    // ATI (and STI) of the open adapter, "" when none.
+    std::string FirmwareVersion();
+    // A text for the last failure when the status alone does not say it (the port, the group).
+    std::string FailureText();
+
+private:
+    struct Periodic {
+        std::uint32_t Id = 0;  // 0: free
+        PASSTHRU_MSG Msg{};
+        std::uint32_t IntervalMs = 0;
+        unsigned long long DueMs = 0;
+    };
+
+    std::uint32_t CheckChannel(std::uint32_t channelId) const;
+    // Runs one exchange with the adapter under the lock; a lost adapter marks the device dead.
+    std::uint32_t Alive(std::uint32_t status);
+    std::uint32_t Transmit(const PASSTHRU_MSG& msg, bool periodic);
+    std::uint32_t SelectHeader(const std::vector<std::uint8_t>& header);
+    std::uint32_t SelectProtocol(unsigned protocol);
+    std::uint32_t FastInit(const PASSTHRU_MSG* input, PASSTHRU_MSG* output);
+    std::uint32_t FiveBaudInit(const SBYTE_ARRAY* input, SBYTE_ARRAY* output);
+    std::uint32_t ReadVbatt(unsigned long* millivolts);
+    std::uint32_t GetConfig(SCONFIG_LIST* list);
+    std::uint32_t SetConfig(const SCONFIG_LIST* list);
+    std::uint32_t ApplyTimeout();
+    void Queue(const std::vector<std::uint8_t>& bytes, std::uint32_t rxStatus);
+    void RunPeriodic();
+    void StopPeriodicThread();
+    void SetKeepAlive(bool own);
+
+    std::mutex m_adapterMutex;  // the dialogue; taken before m_stateMutex when both are needed
+    CElmAdapter m_adapter;
+    std::uint32_t m_protocolId = 0;
+    unsigned m_elmProtocol = 0;
+    std::vector<std::uint8_t> m_header;
+    bool m_bConnected = false;
+    std::atomic<bool> m_bDead{false};
+    std::atomic<bool> m_bKeepAliveOwn{true};
+    std::map<std::uint32_t, std::uint32_t> m_config;
+    std::uint8_t m_timeout = 0;
+
+    std::mutex m_stateMutex;  // queue, periodic slots, texts
+    std::condition_variable m_rxReady;
+    std::deque<PASSTHRU_MSG> m_rx;
+    bool m_bOverflow = false;
+    CMsgFilterTable m_filters;
+    Periodic m_periodic[kPeriodicSlots];
+    std::condition_variable m_periodicWake;
+    bool m_bStopPeriodic = false;
+    std::thread m_periodicThread;
+    std::string m_strFailure;
+};
+
+}  // namespace elm
+
+#endif  // QUENTA_ELMLINK_ELM_DEVICE_H

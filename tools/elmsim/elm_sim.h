@@ -1,0 +1,140 @@
+// The simulated ELM327-family adapter: reads command lines from the PC, answers them as the
+// adapter's data sheet describes, and carries vehicle requests to the simulated K-line (the same
+// K-line and ECUs as boxsim's) with the adapter's bus initiation, answer collection and time-outs.
+//
+// Driven from one thread like the box simulator: bytes in (OnBytes), time passing (OnTimer), bytes
+// out through boxsim::IBoxLine. Times are microseconds on one monotonic clock.
+// Error rule: option and fault-rule parsers answer bool with an error text; nothing is thrown.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/boxsim/box_sim.h"
+#include "tools/boxsim/frame_log.h"
+#include "tools/boxsim/kline_bus.h"
+
+namespace elmsim {
+
+// What differs between the adapters on the market.
+struct AdapterProfile {
+    std::string Name;            // option value
+    std::string Identity;        // ATI and the reset banner
+    bool FastInit = true;        // ATFI
+    bool IsoInitAddress = true;  // ATIIA
+    std::string StnIdentity;     // STI; empty: "?"
+    uint32_t ResetMs = 300;      // ATZ takes this long
+    uint32_t BlankLines = 0;     // extra blank lines before every answer
+};
+
+// "v1.4b", "v1.5-clone", "v2.1", "stn"; null for another name.
+const AdapterProfile* FindProfile(const std::string& name);
+std::string ProfileNames();
+
+enum class FaultAction : uint8_t {
+    kSilent,   // from this command line on nothing is answered
+    kGarbled,  // the answer's characters are spoiled (the prompt still comes)
+    kDropped,  // the line is lost: no answer, no prompt
+    kPulled,   // the line is closed (the adapter was pulled)
+};
+
+// Command lines number `first` to `first + count - 1` (counting vehicle requests only when
+// `dataOnly`) get `action`.
+struct FaultRule {
+    FaultAction action = FaultAction::kDropped;
+    uint32_t first = 1;
+    uint32_t count = 1;
+    bool dataOnly = false;
+};
+// "ACTION,N[,count=K][,data]" with ACTION silent|garbled|dropped|pulled.
+bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error);
+
+struct SimSettings {
+    AdapterProfile profile;
+    bool klineTiming = false;  // K-line bytes, P2, P3 and the serial line's own rate take time
+    uint32_t serialBaud = 38400;
+    uint32_t batteryMv = 12600;
+};
+
+class CElmSim {
+public:
+    CElmSim(const SimSettings& settings, std::unique_ptr<ecusim::VehicleSim> vehicle,
+            std::vector<FaultRule> faults, boxsim::CFrameLog& log, boxsim::IBoxLine& line);
+
+    void OnBytes(const uint8_t* data, size_t size, uint64_t nowUs);
+    void OnTimer(uint64_t nowUs);
+    std::optional<uint64_t> NextDeadline() const;
+    // A new peer on the line (a socket accepted): a half line is forgotten, the adapter keeps its
+    // settings as a powered adapter does.
+    void OnLineOpened(uint64_t nowUs);
+    bool LineClosed() const { return m_closed; }
+    boxsim::CKLineBus& KLine() { return m_kline; }
+
+private:
+    struct Output {
+        uint64_t atUs;
+        std::string text;
+        bool prompt;  // the answer ends here
+    };
+
+    void RunLine(const std::string& line, uint64_t nowUs);
+    void RunCommand(const std::string& normalised, uint64_t nowUs);
+    void RunRequest(const std::vector<uint8_t>& data, unsigned answers, uint64_t nowUs);
+    bool InitBus(uint64_t* t);
+    void Say(uint64_t atUs, const std::string& text);
+    void SayLine(uint64_t atUs, const std::string& text) { Say(atUs, text + Eol()); }
+    void Prompt(uint64_t atUs);
+    void Stop(uint64_t nowUs);
+    void ResetSettings();
+    std::string Eol() const { return m_linefeeds ? "\r\n" : "\r"; }
+    std::string AnswerLine(const std::vector<uint8_t>& message) const;
+    std::vector<uint8_t> RequestMessage(const std::vector<uint8_t>& data) const;
+    uint64_t SerialUs(size_t chars) const;
+    void SendWakeup(uint64_t nowUs);
+    std::optional<FaultAction> FaultFor(bool data);
+
+    SimSettings m_settings;
+    boxsim::CKLineBus m_kline;
+    std::vector<FaultRule> m_faults;
+    boxsim::CFrameLog& m_log;
+    boxsim::IBoxLine& m_line;
+
+    bool m_closed = false;
+    bool m_silent = false;
+    bool m_garble = false;
+    uint32_t m_lines = 0;
+    uint32_t m_dataLines = 0;
+    std::string m_input;
+    std::string m_lastLine;
+    std::deque<Output> m_output;
+    uint64_t m_serialFreeUs = 0;
+
+    // Settings the host changes.
+    bool m_echo = true;
+    bool m_linefeeds = true;
+    bool m_spaces = true;
+    bool m_headers = false;
+    bool m_allowLong = false;
+    unsigned m_protocol = 0;
+    bool m_autoProtocol = true;
+    std::vector<uint8_t> m_header;  // empty: the protocol's default
+    uint8_t m_initAddress = 0x33;
+    uint8_t m_timeout = 0x32;
+    unsigned m_adaptive = 1;
+    std::vector<uint8_t> m_wakeup;  // empty: the protocol's default
+    uint8_t m_wakeupInterval = 0x92;
+    bool m_keyWordCheck = true;
+
+    // Bus state.
+    bool m_busUp = false;
+    uint8_t m_key1 = 0;
+    uint8_t m_key2 = 0;
+    uint64_t m_lastBusUs = 0;
+    uint64_t m_longestWaitUs = 0;
+};
+
+}  // namespace elmsim
