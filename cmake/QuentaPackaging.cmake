@@ -62,10 +62,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "KTW")
 set(CPACK_PACKAGE_CONTACT "Quenta maintainers <quenta@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "workshop vehicle diagnosis with the KTW interface box")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Quenta identifies a vehicle's ECUs over KWP2000 (ISO 14230) and reads live data, trouble codes and freeze frames. It runs active tests and the ABS air-bleeding procedure, dumps raw data, records with triggers, compares, prints and saves.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Quenta identifies a vehicle's ECUs over KWP2000 (ISO 14230) and reads
+live data, trouble codes and freeze frames. It runs active tests and the
+ABS air-bleeding procedure, dumps raw data, records with triggers,
+compares, prints and saves.
 
-It talks to the vehicle through the Zeph32 J2534 pass-thru library and the KTW interface box on a serial port or USB. Installing the package registers the library and installs the box's driver package and udev rule.")
+It talks to the vehicle through the Zeph32 J2534 pass-thru library and
+the KTW interface box on a serial port or USB. Installing the package
+registers the library and installs the box's driver package and udev
+rule.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX ${QUENTA_PACKAGE_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

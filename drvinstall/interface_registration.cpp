@@ -21,8 +21,8 @@ bool KeepOrSet(CSettingsStore& store, const std::string& key, const std::string&
     return store.SetU32(key, name, value);
 }
 
-bool KeepOrSet(CSettingsStore& store, const std::string& key, const std::string& name, const std::string& value,
-               bool& wrote) {
+bool KeepOrSet(CSettingsStore& store, const std::string& key, const std::string& name,
+               const std::string& value, bool& wrote) {
     if (store.GetType(key, name) != CSettingsStore::ValueType::kNone) return true;
     wrote = true;
     return store.SetString(key, name, value);
@@ -39,7 +39,8 @@ std::string Parent(const std::string& key) {
 
 }  // namespace
 
-RegistrationOutcome RegisterBoxLibrary(CSettingsStore& store, const std::string& library, std::string& error) {
+RegistrationOutcome RegisterBoxLibrary(CSettingsStore& store, const std::string& library,
+                                       std::string& error) {
     if (library.empty() || library.front() != '/') {
         error = "the library must be named by an absolute path: " + library;
         return RegistrationOutcome::kFailed;
@@ -49,7 +50,8 @@ RegistrationOutcome RegisterBoxLibrary(CSettingsStore& store, const std::string&
     bool wrote = false;
     bool ok = true;
     if (newVendor) ok = store.SetString(kBoxVendorKey, kInstalledByValue, kInstalledByPackage);
-    ok = ok && KeepOrSet(store, kBoxVendorKey, "Id", 1, wrote) && KeepOrSet(store, kBoxVendorKey, "Name", "KTW", wrote);
+    ok = ok && KeepOrSet(store, kBoxVendorKey, "Id", 1, wrote) &&
+         KeepOrSet(store, kBoxVendorKey, "Name", "KTW", wrote);
     if (ok && newDevice) ok = store.SetString(kBoxDeviceKey, kInstalledByValue, kInstalledByPackage);
     ok = ok && KeepOrSet(store, kBoxDeviceKey, "ConfigApplication", "", wrote) &&
          KeepOrSet(store, kBoxDeviceKey, "DeviceId", 1, wrote) &&

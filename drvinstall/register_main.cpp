@@ -50,17 +50,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     switch (drvinstall::RegisterBoxLibrary(store, library, error)) {
-    case drvinstall::RegistrationOutcome::kAdded:
-        std::printf("Registered %s in %s\n", library.c_str(), store.FilePath().c_str());
-        return 0;
-    case drvinstall::RegistrationOutcome::kCompleted:
-        std::printf("Completed the existing registration in %s\n", store.FilePath().c_str());
-        return 0;
-    case drvinstall::RegistrationOutcome::kKept:
-        std::printf("Kept the existing registration in %s\n", store.FilePath().c_str());
-        return 0;
-    case drvinstall::RegistrationOutcome::kFailed:
-        break;
+        case drvinstall::RegistrationOutcome::kAdded:
+            std::printf("Registered %s in %s\n", library.c_str(), store.FilePath().c_str());
+            return 0;
+        case drvinstall::RegistrationOutcome::kCompleted:
+            std::printf("Completed the existing registration in %s\n", store.FilePath().c_str());
+            return 0;
+        case drvinstall::RegistrationOutcome::kKept:
+            std::printf("Kept the existing registration in %s\n", store.FilePath().c_str());
+            return 0;
+        case drvinstall::RegistrationOutcome::kFailed:
+            break;
     }
     std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
     return 1;

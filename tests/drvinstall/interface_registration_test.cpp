@@ -1,11 +1,12 @@
 // The box library's registration as the install scripts make and remove it:
 // what was there before stays, and removal takes only what the install added.
+#include "drvinstall/interface_registration.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "drvinstall/interface_registration.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_folder.h"
 
@@ -108,7 +109,8 @@ TEST_F(InterfaceRegistrationTest, RemovalKeepsAnotherDeviceOfTheSameVendor) {
 TEST_F(InterfaceRegistrationTest, ALibraryNotNamedByAnAbsolutePathIsRefusedAndNothingWritten) {
     for (const char* library : {"", "libzeph32.so", "bin/libzeph32.so"}) {
         std::string error;
-        EXPECT_EQ(drvinstall::RegisterBoxLibrary(m_store, library, error), RegistrationOutcome::kFailed) << library;
+        EXPECT_EQ(drvinstall::RegisterBoxLibrary(m_store, library, error), RegistrationOutcome::kFailed)
+            << library;
         EXPECT_NE(error, "");
     }
     EXPECT_FALSE(m_store.KeyExists("SOFTWARE"));
