@@ -93,7 +93,19 @@ if [ ! -f "$base" ]; then
 fi
 if [ -e "$root" ]; then remove_root || fail "an earlier run left mounts under $root"; fi
 mkdir -p "$root"
-tar -C "$root" -xf "$base"
+# A root that already holds this package's dependencies (from an earlier run
+# of the same Depends and Recommends) spares apt their unpacking.
+deps_key=$(dpkg-deb -f "$deb" Depends Recommends | sha256sum | cut -c1-16)
+deps_tar=$cache/bookworm-deps-$deps_key.tar
+if [ -f "$deps_tar" ]; then
+  tar -C "$root" -xf "$deps_tar"
+else
+  tar -C "$root" -xf "$base"
+fi
+# No user settings: the first start is a new user's.
+rm -rf "$root/root"
+mkdir -m 0700 "$root/root"
+mkdir -p -m 1777 "$root/tmp"
 
 # proc, a /dev of its own with a pseudo-terminal instance for boxsim, the
 # X socket, and apt's downloads and lists kept between runs.
@@ -245,4 +257,12 @@ left=$(cd "$root" && find . -path ./proc -prune -o -path ./dev -prune -o -path .
   -o \( -iname '*quenta*' -o -path ./etc/opt -o -path './opt/*' \) -print)
 [ -z "$left" ] || fail "purge left: $left"
 step "removed and purged cleanly"
+
+# The root as it stands now (the dependencies installed, the package purged)
+# for the next run.
+if [ ! -f "$deps_tar" ]; then
+  rm -f "$cache"/bookworm-deps-*.tar
+  tar -C "$root" --exclude=./proc --exclude=./dev --exclude=./tmp --exclude=./var/cache/apt/archives \
+    --exclude=./var/lib/apt/lists -cf "$deps_tar.new" . && mv "$deps_tar.new" "$deps_tar"
+fi
 echo "package-test: passed in $(($(date +%s) - start_time)) s"
