@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "drvinstall/inf_file.h"
+#include "drvinstall/text_encoding.h"
 #include "platform/atomic_file.h"
 
 namespace drvinstall {
@@ -39,6 +40,21 @@ bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value
     return true;
 }
 
+// The text's leading decimal number with its optional sign; 0 without one;
+// saturated at LONG_MAX or LONG_MIN when it does not fit.
+long LeadingNumber(std::string_view value) {
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < value.size() && (value[at] == '-' || value[at] == '+')) negative = value[at++] == '-';
+    long number = 0;
+    for (; at < value.size() && std::isdigit(static_cast<unsigned char>(value[at])); ++at) {
+        const int digit = value[at] - '0';
+        if (number > (LONG_MAX - digit) / 10) return negative ? LONG_MIN : LONG_MAX;
+        number = number * 10 + digit;
+    }
+    return negative ? -number : number;
+}
+
 }  // namespace
 
 bool CActionConfig::Load(const std::string& path, std::string* error) {
@@ -51,9 +67,14 @@ bool CActionConfig::Load(const std::string& path, std::string* error) {
 void CActionConfig::SetText(std::string_view text) {
     m_strBom.clear();
     m_lines.clear();
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        m_strBom = text.substr(0, 3);
-        text.remove_prefix(3);
+    std::string converted;
+    if (text.starts_with(kUtf16LeMark)) {
+        m_strBom = kUtf16LeMark;
+        converted = Utf16LeToUtf8(text.substr(kUtf16LeMark.size()));
+        text = converted;
+    } else if (text.starts_with(kUtf8Mark)) {
+        m_strBom = kUtf8Mark;
+        text.remove_prefix(kUtf8Mark.size());
     }
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
@@ -75,13 +96,18 @@ void CActionConfig::SetText(std::string_view text) {
 }
 
 std::string CActionConfig::Text() const {
-    std::string text = m_strBom;
+    std::string text;
     for (const Line& line : m_lines) {
         text += line.text;
         if (line.end == LineEnd::kCrLf) text += '\r';
         if (line.end != LineEnd::kNone) text += '\n';
     }
     return text;
+}
+
+std::string CActionConfig::FileBytes() const {
+    if (m_strBom == kUtf16LeMark) return m_strBom + Utf8ToUtf16Le(Text());
+    return m_strBom + Text();
 }
 
 std::size_t CActionConfig::FindSection(std::string_view section) const {
@@ -123,16 +149,17 @@ std::string CActionConfig::GetString(std::string_view section, std::string_view 
 
 long CActionConfig::GetInt(std::string_view section, std::string_view key, long fallback) const {
     if (!HasKey(section, key)) return fallback;
-    const std::string value = GetString(section, key);
-    std::size_t at = 0;
-    bool negative = false;
-    if (at < value.size() && (value[at] == '-' || value[at] == '+')) negative = value[at++] == '-';
-    long number = 0;
-    for (; at < value.size() && std::isdigit(static_cast<unsigned char>(value[at])); ++at) {
-        if (number > (LONG_MAX - 9) / 10) break;
-        number = number * 10 + (value[at] - '0');
-    }
-    return negative ? -number : number;
+    return LeadingNumber(GetString(section, key));
+}
+
+bool CActionConfig::GetIntInRange(std::string_view section, std::string_view key, long fallback, long low,
+                                  long high, long& value) const {
+    value = fallback;
+    if (!HasKey(section, key)) return true;
+    const long number = LeadingNumber(GetString(section, key));
+    if (number < low || number > high) return false;
+    value = number;
+    return true;
 }
 
 CActionConfig::LineEnd CActionConfig::FileLineEnd() const {
@@ -173,7 +200,7 @@ void CActionConfig::SetString(std::string_view section, std::string_view key, st
 }
 
 bool CActionConfig::Save(const std::string& path, std::string* error) const {
-    return platform::WriteFileAtomic(path, std::string_view(Text()), error);
+    return platform::WriteFileAtomic(path, std::string_view(FileBytes()), error);
 }
 
 }  // namespace drvinstall

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "drvinstall/text_encoding.h"
 #include "platform/atomic_file.h"
 
 namespace drvinstall {
@@ -31,45 +32,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Many driver packages are saved as UTF-16LE; the rest of the reader works on UTF-8.
-std::string Utf16LeToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t u =
-            static_cast<std::uint8_t>(bytes[i]) | (static_cast<std::uint8_t>(bytes[i + 1]) << 8);
-        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
-            std::uint32_t low =
-                static_cast<std::uint8_t>(bytes[i + 2]) | (static_cast<std::uint8_t>(bytes[i + 3]) << 8);
-            if (low >= 0xDC00 && low < 0xE000) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;  // an unpaired surrogate
-        AppendUtf8(out, u);
-    }
-    return out;
 }
 
 struct RawLine {
@@ -247,12 +209,11 @@ bool CInfFile::Load(const std::string& path, std::string* error) {
 void CInfFile::Parse(std::string_view text) {
     m_sections.clear();
     std::string converted;
-    if (text.size() >= 2 && static_cast<std::uint8_t>(text[0]) == 0xFF &&
-        static_cast<std::uint8_t>(text[1]) == 0xFE) {
-        converted = Utf16LeToUtf8(text.substr(2));
+    if (text.starts_with(kUtf16LeMark)) {
+        converted = Utf16LeToUtf8(text.substr(kUtf16LeMark.size()));
         text = converted;
-    } else if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-        text.remove_prefix(3);
+    } else if (text.starts_with(kUtf8Mark)) {
+        text.remove_prefix(kUtf8Mark.size());
     }
     std::vector<RawLine> raw = SplitLogicalLines(text);
 

@@ -133,7 +133,13 @@ std::uint32_t CPelmockAction::Update(const std::string& configPath) {
 std::uint32_t CPelmockAction::RunInstaller(const std::string& configPath, CActionConfig& config,
                                            const std::string& directory, const std::string& installer) {
     Log("Executing driver installer.");
-    const long errorReportNumber = config.GetInt("Installer", "ErrorReportNumber", kDefaultErrorReportNumber);
+    long errorReportNumber = kDefaultErrorReportNumber;
+    if (!config.GetIntInRange("Installer", "ErrorReportNumber", kDefaultErrorReportNumber, 0,
+                              kMaxErrorReportNumber, errorReportNumber)) {
+        const std::string given = config.GetString("Installer", "ErrorReportNumber");
+        Log(FormatLog("Error: ErrorReportNumber [%s] is outside 0 to %ld; %ld is used.", given.c_str(),
+                      kMaxErrorReportNumber, kDefaultErrorReportNumber));
+    }
     const std::string parameters = config.GetString("Installer", "Parameters");
     Log(FormatLog("File: %s", installer.c_str()));
     Log(FormatLog("Parameters: %s", parameters.c_str()));
@@ -152,7 +158,18 @@ std::uint32_t CPelmockAction::RunInstaller(const std::string& configPath, CActio
         for (std::string& argument : platform::SplitArguments(parameters)) run.argv.push_back(std::move(argument));
         run.workingFolder = directory;
         run.extraEnvironment = {"PELMOCK_RESULT=" + resultPath, "QUENTA_DRIVER_STORE=" + m_strStore};
+        run.captureOutput = true;
         const platform::ProgramOutcome outcome = platform::RunProgram(run);
+        // What the installer printed belongs to the action's log.
+        std::size_t begin = 0;
+        while (begin < outcome.output.size()) {
+            std::size_t end = outcome.output.find('\n', begin);
+            if (end == std::string::npos) end = outcome.output.size();
+            std::string line = outcome.output.substr(begin, end - begin);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) Log("Installer: " + line);
+            begin = end + 1;
+        }
         if (!outcome.bStarted) {
             returned = HResultFromError(outcome.nError);
             Log(FormatLog("Error: ShellExecuteEx (%08X)", returned));

@@ -14,7 +14,8 @@
 // installer must be protected from other users (the action may run with the
 // installer's rights), and the package folder must be named.
 //
-// The driver installer runs without a shell in the package folder, with the
+// The driver installer runs without a shell in the package folder, its
+// standard output and error logged line by line ("Installer: ..."), with the
 // variable PELMOCK_RESULT naming a file for its 32-bit result (eight hex
 // digits) and QUENTA_DRIVER_STORE naming the store. Without that file an exit
 // status of 0 means 0 and any other end means failure (bit 31); a file that
@@ -35,6 +36,8 @@ namespace drvinstall {
 constexpr std::uint32_t kInstallerFailed = 0x80000000u;
 constexpr std::uint32_t kInstallerRebootRequired = 0x40000000u;
 constexpr long kDefaultErrorReportNumber = 27000;
+// The record's integer field is 32 bits wide; 0 means "no error message".
+constexpr long kMaxErrorReportNumber = 0x7FFFFFFF;
 constexpr std::uint32_t kErrorAccessDenied = 0x80070005;
 
 // The exit-code layout of the driver installer.

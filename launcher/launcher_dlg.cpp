@@ -179,11 +179,12 @@ void CLauncherDlg::ShowStartPage() {
     const std::string url = app_.GetIniFile().GetString("Html", "URL");
     const StartPageTarget target = ResolveStartPage(url, app_.Config().programFolder);
     if (target.isWebAddress) {
+        // Offline: the view shows the address and fetches nothing; nothing is
+        // started before the window is up, so no error box can precede it.
         const wxString escaped = wxString::FromUTF8(target.target);
         wxString html = "<html><body><p><a href=\"";
         html << escaped << "\">" << escaped << "</a></p></body></html>";
         page_->SetPage(html);
-        OpenWebAddress(target.target);
         lumorahook::Report("page web ", target.target);
         return;
     }
@@ -296,19 +297,20 @@ void CLauncherDlg::RefreshState() {
 }
 
 void CLauncherDlg::ReportStartFailure(const std::string& file, const std::string& reason) {
-    std::string report = file;
-    report += ": ";
-    report += reason;
-    lumorahook::Report("start failed ", report);
-    const std::vector<std::string> inserts = {file, reason};
-    std::string text = app_.GetIniFile().GetFormatted("MainDialog\\Strings", "ERRMSG_START_FAILED", inserts);
-    if (text.empty()) {
-        text = "Cannot start ";
-        text += file;
-        text += ":\n";
-        text += reason;
-    }
-    ShowMessage(text);
+    lumorahook::Report("start failed ", file + ": " + reason);
+    ShowIniMessage("ERRMSG_START_FAILED", {file, reason}, "Cannot start " + file + ":\n" + reason);
+}
+
+void CLauncherDlg::ReportCommandFailure(const std::string& file, int exitCode) {
+    const std::string status = std::to_string(exitCode);
+    lumorahook::Report("command failed ", file + " " + status);
+    ShowIniMessage("ERRMSG_COMMAND_FAILED", {file, status}, file + " ended with exit status " + status + ".");
+}
+
+void CLauncherDlg::ShowIniMessage(const char* key, const std::vector<std::string>& inserts,
+                                  const std::string& fallback) {
+    const std::string text = app_.GetIniFile().GetFormatted("MainDialog\\Strings", key, inserts);
+    ShowMessage(text.empty() ? fallback : text);
 }
 
 void CLauncherDlg::ShowMessage(const std::string& text) {

@@ -43,7 +43,7 @@ public:
     CIconButton* ExitButton() const { return exit_; }
     // Themes switched on or off for every button.
     void SetThemed(bool themed);
-    // Hands a web address to the desktop's browser.
+    // Hands a web address to the desktop's browser (a link the user follows).
     void OpenWebAddress(const std::string& address);
 
 private:
@@ -52,11 +52,15 @@ private:
     void ShowDialog() override;
     void RefreshState() override;
     void ReportStartFailure(const std::string& file, const std::string& reason) override;
+    void ReportCommandFailure(const std::string& file, int exitCode) override;
     // CRunEntrySequence::Runner
     bool Start(const LaunchPlan& plan, std::string& error) override;
     std::optional<int> Poll() override;
 
     void ShowMessage(const std::string& text);
+    // The [MainDialog\Strings] text of `key` with its inserts, or `fallback` when it is empty.
+    void ShowIniMessage(const char* key, const std::vector<std::string>& inserts,
+                        const std::string& fallback);
     void ReportButtons();
     void ShowStartPage();
     void EndLauncher();

@@ -113,6 +113,7 @@ bool CRunEntrySequence::Begin(const CIniFile& ini, std::string_view section, con
         return false;
     }
     running_ = true;
+    file_ = entry.file;
     lastExit_.reset();
     host_.HideDialog();
     return true;
@@ -126,5 +127,6 @@ bool CRunEntrySequence::Poll() {
     lastExit_ = exit;
     host_.RefreshState();
     host_.ShowDialog();
+    if (*exit != 0) host_.ReportCommandFailure(file_, *exit);
     return true;
 }

@@ -63,6 +63,9 @@ public:
         // Re-evaluates the install state and lays the buttons out again.
         virtual void RefreshState() = 0;
         virtual void ReportStartFailure(const std::string& file, const std::string& reason) = 0;
+        // The command ran but ended with a non-zero exit code: the user is
+        // told, after the dialog is shown again.
+        virtual void ReportCommandFailure(const std::string& file, int exitCode) = 0;
     };
     struct Runner {
         virtual ~Runner() = default;
@@ -78,7 +81,7 @@ public:
     bool Begin(const CIniFile& ini, std::string_view section, const LaunchContext& context);
     bool Running() const { return running_; }
     // While a command runs: when it has ended, re-reads the state, shows the
-    // dialog again and returns true.
+    // dialog again, reports a non-zero exit code and returns true.
     bool Poll();
     std::optional<int> LastExitCode() const { return lastExit_; }
 
@@ -86,6 +89,7 @@ private:
     Host& host_;
     Runner& runner_;
     bool running_ = false;
+    std::string file_;
     std::optional<int> lastExit_;
 };
 

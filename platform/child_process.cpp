@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -26,6 +27,30 @@ std::vector<char*> ArgumentPointers(const std::vector<std::string>& argv) {
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     return args;
+}
+
+// Reads the program's output until its end, or until the program has ended
+// and nothing more is waiting (a child of its own may keep the pipe open).
+// The pid when the program was reaped here (with `status`), else 0.
+pid_t ReadUntilEnd(int fd, pid_t pid, int& status, std::string& output) {
+    char buffer[4096];
+    pid_t reaped = 0;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, reaped != 0 ? 0 : 200);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready > 0) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            const std::size_t room = kMaxCapturedOutput - std::min(output.size(), kMaxCapturedOutput);
+            output.append(buffer, std::min(static_cast<std::size_t>(n), room));
+            continue;
+        }
+        if (reaped != 0 || ready < 0) break;
+        if (::waitpid(pid, &status, WNOHANG) == pid) reaped = pid;
+    }
+    return reaped;
 }
 
 }  // namespace
@@ -183,22 +208,41 @@ ProgramOutcome RunProgram(const ProgramRun& run) {
     envp.push_back(nullptr);
     std::vector<char*> args = ArgumentPointers(run.argv);
 
+    CUniqueFd readEnd;
+    CUniqueFd writeEnd;
+    if (run.captureOutput) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            outcome.nError = errno;
+            return outcome;
+        }
+        readEnd.Reset(fds[0]);
+        writeEnd.Reset(fds[1]);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (run.captureOutput) {
+        posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     if (!run.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, run.workingFolder.c_str());
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, run.argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    writeEnd.Reset();
     if (rc != 0) {
         outcome.nError = rc;
         return outcome;
     }
     outcome.bStarted = true;
     int status = 0;
-    pid_t r;
-    while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    pid_t r = 0;
+    if (readEnd.Valid()) r = ReadUntilEnd(readEnd.Get(), pid, status, outcome.output);
+    while (r == 0 && (r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        r = 0;
     }
     if (r != pid) {
         outcome.bWaitFailed = true;

@@ -59,12 +59,19 @@ bool StartDetached(const std::vector<std::string>& argv, std::string& error);
 // One run of a program to its end: no shell, standard input and output on
 // /dev/null, standard error shared, in `workingFolder` (this process's own
 // current folder is left alone), with this process's environment plus `extraEnvironment`
-// ("NAME=value" entries, replacing variables of the same name).
+// ("NAME=value" entries, replacing variables of the same name). With
+// `captureOutput`, standard output and error both go to the outcome's
+// `output` instead (the first kMaxCapturedOutput bytes; the rest is read and
+// dropped); output still held open by the program's own children after it
+// ended is not waited for.
 struct ProgramRun {
     std::vector<std::string> argv;  // argv[0] is the program's path
     std::string workingFolder;
     std::vector<std::string> extraEnvironment;
+    bool captureOutput = false;
 };
+
+inline constexpr std::size_t kMaxCapturedOutput = 64 * 1024;
 
 struct ProgramOutcome {
     bool bStarted = false;
@@ -73,6 +80,7 @@ struct ProgramOutcome {
     bool bExited = false;    // ended by exit (else by signal nSignal)
     int nExitStatus = 0;
     int nSignal = 0;
+    std::string output;  // with captureOutput
 };
 
 // Starts the program and waits without time limit for it to end.

@@ -5,6 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev xvfb xauth x11-utils libxtst-dev imagemagick
+  debootstrap lintian
 )
 missing=()
 for p in "${packages[@]}"; do

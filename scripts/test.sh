@@ -27,3 +27,10 @@ release=${QUENTA_RELEASE_BUILD:-build/rel}
 cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENTA_BENCHMARKS=ON
 cmake --build "$release" -j "$jobs"
 bash scripts/bench-smoke.sh "$release"
+
+# --- The package (scripts/package-test.sh) ---
+# Built from its own Release tree with Debian's hardening flags, installed with apt into a
+# minimal Debian 12 root made by debootstrap (cached in the build folder), started there
+# against boxsim, then reinstalled, upgraded, removed and purged. A package that cannot run
+# fails the run here.
+QUENTA_JOBS=$jobs bash scripts/package-test.sh "${QUENTA_PACKAGE_BUILD:-build/pkg}"

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "drvinstall/pelmock_action.h"
+#include "drvinstall/text_encoding.h"
 
 namespace {
 
@@ -28,6 +30,65 @@ TEST(ActionConfig, ValuesReadAsProfileFunctionsReadThem) {
     EXPECT_EQ(config.GetInt("Installer", "Absent", 27000), 27000);
     EXPECT_EQ(config.GetInt("Other", "Negative", 27000), -42);
     EXPECT_EQ(config.GetInt("Other", "Word", 27000), 0);
+}
+
+TEST(ActionConfig, NumbersOutsideTheRangeAreRefusedHoweverLong) {
+    CActionConfig config;
+    config.SetText(
+        "[Installer]\nZero=0\nTop=2147483647\nAbove=2147483648\nTwo32=4294967296\n"
+        "Huge=99999999999999999999999\nMinus=-5\nHugeMinus=-99999999999999999999999\nWord=abc\n");
+    const struct {
+        const char* key;
+        bool taken;
+        long value;
+    } cases[] = {
+        {"Zero", true, 0},           {"Top", true, 2147483647}, {"Above", false, 27000},
+        {"Two32", false, 27000},     {"Huge", false, 27000},    {"Minus", false, 27000},
+        {"HugeMinus", false, 27000}, {"Word", true, 0},         {"Absent", true, 27000},
+    };
+    for (const auto& c : cases) {
+        long value = -1;
+        EXPECT_EQ(config.GetIntInRange("Installer", c.key, 27000, 0, 2147483647, value), c.taken) << c.key;
+        EXPECT_EQ(value, c.value) << c.key;
+    }
+    EXPECT_EQ(config.GetInt("Installer", "Huge", 0), LONG_MAX);
+    EXPECT_EQ(config.GetInt("Installer", "HugeMinus", 0), LONG_MIN);
+}
+
+TEST(ActionConfig, UnicodeAndEightBitFilesAreReadAndWrittenBackInTheirForm) {
+    const std::string text =
+        "[Installer]\r\nDirectory=/media/Tr\xC3\xA4ger \xF0\x9F\x9A\x97\r\nFile=install-driver\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16LE with its mark", std::string(drvinstall::kUtf16LeMark) + drvinstall::Utf8ToUtf16Le(text)},
+        {"UTF-8 with its mark", std::string(drvinstall::kUtf8Mark) + text},
+        {"UTF-8", text},
+    };
+    for (const auto& c : cases) {
+        CActionConfig config;
+        config.SetText(c.bytes);
+        EXPECT_EQ(config.GetString("Installer", "Directory"), "/media/Tr\xC3\xA4ger \xF0\x9F\x9A\x97")
+            << c.name;
+        EXPECT_EQ(config.GetString("Installer", "File"), "install-driver") << c.name;
+        EXPECT_EQ(config.FileBytes(), c.bytes) << c.name << ": unchanged, written as read";
+        drvinstall::SetResultSection(config, 0);
+        CActionConfig again;
+        again.SetText(config.FileBytes());
+        EXPECT_EQ(again.Text(), config.Text()) << c.name;
+        EXPECT_EQ(again.GetString("Result", "InstalledCount"), "0") << c.name;
+        EXPECT_EQ(config.FileBytes().substr(0, 3), c.bytes.substr(0, 3)) << c.name;
+    }
+}
+
+TEST(ActionConfig, Utf16TextWithAnUnpairedSurrogateOrAnOddByteStaysReadable) {
+    // "[A]\nK=" then a lone high surrogate, "x", and one stray byte.
+    const std::string bytes = std::string(drvinstall::kUtf16LeMark) + drvinstall::Utf8ToUtf16Le("[A]\nK=") +
+                              std::string("\x3D\xD8x\0\x41", 5);
+    CActionConfig config;
+    config.SetText(bytes);
+    EXPECT_EQ(config.GetString("A", "K"), "\xEF\xBF\xBDx");
 }
 
 TEST(ActionConfig, ResultIsWrittenKeepingTheRestOfTheFile) {

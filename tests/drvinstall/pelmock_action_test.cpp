@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "drvinstall/text_encoding.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -166,14 +167,21 @@ TEST_F(PelmockActionTest, ErrorRecordFollowsErrorReportNumber) {
         int status;
         const char* recordNumber;  // null: no record
         const char* couldNot;
+        bool refused;  // the number is out of range: a logged reason
     } cases[] = {
-        {"failure, default number", "", "80000000", 0, "27000", "1"},
-        {"failure, own number", "ErrorReportNumber=31000\n", "80000000", 0, "31000", "1"},
-        {"failure, number 0", "ErrorReportNumber=0\n", "80000000", 0, nullptr, "1"},
-        {"success", "", "00000102", 0, nullptr, "0"},
-        {"exit 1 without result file", "", "", 1, "27000", "1"},
-        {"exit 0 without result file", "", "", 0, nullptr, "0"},
-        {"malformed result file", "", "done", 0, "27000", "1"},
+        {"failure, default number", "", "80000000", 0, "27000", "1", false},
+        {"failure, own number", "ErrorReportNumber=31000\n", "80000000", 0, "31000", "1", false},
+        {"failure, number 0", "ErrorReportNumber=0\n", "80000000", 0, nullptr, "1", false},
+        {"success", "", "00000102", 0, nullptr, "0", false},
+        {"exit 1 without result file", "", "", 1, "27000", "1", false},
+        {"exit 0 without result file", "", "", 0, nullptr, "0", false},
+        {"malformed result file", "", "done", 0, "27000", "1", false},
+        {"largest number", "ErrorReportNumber=2147483647\n", "80000000", 0, "2147483647", "1", false},
+        // Out of range: refused with a logged reason, the default raised instead.
+        {"beyond 64 bits", "ErrorReportNumber=99999999999999999999999\n", "80000000", 0, "27000", "1", true},
+        {"2 to the 32", "ErrorReportNumber=4294967296\n", "80000000", 0, "27000", "1", true},
+        {"beyond 32 bits", "ErrorReportNumber=2147483648\n", "80000000", 0, "27000", "1", true},
+        {"negative", "ErrorReportNumber=-5\n", "80000000", 0, "27000", "1", true},
     };
     for (const auto& c : cases) {
         WriteText(Package() + "/box.inf", PackageInf("12/01/2026,1.0.0.0"));
@@ -187,6 +195,9 @@ TEST_F(PelmockActionTest, ErrorRecordFollowsErrorReportNumber) {
             ASSERT_EQ(m_session.others.size(), 1u) << c.name;
             EXPECT_EQ(m_session.others[0].fields[1], c.recordNumber) << c.name;
         }
+        EXPECT_EQ(LogText().find("Error: ErrorReportNumber [") != std::string::npos, c.refused)
+            << c.name << "\n"
+            << LogText();
     }
 }
 
@@ -334,6 +345,30 @@ TEST_F(PelmockActionTest, RefusedBeforeAnythingRuns) {
         EXPECT_EQ(ReadText(Config()), config) << c.name;
         EXPECT_TRUE(m_session.others.empty()) << c.name;
     }
+}
+
+TEST_F(PelmockActionTest, AUnicodeConfigurationIsReadAndItsResultWrittenInUnicode) {
+    WriteText(Package() + "/box.inf", PackageInf("12/01/2026,1.0.0.0"));
+    WriteInstaller(InstallerScript("00000001", 0));
+    const std::string text = "[Installer]\r\nDirectory=" + Package() + "\r\nFile=install-driver\r\n";
+    WriteConfig(std::string(kUtf16LeMark) + Utf8ToUtf16Le(text));
+    EXPECT_EQ(Update(), 0u) << LogText();
+    EXPECT_TRUE(InstallerRan()) << LogText();
+    EXPECT_FALSE(Logged("Error: [Installer] Directory is empty.")) << LogText();
+    EXPECT_EQ(Result("InstalledCount"), "1");
+    EXPECT_TRUE(ReadText(Config()).starts_with(kUtf16LeMark));
+}
+
+TEST_F(PelmockActionTest, WhatTheInstallerPrintsGoesIntoTheLog) {
+    WriteText(Package() + "/box.inf", PackageInf("12/01/2026,1.0.0.0"));
+    WriteInstaller(
+        "#!/bin/sh\necho copied box.inf\necho 'rule not installed' >&2\nprintf '80000000' "
+        ">\"$PELMOCK_RESULT\"\n");
+    WriteConfig("[Installer]\nDirectory=" + Package() + "\nFile=install-driver\n");
+    EXPECT_EQ(Update(), 0u);
+    EXPECT_TRUE(Logged("Installer: copied box.inf")) << LogText();
+    EXPECT_TRUE(Logged("Installer: rule not installed")) << LogText();
+    EXPECT_EQ(Result("CouldNotInstalled"), "1");
 }
 
 TEST_F(PelmockActionTest, MissingConfigurationIsLogged) {

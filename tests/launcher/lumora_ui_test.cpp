@@ -129,8 +129,8 @@ TEST_F(LumoraUiTest, SameVersionInstalledOffersRemoveInTheUsersLanguage) {
     EXPECT_TRUE(r.Has("lumora: classic look")) << r.output;
 }
 
-TEST_F(LumoraUiTest, WebStartPageGoesToTheDesktopsBrowser) {
-    // A stand-in for xdg-open on PATH records what it was given.
+TEST_F(LumoraUiTest, WebStartPageShowsItsAddressOfflineAndStartsNothing) {
+    // A stand-in for xdg-open on PATH records whether anything was handed to it.
     const fs::path bin = root_ / "bin";
     fs::create_directories(bin);
     {
@@ -142,11 +142,26 @@ TEST_F(LumoraUiTest, WebStartPageGoesToTheDesktopsBrowser) {
         std::ofstream language(medium_ / "Locale/0x0409.ini", std::ios::app);
         language << "\n[Html]\nURL=HTTPS://example.com/quenta?a=1&b=2\n";
     }
-    const RunResult r = Run("await:buttons;await:browser ;close", "C.UTF-8", bin.string());
+    const RunResult r = Run("await:buttons;settle;close", "C.UTF-8", bin.string());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("lumora: page web HTTPS://example.com/quenta?a=1&b=2")) << r.output;
-    EXPECT_TRUE(r.Has("lumora: browser HTTPS://example.com/quenta?a=1&b=2")) << r.output;
-    for (int i = 0; i < 50 && !fs::exists(root_ / "opened"); ++i) ::usleep(100000);
-    EXPECT_EQ(ReadText((root_ / "opened").string()), "HTTPS://example.com/quenta?a=1&b=2\n");
+    EXPECT_FALSE(r.Has("lumora: browser")) << r.output;
+    EXPECT_FALSE(r.Has("lumora: message")) << r.output;
+    EXPECT_FALSE(r.Has("lumora: start failed")) << r.output;
+    EXPECT_FALSE(fs::exists(root_ / "opened"));
+}
+
+TEST_F(LumoraUiTest, AnInstallThatFailsIsShownWhenTheDialogComesBack) {
+    {
+        std::ofstream broken(medium_ / "quenta.deb", std::ios::trunc);
+        broken << "not a package\n";
+    }
+    const RunResult r = Run("await:buttons;click:install;await:message;click:exit");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.Has("lumora: started " + (medium_ / "install.sh").string())) << r.output;
+    EXPECT_TRUE(r.Has("lumora: command failed install.sh ")) << r.output;
+    EXPECT_TRUE(r.Has("lumora: message install.sh ended with exit status ")) << r.output;
+    EXPECT_TRUE(r.Has("lumora: buttons install=shown remove=hidden")) << r.output;
 }
 
 TEST_F(LumoraUiTest, CommandThatCannotStartIsReportedAndTheDialogStays) {

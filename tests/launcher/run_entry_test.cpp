@@ -115,6 +115,9 @@ public:
     void ReportStartFailure(const std::string& file, const std::string& reason) override {
         calls.push_back("failure " + file + (reason.empty() ? " (no reason)" : ""));
     }
+    void ReportCommandFailure(const std::string& file, int status) override {
+        calls.push_back("command failed " + file + " " + std::to_string(status));
+    }
     bool Start(const LaunchPlan& plan, std::string& error) override {
         calls.push_back("start");
         started = plan;
@@ -147,8 +150,18 @@ TEST_F(LauncherRunSequence, HidesWhileTheCommandRunsThenReReadsAndShows) {
     EXPECT_TRUE(sequence.Poll());
     EXPECT_FALSE(sequence.Running());
     EXPECT_EQ(sequence.LastExitCode(), 3);
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{"start", "hide", "refresh", "show"}));
+    // The failure is told once the dialog is back.
+    EXPECT_EQ(fake.calls,
+              (std::vector<std::string>{"start", "hide", "refresh", "show", "command failed install.sh 3"}));
     EXPECT_FALSE(sequence.Poll());
+}
+
+TEST_F(LauncherRunSequence, ACommandThatSucceedsIsNotReported) {
+    ASSERT_TRUE(sequence.Begin(ini, "Lumora\\Install", context));
+    fake.exitCode = 0;
+    EXPECT_TRUE(sequence.Poll());
+    EXPECT_EQ(sequence.LastExitCode(), 0);
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"start", "hide", "refresh", "show"}));
 }
 
 TEST_F(LauncherRunSequence, StartFailureIsReportedAndTheDialogStays) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -190,6 +191,34 @@ TEST(ChildProcess, RunProgramUsesTheWorkingFolderAndEnvironment) {
     EXPECT_EQ(outcome.nExitStatus, 7);
     EXPECT_EQ(ReadText(folder.File("out.txt")), folder.File("work") + "\na b|$HOME|");
     EXPECT_EQ(std::filesystem::current_path().string(), before);
+}
+
+TEST(ChildProcess, RunProgramCapturesOutputAndErrorWhenAsked) {
+    const struct {
+        const char* name;
+        const char* command;
+        bool capture;
+        std::string output;
+        int status;
+    } cases[] = {
+        {"both streams, in order", "echo out; echo err >&2; exit 3", true, "out\nerr\n", 3},
+        {"not asked", "echo out; echo err >&2", false, "", 0},
+        {"more than the limit", "head -c 70000 /dev/zero | tr '\\0' x", true,
+         std::string(platform::kMaxCapturedOutput, 'x'), 0},
+        // A child that keeps the pipe open is not waited for.
+        {"a child keeps the pipe", "sleep 30 & echo done", true, "done\n", 0},
+    };
+    for (const auto& c : cases) {
+        platform::ProgramRun run;
+        run.argv = {"/bin/sh", "-c", c.command};
+        run.captureOutput = c.capture;
+        const auto start = std::chrono::steady_clock::now();
+        const platform::ProgramOutcome outcome = platform::RunProgram(run);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
+        EXPECT_TRUE(outcome.bExited) << c.name;
+        EXPECT_EQ(outcome.nExitStatus, c.status) << c.name;
+        EXPECT_EQ(outcome.output, c.output) << c.name;
+    }
 }
 
 TEST(ChildProcess, RunProgramReportsStartFailuresAndSignals) {

@@ -6,6 +6,6 @@ export PATH
 if [ -n "${LUMORA_DPKG_ROOT:-}" ]; then
   admin=$LUMORA_DPKG_ROOT/var/lib/dpkg
   exec dpkg --force-not-root --root="$LUMORA_DPKG_ROOT" --admindir="$admin" \
-    --log="$LUMORA_DPKG_ROOT/var/log/dpkg.log" --purge quenta
+    --log="$LUMORA_DPKG_ROOT/var/log/dpkg.log" --force-script-chrootless --purge quenta
 fi
 exec dpkg --purge quenta
