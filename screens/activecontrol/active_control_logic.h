@@ -25,6 +25,9 @@ constexpr std::uint32_t AC_FLAG_AUTO = 0x8;       // executed once by itself aft
 constexpr std::uint32_t AC_RESULT_NEGATIVE = 0xC0030000u;
 // Message 4206: the control was refused by the ECU.
 constexpr std::uint32_t AC_RESULT_REFUSED = 0xC0060000u;
+// Repeats of a control or a release the ECU answers "routine not complete"
+// (0x23) before it is given up with message 4203, as the clear-DTC screen does.
+constexpr std::uint32_t AC_BUSY_REPEAT_LIMIT = 50;
 
 // What the decisions need beyond the data-list screen's host.
 class IActiveControlHost {
@@ -67,7 +70,7 @@ public:
     // The reply of either transaction.
     void OnReply(PT_TRANSACTION* request, std::uint32_t status);
     // The screen was asked to close and no reply is outstanding: send the
-    // release first (once, and only after a control went out), or close.
+    // release first (once, unless a communication error ended the session), or close.
     CloseStep OnCloseRequested();
 
     // The control item's answers for the panel and the graph control; 1 for another id.
@@ -90,9 +93,13 @@ private:
     bool IsValidTarget(std::uint32_t value) const;
     void SelectControl(PANEL_ITEM item);
     void PostControl();
+    // A busy answer: the same request again while the bound allows; false when it is spent.
+    bool RepeatBusy();
     void OnControlReply(std::uint32_t status);
     // The negative response code of the control answer; 0 when it has none.
-    std::uint8_t NegativeCode() const;
+    std::uint8_t NegativeCode(std::uint32_t status) const;
+    // A communication error ended the session: nothing more goes out.
+    bool SessionFailed() const { return m_Host.GetLastError() != 0; }
     void OnMonitorReply(std::uint32_t status);
     void OnPollReply(std::uint32_t status);
     void UpdateVerdict();
@@ -104,7 +111,7 @@ private:
     PASSTHRU_MSG m_ControlResponse{};
     std::vector<DB_REQUEST> m_ConditionBlocks;
     bool m_bReleased = false;
-    bool m_bControlSent = false;
+    std::uint32_t m_nBusyRepeats = 0;
     bool m_bControlInFlight = false;
     bool m_bReadingMonitor = false;
     bool m_bAutoExecute = false;

@@ -89,6 +89,10 @@ bool CCtrlAc::CreatePanes() {
     m_pPanel->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, m_nPanelWidth, 100}, m_pMainSplitter, kPanelId,
                      &m_pPanelWnd);
     if (m_pPanelWnd == nullptr || GetGraphWnd() == nullptr) return false;
+    // The panel's edit (id 10) and spin (id 20) share their ids with function-key
+    // commands: their update requests stop here, or the data list's key rules
+    // would grey the edit box whenever that key is off.
+    m_pPanelWnd->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent&) {});
     m_pMainSplitter->SetPane(0, 0, GetGraphWnd());
     m_pMainSplitter->SetKeepLastColumn(true);
     m_pMainSplitter->SetColumnInfo(1, m_nPanelWidth, 0);
