@@ -16,6 +16,7 @@ public:
     bool AskExecute(const std::string&) override { return false; }
     void ShowSucceeded(const std::string&) override {}
     void ShowConditionMessage(const std::string&) override {}
+    void ShowRefusal(AcRefusal, const std::string&) override {}
     void PanelSelect(const PANEL_ITEM&, const std::vector<std::string>&) override {}
     void PanelEnable(bool) override {}
     void PanelEndEdit(bool) override {}
@@ -52,6 +53,30 @@ bool CActiveControlLogic::IsValidTarget(std::uint32_t value) const {
     if (length == 1) return value <= 0xFF;
     if (length == 2) return value <= 0xFFFF;
     return false;
+}
+
+std::string CActiveControlLogic::RangeText() {
+    if (m_pItem->m_nValueClass == VALUE_CLASS_STATE) {
+        std::string texts;
+        for (const CStateEntry& e : m_pItem->m_States.m_Entries) {
+            if (!(e.m_nFlags & STATE_FLAG_SELECTABLE)) continue;
+            if (!texts.empty()) texts += ", ";
+            texts += e.m_szText;
+        }
+        return texts;
+    }
+    const std::uint32_t lo = std::min(m_pItem->m_nValueMin, m_pItem->m_nValueMax);
+    const std::uint32_t hi = std::max(m_pItem->m_nValueMin, m_pItem->m_nValueMax);
+    m_pItem->Convert(CONVERT_TEXT | CONVERT_UNIT, lo);
+    std::string text = m_pItem->m_szLastValue;
+    m_pItem->Convert(CONVERT_TEXT | CONVERT_UNIT, hi);
+    text += " - ";
+    text += m_pItem->m_szLastValue;
+    if (m_pItem->m_szLastUnit[0] != '\0') {
+        text += ' ';
+        text += m_pItem->m_szLastUnit;
+    }
+    return text;
 }
 
 std::uint32_t CActiveControlLogic::StartValue() const {
@@ -138,7 +163,21 @@ int CActiveControlLogic::Execute(std::uint32_t, std::uint32_t raw) {
         return m_pItem != nullptr && GetState() == DL_STATE_LIVE && !m_bControlInFlight && !m_bReleased &&
                !SessionFailed() && IsValidTarget(raw) && m_Verdict == PreconditionResult::kPass;
     };
-    if (!allowed()) return 1;
+    if (!allowed()) {
+        // A value the technician chose is never dropped without saying why.
+        if (m_pItem != nullptr && GetState() == DL_STATE_LIVE && !m_bControlInFlight && !m_bReleased &&
+            !SessionFailed() && !m_Host.IsModal()) {
+            if (m_Verdict == PreconditionResult::kFail) {
+                m_pAc->ShowRefusal(AcRefusal::kConditionFailed,
+                                   m_pFailed ? m_pFailed->GetMessage() : std::string());
+            } else if (m_Verdict == PreconditionResult::kUnknown) {
+                m_pAc->ShowRefusal(AcRefusal::kConditionUnknown, std::string());
+            } else if (!IsValidTarget(raw)) {
+                m_pAc->ShowRefusal(AcRefusal::kOutOfRange, RangeText());
+            }
+        }
+        return 1;
+    }
     if (m_pItem->m_nCtrlFlags & AC_FLAG_ASK) {
         const bool yes = m_pAc->AskExecute(m_pItem->m_szName);
         // Answers that came in while the question was open decide again.

@@ -29,6 +29,13 @@ constexpr std::uint32_t AC_RESULT_REFUSED = 0xC0060000u;
 // (0x23) before it is given up with message 4203, as the clear-DTC screen does.
 constexpr std::uint32_t AC_BUSY_REPEAT_LIMIT = 50;
 
+// Why a value was not sent to the ECU.
+enum class AcRefusal {
+    kConditionFailed,   // detail: the failing precondition's message (may be empty)
+    kConditionUnknown,  // no answer since the last control says whether the conditions hold
+    kOutOfRange,        // detail: the control's range as shown ("500 - 1500 rpm")
+};
+
 // What the decisions need beyond the data-list screen's host.
 class IActiveControlHost {
 public:
@@ -38,6 +45,8 @@ public:
     virtual void ShowSucceeded(const std::string& name) = 0;
     // A failing precondition's message (OK box, counted as modal).
     virtual void ShowConditionMessage(const std::string& text) = 0;
+    // Why a value the technician chose was not sent (OK box, counted as modal).
+    virtual void ShowRefusal(AcRefusal why, const std::string& detail) = 0;
     // The panel: options first, then the item.
     virtual void PanelSelect(const PANEL_ITEM& item, const std::vector<std::string>& options) = 0;
     virtual void PanelEnable(bool enable) = 0;
@@ -91,6 +100,8 @@ private:
     std::uint32_t StartValue() const;
     std::uint32_t SelectableCount() const;
     bool IsValidTarget(std::uint32_t value) const;
+    // The range as the panel shows it: minimum and maximum value texts and the unit.
+    std::string RangeText();
     void SelectControl(PANEL_ITEM item);
     void PostControl();
     // A busy answer: the same request again while the bound allows; false when it is spent.

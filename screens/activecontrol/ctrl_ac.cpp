@@ -279,6 +279,18 @@ void CCtrlAc::ShowConditionMessage(const std::string& text) {
     ShowMessage(text, win::MB_OK);
 }
 
+void CCtrlAc::ShowRefusal(AcRefusal why, const std::string& detail) {
+    std::string text;
+    if (why == AcRefusal::kConditionFailed) {
+        text = detail.empty() ? ItemText("IDL_RES_ERRMSG_4206") : detail;
+    } else if (why == AcRefusal::kConditionUnknown) {
+        text = ItemText("IDL_RES_AC_COND_PENDING");
+    } else {
+        text = FormatText(ItemText("IDL_RES_AC_OUT_OF_RANGE"), "%s", {detail});
+    }
+    ShowMessage(text, win::MB_OK | win::MB_ICONINFORMATION);
+}
+
 void CCtrlAc::PanelSelect(const PANEL_ITEM& item, const std::vector<std::string>& options) {
     if (m_pPanel == nullptr) return;
     for (const std::string& o : options) m_pPanel->AddOption(o.c_str());

@@ -103,9 +103,10 @@ TEST_F(ActiveControlE2E, AQuestionAnsweredNoSendsNothing) {
     // An asking control shows its options in face style: Down moves to "ON", Enter asks for it.
     EXPECT_TRUE(r.Has("activecontrol execute 1 refused")) << r.Output;
     // Nothing was driven: only the release on the way out goes to the ECU.
+    // (The communication thread may send it again when the ECU is busy.)
     const std::vector<Bytes> controls = Controls();
-    ASSERT_EQ(controls.size(), 1u) << r.Output;
-    EXPECT_EQ(Bytes(controls[0].begin() + 2, controls[0].end()), (Bytes{0, 0, 0, 0}));
+    ASSERT_FALSE(controls.empty()) << r.Output;
+    for (const Bytes& c : controls) EXPECT_EQ(Bytes(c.begin() + 2, c.end()), (Bytes{0, 0, 0, 0}));
 }
 
 TEST_F(ActiveControlE2E, ABlockingDtcInTheSecondFrameStopsTheControl) {

@@ -138,6 +138,39 @@ TEST(ActiveControlLogic, ValuesOutsideTheRangeOrOptionsAreRefused) {
     EXPECT_EQ(state.host.log.back(), "control 05 02 00 00 00");
 }
 
+// A value the technician chose and the screen does not send is never dropped
+// silently: the failing precondition, the pending check or the range is shown.
+TEST(ActiveControlLogic, EveryRefusedValueSaysWhy) {
+    {
+        ActiveControlRig rig(MakeNumericControl(0));
+        StartPassed(rig);
+        rig.host.messages.clear();
+        EXPECT_EQ(rig.logic.Execute(kControlId, 121), 1);
+        EXPECT_EQ(rig.host.messages, (Log{"refused range 40 - 120"}));
+    }
+    {
+        ActiveControlRig rig(MakeNumericControl(0));
+        StartPassed(rig);
+        ASSERT_EQ(rig.logic.Execute(kControlId, 80), 0);
+        rig.Reply();  // the poll sent before the control
+        rig.Reply();  // the control: no answer after it yet
+        rig.host.messages.clear();
+        EXPECT_EQ(rig.logic.Execute(kControlId, 90), 1);
+        EXPECT_EQ(rig.host.messages, (Log{"refused unknown "}));
+    }
+    {
+        ActiveControlRig rig(MakeNumericControl(0));
+        StartPassed(rig);
+        rig.lid1 = {150};
+        rig.host.modal = true;  // the screen stays while a box is open
+        rig.Reply();
+        rig.host.modal = false;
+        rig.host.messages.clear();
+        EXPECT_EQ(rig.logic.Execute(kControlId, 80), 1);
+        EXPECT_EQ(rig.host.messages, (Log{"refused failed engine too fast"}));
+    }
+}
+
 TEST(ActiveControlLogic, AskFlagAsksAndNoSendsNothing) {
     ActiveControlRig rig(MakeNumericControl(AC_FLAG_ASK));
     StartPassed(rig);
