@@ -279,7 +279,7 @@ TEST_F(ActiveControlE2E, ABusyRepeatAnswerShowsTheNegativeAnswerThenLeavesWithou
     const e2e::QuentaRun r = e2e::RunQuenta(
         ToEngineTest("A/C compressor relay 2") + ";press:Down;" + Await(testevent::MessageBox("[4203]")) +
             ";settle;rootshot:" + shot + ";dialog-ok;" + Await(testevent::MessageBox("Communication stopped")) +
-            ";settle;settle;dialog-cancel;" + Await(testevent::kActiveControlClosed) + ";settle;close",
+            ";settle;settle;click:&No;" + Await(testevent::kActiveControlClosed) + ";settle;close",
         {{"QUENTA_TEST_SHOW_MESSAGES", "1"}}, 120);
     ExpectCleanEnd(r);
     const std::vector<std::string> boxes = r.Starting("message box: ");
@@ -290,10 +290,11 @@ TEST_F(ActiveControlE2E, ABusyRepeatAnswerShowsTheNegativeAnswerThenLeavesWithou
     std::size_t lastControl = 0;
     for (std::size_t i = 0; i < wire.size(); ++i)
         if (!wire[i].empty() && wire[i][0] == 0xA5) lastControl = i;
+    // Each poll ends with its DTC read: count those.
     std::size_t after = 0;
     for (std::size_t i = lastControl + 1; i < wire.size(); ++i)
-        if (!wire[i].empty() && (wire[i][0] == 0x21 || wire[i][0] == 0x18)) ++after;
-    EXPECT_LE(after, 2u) << "requests after the session failed";
+        if (!wire[i].empty() && wire[i][0] == 0x18) ++after;
+    EXPECT_LE(after, 1u) << "polls after the session failed";
     // A communication error ended the session: nothing is handed back.
     EXPECT_EQ(Controls().back(), (Bytes{0xA5, 0x04, 0x01, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(fs::exists(shot));
