@@ -306,6 +306,17 @@ TEST(DumpSession, LeavingWithAReadOutstandingClosesOnTheReply) {
     EXPECT_EQ(rig.bridge.WaiterCount(), 0u);
 }
 
+// Starts reading LID 05 and sends kCommand, which the ECU takes.
+void DriveCpid10(DumpRig& rig) {
+    rig.comm.fake.PushAnswer(Ecu({0x61, 0x05, 0x01}));
+    rig.comm.fake.PushAnswer(Ecu({0xE5, 0x10}));
+    rig.session.SetLid(0x05);
+    rig.session.Start();
+    ASSERT_TRUE(rig.session.Execute(kCommand));
+    rig.Step();  // read
+    rig.Step();  // command taken
+}
+
 // Every way out after a command drove CPID 10 hands it back (10 00 00 00 00)
 // before the exit or the close completes; a refused command drove nothing.
 TEST(DumpSession, WhatACommandDroveIsHandedBackOnEveryWayOut) {
@@ -317,13 +328,7 @@ TEST(DumpSession, WhatACommandDroveIsHandedBackOnEveryWayOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DumpRig rig;
-        rig.comm.fake.PushAnswer(Ecu({0x61, 0x05, 0x01}));
-        rig.comm.fake.PushAnswer(Ecu({0xE5, 0x10}));
-        rig.session.SetLid(0x05);
-        rig.session.Start();
-        ASSERT_TRUE(rig.session.Execute(kCommand));
-        rig.Step();  // read
-        rig.Step();  // command taken
+        DriveCpid10(rig);
         EXPECT_EQ(rig.session.Driven(), std::vector<std::uint8_t>{0x10});
         switch (c.way) {
             case Way::kExit:
@@ -379,13 +384,7 @@ TEST(DumpSession, AReleaseTypedAsACommandLeavesNothingToHandBack) {
 
 TEST(DumpSession, ABusyReleaseIsBoundedAndTheExitStillCompletes) {
     DumpRig rig;
-    rig.comm.fake.PushAnswer(Ecu({0x61, 0x05, 0x01}));
-    rig.comm.fake.PushAnswer(Ecu({0xE5, 0x10}));
-    rig.session.SetLid(0x05);
-    rig.session.Start();
-    ASSERT_TRUE(rig.session.Execute(kCommand));
-    rig.Step();
-    rig.Step();
+    DriveCpid10(rig);
     rig.comm.fake.SetIdleAnswer(Ecu({0x7F, 0xA5, 0x23}));
     EXPECT_FALSE(rig.session.RequestExit());
     rig.Drain();
