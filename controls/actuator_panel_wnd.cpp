@@ -1,5 +1,7 @@
 #include "controls/actuator_panel_wnd.h"
 
+#include <algorithm>
+
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
@@ -147,8 +149,10 @@ void CActuatorPanelView::BuildValueControls() {
         m_pEdit->Bind(wxEVT_KEY_DOWN, &CActuatorPanelView::OnEditKey, this);
         m_pEdit->Bind(wxEVT_SET_FOCUS, &CActuatorPanelView::OnEditFocus, this);
         m_pEdit->Bind(wxEVT_KILL_FOCUS, &CActuatorPanelView::OnEditKillFocus, this);
-        m_pSpin = new wxSpinButton(this, CActuatorPanelModel::kSpinId, wxPoint(r.right, r.top),
-                                   wxSize(-1, r.Height()), wxSP_VERTICAL | wxSP_ARROW_KEYS);
+        m_pSpin = new wxSpinButton(this, CActuatorPanelModel::kSpinId, wxPoint(r.right, r.top), wxDefaultSize,
+                                   wxSP_VERTICAL | wxSP_ARROW_KEYS);
+        // Never below the toolkit's own minimum height: GTK warns about every smaller size.
+        m_pSpin->SetSize(-1, std::max(r.Height(), m_pSpin->GetBestSize().y));
         // The spin keeps its middle position: every click is a step of the model's.
         m_pSpin->SetRange(0, 2);
         m_pSpin->SetValue(1);

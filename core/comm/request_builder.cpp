@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/comm/pass_thru_requests.h"
+#include "core/comm/result_code.h"
 
 REQUEST_INFO LookupRequest(std::uint32_t code) {
     struct Row {
@@ -132,4 +133,14 @@ std::uint8_t RequestEchoCount(const PASSTHRU_MSG& request) {
         return 0;
     }
     return request.Data[request.DataSize];
+}
+
+std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& request, const PASSTHRU_MSG& response) {
+    if (status != ERR_APP_NEGATIVE_RESPONSE) return 0;
+    unsigned header = 0, data = 0, requestHeader = 0, requestData = 0;
+    if (!ParseHeader(&response, &header, &data) || data < 3) return 0;
+    if (!ParseHeader(&request, &requestHeader, &requestData) || requestData < 1) return 0;
+    const unsigned char* answer = response.Data + header;
+    if (answer[0] != 0x7F || answer[1] != request.Data[requestHeader]) return 0;
+    return answer[2];
 }

@@ -60,4 +60,12 @@ bool ParseHeader(const PASSTHRU_MSG* msg, unsigned* headerLength, unsigned* data
 // The echo count BuildRequest stored one past the request's data; 0 when there is no room for it.
 std::uint8_t RequestEchoCount(const PASSTHRU_MSG& request);
 
+// Negative response codes the screens act on.
+inline constexpr std::uint8_t NRC_ROUTINE_NOT_COMPLETE = 0x23;
+
+// The code of the ECU's negative answer 7F <service> <code> to the request, or
+// 0 when the transaction did not end with one: only the thread's negative-answer
+// status (0xC0030000) says that the response holds a fresh answer.
+std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& request, const PASSTHRU_MSG& response);
+
 #endif  // QUENTA_CORE_COMM_REQUEST_BUILDER_H

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr std::uint32_t kNegativeResponse = 0xC0030000u;
-constexpr std::uint8_t kNrcBusy = 0x23;
 constexpr const char* kCancelKey = "IDL_RES_ERR_AC_HU_CANCEL";
 
 }  // namespace
@@ -24,7 +23,40 @@ bool CAbsHuLogic::CanBleed(std::uint32_t wheel) const {
 
 void CAbsHuLogic::Cancel(const std::string& text) {
     m_Host.ShowText(text);
-    m_Host.EndWizard();
+    EndWizard();
+}
+
+void CAbsHuLogic::EndWizard() {
+    if (!Release(Then::kEndWizard)) m_Host.EndWizard();
+}
+
+bool CAbsHuLogic::Release(Then then) {
+    if (!m_bDriven || m_nLastKind != kNone || m_pItem == nullptr) return false;
+    if (!m_pItem->BuildReleaseBytes()) return false;
+    m_Host.BuildRequest(&m_ControlRequest, m_pItem->m_Request);
+    m_Transaction = {3, 1, 1000, 1000, 2, &m_ControlRequest, &m_ControlResponse};
+    m_nLastKind = kRelease;
+    m_Then = then;
+    m_nBusyRepeats = 0;
+    m_Host.PostTransaction(&m_Transaction);
+    return true;
+}
+
+void CAbsHuLogic::OnReleaseReply(std::uint32_t status) {
+    if (NegativeResponseCode(status, m_ControlRequest, m_ControlResponse) == NRC_ROUTINE_NOT_COMPLETE &&
+        m_nBusyRepeats < ABS_BUSY_REPEAT_LIMIT) {
+        ++m_nBusyRepeats;
+        m_nLastKind = kRelease;
+        m_Host.PostTransaction(&m_Transaction);
+        return;
+    }
+    // Tried within the bound: nothing more can be done for it from here.
+    m_bDriven = false;
+    if (m_Host.CheckPendingClose()) return;
+    const Then then = m_Then;
+    m_Then = Then::kNothing;
+    if (then == Then::kEndWizard) m_Host.EndWizard();
+    if (then == Then::kSelectPage) m_Host.ShowSelectPage();
 }
 
 void CAbsHuLogic::Run(std::uint32_t wheel) {
@@ -55,18 +87,27 @@ void CAbsHuLogic::Fail(std::uint32_t status) {
             m_Host.SetLastError(status);
             m_Host.DeferError();
         }
-        m_Host.EndWizard();
+        EndWizard();
         return;
     }
     m_Host.SetLastError(status);
     m_Host.ShowError(status);
-    m_Host.EndWizard();
+    EndWizard();
 }
 
 void CAbsHuLogic::OnReply(PT_TRANSACTION*, std::uint32_t status) {
-    if (m_Host.CheckPendingClose()) return;
     const std::uint32_t kind = m_nLastKind;
     m_nLastKind = kNone;
+    if (kind == kRelease) {
+        OnReleaseReply(status);
+        return;
+    }
+    const std::uint8_t code = NegativeResponseCode(status, m_ControlRequest, m_ControlResponse);
+    // Taken, still running, or unanswered: the unit may be driven until released.
+    // Only a refusal leaves it as it was.
+    if (kind == kControl && (status != kNegativeResponse || code == NRC_ROUTINE_NOT_COMPLETE))
+        m_bDriven = true;
+    if (m_Host.CheckPendingClose()) return;
     if (kind == kPreconditions) {
         if (status != 0) {
             Fail(status);
@@ -94,11 +135,7 @@ void CAbsHuLogic::OnReply(PT_TRANSACTION*, std::uint32_t status) {
         return;
     }
     if (status == kNegativeResponse) {
-        unsigned h = 0;
-        unsigned l = 0;
-        const bool parsed =
-            ParseHeader(&m_ControlResponse, &h, &l) && l >= 3 && h + 3 <= m_ControlResponse.DataSize;
-        if (parsed && m_ControlResponse.Data[h + 2] == kNrcBusy) {
+        if (code == NRC_ROUTINE_NOT_COMPLETE) {
             m_Host.RunAnswered(1);
         } else {
             Cancel(m_Host.Text(kCancelKey));

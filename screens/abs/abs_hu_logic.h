@@ -39,11 +39,18 @@ public:
     virtual void EndWizard() = 0;
     // The control was answered (0 done, 1 routine not complete): the run page counts down.
     virtual void RunAnswered(int how) = 0;
+    // Back to the selection page for the next circuit (after Finish).
+    virtual void ShowSelectPage() = 0;
 };
+
+// Repeats of a release the ECU answers "routine not complete" before it is given up.
+constexpr std::uint32_t ABS_BUSY_REPEAT_LIMIT = 50;
 
 class CAbsHuLogic {
 public:
-    enum RequestKind : std::uint32_t { kNone = 0, kControl = 1, kPreconditions = 2 };
+    enum RequestKind : std::uint32_t { kNone = 0, kControl = 1, kPreconditions = 2, kRelease = 3 };
+    // What follows the release of a driven hydraulic unit.
+    enum class Then { kNothing, kEndWizard, kSelectPage };
 
     CAbsHuLogic(IAbsHuHost& host, CCtrlAcItem* item) : m_Host(host), m_pItem(item) {}
     CAbsHuLogic(const CAbsHuLogic&) = delete;
@@ -52,6 +59,12 @@ public:
     // The run page asks for a circuit: the preconditions' requests go out.
     void Run(std::uint32_t wheel);
     void OnReply(PT_TRANSACTION* request, std::uint32_t status);
+    // Hands a hydraulic unit a run drove back to the ECU (Finish, Cancel, an
+    // error, leaving); `then` follows the release's reply. False when nothing
+    // is to be released, or a request is still out: the caller goes on now.
+    bool Release(Then then);
+    bool IsDriven() const { return m_bDriven; }
+    bool IsReleasing() const { return m_nLastKind == kRelease; }
     std::uint32_t GetLastKind() const { return m_nLastKind; }
     const PT_TRANSACTION& GetTransaction() const { return m_Transaction; }
 
@@ -60,6 +73,9 @@ private:
     bool CanBleed(std::uint32_t wheel) const;
     void Cancel(const std::string& text);
     void Fail(std::uint32_t status);
+    // Ends the wizard, after the release when the unit is driven.
+    void EndWizard();
+    void OnReleaseReply(std::uint32_t status);
 
     IAbsHuHost& m_Host;
     CCtrlAcItem* m_pItem;
@@ -70,6 +86,9 @@ private:
     std::vector<PASSTHRU_MSG> m_Responses;
     std::uint32_t m_nWheel = ABS_WHEEL_NONE;
     std::uint32_t m_nLastKind = kNone;
+    bool m_bDriven = false;
+    Then m_Then = Then::kNothing;
+    std::uint32_t m_nBusyRepeats = 0;
 };
 
 // The wizard's pages in order.

@@ -5,6 +5,9 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/comm/request_builder.h"
 #include "core/items/item_text.h"
 #include "core/ui/ctrl_manager.h"
@@ -19,6 +22,12 @@ constexpr int kWheelFrontId = 1072;
 constexpr int kWheelRearId = 1073;
 constexpr int kRestTimeId = 1077;
 constexpr int kTextWidth = 460;
+// The preparation page's conditions: a label and its required state on one line each.
+constexpr int kConditionIds[] = {1100, 1102, 1101, 1103};
+
+bool IsConditionId(int id) {
+    return std::find(std::begin(kConditionIds), std::end(kConditionIds), id) != std::end(kConditionIds);
+}
 
 const bool kRegistered = RegisterFormFactory(
     FormClass::kAbsHu, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
@@ -52,21 +61,38 @@ CAcABSHUSheet::CAcABSHUSheet(CCtrlABSHU* host, CAbsHuWizardModel& model)
 void CAcABSHUSheet::BuildPage(int index) {
     wxWizardPageSimple* page = m_Pages[static_cast<std::size_t>(index)];
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    wxFlexGridSizer* conditions = nullptr;
     const ABS_PAGE_STATE init = CAbsHuWizardModel::InitTexts(index);
     for (const auto& [id, key] : init.texts) {
         if (id == kWheelFrontId || id == kWheelRearId) {
-            auto* radio = new wxRadioButton(page, id, Text(key), wxDefaultPosition, wxDefaultSize,
-                                            id == kWheelFrontId ? wxRB_GROUP : 0);
+            if (m_pNoWheel == nullptr) {
+                // A radio group always shows one button chosen: until the
+                // technician picks a circuit that is this hidden one, so the
+                // page shows no choice while Next is disabled.
+                m_pNoWheel = new wxRadioButton(page, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                               wxRB_GROUP);
+                m_pNoWheel->Hide();
+            }
+            auto* radio = new wxRadioButton(page, id, Text(key));
             radio->Bind(wxEVT_RADIOBUTTON, &CAcABSHUSheet::OnWheel, this);
             (id == kWheelFrontId ? m_pFront : m_pRear) = radio;
             sizer->Add(radio, 0, wxALL, 6);
             continue;
         }
-        auto* label = new wxStaticText(page, id, id == kRestTimeId ? wxString() : Text(key),
-                                       wxDefaultPosition, wxSize(kTextWidth, -1));
-        label->Wrap(kTextWidth);
+        const bool condition = IsConditionId(id);
+        auto* label = new wxStaticText(page, id, id == kRestTimeId ? wxString() : Text(key), wxDefaultPosition,
+                                       condition ? wxDefaultSize : wxSize(kTextWidth, -1));
+        if (!condition) label->Wrap(kTextWidth);
         m_PageStatics[static_cast<std::size_t>(index)][id] = label;
-        sizer->Add(label, 0, wxALL | wxEXPAND, 6);
+        if (!condition) {
+            sizer->Add(label, 0, wxALL | wxEXPAND, 6);
+            continue;
+        }
+        if (conditions == nullptr) {
+            conditions = new wxFlexGridSizer(2, wxSize(24, 6));
+            sizer->Add(conditions, 0, wxALL, 6);
+        }
+        conditions->Add(label, 0, wxALIGN_CENTER_VERTICAL);
     }
     page->SetSizer(sizer);
 }
@@ -103,8 +129,9 @@ void CAcABSHUSheet::OnPageChanged(wxWizardEvent& event) {
         it->second->Wrap(kTextWidth);
     }
     if (index == kAbsPageSelect) {
-        if (m_pFront) m_pFront->SetValue(m_Model.GetWheel() == ABS_WHEEL_FRONT);
-        if (m_pRear) m_pRear->SetValue(m_Model.GetWheel() == ABS_WHEEL_REAR);
+        const std::uint32_t wheel = m_Model.GetWheel();
+        wxRadioButton* chosen = wheel == ABS_WHEEL_FRONT ? m_pFront : wheel == ABS_WHEEL_REAR ? m_pRear : m_pNoWheel;
+        if (chosen) chosen->SetValue(true);
     }
     if (index == kAbsPageWait) {
         auto it = statics.find(kRestTimeId);
@@ -120,10 +147,19 @@ void CAcABSHUSheet::OnPageChanged(wxWizardEvent& event) {
 
 void CAcABSHUSheet::OnPageChanging(wxWizardEvent& event) {
     const int index = IndexOf(event.GetPage());
-    // Finish keeps the wizard open and goes back to the selection for the next circuit.
+    // Finish keeps the wizard open and goes back to the selection for the
+    // next circuit, once the hydraulic unit is handed back.
     if (index == kAbsPageFinish && event.GetDirection()) {
         event.Veto();
-        CallAfter([this] { ShowPageAt(m_Model.OnFinish()); });
+        if (m_bReleasing) return;
+        CallAfter([this] {
+            if (m_pHost->ReleaseThen(CAbsHuLogic::Then::kSelectPage)) {
+                m_bReleasing = true;
+                ApplyState({});
+            } else {
+                ShowPageAt(m_Model.OnFinish());
+            }
+        });
         return;
     }
     // The run and wait pages move on by themselves; only the user's Back and Next follow the buttons.
@@ -133,7 +169,21 @@ void CAcABSHUSheet::OnPageChanging(wxWizardEvent& event) {
 }
 
 void CAcABSHUSheet::OnCancel(wxWizardEvent& event) {
-    if (!m_bCancelEnabled) event.Veto();
+    if (!m_bCancelEnabled || m_bReleasing) {
+        event.Veto();
+        return;
+    }
+    // A driven hydraulic unit is handed back first; its reply ends the wizard.
+    if (m_pHost->ReleaseThen(CAbsHuLogic::Then::kEndWizard)) {
+        event.Veto();
+        m_bReleasing = true;
+        ApplyState({});
+    }
+}
+
+void CAcABSHUSheet::OnReleased() {
+    m_bReleasing = false;
+    ShowPageAt(m_Model.OnFinish());
 }
 
 void CAcABSHUSheet::ShowPageAt(int index) {
@@ -171,6 +221,7 @@ void CAcABSHUSheet::OnWaitTimer(wxTimerEvent&) {
 }
 
 void CAcABSHUSheet::EndWithCancel() {
+    m_bReleasing = false;
     m_RunTimer.Stop();
     m_WaitTimer.Stop();
     if (IsModal()) EndModal(wxID_CANCEL);
@@ -218,6 +269,24 @@ void CCtrlABSHU::RunWizard() {
 
 void CCtrlABSHU::StartRun() {
     if (m_pLogic) m_pLogic->Run(m_Model.GetWheel());
+}
+
+bool CCtrlABSHU::ReleaseThen(CAbsHuLogic::Then then) {
+    return m_pLogic && m_pLogic->Release(then);
+}
+
+bool CCtrlABSHU::RequestClose() {
+    if (ClosePending || ClosePosted) return true;
+    if (!IsWaitingReply() && m_pLogic && m_pLogic->Release(CAbsHuLogic::Then::kNothing)) {
+        // The release's reply completes the close.
+        ClosePending = true;
+        return true;
+    }
+    return CFuncWnd::RequestClose();
+}
+
+void CCtrlABSHU::ShowSelectPage() {
+    if (m_pSheet) m_pSheet->OnReleased();
 }
 
 void CCtrlABSHU::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) {

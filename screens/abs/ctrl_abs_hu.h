@@ -1,7 +1,8 @@
 // The ABS air-bleeding screen (screen type 8): an empty host screen that runs
 // the wizard CAcABSHUSheet on its first activation and does the ECU work for
-// it; when the wizard ends the screen leaves. The wizard never sends a stop:
-// the ECU times each run itself.
+// it; when the wizard ends the screen leaves. A circuit the ECU was told to
+// bleed is handed back (control state 0) at Finish, Cancel, on an error and
+// before the screen closes.
 #ifndef QUENTA_SCREENS_ABS_CTRL_ABS_HU_H
 #define QUENTA_SCREENS_ABS_CTRL_ABS_HU_H
 
@@ -25,6 +26,8 @@ public:
     // The control was answered (0x9103).
     void OnRunAnswered(int how);
     void EndWithCancel();
+    // The release asked for by Finish has been answered: the selection page follows.
+    void OnReleased();
     wxWizardPageSimple* GetPageAt(int index) const { return m_Pages[static_cast<std::size_t>(index)]; }
 
 private:
@@ -44,12 +47,14 @@ private:
     std::vector<wxWizardPageSimple*> m_Pages;
     std::map<int, wxStaticText*> m_Statics;  // by the page's static id, per current page
     std::vector<std::map<int, wxStaticText*>> m_PageStatics;
+    wxRadioButton* m_pNoWheel = nullptr;
     wxRadioButton* m_pFront = nullptr;
     wxRadioButton* m_pRear = nullptr;
     wxTimer m_RunTimer;
     wxTimer m_WaitTimer;
     bool m_bCancelEnabled = true;
     bool m_bMovingOn = false;
+    bool m_bReleasing = false;
     ABS_PAGE_STATE m_State;
 };
 
@@ -63,8 +68,11 @@ public:
     void OnActivateForm(int reason) override;
     void OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) override;
 
+    bool RequestClose() override;
     // 0x9102 from the run page.
     void StartRun();
+    // Hands a driven hydraulic unit back; false when there is nothing to hand back.
+    bool ReleaseThen(CAbsHuLogic::Then then);
     CAbsHuWizardModel& Model() { return m_Model; }
 
 private:
@@ -83,6 +91,7 @@ private:
     std::string Text(const char* key) override;
     void EndWizard() override;
     void RunAnswered(int how) override;
+    void ShowSelectPage() override;
 
     const DB_ACTIVE_TEST* m_pTest = nullptr;
     std::unique_ptr<CAbsHuLogic> m_pLogic;

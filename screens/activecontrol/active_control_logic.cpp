@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::uint8_t kNrcBusy = 0x23;  // routineNotComplete
 constexpr std::uint8_t kNrcGeneralReject = 0x10;
 constexpr std::uint8_t kNrcRefused = 0x91;
 
@@ -17,6 +16,7 @@ public:
     bool AskExecute(const std::string&) override { return false; }
     void ShowSucceeded(const std::string&) override {}
     void ShowConditionMessage(const std::string&) override {}
+    void ShowRefusal(AcRefusal, const std::string&) override {}
     void PanelSelect(const PANEL_ITEM&, const std::vector<std::string>&) override {}
     void PanelEnable(bool) override {}
     void PanelEndEdit(bool) override {}
@@ -53,6 +53,30 @@ bool CActiveControlLogic::IsValidTarget(std::uint32_t value) const {
     if (length == 1) return value <= 0xFF;
     if (length == 2) return value <= 0xFFFF;
     return false;
+}
+
+std::string CActiveControlLogic::RangeText() {
+    if (m_pItem->m_nValueClass == VALUE_CLASS_STATE) {
+        std::string texts;
+        for (const CStateEntry& e : m_pItem->m_States.m_Entries) {
+            if (!(e.m_nFlags & STATE_FLAG_SELECTABLE)) continue;
+            if (!texts.empty()) texts += ", ";
+            texts += e.m_szText;
+        }
+        return texts;
+    }
+    const std::uint32_t lo = std::min(m_pItem->m_nValueMin, m_pItem->m_nValueMax);
+    const std::uint32_t hi = std::max(m_pItem->m_nValueMin, m_pItem->m_nValueMax);
+    m_pItem->Convert(CONVERT_TEXT | CONVERT_UNIT, lo);
+    std::string text = m_pItem->m_szLastValue;
+    m_pItem->Convert(CONVERT_TEXT | CONVERT_UNIT, hi);
+    text += " - ";
+    text += m_pItem->m_szLastValue;
+    if (m_pItem->m_szLastUnit[0] != '\0') {
+        text += ' ';
+        text += m_pItem->m_szLastUnit;
+    }
+    return text;
 }
 
 std::uint32_t CActiveControlLogic::StartValue() const {
@@ -114,6 +138,9 @@ void CActiveControlLogic::SetMode(std::uint32_t bits, std::uint32_t mask) {
 }
 
 void CActiveControlLogic::SendCycle() {
+    // After a communication error the screen leaves (perhaps asking whether to
+    // save first): the session is over, so the polling ends here.
+    if (SessionFailed()) return;
     m_nPollSequence = ++m_nSequence;
     CDataListLogic::SendCycle();
 }
@@ -122,18 +149,35 @@ void CActiveControlLogic::PostControl() {
     m_ControlTransaction = {3, 1, 1000, 1000, 2, &m_ControlRequest, &m_ControlResponse};
     m_bControlInFlight = true;
     m_nControlSequence = ++m_nSequence;
-    // Answers to polls sent before this request say nothing about the state after it.
-    m_Verdict = PreconditionResult::kUnknown;
-    m_pFailed = nullptr;
+    // Answers to polls sent before a control say nothing about the state after
+    // it; a release ends the controls, and the verdict that led to it stays.
+    if (!m_bReleased) {
+        m_Verdict = PreconditionResult::kUnknown;
+        m_pFailed = nullptr;
+    }
     m_Host.PostTransaction(&m_ControlTransaction);
 }
 
 int CActiveControlLogic::Execute(std::uint32_t, std::uint32_t raw) {
     auto allowed = [&] {
         return m_pItem != nullptr && GetState() == DL_STATE_LIVE && !m_bControlInFlight && !m_bReleased &&
-               IsValidTarget(raw) && m_Verdict == PreconditionResult::kPass;
+               !SessionFailed() && IsValidTarget(raw) && m_Verdict == PreconditionResult::kPass;
     };
-    if (!allowed()) return 1;
+    if (!allowed()) {
+        // A value the technician chose is never dropped without saying why.
+        if (m_pItem != nullptr && GetState() == DL_STATE_LIVE && !m_bControlInFlight && !m_bReleased &&
+            !SessionFailed() && !m_Host.IsModal()) {
+            if (m_Verdict == PreconditionResult::kFail) {
+                m_pAc->ShowRefusal(AcRefusal::kConditionFailed,
+                                   m_pFailed ? m_pFailed->GetMessage() : std::string());
+            } else if (m_Verdict == PreconditionResult::kUnknown) {
+                m_pAc->ShowRefusal(AcRefusal::kConditionUnknown, std::string());
+            } else if (!IsValidTarget(raw)) {
+                m_pAc->ShowRefusal(AcRefusal::kOutOfRange, RangeText());
+            }
+        }
+        return 1;
+    }
     if (m_pItem->m_nCtrlFlags & AC_FLAG_ASK) {
         const bool yes = m_pAc->AskExecute(m_pItem->m_szName);
         // Answers that came in while the question was open decide again.
@@ -142,19 +186,27 @@ int CActiveControlLogic::Execute(std::uint32_t, std::uint32_t raw) {
     m_nTargetValue = raw;
     if (!m_pItem->BuildControlBytes(raw)) return 1;
     m_Host.BuildRequest(&m_ControlRequest, m_pItem->m_Request);
-    m_bControlSent = true;
+    m_nBusyRepeats = 0;
     PostControl();
     return 0;
 }
 
+bool CActiveControlLogic::RepeatBusy() {
+    if (m_nBusyRepeats >= AC_BUSY_REPEAT_LIMIT) return false;
+    ++m_nBusyRepeats;
+    PostControl();
+    return true;
+}
+
 CActiveControlLogic::CloseStep CActiveControlLogic::OnCloseRequested() {
-    // An actuator that was never driven here has nothing to hand back.
-    if (m_Host.GetLastError() != 0 || m_bReleased || !m_bControlSent || m_pItem == nullptr)
-        return CloseStep::kClose;
+    // Released even when nothing was driven here: the ECU may still hold a
+    // control an earlier screen gave it, and the release costs one message.
+    if (SessionFailed() || m_bReleased || m_pItem == nullptr) return CloseStep::kClose;
     if (!m_pItem->BuildReleaseBytes()) return CloseStep::kClose;
     m_Host.BuildRequest(&m_ControlRequest, m_pItem->m_Request);
     m_bReleased = true;
     m_bReadingMonitor = false;
+    m_nBusyRepeats = 0;
     PostControl();
     return CloseStep::kReleaseSent;
 }
@@ -162,10 +214,11 @@ CActiveControlLogic::CloseStep CActiveControlLogic::OnCloseRequested() {
 void CActiveControlLogic::OnReply(PT_TRANSACTION* request, std::uint32_t status) {
     const bool control = request == &m_ControlTransaction;
     if (control) m_bControlInFlight = false;
-    // A release the ECU is still busy with goes out again before the screen closes.
-    if (control && m_bReleased && status == AC_RESULT_NEGATIVE && NegativeCode() == kNrcBusy) {
-        PostControl();
-        return;
+    // A release the ECU is still busy with goes out again before the screen
+    // closes, within the bound; past it the technician is told and the close goes on.
+    if (control && m_bReleased && NegativeCode(status) == NRC_ROUTINE_NOT_COMPLETE) {
+        if (RepeatBusy()) return;
+        m_Host.ShowError(AC_RESULT_NEGATIVE);
     }
     if (m_Host.CheckPendingClose()) return;
     if (!control) {
@@ -213,11 +266,8 @@ void CActiveControlLogic::OnMonitorReply(std::uint32_t status) {
     SelectControl(item);
 }
 
-std::uint8_t CActiveControlLogic::NegativeCode() const {
-    unsigned h = 0;
-    unsigned l = 0;
-    if (!ParseHeader(&m_ControlResponse, &h, &l) || l < 3 || h + 3 > m_ControlResponse.DataSize) return 0;
-    return m_ControlResponse.Data[h + 2];
+std::uint8_t CActiveControlLogic::NegativeCode(std::uint32_t status) const {
+    return NegativeResponseCode(status, m_ControlRequest, m_ControlResponse);
 }
 
 void CActiveControlLogic::OnControlReply(std::uint32_t status) {
@@ -227,17 +277,20 @@ void CActiveControlLogic::OnControlReply(std::uint32_t status) {
         m_nCurrentValue = m_nTargetValue;
         return;
     }
-    if (status == AC_RESULT_NEGATIVE) {
-        const std::uint8_t code = NegativeCode();
-        if (code == kNrcBusy) {
-            PostControl();
-            return;
-        }
-        if (code == kNrcGeneralReject || code == kNrcRefused) {
-            m_pAc->PanelEndEdit(false);
-            m_Host.ShowError(AC_RESULT_REFUSED);
-            return;
-        }
+    const std::uint8_t code = NegativeCode(status);
+    if (code == NRC_ROUTINE_NOT_COMPLETE) {
+        if (RepeatBusy()) return;
+        // The ECU never finished: refused like any other answer it keeps
+        // giving, and the screen leaves, handing the actuator back.
+        m_pAc->PanelEndEdit(false);
+        m_Host.ShowError(AC_RESULT_NEGATIVE);
+        m_Host.LeaveScreen();
+        return;
+    }
+    if (code == kNrcGeneralReject || code == kNrcRefused) {
+        m_pAc->PanelEndEdit(false);
+        m_Host.ShowError(AC_RESULT_REFUSED);
+        return;
     }
     m_pAc->PanelEndEdit(false);
     ReportCommError(status);

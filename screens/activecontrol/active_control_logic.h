@@ -25,6 +25,16 @@ constexpr std::uint32_t AC_FLAG_AUTO = 0x8;       // executed once by itself aft
 constexpr std::uint32_t AC_RESULT_NEGATIVE = 0xC0030000u;
 // Message 4206: the control was refused by the ECU.
 constexpr std::uint32_t AC_RESULT_REFUSED = 0xC0060000u;
+// Repeats of a control or a release the ECU answers "routine not complete"
+// (0x23) before it is given up with message 4203, as the clear-DTC screen does.
+constexpr std::uint32_t AC_BUSY_REPEAT_LIMIT = 50;
+
+// Why a value was not sent to the ECU.
+enum class AcRefusal {
+    kConditionFailed,   // detail: the failing precondition's message (may be empty)
+    kConditionUnknown,  // no answer since the last control says whether the conditions hold
+    kOutOfRange,        // detail: the control's range as shown ("500 - 1500 rpm")
+};
 
 // What the decisions need beyond the data-list screen's host.
 class IActiveControlHost {
@@ -35,6 +45,8 @@ public:
     virtual void ShowSucceeded(const std::string& name) = 0;
     // A failing precondition's message (OK box, counted as modal).
     virtual void ShowConditionMessage(const std::string& text) = 0;
+    // Why a value the technician chose was not sent (OK box, counted as modal).
+    virtual void ShowRefusal(AcRefusal why, const std::string& detail) = 0;
     // The panel: options first, then the item.
     virtual void PanelSelect(const PANEL_ITEM& item, const std::vector<std::string>& options) = 0;
     virtual void PanelEnable(bool enable) = 0;
@@ -67,7 +79,7 @@ public:
     // The reply of either transaction.
     void OnReply(PT_TRANSACTION* request, std::uint32_t status);
     // The screen was asked to close and no reply is outstanding: send the
-    // release first (once, and only after a control went out), or close.
+    // release first (once, unless a communication error ended the session), or close.
     CloseStep OnCloseRequested();
 
     // The control item's answers for the panel and the graph control; 1 for another id.
@@ -88,11 +100,17 @@ private:
     std::uint32_t StartValue() const;
     std::uint32_t SelectableCount() const;
     bool IsValidTarget(std::uint32_t value) const;
+    // The range as the panel shows it: minimum and maximum value texts and the unit.
+    std::string RangeText();
     void SelectControl(PANEL_ITEM item);
     void PostControl();
+    // A busy answer: the same request again while the bound allows; false when it is spent.
+    bool RepeatBusy();
     void OnControlReply(std::uint32_t status);
     // The negative response code of the control answer; 0 when it has none.
-    std::uint8_t NegativeCode() const;
+    std::uint8_t NegativeCode(std::uint32_t status) const;
+    // A communication error ended the session: nothing more goes out.
+    bool SessionFailed() const { return m_Host.GetLastError() != 0; }
     void OnMonitorReply(std::uint32_t status);
     void OnPollReply(std::uint32_t status);
     void UpdateVerdict();
@@ -104,7 +122,7 @@ private:
     PASSTHRU_MSG m_ControlResponse{};
     std::vector<DB_REQUEST> m_ConditionBlocks;
     bool m_bReleased = false;
-    bool m_bControlSent = false;
+    std::uint32_t m_nBusyRepeats = 0;
     bool m_bControlInFlight = false;
     bool m_bReadingMonitor = false;
     bool m_bAutoExecute = false;

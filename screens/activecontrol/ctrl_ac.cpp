@@ -89,6 +89,10 @@ bool CCtrlAc::CreatePanes() {
     m_pPanel->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, m_nPanelWidth, 100}, m_pMainSplitter, kPanelId,
                      &m_pPanelWnd);
     if (m_pPanelWnd == nullptr || GetGraphWnd() == nullptr) return false;
+    // The panel's edit (id 10) and spin (id 20) share their ids with function-key
+    // commands: their update requests stop here, or the data list's key rules
+    // would grey the edit box whenever that key is off.
+    m_pPanelWnd->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent&) {});
     m_pMainSplitter->SetPane(0, 0, GetGraphWnd());
     m_pMainSplitter->SetKeepLastColumn(true);
     m_pMainSplitter->SetColumnInfo(1, m_nPanelWidth, 0);
@@ -273,6 +277,18 @@ void CCtrlAc::ShowSucceeded(const std::string& name) {
 
 void CCtrlAc::ShowConditionMessage(const std::string& text) {
     ShowMessage(text, win::MB_OK);
+}
+
+void CCtrlAc::ShowRefusal(AcRefusal why, const std::string& detail) {
+    std::string text;
+    if (why == AcRefusal::kConditionFailed) {
+        text = detail.empty() ? ItemText("IDL_RES_ERRMSG_4206") : detail;
+    } else if (why == AcRefusal::kConditionUnknown) {
+        text = ItemText("IDL_RES_AC_COND_PENDING");
+    } else {
+        text = FormatText(ItemText("IDL_RES_AC_OUT_OF_RANGE"), "%s", {detail});
+    }
+    ShowMessage(text, win::MB_OK | win::MB_ICONINFORMATION);
 }
 
 void CCtrlAc::PanelSelect(const PANEL_ITEM& item, const std::vector<std::string>& options) {

@@ -45,6 +45,7 @@ private:
     bool AskExecute(const std::string& name) override;
     void ShowSucceeded(const std::string& name) override;
     void ShowConditionMessage(const std::string& text) override;
+    void ShowRefusal(AcRefusal why, const std::string& detail) override;
     void PanelSelect(const PANEL_ITEM& item, const std::vector<std::string>& options) override;
     void PanelEnable(bool enable) override;
     void PanelEndEdit(bool commit) override;

@@ -61,6 +61,15 @@ void CCtrlDataDumpBase::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t
     }
 }
 
+bool CCtrlDataDumpBase::RequestClose() {
+    if (ClosePending || ClosePosted) return true;
+    if (!m_Session.RequestExit()) {
+        ClosePending = true;
+        return true;
+    }
+    return CFuncWnd::RequestClose();
+}
+
 wxWindow* CCtrlDataDumpBase::DialogParent() {
     return wxGetTopLevelParent(this);
 }

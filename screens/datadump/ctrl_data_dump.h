@@ -18,6 +18,8 @@ public:
     ~CCtrlDataDumpBase() override;
 
     void OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) override;
+    // Hands back what a command drove before the screen closes; the last reply completes the close.
+    bool RequestClose() override;
     CDataDumpSession& Session() { return m_Session; }
     // A message box of the dialog (input errors), bracketed as a screen's box.
     void ShowText(const std::string& text);

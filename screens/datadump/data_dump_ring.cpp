@@ -114,8 +114,9 @@ DUMP_COMMAND_CHECK CheckDumpCommand(const std::string (&fields)[5]) {
 
 void AppendDumpCsvLine(const DUMP_RECORD& record, std::string& out) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::size_t n = std::min<std::size_t>(record.nLength, CDumpRing::kRecordBytes);
-    for (std::size_t i = 0; i < n; ++i) {
+    // Every line holds the record's 256 values; past the answer they are the
+    // zeros the record is filled with, never an earlier answer's bytes.
+    for (std::size_t i = 0; i < CDumpRing::kRecordBytes; ++i) {
         if (i > 0) out.append(", ");
         out.push_back(kHex[record.data[i] >> 4]);
         out.push_back(kHex[record.data[i] & 0x0F]);

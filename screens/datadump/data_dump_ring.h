@@ -75,7 +75,8 @@ DUMP_COMMAND_CHECK CheckDumpCommand(const std::string (&fields)[5]);
 // The identifier check: the error key, empty when valid.
 std::string CheckDumpLid(std::string_view text, std::uint8_t* lid);
 
-// One CSV line: the answer's bytes as "%02X" separated by ", ", then '\n'.
+// One CSV line: the record's 256 bytes (zero past the answer) as "%02X"
+// separated by ", ", then '\n'.
 void AppendDumpCsvLine(const DUMP_RECORD& record, std::string& out);
 // Export text: option 0 the answer under the cursor, 1 every retained answer, oldest first.
 std::string BuildDumpExportText(const CDumpRing& ring, std::uint32_t cursor, int option);

@@ -15,6 +15,7 @@ void FillTransaction(PT_TRANSACTION& tx, PASSTHRU_MSG* request, PASSTHRU_MSG* re
 
 void CDataDumpSession::Start() {
     m_nRunState = kRunning;
+    m_bReleaseWanted = false;
     m_Ring.Reset();
     m_Current.clear();
     if (m_bExiting) return;
@@ -55,7 +56,44 @@ bool CDataDumpSession::RequestExit() {
     Hold();
     m_bExiting = true;
     m_bCommandQueued = false;
-    return !IsBusy();
+    m_bReleaseWanted = true;
+    if (IsBusy()) return false;
+    return !ReleaseNext();
+}
+
+bool CDataDumpSession::ReleaseNext() {
+    if (!m_bReleaseWanted || m_bCommandOut || m_Driven.empty()) return false;
+    const std::uint8_t release[5] = {m_Driven.front(), 0, 0, 0, 0};
+    const REQUEST_SESSION session = m_Host.RequestSession();
+    ::BuildRequest(&m_CommandRequest, REQ_MAKER_CONTROL, release, 0, 0, 0, session);
+    m_CommandResponse = PASSTHRU_MSG{};
+    FillTransaction(m_CommandTx, &m_CommandRequest, &m_CommandResponse);
+    m_bCommandOut = true;
+    m_bReleasing = true;
+    m_nBusyResends = 0;
+    m_Host.PostTransaction(&m_CommandTx);
+    return true;
+}
+
+bool CDataDumpSession::RepeatBusy(std::uint32_t status) {
+    if (NegativeResponseCode(status, m_CommandRequest, m_CommandResponse) != NRC_ROUTINE_NOT_COMPLETE)
+        return false;
+    if (m_nBusyResends >= kMaxBusyResends) return false;
+    ++m_nBusyResends;
+    FillTransaction(m_CommandTx, &m_CommandRequest, &m_CommandResponse);
+    m_bCommandOut = true;
+    m_Host.PostTransaction(&m_CommandTx);
+    return true;
+}
+
+void CDataDumpSession::NoteCommandOutcome(std::uint32_t status) {
+    // Refused by the ECU: nothing was driven. Any other outcome, a time-out
+    // included, may have left the actuator driven.
+    if (status == ERR_APP_NEGATIVE_RESPONSE) return;
+    const std::uint8_t cpid = m_Bytes[1];
+    std::erase(m_Driven, cpid);
+    const bool release = std::all_of(m_Bytes + 2, m_Bytes + 6, [](std::uint8_t b) { return b == 0; });
+    if (!release) m_Driven.push_back(cpid);
 }
 
 void CDataDumpSession::PostRead() {
@@ -86,6 +124,20 @@ void CDataDumpSession::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t 
     } else {
         return;
     }
+    const bool release = !read && m_bReleasing;
+    if (!read) {
+        // A busy answer goes out again within the bound, whatever else happens meanwhile.
+        if (RepeatBusy(status)) return;
+        if (release) {
+            m_bReleasing = false;
+            // Tried within the bound: nothing more can be done for it from here.
+            if (!m_Driven.empty()) m_Driven.erase(m_Driven.begin());
+        } else {
+            NoteCommandOutcome(status);
+        }
+        // The releases go out before anything else uses the command transaction.
+        if (ReleaseNext()) return;
+    }
     if (m_Host.CheckPendingClose()) return;
     if (m_bExiting) {
         CheckExit();
@@ -93,13 +145,15 @@ void CDataDumpSession::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t 
     }
     if (read) {
         OnReadDone(status);
+    } else if (release) {
+        PostQueuedCommand();
     } else {
         OnCommandDone(status);
     }
 }
 
 void CDataDumpSession::CheckExit() {
-    if (!IsBusy()) m_Host.OnExitReady();
+    if (!IsBusy() && !ReleaseNext()) m_Host.OnExitReady();
 }
 
 void CDataDumpSession::OnReadDone(std::uint32_t status) {
@@ -125,21 +179,12 @@ void CDataDumpSession::OnReadDone(std::uint32_t status) {
 }
 
 void CDataDumpSession::OnCommandDone(std::uint32_t status) {
-    if (status == ERR_APP_NEGATIVE_RESPONSE) {
-        unsigned h = 0;
-        unsigned d = 0;
-        const bool parsed = ParseHeader(&m_CommandResponse, &h, &d) && d >= 3;
-        if (parsed && m_CommandResponse.Data[h + 2] == kBusyRepeat && m_nBusyResends < kMaxBusyResends) {
-            ++m_nBusyResends;
-            FillTransaction(m_CommandTx, &m_CommandRequest, &m_CommandResponse);
-            m_bCommandOut = true;
-            m_Host.PostTransaction(&m_CommandTx);
-            return;
-        }
-    }
     if (status != 0) StopWithError(status);
-    if (m_bCommandQueued && IsRunning()) {
-        m_bCommandQueued = false;
+    PostQueuedCommand();
+}
+
+void CDataDumpSession::PostQueuedCommand() {
+    if (m_bCommandQueued && IsRunning() && !m_bCommandOut) {
         std::memcpy(m_Bytes + 1, m_Queued, 5);
         m_nBusyResends = 0;
         PostCommand();
@@ -151,6 +196,9 @@ void CDataDumpSession::StopWithError(std::uint32_t status) {
     if (m_bErrorStop) return;
     m_bErrorStop = true;
     Hold();
+    // The reading stopped on an error: what a command drove is handed back.
+    m_bReleaseWanted = true;
+    ReleaseNext();
     m_Host.OnErrorHold();
     m_Host.ShowError(status);
 }

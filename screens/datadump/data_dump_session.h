@@ -2,7 +2,9 @@
 // identifier and, for the screen with a control command, the maker's control
 // service 0xA5. At most one read and one command are outstanding; a restart,
 // a second command or leaving waits for the outstanding reply instead of
-// touching a request record the communication thread still owns.
+// touching a request record the communication thread still owns. An actuator
+// a command drove is handed back (CPID 00 00 00 00) when an error stops the
+// reading and before the screen is left.
 // Error rule of the screens: they pass result codes (core/comm/result_code.h): a reply's status,
 // or the program's own code for an answer that cannot be used, goes to the host's error display;
 // the other answers are bool, or 0/1 where a control's sink asks for a number.
@@ -38,7 +40,6 @@ class CDataDumpSession {
 public:
     static constexpr std::uint32_t kRunning = 0;
     static constexpr std::uint32_t kHeld = 4096;
-    static constexpr std::uint8_t kBusyRepeat = 0x23;
     // Resends of a command the ECU keeps answering 0x23 before it counts as failed.
     static constexpr unsigned kMaxBusyResends = 100;
 
@@ -68,9 +69,12 @@ public:
     void BeginDeferErrors() { ++m_nDeferDepth; }
     void EndDeferErrors();
 
-    // Holds and asks to leave; true when nothing is outstanding, otherwise
-    // OnExitReady follows the last reply.
+    // Holds and asks to leave; true when nothing is outstanding and every
+    // driven actuator is handed back, otherwise OnExitReady follows the last
+    // reply (the releases go out first). Asking again goes on where it stands.
     bool RequestExit();
+    // CPIDs a command drove and no release has gone out for yet.
+    const std::vector<std::uint8_t>& Driven() const { return m_Driven; }
     bool IsBusy() const { return m_bReadOut || m_bCommandOut; }
     bool IsReadOutstanding() const { return m_bReadOut; }
     bool IsCommandOutstanding() const { return m_bCommandOut; }
@@ -95,6 +99,14 @@ private:
     void OnCommandDone(std::uint32_t status);
     void StopWithError(std::uint32_t status);
     void CheckExit();
+    // A busy command or release: the same request again while the bound allows.
+    bool RepeatBusy(std::uint32_t status);
+    // Notes what the ECU did with the command just answered.
+    void NoteCommandOutcome(std::uint32_t status);
+    // Posts the release of the next driven CPID; false when none is left or
+    // the command transaction is still out.
+    bool ReleaseNext();
+    void PostQueuedCommand();
 
     IDataDumpHost& m_Host;
     PT_TRANSACTION m_ReadTx;
@@ -116,6 +128,9 @@ private:
     bool m_bCommandSent = false;
     bool m_bExiting = false;
     bool m_bErrorStop = false;
+    bool m_bReleasing = false;
+    bool m_bReleaseWanted = false;
+    std::vector<std::uint8_t> m_Driven;
     unsigned m_nBusyResends = 0;
     int m_nDeferDepth = 0;
     std::uint32_t m_nDeferredStatus = 0;

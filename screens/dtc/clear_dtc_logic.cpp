@@ -12,21 +12,8 @@ const FUNCKEY_DEF kClearDtcFuncKeys[kFuncKeyCount] = {
     {false, "IDL_RES_FUNCKEY_F10"}, {false, "IDL_RES_FUNCKEY_F11"}, {false, "IDL_RES_FUNCKEY_F12"},
 };
 
-namespace {
-constexpr std::uint8_t kNegativeAnswer = 0x7F;
-constexpr std::uint8_t kRoutineNotComplete = 0x23;
-}  // namespace
-
 bool IsRoutineNotComplete(std::uint32_t status, const PASSTHRU_MSG& request, const PASSTHRU_MSG& response) {
-    // Only the thread's negative-answer result says that the response holds
-    // a fresh answer; after a time-out it may still hold an old one.
-    if (status != ERR_APP_NEGATIVE_RESPONSE) return false;
-    unsigned header = 0, data = 0, requestHeader = 0, requestData = 0;
-    if (!ParseHeader(&response, &header, &data) || data < 3) return false;
-    if (!ParseHeader(&request, &requestHeader, &requestData) || requestData < 1) return false;
-    const unsigned char* answer = response.Data + header;
-    return answer[0] == kNegativeAnswer && answer[1] == request.Data[requestHeader] &&
-           answer[2] == kRoutineNotComplete;
+    return NegativeResponseCode(status, request, response) == NRC_ROUTINE_NOT_COMPLETE;
 }
 
 CClearDtcLogic::CClearDtcLogic(IDiagScreenHost& host) : m_Host(host) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "core/ui/test_events.h"
 #include "tests/support/program_test.h"
@@ -39,7 +40,32 @@ class ActiveControlE2E : public e2e::ProgramTest {
 protected:
     static void ExpectCleanEnd(const e2e::QuentaRun& r) { e2e::ExpectCleanEnd(r); }
     std::vector<Bytes> Controls() const { return e2e::LoggedRequestData(box_, {0xA5}); }
+    // The controls and the stopCommunication requests on the wire, in order.
+    std::vector<Bytes> ControlsAndStops() const {
+        std::vector<Bytes> found;
+        for (const Bytes& b : e2e::LoggedRequestData(box_, {}))
+            if (!b.empty() && (b[0] == 0xA5 || b[0] == 0x82)) found.push_back(b);
+        return found;
+    }
 };
+
+const Bytes kStop{0x82};
+
+// The controls sent before the last stopCommunication (start diagnosis tries
+// every system first, each ending with a stop); nullopt when there is no stop
+// or a control follows the last one.
+std::optional<std::vector<Bytes>> ControlsBeforeLastStop(const std::vector<Bytes>& wire) {
+    if (wire.empty() || wire.back() != kStop) return std::nullopt;
+    std::vector<Bytes> controls;
+    for (std::size_t i = 0; i + 1 < wire.size(); ++i)
+        if (wire[i] != kStop) controls.push_back(wire[i]);
+    return controls;
+}
+
+Bytes LastControlBeforeStop(const std::vector<Bytes>& wire) {
+    const auto controls = ControlsBeforeLastStop(wire);
+    return controls && !controls->empty() ? controls->back() : Bytes{};
+}
 
 TEST_F(ActiveControlE2E, ActuatorDrivenThenHandedBackBeforeTheScreenCloses) {
     StartBox();
@@ -76,8 +102,11 @@ TEST_F(ActiveControlE2E, AQuestionAnsweredNoSendsNothing) {
     EXPECT_TRUE(r.Has("message box: Run the active test")) << r.Output;
     // An asking control shows its options in face style: Down moves to "ON", Enter asks for it.
     EXPECT_TRUE(r.Has("activecontrol execute 1 refused")) << r.Output;
-    // Nothing was driven, so nothing is handed back either.
-    EXPECT_TRUE(Controls().empty()) << r.Output;
+    // Nothing was driven: only the release on the way out goes to the ECU.
+    // (The communication thread may send it again when the ECU is busy.)
+    const std::vector<Bytes> controls = Controls();
+    ASSERT_FALSE(controls.empty()) << r.Output;
+    for (const Bytes& c : controls) EXPECT_EQ(Bytes(c.begin() + 2, c.end()), (Bytes{0, 0, 0, 0}));
 }
 
 TEST_F(ActiveControlE2E, ABlockingDtcInTheSecondFrameStopsTheControl) {
@@ -92,7 +121,8 @@ TEST_F(ActiveControlE2E, ABlockingDtcInTheSecondFrameStopsTheControl) {
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: A current DTC prevents this test")) << r.Output;
     EXPECT_FALSE(r.Has(testevent::kActiveControlExecute)) << r.Output;
-    EXPECT_TRUE(Controls().empty()) << r.Output;
+    // Nothing was driven; the release on the way out is all the ECU gets.
+    EXPECT_EQ(Controls(), (std::vector<Bytes>{{0xA5, 0x04, 0x00, 0x00, 0x00, 0x00}})) << r.Output;
     // The DTC answer really came in two frames.
     EXPECT_GE(e2e::LoggedAnswers(box_, {0x58}).size(), 2u);
 }
@@ -131,14 +161,19 @@ TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
         {}, 150);
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
-    // The hydraulic unit: control 1, front is the second state (1), rear the third (2); no stop is
-    // ever sent. The demonstration ABS is busy once per command, so the communication thread sends
-    // each command again: repeats of one command count as one.
+    // The hydraulic unit: control 1, front is the second state (1), rear the third (2); Finish and
+    // Cancel hand it back (state 0) before the next circuit and before the wizard ends. The
+    // demonstration ABS is busy once per command, so the communication thread sends each command
+    // again: repeats of one command count as one.
     std::vector<Bytes> commands = Controls();
     commands.erase(std::unique(commands.begin(), commands.end()), commands.end());
+    const Bytes release{0xA5, 0x01, 0x00, 0x00, 0x00, 0x00};
     EXPECT_EQ(commands, (std::vector<Bytes>{{0xA5, 0x01, 0x01, 0x00, 0x00, 0x00},
-                                            {0xA5, 0x01, 0x02, 0x00, 0x00, 0x00}}))
+                                            release,
+                                            {0xA5, 0x01, 0x02, 0x00, 0x00, 0x00},
+                                            release}))
         << r.Output;
+    EXPECT_EQ(LastControlBeforeStop(ControlsAndStops()), release);
     // The rest time counts down on each circuit: 5 5 4 4 3 3 2 2 1 1 0 0.
     for (const char* wheel : {"1", "2"}) {
         const std::vector<std::string> rest = r.Starting(std::string("abs rest wheel ") + wheel + ": ");
@@ -151,6 +186,118 @@ TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
     EXPECT_GE(e2e::LoggedRequests(box_, {0x18}), 2u);
     EXPECT_TRUE(fs::exists(select));
     EXPECT_TRUE(fs::exists(wait));
+}
+
+}  // namespace
+
+namespace {
+
+// A/C compressor relay 2 (control 4): every way out of the screen hands the
+// actuator back before the ECU session ends, driven or not.
+struct WayOut {
+    const char* name;
+    bool driven;
+    const char* leave;  // the actions that leave, after the screen is open
+};
+
+class ActuatorWayOutE2E : public ActiveControlE2E, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(ActuatorWayOutE2E, ReleasesBeforeTheSessionEnds) {
+    const WayOut& c = GetParam();
+    const Bytes on{0xA5, 0x04, 0x01, 0x00, 0x00, 0x00};
+    const Bytes release{0xA5, 0x04, 0x00, 0x00, 0x00, 0x00};
+    StartBox();
+    e2e::CWatchdog watchdog(&box_, 240);
+    std::string actions = ToEngineTest("A/C compressor relay 2") + ";settle;";
+    if (c.driven) actions += "press:Down;" + Await(testevent::ActiveControlReply(0x0, 1)) + ";";
+    const e2e::QuentaRun r = e2e::RunQuenta(actions + c.leave);
+    ExpectCleanEnd(r);
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    const auto controls = ControlsBeforeLastStop(ControlsAndStops());
+    ASSERT_TRUE(controls.has_value()) << "no stop, or a control after it";
+    const std::vector<Bytes> expected = c.driven ? std::vector<Bytes>{on, release} : std::vector<Bytes>{release};
+    EXPECT_EQ(*controls, expected) << r.Output;
+}
+
+const std::string kF12Leave =
+    std::string("key:F12;") + Await(testevent::kActiveControlClosed) + ";settle;close";
+
+INSTANTIATE_TEST_SUITE_P(Ways, ActuatorWayOutE2E,
+                         ::testing::Values(WayOut{"F12Untouched", false, kF12Leave.c_str()},
+                                           WayOut{"F12Driven", true, kF12Leave.c_str()},
+                                           WayOut{"CloseButtonUntouched", false, "close"},
+                                           WayOut{"CloseButtonDriven", true, "close"}),
+                         [](const ::testing::TestParamInfo<WayOut>& p) { return std::string(p.param.name); });
+
+// A control the ECU keeps answering "busy" is posted a bounded number of
+// times, reported with message 4203, and the screen leaves releasing what it
+// can; the release is bounded the same way, so the program ends.
+TEST_F(ActiveControlE2E, AnEndlesslyBusyEcuIsGivenUpOnAndTheScreenLeaves) {
+    StartBox({"--ecu-rule", "A5:04,neg=23,count=0"});
+    e2e::CWatchdog watchdog(&box_, 240);
+    const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("A/C compressor relay 2") + ";press:Down;" +
+                                                Await(testevent::kActiveControlClosed) + ";settle;close",
+                                            {}, 120);
+    ExpectCleanEnd(r);
+    // One for the control given up, one for the release given up on the way out.
+    EXPECT_EQ(r.Starting("message box: [4203]").size(), 2u) << r.Output;
+    EXPECT_FALSE(r.Has("Save the recorded data")) << r.Output;
+    const std::vector<Bytes> wire = ControlsAndStops();
+    const Bytes on{0xA5, 0x04, 0x01, 0x00, 0x00, 0x00};
+    const Bytes release{0xA5, 0x04, 0x00, 0x00, 0x00, 0x00};
+    // 51 transactions of each, each tried by the communication thread at most four times.
+    const auto ons = std::count(wire.begin(), wire.end(), on);
+    const auto releases = std::count(wire.begin(), wire.end(), release);
+    EXPECT_GE(ons, 51);
+    EXPECT_LE(ons, 51 * 4);
+    EXPECT_GE(releases, 51);
+    EXPECT_LE(releases, 51 * 4);
+    EXPECT_EQ(LastControlBeforeStop(wire), release);
+}
+
+// The main window's close button while the ECU keeps answering "busy" to the
+// control and the release: the program still ends, the release having gone out.
+TEST_F(ActiveControlE2E, TheCloseButtonEndsTheProgramWhileTheEcuStaysBusy) {
+    StartBox({"--ecu-rule", "A5:04,neg=23,count=0"});
+    e2e::CWatchdog watchdog(&box_, 240);
+    const e2e::QuentaRun r = e2e::RunQuenta(ToEngineTest("A/C compressor relay 2") + ";press:Down;" +
+                                                Await(testevent::kActiveControlExecute) + ";close",
+                                            {}, 120);
+    ExpectCleanEnd(r);
+    const std::vector<Bytes> wire = ControlsAndStops();
+    EXPECT_EQ(LastControlBeforeStop(wire), (Bytes{0xA5, 0x04, 0x00, 0x00, 0x00, 0x00})) << r.Output;
+    EXPECT_LE(Controls().size(), 2u * 51 * 4);
+}
+
+// busyRepeatRequest (0x21) until the communication thread gives up: message
+// 4203, then the screen leaves; nothing goes to the ECU while the boxes are
+// open (real boxes here, so replies keep arriving while they are).
+TEST_F(ActiveControlE2E, ABusyRepeatAnswerShowsTheNegativeAnswerThenLeavesWithoutPolling) {
+    StartBox({"--ecu-rule", "A5:04,neg=21,count=0"});
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string shot = Artifact("activecontrol_busy_repeat.png");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        ToEngineTest("A/C compressor relay 2") + ";press:Down;" + Await(testevent::MessageBox("[4203]")) +
+            ";settle;rootshot:" + shot + ";dialog-ok;" + Await(testevent::MessageBox("Communication stopped")) +
+            ";settle;settle;click:&No;" + Await(testevent::kActiveControlClosed) + ";settle;close",
+        {{"QUENTA_TEST_SHOW_MESSAGES", "1"}}, 120);
+    ExpectCleanEnd(r);
+    const std::vector<std::string> boxes = r.Starting("message box: ");
+    ASSERT_EQ(boxes.size(), 2u) << r.Output;
+    EXPECT_TRUE(boxes[0].starts_with("message box: [4203]")) << r.Output;
+    // After the control's last answer: at most the poll that was already out, then the stop.
+    const std::vector<Bytes> wire = e2e::LoggedRequestData(box_, {});
+    std::size_t lastControl = 0;
+    for (std::size_t i = 0; i < wire.size(); ++i)
+        if (!wire[i].empty() && wire[i][0] == 0xA5) lastControl = i;
+    // Each poll ends with its DTC read: count those.
+    std::size_t after = 0;
+    for (std::size_t i = lastControl + 1; i < wire.size(); ++i)
+        if (!wire[i].empty() && wire[i][0] == 0x18) ++after;
+    EXPECT_LE(after, 1u) << "polls after the session failed";
+    // A communication error ended the session: nothing is handed back.
+    EXPECT_EQ(Controls().back(), (Bytes{0xA5, 0x04, 0x01, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(fs::exists(shot));
 }
 
 }  // namespace

@@ -30,9 +30,11 @@ const std::string kToDumpAc =
 // Types identifier 01 and starts with Enter.
 const std::string kStart01 = "press:0;press:1;press:Return;" + Await(testevent::DumpStarted("01")) + ";";
 
+// The CSV line of an answer: its bytes from `from` on, zero-filled to the record's 256 values.
 std::string CsvLine(const std::vector<std::uint8_t>& bytes, std::size_t from) {
-    return from < bytes.size() ? testhex::Format(bytes.data() + from, bytes.size() - from, ", ")
-                               : std::string();
+    std::vector<std::uint8_t> record(256, 0);
+    for (std::size_t i = from; i < bytes.size() && i - from < record.size(); ++i) record[i - from] = bytes[i];
+    return testhex::Format(record.data(), record.size(), ", ");
 }
 
 class DumpE2E : public e2e::ProgramTest {
@@ -144,6 +146,61 @@ TEST_F(DumpE2E, ControlCommandGoesOutAsTypedAndAgainWhileBusy) {
     EXPECT_EQ(r.Starting("dump command "), (std::vector<std::string>{"dump command 01 FF 00 00 00"})) << r.Output;
     // Busy five times, then done: six commands with exactly the typed bytes.
     EXPECT_EQ(e2e::LoggedRequests(box_, {0xA5, 0x01, 0xFF, 0x00, 0x00, 0x00}), 6u);
-    EXPECT_EQ(e2e::LoggedRequests(box_, {0xA5}), 6u);
-    EXPECT_EQ(e2e::LoggedAnswers(box_, {0xE5, 0x01}).size(), 1u);
+    // Leaving hands the pump back: its release, busy five times as well, then done.
+    EXPECT_EQ(e2e::LoggedRequests(box_, {0xA5, 0x01, 0x00, 0x00, 0x00, 0x00}), 6u);
+    EXPECT_EQ(e2e::LoggedRequests(box_, {0xA5}), 12u);
+    EXPECT_EQ(e2e::LoggedAnswers(box_, {0xE5, 0x01}).size(), 2u);
 }
+
+namespace {
+
+// Types CPID and CO1-CO4 after the identifier and sends them with Enter.
+std::string TypeCommand(const std::string& bytes) {
+    std::string actions = "press:Tab;";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == ' ') {
+            actions += "press:Tab;";
+            continue;
+        }
+        actions += std::string("press:") + bytes[i] + ";";
+    }
+    return actions + "press:Return;";
+}
+
+struct DumpWayOut {
+    const char* name;
+    const char* leave;  // after the command was answered
+};
+
+class DumpWayOutE2E : public DumpE2E, public ::testing::WithParamInterface<DumpWayOut> {};
+
+// After Execute drove the fuel pump (01 FF 00 00 00), every way out sends its
+// release (01 00 00 00 00) before the ECU session ends.
+TEST_P(DumpWayOutE2E, TheCommandedActuatorIsHandedBackBeforeTheSessionEnds) {
+    StartBox();
+    e2e::CWatchdog watchdog(&box_, 240);
+    const e2e::QuentaRun r = e2e::RunQuenta(kToDumpAc + kStart01 + Await(testevent::DumpAnswer(3)) + ";" +
+                                            TypeCommand("01 ff 00 00 00") + Await(testevent::kDumpCommand) +
+                                            ";" + Await(testevent::DumpAnswer(10)) + ";" + GetParam().leave);
+    ExpectCleanEnd(r);
+    std::vector<std::vector<std::uint8_t>> wire;
+    for (const auto& b : e2e::LoggedRequestData(box_, {}))
+        if (!b.empty() && (b[0] == 0xA5 || b[0] == 0x82)) wire.push_back(b);
+    ASSERT_FALSE(wire.empty());
+    EXPECT_EQ(wire.back(), (std::vector<std::uint8_t>{0x82})) << "a control after the session ended";
+    std::vector<std::vector<std::uint8_t>> controls;
+    for (const auto& b : wire)
+        if (b[0] == 0xA5) controls.push_back(b);
+    const std::vector<std::vector<std::uint8_t>> expected = {{0xA5, 0x01, 0xFF, 0x00, 0x00, 0x00},
+                                                             {0xA5, 0x01, 0x00, 0x00, 0x00, 0x00}};
+    EXPECT_EQ(controls, expected) << r.Output;
+}
+
+const std::string kExitAfterHold = std::string("click:Exit;") + Await(testevent::kDumpDialogClosed) + ";settle;close";
+
+INSTANTIATE_TEST_SUITE_P(Ways, DumpWayOutE2E,
+                         ::testing::Values(DumpWayOut{"Exit", kExitAfterHold.c_str()},
+                                           DumpWayOut{"CloseButton", "close"}),
+                         [](const ::testing::TestParamInfo<DumpWayOut>& p) { return std::string(p.param.name); });
+
+}  // namespace

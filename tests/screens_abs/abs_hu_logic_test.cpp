@@ -34,6 +34,7 @@ public:
     std::string Text(const char* key) override { return key; }
     void EndWizard() override { events.push_back("end"); }
     void RunAnswered(int how) override { events.push_back("answered " + std::to_string(how)); }
+    void ShowSelectPage() override { events.push_back("select"); }
 
     std::vector<PT_TRANSACTION*> posted;
     Log events;
@@ -114,7 +115,15 @@ TEST(AbsHuLogic, EveryFailureEndsTheWizard) {
          {0x7F, 0xA5, 0x12},
          false,
          {"post 21 18", "post A5", "text IDL_RES_ERR_AC_HU_CANCEL", "end"}},
-        {"transport error", 1, noDtc, 0, 0x10, ok, false, {"post 21 18", "post A5", "error 16", "end"}},
+        // Unanswered: the unit may be running, so it is handed back before the end.
+        {"transport error",
+         1,
+         noDtc,
+         0,
+         0x10,
+         ok,
+         false,
+         {"post 21 18", "post A5", "error 16", "post A5", "end"}},
         {"transport error under a modal box", 1, noDtc, 0x10, 0, ok, true, {"post 21 18", "defer", "end"}},
     };
     for (const Case& c : cases) {
@@ -126,8 +135,98 @@ TEST(AbsHuLogic, EveryFailureEndsTheWizard) {
         logic.Run(c.wheel);
         Answer(logic, host, c.preStatus, c.dtc);
         if (host.posted.size() == 2) Answer(logic, host, c.controlStatus, {}, c.control);
+        if (logic.IsReleasing()) Answer(logic, host, 0, {}, ok);
         EXPECT_EQ(host.events, c.expected);
     }
+}
+
+// The bytes of the last request posted, after its header.
+std::string LastRequest(const CFakeAbsHost& host) {
+    unsigned h = 0;
+    unsigned l = 0;
+    const PASSTHRU_MSG& m = host.posted.back()->Requests[0];
+    if (!ParseHeader(&m, &h, &l)) return "?";
+    std::string out;
+    for (unsigned i = 0; i < l; ++i) {
+        char b[4];
+        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", m.Data[h + i]);
+        out += b;
+    }
+    return out;
+}
+
+// A circuit the ECU took (or is still running) is handed back, control state
+// 0, before Finish shows the selection, before Cancel or an error ends the
+// wizard; a refused one has nothing to hand back.
+TEST(AbsHuLogic, ADrivenUnitIsHandedBackOnEveryWayOut) {
+    const std::vector<std::uint8_t> ok{0xE5, 0x05};
+    const std::vector<std::uint8_t> noDtc{0x58, 0};
+    struct Case {
+        const char* name;
+        std::uint32_t controlStatus;
+        std::vector<std::uint8_t> control;
+        CAbsHuLogic::Then then;  // kNothing: the next circuit's preconditions fail
+        Log tail;                // the events after the control's answer
+    } cases[] = {
+        {"finish", 0, ok, CAbsHuLogic::Then::kSelectPage, {"answered 0", "post A5", "select"}},
+        {"cancel", 0, ok, CAbsHuLogic::Then::kEndWizard, {"answered 0", "post A5", "end"}},
+        {"cancel while still running",
+         ERR_APP_NEGATIVE_RESPONSE,
+         {0x7F, 0xA5, 0x23},
+         CAbsHuLogic::Then::kEndWizard,
+         {"answered 1", "post A5", "end"}},
+        {"error on the next circuit",
+         0,
+         ok,
+         CAbsHuLogic::Then::kNothing,
+         {"answered 0", "post 21 18", "text a DTC is present", "post A5", "end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCtrlAcItem item = MakeStateControl(0);
+        CFakeAbsHost host;
+        CAbsHuLogic logic(host, &item);
+        logic.Run(ABS_WHEEL_FRONT);
+        Answer(logic, host, 0, noDtc);
+        EXPECT_EQ(LastRequest(host), "A5 05 01 00 00 00");
+        host.events.clear();
+        Answer(logic, host, c.controlStatus, {}, c.control);
+        EXPECT_TRUE(logic.IsDriven());
+        if (c.then == CAbsHuLogic::Then::kNothing) {
+            logic.Run(ABS_WHEEL_REAR);
+            Answer(logic, host, 0, {0x58, 1, 0x01, 0x00, 0x60});
+        } else {
+            EXPECT_TRUE(logic.Release(c.then));
+        }
+        EXPECT_EQ(LastRequest(host), "A5 05 00 00 00 00");
+        Answer(logic, host, 0, {}, ok);
+        EXPECT_EQ(host.events, c.tail);
+        EXPECT_FALSE(logic.IsDriven());
+        EXPECT_FALSE(logic.Release(CAbsHuLogic::Then::kEndWizard));  // nothing left to hand back
+    }
+    CCtrlAcItem item = MakeStateControl(0);
+    CFakeAbsHost host;
+    CAbsHuLogic logic(host, &item);
+    logic.Run(ABS_WHEEL_FRONT);
+    Answer(logic, host, 0, noDtc);
+    Answer(logic, host, ERR_APP_NEGATIVE_RESPONSE, {}, {0x7F, 0xA5, 0x12});
+    EXPECT_FALSE(logic.IsDriven());
+    EXPECT_EQ(host.posted.size(), 2u);
+}
+
+TEST(AbsHuLogic, ABusyReleaseIsRepeatedWithinTheBoundThenTheWizardEnds) {
+    CCtrlAcItem item = MakeStateControl(0);
+    CFakeAbsHost host;
+    CAbsHuLogic logic(host, &item);
+    logic.Run(ABS_WHEEL_FRONT);
+    Answer(logic, host, 0, {0x58, 0});
+    Answer(logic, host, 0, {});
+    ASSERT_TRUE(logic.Release(CAbsHuLogic::Then::kEndWizard));
+    const std::size_t before = host.posted.size();
+    for (int i = 0; i < 500 && logic.IsReleasing(); ++i)
+        Answer(logic, host, ERR_APP_NEGATIVE_RESPONSE, {}, {0x7F, 0xA5, 0x23});
+    EXPECT_EQ(host.posted.size() - before, ABS_BUSY_REPEAT_LIMIT);
+    EXPECT_EQ(host.events.back(), "end");
 }
 
 TEST(AbsHuLogic, RearCircuitNeedsAThirdState) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/screens_activecontrol/active_control_rig.h"
 
 namespace {
@@ -71,14 +73,30 @@ TEST(ActiveControlLogic, FailingPreconditionShowsItsMessageReleasesAndCloses) {
     EXPECT_EQ(rig.host.log.size(), 5u);
 }
 
-TEST(ActiveControlLogic, FailingBeforeAnyControlClosesWithoutAControlRequest) {
+TEST(ActiveControlLogic, FailingBeforeAnyControlStillReleasesThenCloses) {
     ActiveControlRig rig(MakeNumericControl(0));
     rig.lid1 = {150};
     rig.Start();
     rig.Reply();
     EXPECT_EQ(rig.host.messages, (Log{"condition engine too fast"}));
+    // The ECU may hold a control an earlier screen gave it: the release goes out anyway.
+    EXPECT_EQ(rig.host.log, (Log{"poll", "control 05 00 00 00 00"}));
+    EXPECT_FALSE(rig.host.closed);
+    rig.Reply();
     EXPECT_TRUE(rig.host.closed);
-    EXPECT_EQ(rig.host.log, (Log{"poll"}));
+}
+
+TEST(ActiveControlLogic, LeavingAnUntouchedControlReleasesItUnlessTheSessionFailed) {
+    for (const std::uint32_t lastError : {0u, 0x80100007u}) {
+        ActiveControlRig rig(MakeStateControl(0));
+        StartPassed(rig);
+        rig.host.lastError = lastError;
+        rig.host.RequestClose();
+        while (!rig.host.outstanding.empty()) rig.Reply();
+        EXPECT_TRUE(rig.host.closed) << lastError;
+        const bool released = rig.host.log.back() == "control 05 00 00 00 00";
+        EXPECT_EQ(released, lastError == 0) << lastError;
+    }
 }
 
 TEST(ActiveControlLogic, ADtcInTheAnswerBlocksTheControl) {
@@ -118,6 +136,39 @@ TEST(ActiveControlLogic, ValuesOutsideTheRangeOrOptionsAreRefused) {
     EXPECT_EQ(state.logic.Execute(kControlId, 3), 1);
     EXPECT_EQ(state.logic.Execute(kControlId, 2), 0);
     EXPECT_EQ(state.host.log.back(), "control 05 02 00 00 00");
+}
+
+// A value the technician chose and the screen does not send is never dropped
+// silently: the failing precondition, the pending check or the range is shown.
+TEST(ActiveControlLogic, EveryRefusedValueSaysWhy) {
+    {
+        ActiveControlRig rig(MakeNumericControl(0));
+        StartPassed(rig);
+        rig.host.messages.clear();
+        EXPECT_EQ(rig.logic.Execute(kControlId, 121), 1);
+        EXPECT_EQ(rig.host.messages, (Log{"refused range 40 - 120"}));
+    }
+    {
+        ActiveControlRig rig(MakeNumericControl(0));
+        StartPassed(rig);
+        ASSERT_EQ(rig.logic.Execute(kControlId, 80), 0);
+        rig.Reply();  // the poll sent before the control
+        rig.Reply();  // the control: no answer after it yet
+        rig.host.messages.clear();
+        EXPECT_EQ(rig.logic.Execute(kControlId, 90), 1);
+        EXPECT_EQ(rig.host.messages, (Log{"refused unknown "}));
+    }
+    {
+        ActiveControlRig rig(MakeNumericControl(0));
+        StartPassed(rig);
+        rig.lid1 = {150};
+        rig.host.modal = true;  // the screen stays while a box is open
+        rig.Reply();
+        rig.host.modal = false;
+        rig.host.messages.clear();
+        EXPECT_EQ(rig.logic.Execute(kControlId, 80), 1);
+        EXPECT_EQ(rig.host.messages, (Log{"refused failed engine too fast"}));
+    }
 }
 
 TEST(ActiveControlLogic, AskFlagAsksAndNoSendsNothing) {
@@ -161,6 +212,60 @@ TEST(ActiveControlLogic, BusyAnswerRepeatsTheSameControl) {
     rig.controlAnswer = {0xE5, kControlNumber};
     rig.Reply();
     EXPECT_EQ(rig.host.endEdits, std::vector<bool>{true});
+}
+
+// The ECU answering "routine not complete" for ever: the control, or the
+// release on the way out, goes out again at most the bound's number of times,
+// then message 4203; a control given up leaves the screen, handing it back.
+TEST(ActiveControlLogic, AnEndlesslyBusyControlOrReleaseIsGivenUpAfterTheBound) {
+    for (const bool release : {false, true}) {
+        SCOPED_TRACE(release ? "release" : "control");
+        ActiveControlRig rig(MakeNumericControl(0));
+        StartPassed(rig);
+        rig.logic.Execute(kControlId, 80);
+        rig.Reply();  // poll
+        if (release) {
+            rig.Reply();  // the control is taken
+            rig.host.RequestClose();
+            rig.Reply();  // the outstanding poll: then the release
+        }
+        const std::string sent = release ? "control 05 00 00 00 00" : "control 05 00 00 50 00";
+        rig.controlAnswer = {0x7F, 0xA5, 0x23};
+        for (int i = 0; i < 1000 && !rig.host.outstanding.empty() && rig.host.shownErrors.empty(); ++i)
+            rig.Reply(rig.OldestIsControl() ? AC_RESULT_NEGATIVE : 0);
+        const auto posted = std::count(rig.host.log.begin(), rig.host.log.end(), sent);
+        EXPECT_EQ(posted, AC_BUSY_REPEAT_LIMIT + 1);
+        EXPECT_EQ(rig.host.shownErrors, std::vector<std::uint32_t>{AC_RESULT_NEGATIVE});
+        EXPECT_EQ(rig.host.lastError, 0u);  // a refusal, not a broken session
+        rig.controlAnswer = {0xE5, kControlNumber};
+        while (!rig.host.outstanding.empty()) rig.Reply();
+        EXPECT_TRUE(rig.host.closed);
+        if (!release) {
+            EXPECT_EQ(rig.host.endEdits, std::vector<bool>{false});
+            EXPECT_EQ(rig.host.left, 1);
+            EXPECT_EQ(rig.host.log.back(), "control 05 00 00 00 00");
+        }
+    }
+}
+
+// A negative answer other than busy or refused (here 0x21 busyRepeatRequest,
+// which the communication thread already tried again) ends the session: its
+// message, the screen leaves, and no poll or control goes out any more, so
+// nothing is sent while the question about the recorded data is open.
+TEST(ActiveControlLogic, ACommunicationErrorStopsEverythingBeforeTheScreenLeaves) {
+    ActiveControlRig rig(MakeNumericControl(0));
+    StartPassed(rig);
+    rig.logic.Execute(kControlId, 80);
+    rig.Reply();  // poll, which posts the next one
+    rig.controlAnswer = {0x7F, 0xA5, 0x21};
+    rig.Reply(AC_RESULT_NEGATIVE);
+    EXPECT_EQ(rig.host.shownErrors, std::vector<std::uint32_t>{AC_RESULT_NEGATIVE});
+    EXPECT_EQ(rig.host.left, 1);
+    const std::size_t sent = rig.host.log.size();
+    while (!rig.host.outstanding.empty()) rig.Reply();
+    EXPECT_EQ(rig.host.log.size(), sent);
+    EXPECT_EQ(rig.logic.Execute(kControlId, 88), 1);
+    EXPECT_EQ(rig.host.log.size(), sent);
 }
 
 TEST(ActiveControlLogic, RefusedControlShowsMessage4206AndTheScreenStays) {

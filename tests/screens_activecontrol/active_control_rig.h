@@ -32,6 +32,10 @@ public:
     bool AskExecute(const std::string& name) override;
     void ShowSucceeded(const std::string& name) override { messages.push_back("succeeded " + name); }
     void ShowConditionMessage(const std::string& text) override { messages.push_back("condition " + text); }
+    void ShowRefusal(AcRefusal why, const std::string& detail) override {
+        static const char* const kWhy[] = {"failed", "unknown", "range"};
+        messages.push_back(std::string("refused ") + kWhy[static_cast<int>(why)] + " " + detail);
+    }
     void PanelSelect(const PANEL_ITEM& item, const std::vector<std::string>& options) override;
     void PanelEnable(bool enable) override { panelEnabled = enable; }
     void PanelEndEdit(bool commit) override { endEdits.push_back(commit); }

@@ -19,6 +19,13 @@ std::vector<std::uint8_t> Answer(std::uint32_t n, std::size_t length) {
     return bytes;
 }
 
+// ", 00" n times: the zero values that fill a CSV line past the answer.
+std::string Zeros(std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += ", 00";
+    return out;
+}
+
 }  // namespace
 
 TEST(DumpRing, KeepsTheLastThousandAnswersOldestFirst) {
@@ -53,7 +60,7 @@ TEST(DumpRing, EachRecordKeepsItsOwnLengthAndRoom) {
     EXPECT_EQ(newest.data[3], 0);
     std::string line;
     AppendDumpCsvLine(newest, line);
-    EXPECT_EQ(line, "09, 0A, 0B\n");
+    EXPECT_EQ(line, "09, 0A, 0B" + Zeros(253) + "\n");
 }
 
 TEST(DumpView, HoldPositionsAndThumbWithoutDividingByZero) {
@@ -155,9 +162,11 @@ TEST(DumpExport, LinesAreUpperCaseHexSeparatedByCommaBlankEndedByLineFeed) {
     ring.Store(a, sizeof a, 0);
     ring.Store(b, sizeof b, 5);
     ring.Store(nullptr, 0, 9);
-    EXPECT_EQ(BuildDumpExportText(ring, 0, 1), "00, AB, 0F\nFF\n\n");
-    EXPECT_EQ(BuildDumpExportText(ring, 1, 0), "FF\n");
-    EXPECT_EQ(BuildDumpExportText(ring, 77, 0), "\n");
+    // Each line holds all 256 values of its record, zero past the answer.
+    const std::string empty = "00" + Zeros(255) + "\n";
+    EXPECT_EQ(BuildDumpExportText(ring, 0, 1), "00, AB, 0F" + Zeros(253) + "\nFF" + Zeros(255) + "\n" + empty);
+    EXPECT_EQ(BuildDumpExportText(ring, 1, 0), "FF" + Zeros(255) + "\n");
+    EXPECT_EQ(BuildDumpExportText(ring, 77, 0), empty);
 
     std::vector<std::uint8_t> full(255);
     for (std::size_t i = 0; i < full.size(); ++i) full[i] = static_cast<std::uint8_t>(i);
@@ -165,7 +174,7 @@ TEST(DumpExport, LinesAreUpperCaseHexSeparatedByCommaBlankEndedByLineFeed) {
     for (int n = 0; n < 1001; ++n) big.Store(full.data(), full.size(), 0);
     const std::string text = BuildDumpExportText(big, 0, 1);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1000);
-    EXPECT_EQ(text.size(), 1000u * (255 * 4 - 2 + 1));
+    EXPECT_EQ(text.size(), 1000u * (256 * 4 - 2 + 1));
     EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 

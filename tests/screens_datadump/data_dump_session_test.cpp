@@ -32,6 +32,16 @@ public:
         void OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) override {
             R.session.OnTransactionDone(request, result);
         }
+        // As the screen: what a command drove is handed back before the close.
+        bool RequestClose() override {
+            if (ClosePending || ClosePosted) return true;
+            if (!R.session.RequestExit()) {
+                ClosePending = true;
+                return true;
+            }
+            return CFormBase::RequestClose();
+        }
+
         DumpRig& R;
     };
 
@@ -137,10 +147,14 @@ TEST(DumpSession, ExitWaitsForEveryOutstandingReply) {
     rig.Step();
     EXPECT_EQ(rig.Count("exit ready"), 0u);
     rig.Step();
+    // The command was taken: its release goes out before the exit completes.
+    EXPECT_EQ(rig.Count("exit ready"), 0u);
+    rig.Step();
     EXPECT_EQ(rig.Count("exit ready"), 1u);
     EXPECT_EQ(rig.bridge.WaiterCount(), 0u);
     EXPECT_EQ(rig.Writes("21").size(), 1u);
-    EXPECT_EQ(rig.Writes("A5").size(), 1u);
+    ASSERT_EQ(rig.Writes("A5").size(), 2u);
+    EXPECT_NE(rig.Writes("A5")[1].find("A5 10 00 00 00 00"), std::string::npos);
 
     DumpRig idle;
     EXPECT_TRUE(idle.session.RequestExit());
@@ -250,6 +264,12 @@ TEST(DumpSession, CommandFailuresHoldAndAreReported) {
         for (const std::string& e : rig.events) shown += e.rfind("error ", 0) == 0 && e != "error hold";
         EXPECT_EQ(shown, 1u);
         rig.Drain();
+        // A refused command drove nothing; one without an answer may have, so it is handed back.
+        const auto commands = rig.Writes("A5");
+        ASSERT_FALSE(commands.empty());
+        const bool released = commands.back().find("A5 10 00 00 00 00") != std::string::npos;
+        EXPECT_EQ(released, c.answer.empty()) << commands.back();
+        EXPECT_TRUE(rig.session.Driven().empty());
     }
 }
 
@@ -284,4 +304,91 @@ TEST(DumpSession, LeavingWithAReadOutstandingClosesOnTheReply) {
     rig.Step();
     EXPECT_EQ(rig.Count("closed"), 1u);
     EXPECT_EQ(rig.bridge.WaiterCount(), 0u);
+}
+
+// Starts reading LID 05 and sends kCommand, which the ECU takes.
+void DriveCpid10(DumpRig& rig) {
+    rig.comm.fake.PushAnswer(Ecu({0x61, 0x05, 0x01}));
+    rig.comm.fake.PushAnswer(Ecu({0xE5, 0x10}));
+    rig.session.SetLid(0x05);
+    rig.session.Start();
+    ASSERT_TRUE(rig.session.Execute(kCommand));
+    rig.Step();  // read
+    rig.Step();  // command taken
+}
+
+// Every way out after a command drove CPID 10 hands it back (10 00 00 00 00)
+// before the exit or the close completes; a refused command drove nothing.
+TEST(DumpSession, WhatACommandDroveIsHandedBackOnEveryWayOut) {
+    enum class Way { kExit, kClose, kReadError };
+    struct Case {
+        const char* name;
+        Way way;
+    } cases[] = {{"exit", Way::kExit}, {"close", Way::kClose}, {"read error", Way::kReadError}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DumpRig rig;
+        DriveCpid10(rig);
+        EXPECT_EQ(rig.session.Driven(), std::vector<std::uint8_t>{0x10});
+        switch (c.way) {
+            case Way::kExit:
+                rig.comm.fake.SetAutoAnswer(true);
+                EXPECT_FALSE(rig.session.RequestExit());
+                break;
+            case Way::kClose:
+                rig.comm.fake.SetAutoAnswer(true);
+                rig.form.RequestClose();
+                break;
+            case Way::kReadError:
+                break;  // the next read gets no answer
+        }
+        for (int i = 0; i < 20 && rig.bridge.WaiterCount() > 0; ++i) {
+            rig.Step();
+            if (c.way == Way::kReadError) rig.comm.fake.SetAutoAnswer(true);
+        }
+        const auto commands = rig.Writes("A5");
+        ASSERT_FALSE(commands.empty());
+        EXPECT_NE(commands.back().find("A5 10 00 00 00 00"), std::string::npos) << commands.back();
+        // One release transaction (the thread tries an unanswered one up to four times).
+        const auto releases = std::count_if(commands.begin(), commands.end(), [](const std::string& w) {
+            return w.find("A5 10 00 00 00 00") != std::string::npos;
+        });
+        EXPECT_GE(releases, 1);
+        EXPECT_LE(releases, 4);
+        EXPECT_TRUE(rig.session.Driven().empty());
+        if (c.way == Way::kExit) {
+            EXPECT_EQ(rig.Count("exit ready"), 1u);
+        }
+        if (c.way == Way::kClose) {
+            EXPECT_EQ(rig.Count("closed"), 1u);
+        }
+        EXPECT_EQ(rig.bridge.WaiterCount(), 0u);
+    }
+}
+
+TEST(DumpSession, AReleaseTypedAsACommandLeavesNothingToHandBack) {
+    DumpRig rig;
+    rig.comm.fake.SetAutoAnswer(true);
+    rig.session.SetLid(0x05);
+    rig.session.Start();
+    ASSERT_TRUE(rig.session.Execute(kCommand));
+    const std::uint8_t release[5] = {0x10, 0x00, 0x00, 0x00, 0x00};
+    ASSERT_TRUE(rig.session.Execute(release));
+    for (int i = 0; i < 4; ++i) rig.Step();
+    EXPECT_TRUE(rig.session.Driven().empty());
+    EXPECT_FALSE(rig.session.RequestExit());
+    rig.Drain();
+    EXPECT_EQ(rig.Writes("A5").size(), 2u);
+    EXPECT_EQ(rig.Count("exit ready"), 1u);
+}
+
+TEST(DumpSession, ABusyReleaseIsBoundedAndTheExitStillCompletes) {
+    DumpRig rig;
+    DriveCpid10(rig);
+    rig.comm.fake.SetIdleAnswer(Ecu({0x7F, 0xA5, 0x23}));
+    EXPECT_FALSE(rig.session.RequestExit());
+    rig.Drain();
+    const auto commands = rig.Writes("A5");
+    EXPECT_EQ(commands.size(), 1 + (CDataDumpSession::kMaxBusyResends + 1) * 4);
+    EXPECT_EQ(rig.Count("exit ready"), 1u);
 }
