@@ -18,22 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program as a hard link (it finds its folders beside the link), the
-// build's folders as links, and a Locale folder with both dictionaries.
+// A program folder of the test's own with both dictionaries.
 std::string TwoLanguageInstallation() {
-    const fs::path bin = e2e::BinDir();
     const fs::path dir = fs::path(QUENTA_ARTIFACTS) / "two_language_install";
-    fs::remove_all(dir);
+    const std::string program = e2e::LinkedInstallation(dir.string(), {"Locale"});
     fs::create_directories(dir / "Locale");
-    for (const fs::directory_entry& entry : fs::directory_iterator(bin)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "Locale" || name == "quenta") continue;
-        fs::create_symlink(entry.path(), dir / name);
-    }
-    fs::copy_file(bin / "Locale" / "ENU.csv", dir / "Locale" / "ENU.csv");
+    fs::copy_file(fs::path(e2e::BinDir()) / "Locale" / "ENU.csv", dir / "Locale" / "ENU.csv");
     fs::copy_file(QUENTA_PSEUDO_DICTIONARY, dir / "Locale" / "DEU.csv");
-    fs::create_hard_link(bin / "quenta", dir / "quenta");
-    return (dir / "quenta").string();
+    return program;
 }
 
 using LanguageE2E = e2e::ProgramTest;
