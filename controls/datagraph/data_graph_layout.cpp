@@ -90,7 +90,6 @@ std::vector<CTRL_RECT> CDataGraphModel::LiveParts() const {
     if (IsGraphView()) {
         add(edge(0), body.top, edge(1), rowsBottom);
         add(edge(2), body.top, edge(3), rowsBottom);
-        add(edge(0), rowsBottom, edges.back(), rowsBottom + m_nAxisHeight);
     } else {
         add(edge(1), body.top, edges.back(), rowsBottom);
     }

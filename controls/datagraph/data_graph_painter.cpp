@@ -205,11 +205,18 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
     const std::int32_t iconRight = row.left + (icon ? DG_ICON_COLUMN : 0);
     m_Canvas.SetTextColor(fg);
     m_Canvas.SetPen(kGrey, 1, PenStyle::kSolid);
+    const CTRL_RECT clip = m_Canvas.GetClipBox();
     std::int32_t x = row.left;
     for (std::size_t i = 0; i < columns.size() && i < widths.size(); ++i) {
         const std::int32_t right = x + widths[i];
         const CTRL_RECT cell = i == 0 ? CTRL_RECT{iconRight + 4, row.top + 2, right - 4, row.bottom - 2}
                                       : CTRL_RECT{x + 6, row.top + 2, right - 6, row.bottom - 2};
+        // A live sample repaints the value columns only: text is the costly part.
+        if (Empty(Intersect(cell, clip))) {
+            Line(right - 1, row.top, right - 1, row.bottom);
+            x = right;
+            continue;
+        }
         const std::uint32_t content = columns[i].GetContent();
         std::string text;
         if (content & COLUMN_CONTENT_NAME)
@@ -228,13 +235,11 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
         x = right;
     }
     if (m_bPrinting) Line(row.left, row.top, row.left, row.bottom);
-    const CTRL_RECT clip = m_Canvas.GetClipBox();
     Line(std::max(row.left, clip.left), row.bottom - 1, std::min(row.right, clip.right), row.bottom - 1);
 }
 
 void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT& row, bool firstOnPage) {
     const CGraphItem& item = m_Model.Items()[static_cast<std::size_t>(itemIndex)];
-    IDataGraphSink* sink = m_Model.Sink();
     const auto [bg, fg] = RowColours(cursor, m_Model.HasFocus());
     const std::vector<std::int32_t>& widths = m_Model.HeaderWidths();
     const std::int32_t w0 = widths.size() > 0 ? widths[0] : 0;
@@ -252,7 +257,31 @@ void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT
     DrawGraphPane({row.left + w0 + w1 + 4, row.top + 4, row.left + w0 + w1 + w2 - 6, row.bottom - 4}, item,
                   labels, &triggerY);
 
-    // Name, cut to whole lines above the value lines.
+    const CTRL_RECT clip = m_Canvas.GetClipBox();
+    if (!Empty(Intersect({row.left, row.top, row.left + w0, row.bottom}, clip)))
+        DrawNameAndValues(item, row, w0, icon, bg, fg);
+    if (!Empty(Intersect({row.left + w0, row.top, row.left + w0 + w1, row.bottom}, clip))) {
+        m_Canvas.SetTextColor(kWindowText);
+        for (const GRAPH_LABEL& label : labels) {
+            if (label.y < 0) continue;
+            m_Canvas.DrawText(label.text, {row.left + w0 + 6, label.y, row.left + w0 + w1 - 6, label.y + th},
+                              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        }
+    }
+    m_Canvas.SetPen(kGrey, 1, PenStyle::kSolid);
+    if (m_bPrinting) {
+        if (firstOnPage) Line(row.left, row.top, row.right, row.top);
+        Line(row.left, row.top, row.left, row.bottom);
+        Line(row.right - 1, row.top, row.right - 1, row.bottom);
+    }
+    Line(row.left, row.bottom - 1, row.right, row.bottom - 1);
+}
+
+// The name, cut to whole lines above the value lines, and one value line per data set.
+void CDataGraphPainter::DrawNameAndValues(const CGraphItem& item, const CTRL_RECT& row, std::int32_t w0, bool icon,
+                                          CTRL_COLOR bg, CTRL_COLOR fg) {
+    IDataGraphSink* sink = m_Model.Sink();
+    const std::int32_t th = m_Metrics.textHeight;
     const std::int32_t iconRight = row.left + (icon ? DG_ICON_COLUMN : 0);
     const std::uint32_t nameFormat = DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
     CTRL_RECT name = m_Canvas.CalcText(item.Name, {iconRight + 4, row.top + 6, row.left + w0 - 4, row.bottom},
@@ -298,20 +327,6 @@ void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT
         m_Canvas.DrawText(text, line, lineFormat);
         y = line.bottom;
     }
-
-    m_Canvas.SetTextColor(kWindowText);
-    for (const GRAPH_LABEL& label : labels) {
-        if (label.y < 0) continue;
-        m_Canvas.DrawText(label.text, {row.left + w0 + 6, label.y, row.left + w0 + w1 - 6, label.y + th},
-                        DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    }
-    m_Canvas.SetPen(kGrey, 1, PenStyle::kSolid);
-    if (m_bPrinting) {
-        if (firstOnPage) Line(row.left, row.top, row.right, row.top);
-        Line(row.left, row.top, row.left, row.bottom);
-        Line(row.right - 1, row.top, row.right - 1, row.bottom);
-    }
-    Line(row.left, row.bottom - 1, row.right, row.bottom - 1);
 }
 
 void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& item, GraphLabels& labels,

@@ -54,6 +54,8 @@ public:
     std::int32_t TimeX(const CTRL_RECT& plot, std::int64_t time) const;
 
 private:
+    void DrawNameAndValues(const CGraphItem& item, const CTRL_RECT& row, std::int32_t w0, bool icon,
+                           CTRL_COLOR bg, CTRL_COLOR fg);
     void DrawTrace(const CTRL_RECT& plot, const CGraphItem& item, CSampleCursor* set, int penWidth);
     void Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
 

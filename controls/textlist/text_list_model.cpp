@@ -114,8 +114,10 @@ const TL_CELL_LAYOUT& CTextListModel::LayCell(const std::string& text, std::int3
     std::string key = std::to_string(width) + (wrapped ? "w" : "s");
     key += '\x1f';
     key += text;
-    if (const auto found = m_CellCache.find(key); found != m_CellCache.end()) return found->second;
-    if (m_CellCache.size() >= kCellCacheLimit) m_CellCache.clear();
+    if (const auto found = m_CellCache.find(key); found != m_CellCache.end()) {
+        found->second.used = m_nMeasurePass;
+        return found->second.layout;
+    }
     TL_CELL_LAYOUT cell;
     if (wrapped) {
         cell.lines = m_pHost->WrapText(text, width);
@@ -125,14 +127,19 @@ const TL_CELL_LAYOUT& CTextListModel::LayCell(const std::string& text, std::int3
         cell.lines = {text};
         cell.fits = m_pHost->TextWidth(text) <= width;
     }
-    return m_CellCache.emplace(std::move(key), std::move(cell)).first->second;
+    return m_CellCache.emplace(std::move(key), CachedCell{std::move(cell), m_nMeasurePass})
+        .first->second.layout;
 }
 
 void CTextListModel::MeasureRows() {
     m_RowHeights.clear();
     m_RowHeights.reserve(m_Rows.size());
     m_Layouts.resize(m_Rows.size());
-    for (std::size_t i = 0; i < m_Rows.size(); ++i) m_RowHeights.push_back(MeasureRow(m_Rows[i], m_Layouts[i]));
+    ++m_nMeasurePass;
+    for (std::size_t i = 0; i < m_Rows.size(); ++i)
+        m_RowHeights.push_back(MeasureRow(m_Rows[i], m_Layouts[i]));
+    if (m_CellCache.size() > kCellCacheLimit)
+        std::erase_if(m_CellCache, [this](const auto& entry) { return entry.second.used != m_nMeasurePass; });
 }
 
 std::int32_t CTextListModel::RowHeight(int row) const {

@@ -67,6 +67,9 @@ public:
     CTextListModel(const CTextListModel&) = delete;
     CTextListModel& operator=(const CTextListModel&) = delete;
 
+    // Cells kept laid out for the next rows (see the cache below).
+    std::size_t CachedCells() const { return m_CellCache.size(); }
+
     void SetHost(ITextListHost* host) {
         m_pHost = host ? host : &NullHost;
         m_CellCache.clear();
@@ -131,8 +134,16 @@ private:
     std::vector<CListRow> m_Rows;
     std::vector<std::int32_t> m_RowHeights;
     std::vector<std::vector<TL_CELL_LAYOUT>> m_Layouts;  // per row, per column (a group row: its title)
+    // Laid-out cells by width, wrapping and text. Past the limit, the cells
+    // the latest rows did not use are dropped; the rows' own cells always stay,
+    // so an answer that repeats the last one measures nothing, however long.
     static constexpr std::size_t kCellCacheLimit = 4096;
-    mutable std::unordered_map<std::string, TL_CELL_LAYOUT> m_CellCache;
+    struct CachedCell {
+        TL_CELL_LAYOUT layout;
+        std::uint64_t used = 0;  // the measuring pass that last asked for it
+    };
+    mutable std::unordered_map<std::string, CachedCell> m_CellCache;
+    std::uint64_t m_nMeasurePass = 0;
     int m_nFirstVisibleRow = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "core/session/about_info.h"
 #include "core/session/app_startup.h"
 #include "core/session/settings_keys.h"
+#include "core/text/dictionary.h"
 #include "core/ui/about_dlg.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/model_list_dlg.h"
@@ -47,6 +48,8 @@ bool CCtrlManager::OpenManual() {
     std::string error;
     if (!platform::StartDetached({"xdg-open", path}, error)) {
         testhook::Report(testevent::ManualNotOpened(error));
+        // Without the desktop's opener the technician would see nothing at all.
+        ShowWarning(LookupText("IDL_RES_MANUAL_NO_VIEWER"));
         return false;
     }
     testhook::Report(testevent::ManualOpened(path));

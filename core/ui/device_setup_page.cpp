@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr int kPortLabelId = 1002;
-constexpr int kBaudLabelId = 1003;
-
 std::string Selection(const wxChoice* list) {
     const int i = list->GetSelection();
     return i == wxNOT_FOUND ? std::string("none") : list->GetString(i).utf8_string();
@@ -17,8 +14,8 @@ std::string Selection(const wxChoice* list) {
 
 CDeviceSetupPage* CDeviceSetupPage::Create(wxWindow* parent, const std::string& functionLibrary) {
     auto* page = new CDeviceSetupPage(parent);
-    // The English labels whatever the user's language: the host's own labels
-    // beside the page are in the user's language.
+    // The page's rows stand beside the host's own labels, which are in the
+    // user's language; the library's English labels are not drawn again.
     if (!page->m_library.Open(functionLibrary, "ENU")) {
         page->Destroy();
         testhook::Report(testevent::kDeviceSetupPageNone);
@@ -32,13 +29,10 @@ CDeviceSetupPage::CDeviceSetupPage(wxWindow* parent) : wxPanel(parent) {}
 
 void CDeviceSetupPage::Build() {
     const ZEPH32_SETUP_PAGE& page = m_library.Page();
-    const wxSize labelSize = ConvertDialogToPixels(wxSize(77, -1));
     // A long device path must not widen the sheet.
     const int listWidth = ConvertDialogToPixels(wxSize(103, -1)).x;
-    auto* grid = new wxFlexGridSizer(2, 8, 8);
-    auto* portLabel = new wxStaticText(this, kPortLabelId, wxString::FromUTF8(m_library.PortLabel()));
+    auto* rows = new wxBoxSizer(wxVERTICAL);
     m_pPortList = new wxChoice(this, ZEPH32_SETUP_IDC_COMPORT);
-    auto* baudLabel = new wxStaticText(this, kBaudLabelId, wxString::FromUTF8(m_library.BaudLabel()));
     m_pBaudList = new wxChoice(this, ZEPH32_SETUP_IDC_BAUDRATE);
     std::string ports;
     for (unsigned long i = 0; i < page.PortCount; ++i) {
@@ -55,17 +49,13 @@ void CDeviceSetupPage::Build() {
     m_pPortList->SetSelection(page.SelectedPort >= 0 ? static_cast<int>(page.SelectedPort) : wxNOT_FOUND);
     m_pBaudList->SetSelection(page.SelectedBaud >= 0 ? static_cast<int>(page.SelectedBaud) : wxNOT_FOUND);
     m_pBaudList->Enable(page.BaudEnabled != 0);
-    for (wxWindow* label : {static_cast<wxWindow*>(portLabel), static_cast<wxWindow*>(baudLabel)})
-        label->SetMinSize(wxSize(labelSize.x, -1));
     for (wxChoice* list : {m_pPortList, m_pBaudList}) {
         list->SetMinSize(wxSize(listWidth, -1));
         list->SetMaxSize(wxSize(listWidth, -1));
     }
-    grid->Add(portLabel, 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_pPortList, 0, wxEXPAND);
-    grid->Add(baudLabel, 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_pBaudList, 0, wxEXPAND);
-    SetSizer(grid);
+    rows->Add(m_pPortList, 0, wxEXPAND);
+    rows->Add(m_pBaudList, 0, wxEXPAND | wxTOP, 8);
+    SetSizer(rows);
     m_pPortList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnPort, this);
     m_pBaudList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnBaud, this);
     testhook::Report(testevent::DeviceSetupPage(ports, rates, Selection(m_pPortList), Selection(m_pBaudList),

@@ -38,7 +38,10 @@ COptionSetupIFBox::COptionSetupIFBox(wxWindow* parent, std::string vendorPath, s
     for (const auto& [id, key] : {std::pair{1126, "IDL_RES_PORT"}, std::pair{1127, "IDL_RES_BAUDRATE"}}) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->SetMinSize(wxSize(-1, DeviceList->GetBestSize().y));
-        row->Add(new wxStaticText(this, id, Text(key)), 0, wxALIGN_CENTER_VERTICAL);
+        auto* label = new wxStaticText(this, id, Text(key));
+        label->Hide();
+        SetupLabels.push_back(label);
+        row->Add(label, 0, wxALIGN_CENTER_VERTICAL);
         labels->Add(row, 0, id == 1126 ? 0 : wxTOP, 8);
     }
     SetupSlot = new wxBoxSizer(wxVERTICAL);
@@ -76,6 +79,8 @@ bool COptionSetupIFBox::ShowDeviceSetupDialog(CPassThruLibrary* registration) {
     if (SetupPage) SetupPage->Destroy();
     SetupPage = registration ? CDeviceSetupPage::Create(this, registration->FunctionLibrary) : nullptr;
     if (SetupPage) SetupSlot->Add(SetupPage);
+    // The labels name the set-up page's rows: without the page they label nothing.
+    for (wxStaticText* label : SetupLabels) label->Show(SetupPage != nullptr);
     Layout();
     // A page chosen in the list arrives after the sheet was sized: grow it to fit.
     if (wxWindow* sheet = wxGetTopLevelParent(this); sheet && sheet->IsShown()) {

@@ -40,6 +40,7 @@ private:
     std::vector<std::unique_ptr<CPassThruLibrary>> Registrations;
     CDeviceSetupPage* SetupPage = nullptr;  // the library's set-up page, a child of this page
     wxSizer* SetupSlot = nullptr;
+    std::vector<wxStaticText*> SetupLabels;  // port and baud rate, beside the set-up page's rows
 };
 
 class COptionSheet : public wxPropertySheetDialog {

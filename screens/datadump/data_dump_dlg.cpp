@@ -19,6 +19,7 @@
 
 #include "core/items/item_text.h"
 #include "core/text/text_format.h"
+#include "core/ui/ctrl_manager.h"
 #include "core/ui/quenta_app.h"
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
@@ -405,7 +406,8 @@ int CDataDumpDlg::AskSaveRange() {
 void CDataDumpDlg::ExportCsv(int option) {
     const std::string text = BuildDumpExportText(m_Session.Ring(), m_View.nCursor, option);
     std::string error;
-    if (!CDumpCsvFile::ExportCsv(this, text, &error)) {
+    CCtrlManager* manager = m_pOwner->GetManager();
+    if (!CDumpCsvFile::ExportCsv(this, manager ? manager->GetDocDir() : std::string(), text, &error)) {
         testhook::Report(testevent::kDumpExportFailed);
         m_pOwner->ShowText(Tr("IDL_RES_ERRMSG_4210") + "\n" + error);
     }
@@ -471,7 +473,8 @@ void CDumpSaveDlg::OnOK(wxCommandEvent&) {
 
 // ---- CSV file ---------------------------------------------------------------------
 
-bool CDumpCsvFile::ExportCsv(wxWindow* parent, const std::string& text, std::string* error) {
+bool CDumpCsvFile::ExportCsv(wxWindow* parent, const std::string& folder, const std::string& text,
+                             std::string* error) {
     const std::string& paramDir = wxGetApp().ParamDir;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -479,13 +482,15 @@ bool CDumpCsvFile::ExportCsv(wxWindow* parent, const std::string& text, std::str
     const std::string defaultName =
         MakeDumpDefaultName(LoadDumpLastName(paramDir), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 
+    const std::string title = ItemText("IDL_RES_DATADUMP_SAVE_CSV");
+    testhook::Report(testevent::FileDialogFolder(folder));
     std::string path;
     if (testhook::Setting("QUENTA_TEST_DUMP_FOLDER")) {
         // Window tests answer the file dialog with the default name in a folder.
         path = std::string(testhook::Setting("QUENTA_TEST_DUMP_FOLDER")) + "/" + defaultName;
     } else {
         const wxString filter = W(ItemText("IDL_RES_FILTER_CSV")) + "|" + W(ItemText("IDL_RES_FILTER_ALL"));
-        wxFileDialog dialog(parent, wxString(), wxString(), W(defaultName), filter,
+        wxFileDialog dialog(parent, W(title), W(folder), W(defaultName), filter,
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dialog.ShowModal() != wxID_OK) return true;
         path = dialog.GetPath().utf8_string();

@@ -103,8 +103,10 @@ private:
 // The export's file work: default name, file dialog, write, remembered name.
 class CDumpCsvFile {
 public:
-    // False when the chosen file could not be written (nothing is left of it).
-    static bool ExportCsv(wxWindow* parent, const std::string& text, std::string* error);
+    // The save dialog opens in `folder` (the documents folder). False when the
+    // chosen file could not be written (nothing is left of it).
+    static bool ExportCsv(wxWindow* parent, const std::string& folder, const std::string& text,
+                          std::string* error);
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "screens/freezeframe/ctrl_freeze_frame.h"
 
+#include <wx/dcclient.h>
 #include <wx/sizer.h>
 
 #include "controls/create_control.h"
@@ -80,10 +81,14 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
     m_Titles.clear();
     m_Titles.reserve(columns.size());
     m_Columns.clear();
+    wxClientDC dc(this);
+    dc.SetFont(ScreenFont);
     for (const FF_TABLE_COLUMN& c : columns) {
         m_Titles.push_back(CutUtf8(LookupText(c.titleKey), 63));
         const FF_COLUMN& entry = kFfColumns[c.entry];
-        m_Columns.push_back({m_Titles.back().c_str(), entry.align, m_Logic.EntryWidth(c.entry), entry.content});
+        const std::int32_t width = FitColumnToTitle(m_Logic.EntryWidth(c.entry), GetCellWidth(),
+                                                    dc.GetTextExtent(wxString::FromUTF8(m_Titles.back())).x);
+        m_Columns.push_back({m_Titles.back().c_str(), entry.align, width, entry.content});
     }
     if (m_pTable->Init(parent->GetViewFont(), 0xFFFFFFFF, static_cast<int>(m_Columns.size()), m_Columns.data(),
                        nullptr, 0, nullptr) != CTRL_OK)

@@ -51,6 +51,12 @@ const FUNCKEY_DEF kFfFuncKeys[kFuncKeyCount] = {
     {true, "IDL_RES_FUNCKEY_SI"},   {false, "IDL_RES_FUNCKEY_F11"}, {true, "IDL_RES_FUNCKEY_EXIT"},
 };
 
+std::int32_t FitColumnToTitle(std::int32_t width, std::int32_t charWidth, std::int32_t titleWidth) {
+    if (width >= 0) return width;
+    // The moments' names are longer than their values: a title is never cut.
+    return std::int64_t{-width} * charWidth >= titleWidth ? width : titleWidth;
+}
+
 CFreezeFrameLogic::CFreezeFrameLogic(IDiagScreenHost& host, IFreezeFrameView& view)
     : m_Host(host), m_View(view) {
     m_Transaction.Reserved = 2;

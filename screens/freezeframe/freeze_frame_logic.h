@@ -41,6 +41,11 @@ struct FF_COLUMN {
 extern const FF_COLUMN kFfColumns[kFfColumnEntries];
 extern const FUNCKEY_DEF kFfFuncKeys[kFuncKeyCount];
 
+// A column width (negative: average characters, else pixels) wide enough for
+// its title, which is `titleWidth` pixels in a font whose average character
+// is `charWidth` pixels. A width in pixels is the user's and stays.
+std::int32_t FitColumnToTitle(std::int32_t width, std::int32_t charWidth, std::int32_t titleWidth);
+
 // One column handed to the table: the table entry it comes from and its title key.
 struct FF_TABLE_COLUMN {
     int entry;

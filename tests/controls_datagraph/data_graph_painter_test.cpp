@@ -306,6 +306,30 @@ TEST(TablePaint, RowsShowNameValueAndUnitOrOnlyTheName) {
     EXPECT_EQ(canvas.CallsStartingWith("Icon"), (Strings{"Icon 0 4,22 blended", "Icon 3 4,42"}));
 }
 
+// A live sample repaints what it changes: in the table the values and units;
+// in the graph view the name and value column and the plots. Names outside
+// the repainted parts, icons, scales and the time axis are not drawn again.
+TEST(LivePaint, ASampleRedrawsOnlyWhatItChanges) {
+    GraphFixture f;
+    f.Sink.Values[1] = 42;
+    f.SetItems(0, {NumericItem(1, "Speed", 0, 0, 100, 0, 100)});
+    struct Case {
+        std::uint32_t mode;
+        Strings drawn;
+    };
+    for (const Case& c : {Case{0, {"42", "rpm"}}, Case{DGM_GRAPH | 1, {"Speed", "42 rpm"}}}) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(f.Model.SetMode(c.mode), 0u);
+        Strings texts;
+        for (const CTRL_RECT& part : f.Model.LiveParts()) {
+            CRecordingGraphCanvas canvas(part);
+            f.Model.Paint(canvas);
+            for (const std::string& t : Texts(canvas.Calls())) texts.push_back(t);
+        }
+        EXPECT_EQ(texts, c.drawn);
+    }
+}
+
 TEST(TablePaint, NoItemsPaintNothing) {
     GraphFixture f;
     CRecordingGraphCanvas canvas({0, 0, 800, 600});

@@ -34,9 +34,13 @@ public:
         lines.push_back(line);
         return lines;
     }
-    std::int32_t TextWidth(const std::string& text) override { return 8 * static_cast<std::int32_t>(text.size()); }
+    std::int32_t TextWidth(const std::string& text) override {
+        ++Measured;
+        return 8 * static_cast<std::int32_t>(text.size());
+    }
     void Invalidate() override { ++Invalidated; }
     int Invalidated = 0;
+    int Measured = 0;  // texts measured, wrapped ones line by line
 };
 
 class RecordingSink : public ITextListSink {
@@ -183,6 +187,33 @@ TEST_F(TextList, OnlyTextsThatDoNotFitAreCutWithAnEllipsis) {
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[1], "DrawText '" + longCode + "' 6,42,86,58 0x8820");
     EXPECT_EQ(texts[2], "DrawText '" + longWord + "' 98,42,258,58 0x8820");
+}
+
+// Long DTC lists: an answer that repeats the last one measures no cell
+// again, at any length, and the kept cells follow the latest answer.
+TEST_F(TextList, RepeatedAnswerMeasuresNothingAgainAtAnyLength) {
+    model_.WindowCreated(400, 200);
+    for (const int count : {100, 2040, 2060, 5000}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> codes;
+        std::vector<std::string> texts;
+        for (int i = 0; i < count; ++i) {
+            codes.push_back("P" + std::to_string(10000 + i));
+            texts.push_back("sensor " + std::to_string(i) + " " + Words(3));
+        }
+        std::vector<LIST_ROW_DEF> rows;
+        for (int i = 0; i < count; ++i) rows.push_back(Row(codes[i].c_str(), texts[i].c_str()));
+        const LIST_GROUP group{1, "Current", count, rows.data()};
+        model_.SetRows(1, &group);
+        const std::vector<std::int32_t> heights{model_.RowHeight(1), model_.RowHeight(count)};
+        host_.Measured = 0;
+        model_.SetRows(1, &group);
+        EXPECT_EQ(host_.Measured, 0);
+        EXPECT_EQ((std::vector<std::int32_t>{model_.RowHeight(1), model_.RowHeight(count)}), heights);
+        EXPECT_EQ(model_.Rows()[static_cast<std::size_t>(count)].m_Cells[0], codes.back());
+        // Cells of earlier answers go once the cache is past its limit; this answer's stay.
+        EXPECT_LE(model_.CachedCells(), std::max<std::size_t>(4096 + 2, 2 * static_cast<std::size_t>(count)));
+    }
 }
 
 TEST_F(TextList, DividerNeverNarrowerThanTwelveAndTheOwnerIsTold) {

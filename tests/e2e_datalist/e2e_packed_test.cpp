@@ -20,18 +20,10 @@ namespace {
 // finds its folders beside the link), the build's other folders as links, and
 // the packed Database folder.
 std::string PackedInstallation() {
-    const fs::path bin = e2e::BinDir();
     const fs::path dir = fs::path(QUENTA_ARTIFACTS) / "packed_install";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const fs::directory_entry& entry : fs::directory_iterator(bin)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "Database" || name == "quenta") continue;
-        fs::create_symlink(entry.path(), dir / name);
-    }
+    const std::string program = e2e::LinkedInstallation(dir.string(), {"Database"});
     fs::create_directory_symlink(QUENTA_PACKED_DATABASE, dir / "Database");
-    fs::create_hard_link(bin / "quenta", dir / "quenta");
-    return (dir / "quenta").string();
+    return program;
 }
 
 using PackedDatabaseE2E = e2e::ProgramTest;

@@ -62,6 +62,8 @@ TEST_F(DumpE2E, ExportsTheLastThousandAnswersAsTheEcuSentThem) {
     fs::create_directories(folder);
     const std::string running = Artifact("datadump_running.png");
     const std::string held = Artifact("datadump_held.png");
+    // The documents folder: without the desktop's user folders set up, the home folder.
+    const std::string documents = e2e::UsePrivateSettingsRoots();
     const e2e::QuentaRun r = e2e::RunQuenta(
         kToDump + kStart01 + Await(testevent::DumpAnswer(20)) + ";shot:" + running + ";" +
             Await(testevent::DumpAnswer(1234)) + ";click:Hold;" + Await(testevent::kDumpHeld) +
@@ -81,6 +83,8 @@ TEST_F(DumpE2E, ExportsTheLastThousandAnswersAsTheEcuSentThem) {
     // One read outstanding at a time: at most the one in flight at the hold is left over.
     EXPECT_LE(e2e::LoggedRequests(box_, {0x21, 0x01}), stored + 1);
 
+    // The save dialog opens in the documents folder, not where the program was started.
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::FileDialogFolder(documents)))) << r.Output;
     const auto exported = r.Starting(testevent::kDumpExported);
     ASSERT_EQ(exported.size(), 1u) << r.Output;
     const std::string path = exported[0].substr(14);

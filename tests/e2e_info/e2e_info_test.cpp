@@ -45,7 +45,8 @@ protected:
 
     // The demonstration run with the test actions; the run folder is kept between runs of one test.
     e2e::QuentaRun RunDemo(const std::string& actions) {
-        const std::string path = (root / "stub").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+        const std::string path =
+            (root / "stub").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
         return e2e::RunDemoScript(
             actions, {{"HOME", root.string()}, {"QUENTA_RUN_DIR", (root / "run").string()}, {"PATH", path}},
             "", (root / "quenta.err").string());
@@ -123,7 +124,8 @@ TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
     const std::vector<std::string> placed = r.Starting(testevent::kModelListWindow);
     ASSERT_EQ(placed.size(), 1u) << r.Output;
     int w = 0, h = 0, x = -1, y = -1, screenW = 0, screenH = 0;
-    ASSERT_EQ(std::sscanf(placed[0].c_str(), "model list window %dx%d+%d+%d", &w, &h, &x, &y), 4) << placed[0];
+    ASSERT_EQ(std::sscanf(placed[0].c_str(), "model list window %dx%d+%d+%d", &w, &h, &x, &y), 4)
+        << placed[0];
     ASSERT_EQ(std::sscanf(Screen().c_str(), "%dx%d", &screenW, &screenH), 2);
     EXPECT_GE(x, 0);
     EXPECT_GE(y, 0);
@@ -142,6 +144,41 @@ TEST_F(E2eAboutTest, ManualGoesToTheDesktopViewer) {
     for (int i = 0; i < 100 && !fs::exists(root / "viewer.args"); ++i) ::usleep(50000);
     EXPECT_EQ(ReadText((root / "viewer.args").string()), QUENTA_BUILD_DIR "/bin/Manual/VMQ_Manual_ENU.pdf\n")
         << r.Output;
+}
+
+// A desktop without xdg-utils: the technician is told what to install.
+TEST_F(E2eAboutTest, ManualWithoutAViewerSaysWhatToInstall) {
+    // A search path without the desktop's opener: each folder that holds one
+    // is stood in for by a folder of links to everything else in it.
+    std::string path;
+    const std::string full = std::getenv("PATH") ? std::getenv("PATH") : "";
+    int mirrors = 0;
+    for (std::size_t at = 0; at <= full.size();) {
+        const std::size_t end = std::min(full.find(':', at), full.size());
+        fs::path dir = full.substr(at, end - at);
+        at = end + 1;
+        if (dir.empty()) continue;
+        std::error_code ec;
+        if (fs::exists(dir / "xdg-open", ec)) {
+            const fs::path mirror = root / ("path" + std::to_string(mirrors++));
+            fs::create_directories(mirror);
+            for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+                if (e.path().filename() != "xdg-open")
+                    fs::create_symlink(e.path(), mirror / e.path().filename(), ec);
+            dir = mirror;
+        }
+        path += (path.empty() ? "" : ":") + dir.string();
+    }
+    const e2e::QuentaRun r = e2e::RunDemoScript(
+        Await(testevent::kMainMenuOpened) + ";settle;click:Operation manual;" +
+            Await(testevent::kManualNotOpened) + ";settle;close",
+        {{"HOME", root.string()}, {"QUENTA_RUN_DIR", (root / "run").string()}, {"PATH", path}}, "",
+        (root / "quenta.err").string());
+    EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    const std::vector<std::string> boxes = r.Starting(testevent::kMessageBox);
+    ASSERT_EQ(boxes.size(), 1u) << r.Output;
+    EXPECT_NE(boxes[0].find("xdg-utils"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(r.Has(testevent::kManualOpened)) << r.Output;
 }
 
 }  // namespace

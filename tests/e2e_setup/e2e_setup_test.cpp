@@ -54,8 +54,11 @@ TEST_F(SetupPageE2E, TheUsbPortAndARatePickedOnThePageAreUsedByTheNextConnection
     ASSERT_TRUE(UserRoot().SetString(kZeph32SettingsKey, "ComPort", "COM3"));
     ASSERT_TRUE(UserRoot().SetU32(kZeph32SettingsKey, "BaudRate", 4800));
     const std::string shot = Artifact("e2e_setup_page_usb");
-    const e2e::QuentaRun r = PickAndConnect("select:1001:1;select:1000:0", shot);
+    const e2e::QuentaRun r = PickAndConnect("label:1002;label:1003;select:1001:1;select:1000:0", shot);
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
+    // One label per row, in the user's language: the page's own, not the library's again.
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Label(1002, "(none)")))) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::Label(1003, "(none)")))) << r.Output;
     EXPECT_TRUE(
         r.Has("quenta: device setup page ports USB,COM1,COM2,COM3,COM4; rates 9600 bps,19200 bps,38400 "
               "bps,57600 bps; selected COM3, none; baud list enabled"))

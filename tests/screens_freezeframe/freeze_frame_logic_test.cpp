@@ -317,3 +317,21 @@ TEST_F(FreezeFrame, PrintLineNamesTheFrameAndItsDtc) {
 }
 
 }  // namespace
+
+// Column widths: a moment's title such as "Before detection" is never cut;
+// a title that fits keeps the width in characters, and a width the user
+// dragged (pixels) stays as it is.
+TEST(FreezeFrameColumns, WidthsMakeRoomForTheirTitles) {
+    struct Case {
+        const char* name;
+        std::int32_t width, charWidth, titleWidth, fitted;
+    };
+    const Case cases[] = {
+        {"title fits in ten characters", -10, 7, 60, -10},
+        {"title exactly as wide", -10, 7, 70, -10},
+        {"title wider than the column", -10, 7, 112, 112},
+        {"user's pixel width stays", 40, 7, 112, 40},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitColumnToTitle(c.width, c.charWidth, c.titleWidth), c.fitted) << c.name;
+}

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -31,6 +33,20 @@ int g_boxCount = 0;
 std::string BinDir() {
     return Env("QUENTA_BIN_DIR");
 }
+std::string LinkedInstallation(const std::string& dir, const std::vector<std::string>& own) {
+    namespace fs = std::filesystem;
+    const fs::path bin = BinDir();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const fs::directory_entry& entry : fs::directory_iterator(bin)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "quenta" || std::find(own.begin(), own.end(), name) != own.end()) continue;
+        fs::create_symlink(entry.path(), fs::path(dir) / name);
+    }
+    fs::create_hard_link(bin / "quenta", fs::path(dir) / "quenta");
+    return (fs::path(dir) / "quenta").string();
+}
+
 std::string SourceDir() {
     return Env("QUENTA_SOURCE_DIR");
 }

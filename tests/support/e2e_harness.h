@@ -23,6 +23,12 @@ namespace e2e {
 std::string BinDir();
 std::string SourceDir();
 
+// A program folder `dir` beside the build's: the program as a hard link (so
+// that it finds its folders beside the link) and the build's other entries as
+// links, but for those named in `own`, which the caller puts there. The
+// folder is made afresh; returns the program's path.
+std::string LinkedInstallation(const std::string& dir, const std::vector<std::string>& own);
+
 // boxsim options that serve a test-only vehicle of tests/fixtures/vehicles (its name without
 // ".vehicle") instead of the demonstration vehicle, e.g. FixtureVehicleArgs("busy").
 std::vector<std::string> FixtureVehicleArgs(const std::string& name);

@@ -129,6 +129,53 @@ void BM_TextListNewAnswerAndRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TextListNewAnswerAndRepaint)->Unit(benchmark::kMillisecond);
 
+// A repeated answer of a long DTC list: the rows replaced and measured again
+// (no repaint). The cost per code stays flat however many codes there are:
+// the laid-out cells of the last answer are kept for the next.
+void BM_TextListRepeatedAnswer(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    wxBitmap bitmap(kWidth, kHeight);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    MeasuringHost host(dc);
+    CTextListModel model;
+    model.SetHost(&host);
+    const wxSize extent = dc.GetTextExtent("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    model.SetMetrics(extent.x / 62, extent.y);
+    model.SetScrollBarMetrics(16, 16);
+    const COLUMN_DEF columns[] = {{"Code", 0, -10, LIST_CONTENT_TEXT0},
+                                  {"Description", COLUMN_WORDWRAP, -48, LIST_CONTENT_TEXT1}};
+    model.Init(2, columns);
+    // Every code is its own; the descriptions come from 500 texts, as a
+    // maker's codes share their wording.
+    std::vector<std::string> codes;
+    std::vector<std::string> descriptions;
+    for (int i = 0; i < count; ++i) codes.push_back("P" + std::to_string(100000 + i));
+    for (int i = 0; i < 500; ++i)
+        descriptions.push_back("Circuit " + std::to_string(i) +
+                               " of the intake manifold absolute pressure sensor reads above its range while "
+                               "the engine runs at idle");
+    std::vector<LIST_ROW_DEF> rows(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        rows[static_cast<std::size_t>(i)].texts[0] = codes[static_cast<std::size_t>(i)].c_str();
+        rows[static_cast<std::size_t>(i)].texts[1] = descriptions[static_cast<std::size_t>(i % 500)].c_str();
+    }
+    const LIST_GROUP group{1, "Current", count, rows.data()};
+    model.WindowCreated(kWidth, kHeight);
+    model.SetRows(1, &group);  // the first answer measures every cell once
+    for (auto _ : state) model.SetRows(1, &group);
+    state.counters["codes"] = count;
+    state.counters["time_per_code"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TextListRepeatedAnswer)
+    ->Arg(200)
+    ->Arg(2040)
+    ->Arg(2060)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
