@@ -5,8 +5,13 @@
 #ifndef QUENTA_TESTS_FUZZ_DB_FUZZ_RECORDS_H
 #define QUENTA_TESTS_FUZZ_DB_FUZZ_RECORDS_H
 
+#include <cstddef>
+#include <limits>
 #include <vector>
 
+#include "core/db/vehicle_db.h"
+#include "core/items/ctrl_ac_item.h"
+#include "core/items/ctrl_data_list_item.h"
 #include "dbmodule/db_records.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -32,6 +37,52 @@ void Fill(CInput& in, std::vector<T>& out, Fix fix) {
         fix(record);
         out.push_back(record);
     }
+}
+
+template <typename T>
+void CheckFound(const T* record, std::uint32_t id) {
+    if (record)
+        Require((record->id & 0x0FFFFFFFu) == (id & 0x0FFFFFFFu), "a record found has the id asked for");
+}
+
+// How many records of each item kind the tables hold.
+struct RecordCounts {
+    std::size_t dtcs = 0;
+    std::size_t dataItems = 0;
+    std::size_t controls = std::numeric_limits<std::size_t>::max();
+    std::size_t ffItems = 0;
+};
+
+// Asks an opened database for every kind of record of one link: what it
+// finds has the id asked for, and it builds no more items than there are records.
+inline void WalkLink(CVehicleDb& db, std::uint32_t linkId, const RecordCounts& counts) {
+    if (const DB_ECU_LINK* link = db.GetEcuLink(linkId)) {
+        CheckFound(link, linkId);
+        std::uint8_t bytes[256];
+        db.GetOptionBytes(link->optionBytesId, bytes);
+    }
+    for (std::uint32_t n = 0; n < 8; ++n) {
+        CheckFound(db.GetMenuRecord(linkId, n), n);
+        CheckFound(db.GetDataListFunc(linkId, 0x20000 | n), 0x20000 | n);
+        CheckFound(db.GetDtcFunc(linkId, 0x30000 | n), 0x30000 | n);
+        CheckFound(db.GetClearDtcFunc(linkId, 0x40000 | n), 0x40000 | n);
+        CheckFound(db.GetFreezeFrameFunc(linkId, 0x50000 | n), 0x50000 | n);
+        CheckFound(db.GetActiveTest(linkId, 0x60000 | n), 0x60000 | n);
+        CheckFound(db.GetActiveTest(linkId, 0x80000 | n), 0x80000 | n);
+        db.GetControlDesc(linkId, n);
+    }
+    std::vector<CCtrlDtcRecord> dtcs;
+    db.LoadDtcDefs(linkId, dtcs);
+    Require(dtcs.size() <= counts.dtcs, "no more DTCs than records");
+    std::vector<CCtrlDataListItem> items;
+    db.LoadDataItems(linkId, items);
+    Require(items.size() <= counts.dataItems, "no more data items than records");
+    std::vector<CCtrlAcItem> controls;
+    db.LoadControlItems(linkId, controls);
+    Require(controls.size() <= counts.controls, "no more controls than records");
+    std::vector<CCtrlFreezeFrameItem> ff;
+    db.LoadFreezeFrameItems(linkId, ff);
+    Require(ff.size() <= counts.ffItems, "no more freeze-frame items than records");
 }
 
 }  // namespace fuzz

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "core/db/packed_db.h"
-#include "core/items/ctrl_ac_item.h"
-#include "core/items/ctrl_data_list_item.h"
 #include "tests/fuzz/db_fuzz_records.h"
 #include "tests/support/db_tables.h"
 
@@ -43,13 +41,6 @@ void FillTables(fuzz::CInput& in, PackedTables& t) {
     fuzz::Fill(in, t.states, [&in](DB_PK_STATE& r) { r.text = fuzz::Key(in, false); });
 }
 
-template <typename T>
-void CheckFound(const T* record, std::uint32_t id) {
-    if (record)
-        fuzz::Require((record->id & 0x0FFFFFFFu) == (id & 0x0FFFFFFFu),
-                      "a record found has the id asked for");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,29 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const DB_ECU* ecu = db.GetEcuRecord();
         fuzz::Require(ecu != nullptr && std::memcmp(ecu->identKey, kIdent, 16) == 0,
                       "the ECU opened is the one asked for");
-        const std::uint32_t linkId = ecu->ecuLinkId;
-        std::uint8_t bytes[256];
-        if (const DB_ECU_LINK* link = db.GetEcuLink(linkId)) db.GetOptionBytes(link->optionBytesId, bytes);
-        for (std::uint32_t n = 0; n < 8; ++n) {
-            CheckFound(db.GetMenuRecord(linkId, n), n);
-            CheckFound(db.GetDataListFunc(linkId, 0x20000 | n), 0x20000 | n);
-            CheckFound(db.GetDtcFunc(linkId, 0x30000 | n), 0x30000 | n);
-            CheckFound(db.GetClearDtcFunc(linkId, 0x40000 | n), 0x40000 | n);
-            CheckFound(db.GetFreezeFrameFunc(linkId, 0x50000 | n), 0x50000 | n);
-            CheckFound(db.GetActiveTest(linkId, 0x60000 | n), 0x60000 | n);
-            CheckFound(db.GetActiveTest(linkId, 0x80000 | n), 0x80000 | n);
-        }
-        std::vector<CCtrlDtcRecord> dtcs;
-        db.LoadDtcDefs(linkId, dtcs);
-        fuzz::Require(dtcs.size() <= tables.dtcs.size(), "no more DTCs than records");
-        std::vector<CCtrlDataListItem> items;
-        db.LoadDataItems(linkId, items);
-        fuzz::Require(items.size() <= tables.items.size(), "no more data items than records");
-        std::vector<CCtrlAcItem> controls;
-        db.LoadControlItems(linkId, controls);
-        std::vector<CCtrlFreezeFrameItem> ff;
-        db.LoadFreezeFrameItems(linkId, ff);
-        fuzz::Require(ff.size() <= tables.ffItems.size(), "no more freeze-frame items than records");
+        fuzz::RecordCounts counts;
+        counts.dtcs = tables.dtcs.size();
+        counts.dataItems = tables.items.size();
+        counts.ffItems = tables.ffItems.size();
+        fuzz::WalkLink(db, ecu->ecuLinkId, counts);
     }
     BindPackedTables(nullptr);
     return 0;

@@ -12,8 +12,6 @@
 
 #include "core/db/table_db.h"
 #include "core/db/vehicle_db_catalog.h"
-#include "core/items/ctrl_ac_item.h"
-#include "core/items/ctrl_data_list_item.h"
 #include "tests/fuzz/db_fuzz_records.h"
 #include "tests/support/db_tables.h"
 
@@ -67,43 +65,10 @@ void FillTables(fuzz::CInput& in, FakeTables& t) {
                                 [&in](DB_CONTROL_DESC& r) { r.text = fuzz::Key(in, false); });
 }
 
-template <typename T>
-void CheckFound(const T* record, std::uint32_t id) {
-    if (record)
-        fuzz::Require((record->id & 0x0FFFFFFFu) == (id & 0x0FFFFFFFu),
-                      "a record found has the id asked for");
-}
-
 void Walk(CVehicleDb& db, const FakeTables& t) {
-    const DB_ECU* ecu = db.GetEcuRecord();
-    fuzz::Require(ecu != nullptr, "an opened database has its ECU");
-    for (const DB_ECU_LINK& link : t.links) {
-        const std::uint32_t linkId = link.id;
-        if (const DB_ECU_LINK* found = db.GetEcuLink(linkId)) CheckFound(found, linkId);
-        std::uint8_t bytes[256];
-        db.GetOptionBytes(link.optionBytesId, bytes);
-        for (std::uint32_t n = 0; n < 4; ++n) {
-            CheckFound(db.GetMenuRecord(linkId, n), n);
-            CheckFound(db.GetDataListFunc(linkId, 0x20000 | n), 0x20000 | n);
-            CheckFound(db.GetDtcFunc(linkId, 0x30000 | n), 0x30000 | n);
-            CheckFound(db.GetClearDtcFunc(linkId, 0x40000 | n), 0x40000 | n);
-            CheckFound(db.GetFreezeFrameFunc(linkId, 0x50000 | n), 0x50000 | n);
-            CheckFound(db.GetActiveTest(linkId, 0x60000 | n), 0x60000 | n);
-            db.GetControlDesc(linkId, n);
-        }
-        std::vector<CCtrlDtcRecord> dtcs;
-        db.LoadDtcDefs(linkId, dtcs);
-        fuzz::Require(dtcs.size() <= t.dtcs.size(), "no more DTCs than records");
-        std::vector<CCtrlDataListItem> items;
-        db.LoadDataItems(linkId, items);
-        fuzz::Require(items.size() <= t.dataItems.size(), "no more data items than records");
-        std::vector<CCtrlAcItem> controls;
-        db.LoadControlItems(linkId, controls);
-        fuzz::Require(controls.size() <= t.controls.size(), "no more controls than records");
-        std::vector<CCtrlFreezeFrameItem> ff;
-        db.LoadFreezeFrameItems(linkId, ff);
-        fuzz::Require(ff.size() <= t.ffItems.size(), "no more freeze-frame items than records");
-    }
+    fuzz::Require(db.GetEcuRecord() != nullptr, "an opened database has its ECU");
+    const fuzz::RecordCounts counts{t.dtcs.size(), t.dataItems.size(), t.controls.size(), t.ffItems.size()};
+    for (const DB_ECU_LINK& link : t.links) fuzz::WalkLink(db, link.id, counts);
 }
 
 class CFakeModule : public CDbModule {
