@@ -56,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Require(ecu != nullptr && std::memcmp(ecu->identKey, kIdent, 16) == 0,
                       "the ECU opened is the one asked for");
         fuzz::RecordCounts counts;
-        counts.dtcs = tables.dtcs.size();
-        counts.dataItems = tables.items.size();
-        counts.ffItems = tables.ffItems.size();
+        // Each list or link record of the link takes the records it names, so
+        // a list or item linked twice comes twice.
+        counts.dtcs = tables.dtcs.size() * tables.dtcLists.size();
+        counts.dataItems = tables.items.size() * tables.itemLinks.size();
+        counts.ffItems = tables.ffItems.size() * tables.ffLinks.size();
         fuzz::WalkLink(db, ecu->ecuLinkId, counts);
     }
     BindPackedTables(nullptr);
