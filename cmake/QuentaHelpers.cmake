@@ -38,7 +38,7 @@ function(quenta_add_exported_library)
   set_target_properties(${L_NAME} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${L_MAP})
-  target_link_options(${L_NAME} PRIVATE -Wl,--version-script=${L_MAP} -Wl,--no-undefined)
+  target_link_options(${L_NAME} PRIVATE -Wl,--version-script=${L_MAP} ${QUENTA_NO_UNDEFINED})
 endfunction()
 
 # quenta_add_window_objects(name INTO library LIBS ... SOURCES ...)

@@ -13,6 +13,10 @@ namespace drvinstall {
 namespace {
 
 constexpr std::size_t kMaxInfBytes = 16u * 1024u * 1024u;
+// What the %strings% of one file may insert in all: four times the file and
+// 64 KiB. A driver package's INF inserts a few kilobytes.
+constexpr std::size_t kMinInfExpansionBytes = 64u * 1024u;
+constexpr std::size_t kInfExpansionFactor = 4;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -88,8 +92,17 @@ std::vector<RawLine> SplitLogicalLines(std::string_view text) {
 // Keys folded to lower case; a large INF must not make lookups quadratic.
 using StringTable = std::unordered_map<std::string, std::string>;
 
-std::string Substitute(std::string_view text, const StringTable* strings) {
-    if (strings == nullptr) return std::string(text);
+// The %key% references of the sections other than [Strings]. Every value
+// inserted counts against one budget per file, so a short INF cannot expand
+// without bound; past it a reference stays as written and the file is marked.
+struct Expander {
+    StringTable strings;
+    std::size_t budget = 0;
+    bool cut = false;
+};
+
+std::string Substitute(std::string_view text, Expander* expander) {
+    if (expander == nullptr) return std::string(text);
     std::string out;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -102,12 +115,18 @@ std::string Substitute(std::string_view text, const StringTable* strings) {
         if (key.empty()) {
             out += '%';
         } else {
-            auto found = strings->find(FoldCase(key));
-            const std::string* value = found == strings->end() ? nullptr : &found->second;
-            if (value != nullptr)
+            auto found = expander->strings.find(FoldCase(key));
+            const std::string* value = found == expander->strings.end() ? nullptr : &found->second;
+            if (value != nullptr && value->size() > expander->budget) {
+                expander->cut = true;
+                value = nullptr;
+            }
+            if (value != nullptr) {
                 out += *value;
-            else
+                expander->budget -= value->size();
+            } else {
                 out.append(text.substr(open, close - open + 1));
+            }
         }
         pos = close + 1;
     }
@@ -120,7 +139,7 @@ struct Piece {
     bool bQuoted;
 };
 
-std::string JoinField(std::vector<Piece>& pieces, const StringTable* strings) {
+std::string JoinField(std::vector<Piece>& pieces, Expander* expander) {
     if (!pieces.empty() && !pieces.front().bQuoted) {
         std::string_view s = pieces.front().strText;
         while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -132,12 +151,12 @@ std::string JoinField(std::vector<Piece>& pieces, const StringTable* strings) {
         pieces.back().strText = std::string(s);
     }
     std::string out;
-    for (const Piece& p : pieces) out += p.bQuoted ? p.strText : Substitute(p.strText, strings);
+    for (const Piece& p : pieces) out += p.bQuoted ? p.strText : Substitute(p.strText, expander);
     pieces.clear();
     return out;
 }
 
-InfLine ParseLine(std::string_view text, const StringTable* strings) {
+InfLine ParseLine(std::string_view text, Expander* expander) {
     InfLine line;
     std::vector<Piece> pieces;
     std::vector<std::string> fields;
@@ -164,13 +183,13 @@ InfLine ParseLine(std::string_view text, const StringTable* strings) {
             continue;
         }
         if (c == '=' && keyPossible) {
-            line.strKey = JoinField(pieces, strings);
+            line.strKey = JoinField(pieces, expander);
             keyPossible = false;
             ++i;
             continue;
         }
         if (c == ',') {
-            fields.push_back(JoinField(pieces, strings));
+            fields.push_back(JoinField(pieces, expander));
             keyPossible = false;
             ++i;
             continue;
@@ -184,7 +203,7 @@ InfLine ParseLine(std::string_view text, const StringTable* strings) {
             pieces.push_back({std::string(text.substr(i, end - i)), false});
         i = end;
     }
-    fields.push_back(JoinField(pieces, strings));
+    fields.push_back(JoinField(pieces, expander));
     line.fields = std::move(fields);
     return line;
 }
@@ -203,6 +222,10 @@ bool CInfFile::Load(const std::string& path, std::string* error) {
     std::string bytes;
     if (!platform::ReadWholeFile(path, kMaxInfBytes, bytes, error)) return false;
     Parse(bytes);
+    if (m_bExpansionCut) {
+        if (error) *error = "'" + path + "': its %strings% expand to more than an INF may hold";
+        return false;
+    }
     return true;
 }
 
@@ -217,19 +240,21 @@ void CInfFile::Parse(std::string_view text) {
     }
     std::vector<RawLine> raw = SplitLogicalLines(text);
 
-    StringTable strings;
+    Expander expander;
+    expander.budget = kMinInfExpansionBytes + kInfExpansionFactor * text.size();
     for (const RawLine& r : raw) {
         if (!EqualNoCase(r.strSection, "Strings") || r.strText.empty()) continue;
         InfLine line = ParseLine(r.strText, nullptr);
         if (!line.strKey.empty() && !line.fields.empty())
-            strings[FoldCase(line.strKey)] = line.fields.front();  // the last definition wins
+            expander.strings[FoldCase(line.strKey)] = line.fields.front();  // the last definition wins
     }
     for (const RawLine& r : raw) {
         std::vector<InfLine>& section = m_sections[FoldCase(r.strSection)];
         if (r.strText.empty()) continue;
         bool isStrings = EqualNoCase(r.strSection, "Strings");
-        section.push_back(ParseLine(r.strText, isStrings ? nullptr : &strings));
+        section.push_back(ParseLine(r.strText, isStrings ? nullptr : &expander));
     }
+    m_bExpansionCut = expander.cut;
 }
 
 const std::vector<InfLine>* CInfFile::FindSection(std::string_view name) const {

@@ -14,8 +14,10 @@
 // fields separated by "," outside quotes; unquoted text is trimmed. ";"
 // outside quotes starts a comment; a "\" ending a line joins the next. %key% in unquoted text of any section
 // but [Strings] is replaced by that key's value from [Strings] (keys
-// ignore case); "%%" is one "%"; an unknown key stays as written. Sections
-// of the same name are merged; lines before the first section are ignored.
+// ignore case); "%%" is one "%"; an unknown key stays as written. The values
+// inserted into one file total at most four times its size and 64 KiB: past
+// that a reference stays as written and Load refuses the file. Sections of
+// the same name are merged; lines before the first section are ignored.
 #ifndef QUENTA_DRVINSTALL_INF_FILE_H
 #define QUENTA_DRVINSTALL_INF_FILE_H
 
@@ -35,8 +37,8 @@ struct InfLine {
 class CInfFile {
 public:
     // Reads `path`; false with `error` set when it cannot be read or is too
-    // large for a driver package INF. Text that is not INF syntax is read as
-    // well as it can be, never refused.
+    // large for a driver package INF, before or after its %strings% expand. Text that is not INF syntax is
+    // read as well as it can be, never refused.
     bool Load(const std::string& path, std::string* error = nullptr);
     void Parse(std::string_view text);
 
@@ -50,6 +52,7 @@ public:
 private:
     // Keyed by the section name folded to lower case.
     std::unordered_map<std::string, std::vector<InfLine>> m_sections;
+    bool m_bExpansionCut = false;
 };
 
 // ASCII case-insensitive equality, as INF names and hardware ids compare.

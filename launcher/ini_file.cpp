@@ -4,14 +4,8 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <limits>
-
-#include "platform/atomic_file.h"
 
 namespace {
-
-// Setup files are read whole, whatever their size.
-constexpr std::size_t kMaxIniBytes = std::numeric_limits<std::size_t>::max();
 
 bool IsBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -90,18 +84,20 @@ std::string LowerAscii(std::string_view text) {
     return out;
 }
 
-bool CIniFile::Load(const std::string& path, std::uint32_t codePage) {
+bool CIniFile::Load(const std::string& path, std::uint32_t codePage, std::string* error,
+                    platform::ReadFault* fault) {
     std::string bytes;
-    if (!platform::ReadWholeFile(path, kMaxIniBytes, bytes)) return false;
-    return LoadText(bytes, codePage);
+    if (!platform::ReadWholeFile(path, kMaxFileBytes, bytes, error, fault)) return false;
+    if (LoadText(bytes, codePage)) return true;
+    if (error) *error = "'" + path + "' is neither UTF-8 nor text of code page " + std::to_string(codePage);
+    return false;
 }
 
 bool CIniFile::LoadText(std::string_view bytes, std::uint32_t codePage) {
     std::string text;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
-        text = bytes;
-    } else if (IsValidUtf8(bytes)) {
+    // A byte-order mark does not make the rest UTF-8: it is checked like any file.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    if (IsValidUtf8(bytes)) {
         text = bytes;
     } else if (!ConvertToUtf8(bytes, codePage, text)) {
         return false;
@@ -130,7 +126,8 @@ bool CIniFile::LoadText(std::string_view bytes, std::uint32_t codePage) {
         if (eq == std::string_view::npos) {
             sections_[section][Upper(TrimBlanks(line))].clear();
         } else {
-            sections_[section][Upper(TrimBlanks(line.substr(0, eq)))] = std::string(TrimBlanks(line.substr(eq + 1)));
+            sections_[section][Upper(TrimBlanks(line.substr(0, eq)))] =
+                std::string(TrimBlanks(line.substr(eq + 1)));
         }
     }
     return true;

@@ -11,8 +11,9 @@
 // Entries before the first header go to the section with the empty name. A
 // key read again (in the same or a later file) replaces the earlier value.
 //
-// Values are kept in UTF-8: a file that is not valid UTF-8 is converted from
-// the Windows code page given to Load.
+// Values are kept in UTF-8: a file that is not valid UTF-8 (after a UTF-8
+// byte-order mark, which is dropped) is converted from the Windows code page
+// given to Load. A file larger than kMaxFileBytes is refused unread.
 //
 // Escapes in GetString and GetFormatted, applied in one pass: %n a line
 // break (CR LF), %t a tab, %% a percent sign, %0 ends the text, %1 ... %99
@@ -22,19 +23,25 @@
 #ifndef QUENTA_LAUNCHER_INI_FILE_H
 #define QUENTA_LAUNCHER_INI_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/atomic_file.h"
+
 using CIniSection = std::map<std::string, std::string>;
 
 class CIniFile {
 public:
+    static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
     // Reads one file into the store; false (store unchanged) when it cannot
-    // be opened or converted.
-    bool Load(const std::string& path, std::uint32_t codePage = 1252);
+    // be opened, read or converted. `fault` tells why a read was refused.
+    bool Load(const std::string& path, std::uint32_t codePage = 1252, std::string* error = nullptr,
+              platform::ReadFault* fault = nullptr);
     // The same for text already in memory.
     bool LoadText(std::string_view bytes, std::uint32_t codePage = 1252);
 

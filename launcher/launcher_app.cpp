@@ -53,6 +53,8 @@ bool CLauncherApp::OnInit() {
     GetInstallState(true);
     auto* dialog = new CLauncherDlg(*this);
     dialog->Show();
+    if (!config_.unreadableFile.empty())
+        dialog->ReportUnreadableSetupFile(config_.unreadableFile, config_.unreadableReason);
     lumorahook::RunActions(dialog);
     return true;
 }

@@ -17,11 +17,16 @@ struct LauncherConfig {
     std::string langIdVariable;  // LangID for the started programs, in decimal
     std::string localeName;      // POSIX locale to try; empty when not known
     std::string title;           // [MainDialog] TITLE
+    // A file that is there but could not be read (too large, not a regular
+    // file, not convertible): start-up reports it as a start failure.
+    std::string unreadableFile;
+    std::string unreadableReason;
 };
 
 // Reads "Locale/0x0000.ini" (windows-1252 when not UTF-8), chooses the
 // language and reads its file in its code page. Missing files only leave
-// their keys empty.
+// their keys empty; the first file that is there but refused is named in
+// unreadableFile.
 LauncherConfig LoadLauncherConfig(const std::string& programFolder, std::uint16_t userLangId);
 
 #endif

@@ -45,6 +45,10 @@ public:
     void SetThemed(bool themed);
     // Hands a web address to the desktop's browser (a link the user follows).
     void OpenWebAddress(const std::string& address);
+    // A setup file that start-up could not read, told as a start failure.
+    void ReportUnreadableSetupFile(const std::string& file, const std::string& reason) {
+        ReportStartFailure(file, reason);
+    }
 
 private:
     // CRunEntrySequence::Host

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,13 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kMaxStoreBytes = 16u << 20;
+
+// Anything at `path`, a FIFO, a device or a dangling link included.
+bool EntryExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 constexpr char kFileName[] = "settings.reg";
 constexpr char kLockName[] = "settings.lock";
 
@@ -336,7 +344,9 @@ struct SettingsStoreImpl {
         std::string text;
         std::string readError;
         if (!ReadWholeFile(file, kMaxStoreBytes, text, &readError)) {
-            if (!FileExists(file)) return {};
+            // Only a missing file means "no settings"; a FIFO, a device or a
+            // link to one is unreadable and kept aside like a folder.
+            if (!EntryExists(file)) return {};
             error = "settings file '" + file + "' cannot be read: " + readError;
             if (unreadable) *unreadable = true;
             return {};
@@ -369,7 +379,7 @@ void Tell(const std::string& notice) {
 bool KeepAside(const std::string& file, const std::string* text, std::string& kept, std::string& error) {
     for (int n = 1; n < 1000; ++n) {
         kept = file + ".unreadable" + (n == 1 ? std::string() : "." + std::to_string(n));
-        if (FileExists(kept)) continue;
+        if (EntryExists(kept)) continue;
         if (text) return WriteFileAtomic(kept, *text, &error);
         if (::rename(file.c_str(), kept.c_str()) == 0) return true;
         error = "cannot move '" + file + "' to '" + kept + "': " + std::strerror(errno);
@@ -522,7 +532,8 @@ bool ModifyLocked(const CSettingsStore& store, SettingsStoreImpl& impl, Change c
         if (KeepAside(store.FilePath(), unreadable ? nullptr : &text, kept, keepError)) {
             repair = true;
             notice = "The settings file '" + store.FilePath() + "' could not be read whole (" + error +
-                     "). It was kept as '" + kept + "' and the settings that could be read were written again.";
+                     "). It was kept as '" + kept +
+                     "' and the settings that could be read were written again.";
         } else {
             impl.lastError = "settings not changed: " + error + "; " + keepError;
         }
@@ -545,7 +556,8 @@ bool Modify(const CSettingsStore& store, SettingsStoreImpl& impl, Change change)
         std::lock_guard<std::mutex> lock(impl.mutex);
         result = ModifyLocked(store, impl, change, notice);
         if (!result && !impl.lastError.empty()) {
-            if (!impl.failureTold && notice.empty()) notice = "The settings could not be saved: " + impl.lastError;
+            if (!impl.failureTold && notice.empty())
+                notice = "The settings could not be saved: " + impl.lastError;
             impl.failureTold = true;
         } else if (result) {
             impl.failureTold = false;

@@ -27,6 +27,8 @@
 // one), writes what could be read with the change, and tells the notice
 // handler once, naming both files. A change that cannot be written fails
 // with LastError() and is told to the handler once until a change succeeds.
+// Anything at the file's place that is not a regular file (a folder, a FIFO,
+// a device, a link to one) is unreadable, not missing.
 #ifndef QUENTA_PLATFORM_SETTINGS_STORE_H
 #define QUENTA_PLATFORM_SETTINGS_STORE_H
 

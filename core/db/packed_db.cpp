@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::uint32_t kJapanese = 0x411;
-constexpr std::uint32_t kKindLink = 0x320000;
 constexpr std::uint32_t kKindEcu = 0x310000;
 constexpr std::uint32_t kStateListKind = 0x220000;
 // State entry flag of a control's default state.

@@ -13,89 +13,6 @@
 
 namespace {
 
-// Packed tables in memory, served by one entry point.
-struct PackedTables {
-    std::vector<DB_PK_ECU> ecus;
-    std::vector<DB_PK_LINK> links;
-    std::vector<DB_PK_MENU_HEAD> heads;
-    std::vector<DB_PK_MENU_ITEM> menuItems;
-    std::vector<DB_PK_FUNC_REQUEST> requests;
-    std::vector<DB_PK_DTC> dtcs;
-    std::vector<DB_PK_DTC_LIST> dtcLists;
-    std::vector<DB_PK_DATA_ITEM> items;
-    std::vector<DB_PK_ITEM_LINK> itemLinks;
-    std::vector<DB_PK_TEST> tests;
-    std::vector<DB_PK_NUMERIC_CONTROL> numerics;
-    std::vector<DB_PK_CONTROL_STATE> ctrlStates;
-    std::vector<DB_PK_PRECONDITION> pres;
-    std::vector<DB_PK_TEST_ITEM> testItems;
-    std::vector<DB_PK_FF_FRAME> frames;
-    std::vector<DB_PK_FF_CODES> codes;
-    std::vector<DB_PK_FF_ITEM> ffItems;
-    std::vector<DB_PK_ITEM_LINK> ffLinks;
-    std::vector<DB_PK_UNIT> units;
-    std::vector<DB_PK_STATE> states;
-};
-
-PackedTables* g_tables = nullptr;
-
-template <typename T>
-void Serve(const std::vector<T>& v, const void** first, std::uint32_t* count) {
-    if (v.empty()) return;
-    *first = v.data();
-    *count = static_cast<std::uint32_t>(v.size());
-}
-
-void ServePacked(std::uint32_t type, const void** first, std::uint32_t* count) {
-    *first = nullptr;
-    *count = 0;
-    PackedTables& t = *g_tables;
-    switch (type) {
-        case DBT_PK_ECU:
-            return Serve(t.ecus, first, count);
-        case DBT_PK_LINK:
-            return Serve(t.links, first, count);
-        case DBT_PK_MENU_HEAD:
-            return Serve(t.heads, first, count);
-        case DBT_PK_MENU_ITEM:
-            return Serve(t.menuItems, first, count);
-        case DBT_PK_FUNC_REQUEST:
-            return Serve(t.requests, first, count);
-        case DBT_PK_DTC:
-            return Serve(t.dtcs, first, count);
-        case DBT_PK_DTC_LIST:
-            return Serve(t.dtcLists, first, count);
-        case DBT_PK_DATA_ITEM:
-            return Serve(t.items, first, count);
-        case DBT_PK_DATA_ITEM_LINK:
-            return Serve(t.itemLinks, first, count);
-        case DBT_PK_TEST:
-            return Serve(t.tests, first, count);
-        case DBT_PK_NUMERIC_CONTROL:
-            return Serve(t.numerics, first, count);
-        case DBT_PK_CONTROL_STATE:
-            return Serve(t.ctrlStates, first, count);
-        case DBT_PK_PRECONDITION:
-            return Serve(t.pres, first, count);
-        case DBT_PK_TEST_ITEM:
-            return Serve(t.testItems, first, count);
-        case DBT_PK_FF_FRAME:
-            return Serve(t.frames, first, count);
-        case DBT_PK_FF_CODES:
-            return Serve(t.codes, first, count);
-        case DBT_PK_FF_ITEM:
-            return Serve(t.ffItems, first, count);
-        case DBT_PK_FF_ITEM_LINK:
-            return Serve(t.ffLinks, first, count);
-        case DBT_PK_UNIT:
-            return Serve(t.units, first, count);
-        case DBT_PK_STATE:
-            return Serve(t.states, first, count);
-        default:
-            return;
-    }
-}
-
 constexpr std::uint32_t kLink = 0x320007;
 
 DB_PK_ECU Ecu(const char* ident, std::uint32_t link) {
@@ -134,11 +51,11 @@ DB_PK_DATA_ITEM Item(std::uint16_t number, std::uint32_t bitPos, std::uint32_t b
 class PackedDbTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_tables = &t_;
+        BindPackedTables(&t_);
         t_.ecus = {Ecu("PK-ECU", kLink)};
     }
-    void TearDown() override { g_tables = nullptr; }
-    bool Open(CPackedDb& db) { return db.OpenTables(&ServePacked, Ident("PK-ECU")); }
+    void TearDown() override { BindPackedTables(nullptr); }
+    bool Open(CPackedDb& db) { return db.OpenTables(&ServePackedTables, Ident("PK-ECU")); }
     void OnLink(std::uint16_t item, std::uint32_t position) {
         t_.itemLinks.push_back(DB_PK_ITEM_LINK{kLink & 0xFFFF, item, position});
     }
@@ -185,7 +102,7 @@ TEST_F(PackedDbTest, OpensTheLastMatchingIdentificationAndSynthesisesItsRecords)
     EXPECT_EQ(bytes[255], 0);
 
     CPackedDb none("/nonexistent");
-    EXPECT_FALSE(none.OpenTables(&ServePacked, Ident("MISSING")));
+    EXPECT_FALSE(none.OpenTables(&ServePackedTables, Ident("MISSING")));
     EXPECT_EQ(none.GetEcuRecord(), nullptr);
 }
 
@@ -565,7 +482,7 @@ TEST_F(PackedDbTest, DtcsFreezeFramesAndMissingTables) {
 
     PackedTables bare;
     bare.ecus = {Ecu("PK-ECU", kLink)};
-    g_tables = &bare;
+    BindPackedTables(&bare);
     CPackedDb empty("/nonexistent");
     ASSERT_TRUE(Open(empty));
     EXPECT_EQ(empty.GetEcuLink(kLink)->firstFormId, 0x8000u);

@@ -133,4 +133,26 @@ TEST(InfLoad, ReadsAFileAndRefusesAMissingOne) {
     EXPECT_FALSE(error.empty());
 }
 
+// A small file whose %strings% would expand past any INF's size is refused
+// instead of filling memory; references within the bound are replaced.
+TEST(InfLoad, StringExpansionIsBounded) {
+    TestFolder folder;
+    const std::string value(64 * 1024, 'x');
+    std::string refs;
+    for (int n = 0; n < 300; ++n) refs += "%V%";
+    WriteText(folder.File("big.inf"), "[Models]\nid=" + refs + "\n[Strings]\nV=" + value + "\n");
+    CInfFile inf;
+    std::string error;
+    EXPECT_FALSE(inf.Load(folder.File("big.inf"), &error));
+    EXPECT_NE(error.find("big.inf"), std::string::npos) << error;
+    const std::vector<InfLine>* models = inf.FindSection("Models");
+    ASSERT_NE(models, nullptr);
+    const std::size_t fileSize = refs.size() + value.size() + 30;
+    EXPECT_LE((*models)[0].fields[0].size(), 64u * 1024 + 4 * fileSize + refs.size());
+
+    WriteText(folder.File("fits.inf"), "[Models]\nid=%V%%V%\n[Strings]\nV=" + value + "\n");
+    ASSERT_TRUE(inf.Load(folder.File("fits.inf"), &error)) << error;
+    EXPECT_EQ(Fields(inf, "Models", 0), (std::vector<std::string>{"id", value + value}));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/test_folder.h"
@@ -44,10 +45,12 @@ TEST(IniFileLines, SectionsKeysBlanksLineEndsAndComments) {
         {"duplicate section merges", "[A]\nK=1\n[B]\n[A]\nL=2\n", "A", "K", true, "1"},
         {"missing key", "[A]\nK=1\n", "A", "Other", false, ""},
         {"missing section", "[A]\nK=1\n", "B", "K", false, ""},
-        {"long line", "[A]\nK=" "0123456789012345678901234567890123456789012345678901234567890123456789"
-                      "0123456789012345678901234567890123456789012345678901234567890123456789"
-                      "0123456789012345678901234567890123456789012345678901234567890123456789"
-                      "0123456789012345678901234567890123456789012345678901234567890123456789\n",
+        {"long line",
+         "[A]\nK="
+         "0123456789012345678901234567890123456789012345678901234567890123456789"
+         "0123456789012345678901234567890123456789012345678901234567890123456789"
+         "0123456789012345678901234567890123456789012345678901234567890123456789"
+         "0123456789012345678901234567890123456789012345678901234567890123456789\n",
          "A", "K", true,
          "0123456789012345678901234567890123456789012345678901234567890123456789"
          "0123456789012345678901234567890123456789012345678901234567890123456789"
@@ -93,6 +96,8 @@ TEST(IniFileOnDisk, FilesInAnotherCodePageAreConverted) {
         {"windows-1251", "[S]\nK=\xCF\xF3\xF1\xEA\n", 1251, "\xD0\x9F\xD1\x83\xD1\x81\xD0\xBA"},
         {"UTF-8 taken as is", "[S]\nK=Caf\xC3\xA9\n", 1251, "Caf\xC3\xA9"},
         {"UTF-8 byte order mark dropped", "\xEF\xBB\xBF[S]\nK=x\n", 1252, "x"},
+        {"byte order mark before windows-1252", "\xEF\xBB\xBF[S]\nK=Quenta f\xFCr Werkst\xE4tten\n", 1252,
+         "Quenta f\xC3\xBCr Werkst\xC3\xA4tten"},
     };
     for (const Case& c : cases) {
         CIniFile ini;
@@ -100,6 +105,21 @@ TEST(IniFileOnDisk, FilesInAnotherCodePageAreConverted) {
         ASSERT_TRUE(ini.Load(folder.File("lang.ini"), c.codePage)) << c.name;
         EXPECT_EQ(ini.GetRaw("S", "K"), c.expected) << c.name;
     }
+}
+
+TEST(IniFileOnDisk, AFileOverTheCapIsRefusedUnread) {
+    TestFolder folder;
+    CIniFile ini;
+    ASSERT_TRUE(ini.LoadText("[S]\nK=kept\n"));
+    const std::string path = folder.File("huge.ini");
+    WriteText(path, "[S]\nK=replaced\n");
+    std::filesystem::resize_file(path, CIniFile::kMaxFileBytes + 1);
+    std::string error;
+    platform::ReadFault fault = platform::ReadFault::kNone;
+    EXPECT_FALSE(ini.Load(path, 1252, &error, &fault));
+    EXPECT_EQ(fault, platform::ReadFault::kTooLarge);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(ini.GetRaw("S", "K"), "kept");
 }
 
 TEST(IniFileLoad, TextThatCannotBeConvertedIsRefused) {
@@ -159,8 +179,8 @@ struct IntCase {
 
 TEST(IniFileGetInt, BaseZeroConversionWithoutEscapes) {
     const IntCase cases[] = {
-        {"1033", 1033}, {"0x411", 0x411}, {"0X0407", 0x407}, {"010", 8},   {"-5", -5},
-        {"  42", 42},   {"12abc", 12},    {"abc", 0},        {"", 0},      {"%1", 0},
+        {"1033", 1033}, {"0x411", 0x411}, {"0X0407", 0x407}, {"010", 8}, {"-5", -5},
+        {"  42", 42},   {"12abc", 12},    {"abc", 0},        {"", 0},    {"%1", 0},
     };
     for (const IntCase& c : cases) {
         CIniFile ini;

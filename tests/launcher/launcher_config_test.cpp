@@ -43,12 +43,32 @@ TEST_F(LauncherConfigTest, UsersLanguageFileInItsCodePageOverridesTheNeutralOne)
     EXPECT_EQ(config.ini.GetInt("MainDialog", "FontSize"), 90);
 }
 
+TEST_F(LauncherConfigTest, ByteOrderMarkBeforeTheCodePageStillConverts) {
+    Write("0x0407.ini", "\xEF\xBB\xBF[MainDialog]\r\nTITLE=Quenta f\xFCr Werkst\xE4tten\r\n");
+    const LauncherConfig config = LoadLauncherConfig(Folder(), 0x0407);
+    EXPECT_EQ(config.title, "Quenta f\xC3\xBCr Werkst\xC3\xA4tten");
+    EXPECT_TRUE(config.unreadableFile.empty());
+}
+
+// A file that is there but refused is named for the start-failure message;
+// the other file is still read.
+TEST_F(LauncherConfigTest, AFileThatIsThereButRefusedIsNamed) {
+    Write("0x0000.ini", "[MainDialog]\nTITLE=Neutral\n");
+    Write("0x0407.ini", "[MainDialog]\nTITLE=Deutsch\n");
+    std::filesystem::resize_file(folder_.File("Locale/0x0407.ini"), CIniFile::kMaxFileBytes + 1);
+    const LauncherConfig config = LoadLauncherConfig(Folder(), 0x0407);
+    EXPECT_EQ(config.unreadableFile, Folder() + "Locale/0x0407.ini");
+    EXPECT_NE(config.unreadableReason.find("too large"), std::string::npos) << config.unreadableReason;
+    EXPECT_EQ(config.title, "Neutral");
+}
+
 TEST_F(LauncherConfigTest, NoFilesStillStartsInEnglishWithEmptyTexts) {
     std::filesystem::remove_all(folder_.File("Locale"));
     const LauncherConfig config = LoadLauncherConfig(Folder(), 0x040C);
     EXPECT_EQ(config.effectiveLangId, 1033);
     EXPECT_EQ(config.langIdVariable, "1033");
     EXPECT_EQ(config.title, "");
+    EXPECT_TRUE(config.unreadableFile.empty());
 }
 
 }  // namespace

@@ -338,10 +338,50 @@ TEST(SettingsStore, KeptFilesNeverReplaceEachOtherAndAnUnreadableFileIsMoved) {
     ASSERT_TRUE(store.SetString(kKey, "x", "y")) << store.LastError();
     EXPECT_EQ(ReadText(store.FilePath() + ".unreadable"), "older");
     ASSERT_EQ(notices.texts.size(), 1u);
-    EXPECT_NE(notices.texts[0].find(store.FilePath() + ".unreadable.2"), std::string::npos) << notices.texts[0];
+    EXPECT_NE(notices.texts[0].find(store.FilePath() + ".unreadable.2"), std::string::npos)
+        << notices.texts[0];
     std::string s;
     EXPECT_TRUE(store.GetString(kKey, "x", s));
     EXPECT_EQ(s, "y");
+}
+
+// Something at the file's place that is not a regular file is unreadable,
+// not "no settings": it is kept aside and told, never silently replaced.
+TEST(SettingsStore, ANonRegularFileIsKeptAsideAndTold) {
+    struct Case {
+        const char* what;
+        int (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644); }},
+        {"link to /dev/zero", [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()); }},
+        {"dangling link", [](const std::string& path) { return ::symlink("nowhere", path.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        CSettingsStore store(folder.Path());
+        ASSERT_EQ(c.make(store.FilePath()), 0);
+        std::string s;
+        EXPECT_FALSE(store.GetString(kKey, "x", s));
+        EXPECT_FALSE(store.LastError().empty());
+        Notices notices;
+        ASSERT_TRUE(store.SetString(kKey, "x", "y")) << store.LastError();
+        const std::string kept = store.FilePath() + ".unreadable";
+        struct stat st {};
+        ASSERT_EQ(::lstat(kept.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+        ASSERT_EQ(notices.texts.size(), 1u);
+        EXPECT_NE(notices.texts[0].find("'" + kept + "'"), std::string::npos) << notices.texts[0];
+        EXPECT_TRUE(store.GetString(kKey, "x", s));
+        EXPECT_EQ(s, "y");
+        // A second one never replaces the first that was kept.
+        ASSERT_EQ(::unlink(store.FilePath().c_str()), 0);
+        ASSERT_EQ(c.make(store.FilePath()), 0);
+        ASSERT_TRUE(store.SetString(kKey, "x", "z")) << store.LastError();
+        EXPECT_EQ(::lstat(kept.c_str(), &st), 0);
+        EXPECT_EQ(::lstat((kept + ".2").c_str(), &st), 0);
+    }
 }
 
 TEST(SettingsStore, ACleanOrMissingFileNeedsNoRepair) {

@@ -191,3 +191,64 @@ DB_STATE_TEXT MakeState(std::uint32_t listId, std::uint32_t kind, std::uint32_t 
                         const char* text, std::int32_t level) {
     return DB_STATE_TEXT{listId, kind, mask, value, text, level};
 }
+
+namespace {
+
+PackedTables* g_packedTables = nullptr;
+
+}  // namespace
+
+void BindPackedTables(PackedTables* tables) {
+    g_packedTables = tables;
+}
+
+void ServePackedTables(std::uint32_t type, const void** first, std::uint32_t* count) {
+    *first = nullptr;
+    *count = 0;
+    if (g_packedTables == nullptr) return;
+    PackedTables& t = *g_packedTables;
+    switch (type) {
+        case DBT_PK_ECU:
+            return Serve(t.ecus, first, count);
+        case DBT_PK_LINK:
+            return Serve(t.links, first, count);
+        case DBT_PK_MENU_HEAD:
+            return Serve(t.heads, first, count);
+        case DBT_PK_MENU_ITEM:
+            return Serve(t.menuItems, first, count);
+        case DBT_PK_FUNC_REQUEST:
+            return Serve(t.requests, first, count);
+        case DBT_PK_DTC:
+            return Serve(t.dtcs, first, count);
+        case DBT_PK_DTC_LIST:
+            return Serve(t.dtcLists, first, count);
+        case DBT_PK_DATA_ITEM:
+            return Serve(t.items, first, count);
+        case DBT_PK_DATA_ITEM_LINK:
+            return Serve(t.itemLinks, first, count);
+        case DBT_PK_TEST:
+            return Serve(t.tests, first, count);
+        case DBT_PK_NUMERIC_CONTROL:
+            return Serve(t.numerics, first, count);
+        case DBT_PK_CONTROL_STATE:
+            return Serve(t.ctrlStates, first, count);
+        case DBT_PK_PRECONDITION:
+            return Serve(t.pres, first, count);
+        case DBT_PK_TEST_ITEM:
+            return Serve(t.testItems, first, count);
+        case DBT_PK_FF_FRAME:
+            return Serve(t.frames, first, count);
+        case DBT_PK_FF_CODES:
+            return Serve(t.codes, first, count);
+        case DBT_PK_FF_ITEM:
+            return Serve(t.ffItems, first, count);
+        case DBT_PK_FF_ITEM_LINK:
+            return Serve(t.ffLinks, first, count);
+        case DBT_PK_UNIT:
+            return Serve(t.units, first, count);
+        case DBT_PK_STATE:
+            return Serve(t.states, first, count);
+        default:
+            return;
+    }
+}

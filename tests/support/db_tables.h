@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "dbmodule/db_packed_records.h"
 #include "dbmodule/db_records.h"
 #include "tests/support/test_folder.h"
 
@@ -57,6 +58,33 @@ constexpr int kFakeSlots = 4;
 // BindFakeTables put there.
 PFN_GetDbTable FakeGetDbTable(int slot);
 void BindFakeTables(int slot, FakeTables* tables);
+
+// Packed tables in memory, served by one entry point (ServePackedTables)
+// from the set BindPackedTables put there.
+struct PackedTables {
+    std::vector<DB_PK_ECU> ecus;
+    std::vector<DB_PK_LINK> links;
+    std::vector<DB_PK_MENU_HEAD> heads;
+    std::vector<DB_PK_MENU_ITEM> menuItems;
+    std::vector<DB_PK_FUNC_REQUEST> requests;
+    std::vector<DB_PK_DTC> dtcs;
+    std::vector<DB_PK_DTC_LIST> dtcLists;
+    std::vector<DB_PK_DATA_ITEM> items;
+    std::vector<DB_PK_ITEM_LINK> itemLinks;
+    std::vector<DB_PK_TEST> tests;
+    std::vector<DB_PK_NUMERIC_CONTROL> numerics;
+    std::vector<DB_PK_CONTROL_STATE> ctrlStates;
+    std::vector<DB_PK_PRECONDITION> pres;
+    std::vector<DB_PK_TEST_ITEM> testItems;
+    std::vector<DB_PK_FF_FRAME> frames;
+    std::vector<DB_PK_FF_CODES> codes;
+    std::vector<DB_PK_FF_ITEM> ffItems;
+    std::vector<DB_PK_ITEM_LINK> ffLinks;
+    std::vector<DB_PK_UNIT> units;
+    std::vector<DB_PK_STATE> states;
+};
+void BindPackedTables(PackedTables* tables);
+void ServePackedTables(std::uint32_t type, const void** first, std::uint32_t* count);
 
 // Record builders with the usual defaults.
 DB_ECU MakeEcu(const char* ident, std::uint32_t linkId);

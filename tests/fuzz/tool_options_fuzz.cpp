@@ -1,0 +1,36 @@
+// Fuzz target of the tools' command lines: the box simulator's options with
+// their fault rules and scripted ECU answers. The input is the argument list,
+// NUL-separated. Every call succeeds with no message or fails with one.
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/fuzz_support.h"
+#include "tools/boxsim/box_options.h"
+#include "tools/boxsim/fault_plan.h"
+#include "tools/ecusim/script_rule_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> args;
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\0'), rest.size());
+        args.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+
+    boxsim::BoxOptions options;
+    std::string error;
+    const bool ok = boxsim::ParseBoxOptions(args, options, error);
+    fuzz::Require(ok == error.empty(), "options are taken, or refused with a message");
+    for (const std::string& arg : args) {
+        boxsim::FaultRule fault;
+        std::string faultError;
+        fuzz::Require(boxsim::ParseFaultRule(arg, fault, faultError) == faultError.empty(),
+                      "a fault rule is taken, or refused with a message");
+        ecusim::ScriptRule rule;
+        std::string ruleError;
+        fuzz::Require(ecusim::ParseScriptRule(arg, rule, ruleError) == ruleError.empty(),
+                      "an ECU rule is taken, or refused with a message");
+    }
+    return 0;
+}
