@@ -7,6 +7,22 @@ macro(quenta_default var value)
   endif()
 endmacro()
 
+# quenta_use_test_pch(target): GoogleTest and GoogleMock come precompiled. Their headers cost
+# more to parse than most test files; a program without wxWidgets' flags shares the one header
+# of quenta_gtest_pch, a program with them (other macros) gets its own. Decided when the folder
+# has been read, since its wxWidgets flags may come after the target.
+function(quenta_use_test_pch target)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL quenta_apply_test_pch ${target})")
+endfunction()
+function(quenta_apply_test_pch target)
+  get_directory_property(dir_defs COMPILE_DEFINITIONS)
+  if(TARGET quenta_gtest_pch AND NOT "${dir_defs}" MATCHES "WX")
+    target_precompile_headers(${target} REUSE_FROM quenta_gtest_pch)
+  else()
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+
 # quenta_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...])
 # Label "threads": a program whose tests start threads; it is also checked under ThreadSanitizer.
 # One GoogleTest program registered as one ctest entry, run from the build's bin folder.
@@ -14,10 +30,13 @@ function(quenta_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  quenta_use_test_pch(${T_NAME})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   quenta_default(T_TIMEOUT 300)
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+  # Two of ctest's slots: scripts/test.sh gives ctest two slots a core, so that window tests,
+  # which mostly wait on the line and the toolkit, run two a core and these one.
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} PROCESSORS 2
     ENVIRONMENT "QUENTA_BIN_DIR=${QUENTA_BIN_DIR};QUENTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUENTA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/fixtures;${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
@@ -77,6 +96,7 @@ function(quenta_add_window_program)
   if(NOT P_OWN_MAIN)
     target_link_libraries(${P_NAME} PRIVATE GTest::gtest_main)
   endif()
+  quenta_use_test_pch(${P_NAME})
   set_target_properties(${P_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(P_DEPENDS)
     add_dependencies(${P_NAME} ${P_DEPENDS})
@@ -94,31 +114,43 @@ function(quenta_add_program_window_tests)
 endfunction()
 
 # quenta_add_window_test(NAME name PROGRAM target [SCREENS WxH ...] [ARGS ...] [ENV VAR=value ...]
-#                        [TIMEOUT seconds] [LABELS ...] [FIXTURES_REQUIRED ...] [RUN_SERIAL])
+#                        [TIMEOUT seconds] [SHARDS n] [LABELS ...] [FIXTURES_REQUIRED ...] [RUN_SERIAL])
 # Runs a window test program on an X server of its own (QUENTA_XVFB_RUN), once per screen size
 # (default 1280x1024), from the build's tests folder. "<screen>" in NAME and ENV stands for the
-# size of the run. Every run takes the resource window_display, carries the label "ui" and the
-# leak-check suppressions of the toolkit; the time-out defaults to 600 seconds.
+# size of the run. SHARDS splits a long program into n ctest entries ("<name>_shard<i>"), each
+# running every n-th test (GoogleTest's sharding), so that they run side by side. Every run
+# carries the label "ui" and the leak-check suppressions of the toolkit; the time-out defaults
+# to 600 seconds.
 set(QUENTA_WINDOW_LSAN_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/core_ui/lsan.supp:print_suppressions=0")
 function(quenta_add_window_test)
-  cmake_parse_arguments(W "RUN_SERIAL" "NAME;PROGRAM;TIMEOUT" "SCREENS;ARGS;ENV;LABELS;FIXTURES_REQUIRED" ${ARGN})
+  cmake_parse_arguments(W "RUN_SERIAL" "NAME;PROGRAM;TIMEOUT;SHARDS" "SCREENS;ARGS;ENV;LABELS;FIXTURES_REQUIRED" ${ARGN})
   quenta_default(W_SCREENS 1280x1024)
   quenta_default(W_TIMEOUT 600)
+  quenta_default(W_SHARDS 1)
   set(labels ui ${W_LABELS})
+  math(EXPR last_shard "${W_SHARDS} - 1")
   foreach(screen ${W_SCREENS})
-    string(REPLACE "<screen>" "${screen}" test_name "${W_NAME}")
+    string(REPLACE "<screen>" "${screen}" run_name "${W_NAME}")
     string(REPLACE "<screen>" "${screen}" test_env "${W_ENV}")
     list(APPEND test_env "${QUENTA_WINDOW_LSAN_ENV}")
-    add_test(NAME ${test_name}
-      COMMAND ${QUENTA_XVFB_RUN} -a -s "-screen 0 ${screen}x24" $<TARGET_FILE:${W_PROGRAM}> ${W_ARGS}
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK window_display TIMEOUT ${W_TIMEOUT}
-      LABELS "${labels}" ENVIRONMENT "${test_env}")
-    if(W_FIXTURES_REQUIRED)
-      set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED "${W_FIXTURES_REQUIRED}")
-    endif()
-    if(W_RUN_SERIAL)
-      set_tests_properties(${test_name} PROPERTIES RUN_SERIAL TRUE)
-    endif()
+    foreach(shard RANGE ${last_shard})
+      set(test_name ${run_name})
+      set(shard_env ${test_env})
+      if(W_SHARDS GREATER 1)
+        string(APPEND test_name "_shard${shard}")
+        list(APPEND shard_env GTEST_TOTAL_SHARDS=${W_SHARDS} GTEST_SHARD_INDEX=${shard})
+      endif()
+      add_test(NAME ${test_name}
+        COMMAND ${QUENTA_XVFB_RUN} -a -s "-screen 0 ${screen}x24" $<TARGET_FILE:${W_PROGRAM}> ${W_ARGS}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      set_tests_properties(${test_name} PROPERTIES TIMEOUT ${W_TIMEOUT}
+        LABELS "${labels}" ENVIRONMENT "${shard_env}")
+      if(W_FIXTURES_REQUIRED)
+        set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED "${W_FIXTURES_REQUIRED}")
+      endif()
+      if(W_RUN_SERIAL)
+        set_tests_properties(${test_name} PROPERTIES RUN_SERIAL TRUE)
+      endif()
+    endforeach()
   endforeach()
 endfunction()
