@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The package on a fresh machine: builds it (scripts/package.sh), makes a
-# minimal Debian 12 root with debootstrap (kept under the build folder and
-# reused), installs the package there with apt so that its dependencies come
-# from the registry, starts the installed program under Xvfb (first with no
+# minimal Debian 12 root with debootstrap (kept in QUENTA_PACKAGE_CACHE,
+# default /var/cache/quenta/package-test, and reused), installs the package
+# there with apt so that its dependencies come from the registry, starts the installed program under Xvfb (first with no
 # box, from its desktop entry; then against boxsim on a pseudo-terminal of
 # the root: the main menu opens and Start diagnosis identifies the demo
 # engine through the installed libzeph32.so and modules), and walks a
@@ -37,9 +37,11 @@ deb=$(QUENTA_JOBS=$jobs bash scripts/package.sh "$build" | tail -n 1)
 cmake --build "$build" -j "$jobs" --target boxsim >/dev/null
 step "built $(basename "$deb")"
 
-cache=$build/fresh-root
+# The minimal root, the roots with the package's dependencies and apt's downloads are kept
+# outside the build folder, so that a fresh clone on the same machine reuses them.
+cache=${QUENTA_PACKAGE_CACHE:-/var/cache/quenta/package-test}
 base=$cache/bookworm-minbase.tar
-root=$cache/root
+root=$build/package-root
 work=$(mktemp -d)
 mounts=()
 xvfb_pid=

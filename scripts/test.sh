@@ -10,6 +10,7 @@ bash scripts/install-deps.sh
 build=${QUENTA_TEST_BUILD:-build/test}
 tsan=${QUENTA_TSAN_BUILD:-build/tsan}
 release=${QUENTA_RELEASE_BUILD:-build/rel}
+package=${QUENTA_PACKAGE_BUILD:-build/pkg}
 jobs=${QUENTA_JOBS:-$(nproc)}
 # ctest counts two slots a core: a GUI-free test program takes two, a window test one.
 slots=$((jobs * 2))
@@ -23,7 +24,7 @@ cmake --build "$build" -j "$jobs"
 # ThreadSanitizer: the GUI-free code in a tree of its own, and the test programs that start threads
 # (label "threads"). The Release tree with the benchmarks, as the README builds it (the product,
 # the tools and the benchmarks; the test programs are built and run in the Debug trees): it must
-# compile warning-free (-Werror) too.
+# compile warning-free (-Werror) too. The package's own hardened Release tree.
 later_log=$(mktemp)
 (
   set -e
@@ -31,6 +32,7 @@ later_log=$(mktemp)
   nice -n 19 cmake --build "$tsan" -j "$jobs" --target thread_tests
   cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENTA_BENCHMARKS=ON -DQUENTA_TESTS=OFF
   nice -n 19 cmake --build "$release" -j "$jobs"
+  QUENTA_JOBS=$jobs nice -n 19 bash scripts/package.sh "$package"
 ) >"$later_log" 2>&1 &
 later=$!
 trap 'kill "$later" 2>/dev/null || true; rm -f "$later_log"' EXIT
@@ -43,7 +45,7 @@ later_status=0
 wait "$later" || later_status=$?
 cat "$later_log"
 if [ "$later_status" -ne 0 ]; then
-  echo "building the ThreadSanitizer or the Release tree failed" >&2
+  echo "building the ThreadSanitizer, the Release or the package tree failed" >&2
   exit "$later_status"
 fi
 
@@ -54,9 +56,8 @@ ctest --test-dir "$tsan" -L threads --output-on-failure -j "$slots" --timeout 60
 # measuring day.
 bash scripts/bench-smoke.sh "$release"
 
-# --- The package (scripts/package-test.sh) ---
-# Built from its own Release tree with Debian's hardening flags, installed with apt into a
-# minimal Debian 12 root made by debootstrap (cached in the build folder), started there
-# against boxsim, then reinstalled, upgraded, removed and purged. A package that cannot run
-# fails the run here.
-QUENTA_JOBS=$jobs bash scripts/package-test.sh "${QUENTA_PACKAGE_BUILD:-build/pkg}"
+# The package, built above from its own Release tree with Debian's hardening flags, installed
+# with apt into a minimal Debian 12 root made by debootstrap (cached, see the script), started
+# there against boxsim, then reinstalled, upgraded, removed and purged. A package that cannot
+# run fails the run here.
+QUENTA_JOBS=$jobs bash scripts/package-test.sh "$package"
