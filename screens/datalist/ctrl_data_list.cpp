@@ -390,9 +390,14 @@ void CCtrlDataList::OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTim
 void CCtrlDataList::UpdateStatus() {
     if (m_pCompareBar) {
         m_pCompareBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-        // Set here, not from idle updates: the count changes with every sample,
-        // and the compare bar is updated once per shown frame.
-        if (m_pReview) m_pCompareBar->SetSamplePane(m_pReview->SamplePositionText());
+        // Set here, not from idle updates: the count and the times change with
+        // every sample, and the compare bar is updated once per shown frame.
+        if (m_pReview) {
+            m_pCompareBar->SetPane(IDC_TRIGGER_TYPE, m_pReview->TriggerTypeText());
+            m_pCompareBar->SetPane(IDC_TRIGGER_STATE, m_pReview->TriggerStateText());
+            m_pCompareBar->SetPane(IDC_SAMPLE_POSITION, m_pReview->SamplePositionText());
+            m_pCompareBar->SetPane(IDC_TIME_DISTANCE, m_pReview->TimeDistanceText());
+        }
     }
     UpdateBars();
 }
