@@ -175,7 +175,8 @@ TEST_F(TriggerWizardE2E, ArmedManualTriggerIsShownWaitingThenTimedFromTheTrigger
     EXPECT_EQ(type[0], testevent::Label(1050, "Manual"));
     EXPECT_EQ(state[0], testevent::Label(1051, "Waiting for manual trigger"));
     EXPECT_TRUE(distance[0].starts_with(testevent::Label(1054, ""))) << distance[0];
-    EXPECT_TRUE(distance[0].ends_with(" s") && distance[0].find("Trigger") == std::string::npos) << distance[0];
+    EXPECT_TRUE(distance[0].ends_with(" s") && distance[0].find("Trigger") == std::string::npos)
+        << distance[0];
     // Held at the trigger: the type stays, the wait is over, the cursor stands on the trigger.
     EXPECT_EQ(type[1], testevent::Label(1050, "Manual"));
     EXPECT_EQ(state[1], testevent::Label(1051, ""));
