@@ -233,6 +233,7 @@ bool CCtrlDataList::CreateControls() {
         }
     }
     m_Logic.Attach(record, items, m_pSource->GetDtcRecords(), GetManager()->Settings().AvailableItems);
+    if (m_pData == nullptr) m_Logic.Header(0) = m_pSource->GetSessionHeader();
     m_Rows.clear();
     for (int index : m_Logic.GetShownItems()) {
         GRAPH_ITEM_DEF row{};

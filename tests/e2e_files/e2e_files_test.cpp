@@ -162,6 +162,31 @@ TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
     EXPECT_EQ(pages[0].find("(***)"), std::string::npos) << pages[0];
 }
 
+// A live recording printed: its header names the vehicle as the session knows it.
+TEST_F(FilesE2E, LiveRecordingPrintedWithTheVehiclesPartNumberAndFrameNumber) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string ps = (folder_ / "live.ps").string();
+    fs::remove(ps);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
+            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+            ";awaitdialog;type:VIN42;dialog-ok;" + Await(testevent::FrameNumber("VIN42")) +
+            ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
+            Await(testevent::DataListSample(3)) + ";key:F8;" + Await(testevent::kPrinted) + ";settle;close",
+        {{"QUENTA_TEST_PRINT_FILE", ps}});
+    ExpectCleanEnd(r);
+    EXPECT_FALSE(r.Has(testevent::kNotPrinted)) << r.Output;
+    const std::vector<std::string> pages = PrintedPages(ps);
+    ASSERT_FALSE(pages.empty()) << r.Output;
+    std::size_t at = 0;
+    for (const char* text :
+         {"(System:)", "(Engine)", "(Part number:)", "(23710-00P00)", "(Frame number:)", "(VIN42)"}) {
+        const std::size_t found = pages[0].find(text, at);
+        EXPECT_NE(found, std::string::npos) << text << "\n" << pages[0].substr(0, 4000);
+        if (found != std::string::npos) at = found;
+    }
+}
+
 // The desktop's own print dialog, limited to its file printer (no print
 // server is needed), opened with a file as the target.
 void UseFilePrinterOnly() {
