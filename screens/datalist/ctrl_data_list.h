@@ -140,6 +140,9 @@ private:
     // it go, Cancel keeps it. True when the run may start.
     bool ReleaseHeldRecording();
     void OnTriggerInfo(wxCommandEvent& event);
+    // The compare button: the next free comparison set from a data file.
+    void OnCompare(wxCommandEvent& event);
+    void OnUpdateCompare(wxUpdateUIEvent& event);
     void OnUpdateTriggerInfo(wxUpdateUIEvent& event);
     static PRINT_JOB_INFO* PrintInfo(wxPrintout* printout);
     void RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure);

@@ -115,6 +115,26 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
     EXPECT_GT(placeholder, review) << r.Output;
 }
 
+// The compare button of a reviewed recording loads the comparison sets one
+// after the other; with both present it can no longer be used.
+TEST_F(FilesE2E, CompareButtonOfAReviewLoadsSetOneThenSetTwo) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string pds = WriteRecording("engine_compare.pds");
+    const std::string shot = (folder_ / "review_compared.png").string();
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
+            ";settle;click:Compare;" + Await(testevent::ComparisonData(true, 1)) + ";settle;click:Compare;" +
+            Await(testevent::ComparisonData(true, 2)) + ";settle;shot:" + shot + ";key:F12;await:" +
+            kPlaceholderClosed + ";" + Await(testevent::kMainMenuOpened) + ";settle;close",
+        {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds + ";" + pds}});
+    ExpectCleanEnd(r);
+    EXPECT_EQ(
+        r.Starting(testevent::kComparisonDataLoaded),
+        (std::vector<std::string>{testevent::ComparisonData(true, 1), testevent::ComparisonData(true, 2)}))
+        << r.Output;
+    EXPECT_EQ(r.Starting("file dialog open ").size(), 3u) << r.Output;
+}
+
 // The PostScript pages of a printout file.
 std::vector<std::string> PrintedPages(const std::string& path) {
     std::ifstream in(path);
