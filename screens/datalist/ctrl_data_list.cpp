@@ -13,8 +13,9 @@
 #include "core/text/text_format.h"
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
-#include "core/ui/quenta_app.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/lamp_status_bar.h"
+#include "core/ui/quenta_app.h"
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/archive.h"
@@ -247,6 +248,7 @@ bool CCtrlDataList::CreateControls() {
 }
 
 bool CCtrlDataList::Destroy() {
+    ShowCursorTime({});
     m_bDestroying = true;
     m_FrameTimer.Stop();
     m_Logic.ResetSelectionLevels();
@@ -398,9 +400,18 @@ void CCtrlDataList::UpdateStatus() {
             m_pCompareBar->SetPane(IDC_TRIGGER_STATE, m_pReview->TriggerStateText());
             m_pCompareBar->SetPane(IDC_SAMPLE_POSITION, m_pReview->SamplePositionText());
             m_pCompareBar->SetPane(IDC_TIME_DISTANCE, m_pReview->TimeDistanceText());
+            ShowCursorTime(m_pReview->CursorTimeText());
         }
     }
     UpdateBars();
+}
+
+void CCtrlDataList::ShowCursorTime(const std::string& text) {
+    wxStatusBar* bar = GetManager() != nullptr ? GetManager()->GetStatusBar() : nullptr;
+    if (bar == nullptr || text == m_strCursorTime) return;
+    if (m_strCursorTime.empty()) m_strStatusBefore = bar->GetStatusText(0);
+    bar->SetStatusText(text.empty() ? m_strStatusBefore : wxString::FromUTF8(text), 0);
+    m_strCursorTime = text;
 }
 
 void CCtrlDataList::UpdateBars() {

@@ -124,6 +124,9 @@ private:
     void OnUpdateViewBar(wxUpdateUIEvent& event);
     // The cursor scroll bar and the graph bar's data sets, scroll mode and colour buttons.
     void UpdateBars();
+    // The status bar's message while held: the cursor's time into the
+    // recording; the message shown before comes back after.
+    void ShowCursorTime(const std::string& text);
     void OnMouseWheel(wxCommandEvent& event);
     // The logic's key rules, with F8 only where a printer can be used.
     FUNCKEY_UPDATE GetFuncKeyUpdate(int index) const;
@@ -169,6 +172,8 @@ private:
     std::uint32_t m_nSavedRun = 0;
     wxTimer m_FrameTimer;
     int m_nFrameMs = 16;
+    std::string m_strCursorTime;
+    wxString m_strStatusBefore;
     // The caption keys last handed to the manager by the update rules.
     std::string m_KeyCaptions[kFuncKeyCount];
 };
