@@ -249,11 +249,17 @@ TEST(NativePrinting, TheDesktopsDialogPrintsTheChosenPagesIntoAFile) {
     }
 }
 
-TEST(PrintPreview, TakesTheMainWindowsPlaceAndGivesItBack) {
-    FakeServices services;
+// The program's main window, shown and on top.
+wxFrame* ShownMainFrame() {
     auto* main = new wxFrame(nullptr, wxID_ANY, "Quenta main");
     main->Show();
     wxTheApp->SetTopWindow(main);
+    return main;
+}
+
+TEST(PrintPreview, TakesTheMainWindowsPlaceAndGivesItBack) {
+    FakeServices services;
+    wxFrame* main = ShownMainFrame();
     PrintingScreen screen;
     {
         CPrintCommands commands(services, main);
@@ -284,9 +290,7 @@ TEST(PrintPreview, TakesTheMainWindowsPlaceAndGivesItBack) {
 // The preview's Print button runs the same print job as F8, inside the preview.
 TEST(PrintPreview, PrintButtonRunsThePrintJob) {
     FakeServices services;
-    auto* main = new wxFrame(nullptr, wxID_ANY, "Quenta main");
-    main->Show();
-    wxTheApp->SetTopWindow(main);
+    wxFrame* main = ShownMainFrame();
     PrintingScreen screen;
     {
         CPrintCommands commands(services, main);

@@ -6,20 +6,9 @@
 #include <cstring>
 
 #include "review_test_support.h"
+#include "tests/support/fixed_time.h"
 
 namespace {
-
-std::tm FixedTime() {
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 11;
-    t.tm_mday = 17;
-    t.tm_wday = 4;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 7;
-    return t;
-}
 
 DTC_TEXT Dtc(std::uint16_t code, std::uint8_t) {
     return {"P" + std::to_string(code), "-L", "misfire"};

@@ -7,19 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "tests/support/fixed_time.h"
 
-std::tm FixedTime() {
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 11;
-    t.tm_mday = 17;
-    t.tm_wday = 4;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 7;
-    return t;
-}
+namespace {
 
 std::string Lookup(const char* key) {
     return std::string("<") + key + ">";
