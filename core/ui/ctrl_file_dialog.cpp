@@ -82,8 +82,8 @@ CCtrlFileDialog::CCtrlFileDialog(wxWindow* parent, CDataFileManager* files,
                                  const std::vector<std::string>* remembered, bool open,
                                  const wxString& defaultExt, const wxString& fileName, long flags,
                                  const wxString& filter)
-    : wxFileDialog(parent, wxFileSelectorPromptStr, wxEmptyString, fileName, filter,
-                   flags | (open ? wxFD_OPEN : wxFD_SAVE)),
+    : wxFileDialog(parent, Text(open ? "IDL_RES_MENUITEM_LOAD" : "IDL_RES_SAVEDATA_TITLE"), wxEmptyString,
+                   fileName, filter, flags | (open ? wxFD_OPEN : wxFD_SAVE)),
       Files(files),
       Remembered(remembered),
       Save(!open) {

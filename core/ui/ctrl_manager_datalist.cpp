@@ -28,6 +28,7 @@ CSampleHeader CCtrlManager::GetSessionHeader() {
     h.m_nEcuLinkId = Bridge.GetEcuLink() ? Bridge.GetEcuLink()->id : 0;
     Bridge.GetEcuIdents(h.m_Ident1, h.m_Ident2);
     h.m_nEcuAddress = Bridge.EcuAddress;
+    h.m_strFrameNumber = SessionFrameNumber;
     return h;
 }
 

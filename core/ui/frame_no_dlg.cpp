@@ -2,6 +2,7 @@
 
 #include "core/text/dictionary.h"
 #include "core/ui/dialog_buttons.h"
+#include "core/ui/quenta_app.h"
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
@@ -24,6 +25,7 @@ CFrameNoDlg::CFrameNoDlg(wxWindow* parent, const FRAME_NUMBER_CHOICES& choices, 
     if (choices.selected >= 0) m_pCombo->SetSelection(choices.selected);
     sizer->Add(m_pCombo, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
     AddOkCancelRow(this, sizer, Text("IDL_RES_OK"), Text("IDL_RES_CANCEL"));
+    Bind(wxEVT_HELP, [](wxHelpEvent&) { wxGetApp().WinHelp(kFrameNoHelpContext, HH_HELP_CONTEXT); });
 }
 
 std::string CFrameNoDlg::GetFrameNumber() const {

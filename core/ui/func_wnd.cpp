@@ -1,29 +1,16 @@
 #include "core/ui/func_wnd.h"
 
-#include <wx/datetime.h>
 #include <wx/print.h>
 
 #include "core/comm/result_code.h"
 #include "core/session/interface_choice.h"
+#include "core/session/print_header.h"
 #include "core/text/dictionary.h"
 #include "core/ui/ctrl_manager.h"
 
 namespace {
 
 const wxString kCellSample = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-// A time format from the dictionary is used only when it holds nothing but
-// plain time conversions.
-wxString SafeTimeFormat(const std::string& text) {
-    if (text.empty()) return "%H:%M:%S";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') continue;
-        if (i + 1 >= text.size() || std::string("HMSIpHhm%").find(text[i + 1]) == std::string::npos)
-            return "%H:%M:%S";
-        ++i;
-    }
-    return wxString::FromUTF8(text);
-}
 
 }  // namespace
 
@@ -166,17 +153,19 @@ int CFuncWnd::GetPrintFooterHeight(wxDC& dc, bool) {
 
 void CFuncWnd::GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines) {
     if (!firstPage) return;
-    const wxDateTime now = wxDateTime::Now();
-    const std::string title = GetLabel().utf8_string();
-    const std::string date = now.Format("%x").utf8_string();
-    const std::string time =
-        now.Format(SafeTimeFormat(LookupText("IDL_RES_FORMAT_LOCALE_TIME"))).utf8_string();
-    lines.emplace_back(title.c_str(), nullptr);
-    lines.emplace_back(LookupText("IDL_RES_PRINT_DATE").c_str(), date.c_str());
-    lines.emplace_back(LookupText("IDL_RES_PRINT_TIME").c_str(), time.c_str());
-    lines.emplace_back(LookupText("IDL_RES_PRINT_SYSTEM").c_str(), "");
-    lines.emplace_back(LookupText("IDL_RES_PRINT_PNO").c_str(), "");
-    lines.emplace_back(LookupText("IDL_RES_PRINT_FRAMENO").c_str(), " ");
+    std::uint8_t ident1[16] = {};
+    std::uint8_t ident2[16] = {};
+    std::string system;
+    std::string frameNumber;
+    if (ManagerWindow != nullptr) {
+        ManagerWindow->GetBridge().GetEcuIdents(ident1, ident2);
+        system = ManagerWindow->GetSystemName();
+        frameNumber = ManagerWindow->FrameNumber();
+    }
+    const HeaderLookup lookup = [](const char* key) { return LookupText(key); };
+    for (const PRINT_HEADER_LINE& l : DefaultPrintHeaderLines(GetLabel().utf8_string(), PrintTimeNow(),
+                                                              system, ident2, frameNumber, lookup))
+        lines.emplace_back(l.label.c_str(), l.value.c_str(), l.colour);
 }
 
 void CFuncWnd::DrawPrintHeader(wxDC& dc, int page) {

@@ -24,8 +24,17 @@ wxString Text(const char* key) {
 // The preview toolbar: its button texts come from the dictionary.
 class CPreviewControlBarEx : public wxPreviewControlBar {
 public:
-    CPreviewControlBarEx(wxPrintPreviewBase* preview, long buttons, wxWindow* parent)
-        : wxPreviewControlBar(preview, buttons, parent) {}
+    CPreviewControlBarEx(wxPrintPreviewBase* preview, long buttons, wxWindow* parent,
+                         std::function<void()> print)
+        : wxPreviewControlBar(preview, buttons, parent), m_Print(std::move(print)) {
+        // The print job the F8 key runs, not the toolkit's own.
+        Bind(
+            wxEVT_BUTTON,
+            [this](wxCommandEvent&) {
+                if (m_Print) m_Print();
+            },
+            wxID_PREVIEW_PRINT);
+    }
 
     void CreateButtons() override {
         wxPreviewControlBar::CreateButtons();
@@ -44,24 +53,30 @@ public:
             wxWindow* button = FindWindow(t.id);
             const wxString text = Text(t.key);
             if (button == nullptr || text.empty()) continue;
-            if (t.id == wxID_PREVIEW_CLOSE) button->SetLabel(text);
+            if (t.id == wxID_PREVIEW_CLOSE || t.id == wxID_PREVIEW_PRINT) button->SetLabel(text);
             button->SetToolTip(text);
         }
     }
+
+private:
+    std::function<void()> m_Print;
 };
 
 class CPreviewFrameEx : public wxPreviewFrame {
 public:
     CPreviewFrameEx(wxPrintPreviewBase* preview, wxFrame* parent, const wxString& title,
-                    CPrintCommands* commands)
-        : wxPreviewFrame(preview, parent, title), m_pCommands(commands) {
+                    CPrintCommands* commands, CFuncWnd* screen)
+        : wxPreviewFrame(preview, parent, title), m_pCommands(commands), m_pScreen(screen) {
         Bind(wxEVT_CLOSE_WINDOW, &CPreviewFrameEx::OnClose, this);
     }
     void Detach() { m_pCommands = nullptr; }
 
 protected:
     void CreateControlBar() override {
-        m_controlBar = new CPreviewControlBarEx(m_printPreview, wxPREVIEW_DEFAULT, this);
+        m_controlBar =
+            new CPreviewControlBarEx(m_printPreview, wxPREVIEW_DEFAULT | wxPREVIEW_PRINT, this, [this] {
+                if (m_pCommands) m_pCommands->PrintForm(m_pScreen);
+            });
         m_controlBar->CreateButtons();
     }
 
@@ -73,6 +88,7 @@ private:
     }
 
     CPrintCommands* m_pCommands;
+    CFuncWnd* m_pScreen;
 };
 
 class CDcPrintTarget : public IPrintJobTarget {
@@ -333,8 +349,8 @@ bool CPrintCommands::PrintPreviewForm(CFuncWnd* screen) {
         }
         return false;
     }
-    auto* frame =
-        new CPreviewFrameEx(preview, m_pMainFrame, m_pMainFrame ? m_pMainFrame->GetTitle() : title, this);
+    auto* frame = new CPreviewFrameEx(preview, m_pMainFrame, m_pMainFrame ? m_pMainFrame->GetTitle() : title,
+                                      this, screen);
     frame->Initialize();
     m_pPreview = frame;
     wxTheApp->SetTopWindow(frame);

@@ -1,7 +1,9 @@
 #include "core/ui/quenta_app.h"
 
+#include <wx/bookctrl.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/html/helpctrl.h>
+#include <wx/propdlg.h>
 #include <wx/snglinst.h>
 #include <wx/stdpaths.h>
 
@@ -228,6 +230,7 @@ int CQuentaApp::ExitInstance() {
 
 int CQuentaApp::FilterEvent(wxEvent& event) {
     const wxEventType t = event.GetEventType();
+    if (t == wxEVT_KEY_DOWN && HelpKeyInDialog(static_cast<wxKeyEvent&>(event))) return Event_Processed;
     if (t == wxEVT_MOUSEWHEEL) {
         auto& wheel = static_cast<wxMouseEvent&>(event);
         WheelDelta += wheel.GetWheelRotation();
@@ -239,6 +242,26 @@ int CQuentaApp::FilterEvent(wxEvent& event) {
         WheelDelta = 0;
     }
     return Event_Skip;
+}
+
+bool CQuentaApp::HelpKeyInDialog(const wxKeyEvent& key) {
+    // GTK never turns F1 into a help event: a dialog, its page or its control
+    // with the focus gets it here, and the help event climbs to the one that
+    // knows its context. The main window's F1 is its function key.
+    if (key.GetKeyCode() != WXK_F1 || key.HasAnyModifiers()) return false;
+    wxWindow* focus = wxWindow::FindFocus();
+    auto* dialog = focus ? dynamic_cast<wxDialog*>(wxGetTopLevelParent(focus)) : nullptr;
+    if (dialog == nullptr) return false;
+    // On a sheet's tabs or buttons the shown page is meant.
+    wxWindow* target = focus;
+    if (auto* sheet = dynamic_cast<wxPropertySheetDialog*>(dialog); sheet && sheet->GetBookCtrl()) {
+        wxWindow* page = sheet->GetBookCtrl()->GetCurrentPage();
+        if (page != nullptr && focus != page && !page->IsDescendant(focus)) target = page;
+    }
+    wxHelpEvent help(wxEVT_HELP, target->GetId(), wxDefaultPosition, wxHelpEvent::Origin_Keyboard);
+    help.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(help);
+    return true;
 }
 
 void CQuentaApp::WinHelp(std::uint32_t data, unsigned command) {

@@ -50,6 +50,9 @@ public:
     bool FormLoaded = false;
 
 private:
+    // F1 in a dialog: a help event from the focused window. True when it was one.
+    static bool HelpKeyInDialog(const wxKeyEvent& key);
+
     std::unique_ptr<wxSingleInstanceChecker> InstanceMutex;
     std::unique_ptr<wxHtmlHelpController> Help;
     bool exitDone_ = false;

@@ -583,6 +583,8 @@ constexpr ActionEntry kActions[] = {
     {testaction::kSettle, false, Settle},
     {"close", false, CloseFrame},
     {"close-preview", false, ClosePreview},
+    // The help window is the other shown frame too.
+    {"close-help", false, ClosePreview},
     {"print-dialog", true, PrintDialog},
     {"options", false, Options},
     {"menu", true, MenuCommand},

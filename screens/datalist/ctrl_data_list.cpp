@@ -13,8 +13,9 @@
 #include "core/text/text_format.h"
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
-#include "core/ui/quenta_app.h"
 #include "core/ui/form_factory.h"
+#include "core/ui/lamp_status_bar.h"
+#include "core/ui/quenta_app.h"
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/archive.h"
@@ -233,6 +234,7 @@ bool CCtrlDataList::CreateControls() {
         }
     }
     m_Logic.Attach(record, items, m_pSource->GetDtcRecords(), GetManager()->Settings().AvailableItems);
+    if (m_pData == nullptr) m_Logic.Header(0) = m_pSource->GetSessionHeader();
     m_Rows.clear();
     for (int index : m_Logic.GetShownItems()) {
         GRAPH_ITEM_DEF row{};
@@ -246,6 +248,7 @@ bool CCtrlDataList::CreateControls() {
 }
 
 bool CCtrlDataList::Destroy() {
+    ShowCursorTime({});
     m_bDestroying = true;
     m_FrameTimer.Stop();
     m_Logic.ResetSelectionLevels();
@@ -390,11 +393,25 @@ void CCtrlDataList::OnCursorMoved(std::uint32_t firstTime, std::uint32_t lastTim
 void CCtrlDataList::UpdateStatus() {
     if (m_pCompareBar) {
         m_pCompareBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-        // Set here, not from idle updates: the count changes with every sample,
-        // and the compare bar is updated once per shown frame.
-        if (m_pReview) m_pCompareBar->SetSamplePane(m_pReview->SamplePositionText());
+        // Set here, not from idle updates: the count and the times change with
+        // every sample, and the compare bar is updated once per shown frame.
+        if (m_pReview) {
+            m_pCompareBar->SetPane(IDC_TRIGGER_TYPE, m_pReview->TriggerTypeText());
+            m_pCompareBar->SetPane(IDC_TRIGGER_STATE, m_pReview->TriggerStateText());
+            m_pCompareBar->SetPane(IDC_SAMPLE_POSITION, m_pReview->SamplePositionText());
+            m_pCompareBar->SetPane(IDC_TIME_DISTANCE, m_pReview->TimeDistanceText());
+            ShowCursorTime(m_pReview->CursorTimeText());
+        }
     }
     UpdateBars();
+}
+
+void CCtrlDataList::ShowCursorTime(const std::string& text) {
+    wxStatusBar* bar = GetManager() != nullptr ? GetManager()->GetStatusBar() : nullptr;
+    if (bar == nullptr || text == m_strCursorTime) return;
+    if (m_strCursorTime.empty()) m_strStatusBefore = bar->GetStatusText(0);
+    bar->SetStatusText(text.empty() ? m_strStatusBefore : wxString::FromUTF8(text), 0);
+    m_strCursorTime = text;
 }
 
 void CCtrlDataList::UpdateBars() {

@@ -124,6 +124,9 @@ private:
     void OnUpdateViewBar(wxUpdateUIEvent& event);
     // The cursor scroll bar and the graph bar's data sets, scroll mode and colour buttons.
     void UpdateBars();
+    // The status bar's message while held: the cursor's time into the
+    // recording; the message shown before comes back after.
+    void ShowCursorTime(const std::string& text);
     void OnMouseWheel(wxCommandEvent& event);
     // The logic's key rules, with F8 only where a printer can be used.
     FUNCKEY_UPDATE GetFuncKeyUpdate(int index) const;
@@ -140,6 +143,9 @@ private:
     // it go, Cancel keeps it. True when the run may start.
     bool ReleaseHeldRecording();
     void OnTriggerInfo(wxCommandEvent& event);
+    // The compare button: the next free comparison set from a data file.
+    void OnCompare(wxCommandEvent& event);
+    void OnUpdateCompare(wxUpdateUIEvent& event);
     void OnUpdateTriggerInfo(wxUpdateUIEvent& event);
     static PRINT_JOB_INFO* PrintInfo(wxPrintout* printout);
     void RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure);
@@ -166,6 +172,8 @@ private:
     std::uint32_t m_nSavedRun = 0;
     wxTimer m_FrameTimer;
     int m_nFrameMs = 16;
+    std::string m_strCursorTime;
+    wxString m_strStatusBefore;
     // The caption keys last handed to the manager by the update rules.
     std::string m_KeyCaptions[kFuncKeyCount];
 };

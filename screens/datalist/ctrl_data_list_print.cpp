@@ -127,9 +127,9 @@ void CCtrlDataList::OnPrint(wxDC& dc, wxPrintout* printout) {
 
 void CCtrlDataList::GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines) {
     if (!firstPage || m_pReview == nullptr) return;
-    const std::time_t t = std::time(nullptr);
-    std::tm now{};
-    if (const std::tm* local = std::localtime(&t)) now = *local;
+    // A live recording belongs to the session, whose frame number may have been typed since.
+    if (!m_Logic.IsFileData() && m_pSource != nullptr) m_Logic.Header(0) = m_pSource->GetSessionHeader();
+    const std::tm now = PrintTimeNow();
     CCtrlManager* manager = GetManager();
     const std::string system = manager ? manager->GetSystemName() : std::string();
     const BarLookup lookup = [](const char* key) { return ItemText(key); };

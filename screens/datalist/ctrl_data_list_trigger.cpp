@@ -1,6 +1,6 @@
-// The data-list screen's trigger commands: F4 runs the trigger wizard and
-// applies its result, the compare bar's trigger-information button shows the
-// armed triggers.
+// The data-list screen's trigger and compare commands: F4 runs the trigger
+// wizard and applies its result, the compare bar's trigger-information button
+// shows the armed triggers, its compare button loads comparison data.
 #include <cstdio>
 
 #include "core/items/item_text.h"
@@ -36,6 +36,8 @@ private:
 void CCtrlDataList::BindTriggerCommands() {
     Bind(wxEVT_MENU, &CCtrlDataList::OnTriggerInfo, this, WindowId(IDC_TRIGGER_INFO));
     Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateTriggerInfo, this, WindowId(IDC_TRIGGER_INFO));
+    Bind(wxEVT_MENU, &CCtrlDataList::OnCompare, this, WindowId(IDC_COMPARE));
+    Bind(wxEVT_UPDATE_UI, &CCtrlDataList::OnUpdateCompare, this, WindowId(IDC_COMPARE));
 }
 
 void CCtrlDataList::OnFuncKeyF4() {
@@ -102,4 +104,14 @@ void CCtrlDataList::OnUpdateTriggerInfo(wxUpdateUIEvent& event) {
     const bool enabled = m_pReview != nullptr && m_pReview->IsTriggerInfoEnabled();
     event.Enable(enabled);
     event.Show(enabled);
+}
+
+void CCtrlDataList::OnCompare(wxCommandEvent&) {
+    const int set = m_pReview->NextComparisonSet();
+    if (set == 0 || !m_pReview->IsCompareEnabled(GetTypeId()) || GetManager() == nullptr) return;
+    GetManager()->CompareDataFile(set);
+}
+
+void CCtrlDataList::OnUpdateCompare(wxUpdateUIEvent& event) {
+    event.Enable(m_pReview != nullptr && m_pReview->IsCompareEnabled(GetTypeId()));
 }

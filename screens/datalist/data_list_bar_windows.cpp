@@ -205,9 +205,10 @@ CCompareBar::CCompareBar(wxWindow* parent, wxWindowID id) : CDataListTopBar(pare
     m_bInitialised = true;
 }
 
-void CCompareBar::SetSamplePane(const std::string& text) {
+void CCompareBar::SetPane(std::uint32_t id, const std::string& text) {
+    auto* pane = dynamic_cast<wxStaticText*>(FindWindow(static_cast<int>(id)));
     const wxString label = wxString::FromUTF8(text);
-    if (m_pPosition->GetLabel() != label) m_pPosition->SetLabel(label);
+    if (pane != nullptr && pane->GetLabel() != label) pane->SetLabel(label);
 }
 
 void CCompareBar::OnButton(wxCommandEvent& event) {
@@ -235,7 +236,8 @@ void CCompareBar::OnScroll(wxScrollEvent& event) {
     if (t == wxEVT_SCROLL_PAGEDOWN) action = BarScroll::kPageDown;
     if (t == wxEVT_SCROLL_THUMBTRACK) action = BarScroll::kThumbTrack;
     const BAR_COMMAND cmd = ScrollBarCommand(action);
-    if (cmd.id != 0) SendBarCommand(this, cmd.id, cmd.code, static_cast<long>(event.GetPosition() + m_nScrollMin));
+    if (cmd.id != 0)
+        SendBarCommand(this, cmd.id, cmd.code, static_cast<long>(event.GetPosition() + m_nScrollMin));
 }
 
 void CCompareBar::SetCursorScroll(std::int64_t minimum, std::int64_t maximum, std::int64_t page,

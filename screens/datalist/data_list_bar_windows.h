@@ -54,8 +54,8 @@ class CCompareBar : public CDataListTopBar {
 public:
     CCompareBar(wxWindow* parent, wxWindowID id = wxID_ANY);
     wxScrollBar* GetScrollBar() const { return m_pScroll; }
-    // Pane 1053: the sample count or the cursor position; a label is only replaced when it differs.
-    void SetSamplePane(const std::string& text);
+    // A text pane (1050, 1051, 1053, 1054); a label is only replaced when it differs.
+    void SetPane(std::uint32_t id, const std::string& text);
     // The cursor scroll bar's range minimum .. maximum with the page and the
     // position; the toolkit's bar starts at 0, so the positions it reports
     // are taken back by the minimum. Unchanged values are not set again.
@@ -103,7 +103,8 @@ public:
     void ShowContextMenu(int button, const wxPoint& at);
     // The data-set selector's entries (text and the command each one sends)
     // with the current one selected; entries that did not change stay.
-    void SetDataSets(const std::vector<std::pair<std::string, std::uint32_t>>& entries, std::uint32_t current);
+    void SetDataSets(const std::vector<std::pair<std::string, std::uint32_t>>& entries,
+                     std::uint32_t current);
     // Scroll-mode buttons: which one is down, and whether they can be used.
     void SetScrollMode(int mode, bool enabled);
     // Colour button of a data set: its caption and whether it can be used.

@@ -230,6 +230,13 @@ void CDataListLogic::OnFuncKeyF12() {
         RangeSetupCancel();
         return;
     }
+    // Leaving drops a held or triggered recording: asked first, as before a new run.
+    if (!IsFileData() && m_Buffers[0].GetTotal() > 0 &&
+        (GetState() == DL_STATE_HOLD ||
+         (m_nTriggerType != TRIGGER_TYPE_NONE && m_nPostTriggerCounter != 0))) {
+        if (GetState() == DL_STATE_LIVE) SetMode(DL_STATE_HOLD, DL_MODE_STATE);
+        if (!m_Host.ReleaseHeldRecording()) return;
+    }
     m_Host.LeaveScreen();
 }
 

@@ -46,7 +46,9 @@ bool CCtrlMenu::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) 
     (void)kRegistered;
     if (!CFuncWnd::Create(rect, parent, id)) return false;
     auto* source = dynamic_cast<IMenuSource*>(parent);
-    if (!source || !Model.Build(*source, FormId, [](const std::string& key) { return LookupText(key); }))
+    if (!source ||
+        !Model.Build(
+            *source, FormId, [](const std::string& key) { return LookupText(key); }, parent->GetSystemName()))
         return false;
 
     SetLabel(wxString::FromUTF8(Model.GetTitle()));

@@ -15,7 +15,8 @@ const DB_MENU_ITEM CCtrlMenuModel::kExtraItems[2] = {
     {0, 0, "IDL_RES_MENUITEM_UNREG", 0, 0, 0, 0xA0000},
 };
 
-bool CCtrlMenuModel::Build(IMenuSource& source, std::uint32_t formId, const TextLookup& lookup) {
+bool CCtrlMenuModel::Build(IMenuSource& source, std::uint32_t formId, const TextLookup& lookup,
+                           const std::string& systemName) {
     Record = source.GetMenuRecord(formId);
     Title.clear();
     Items.clear();
@@ -23,6 +24,9 @@ bool CCtrlMenuModel::Build(IMenuSource& source, std::uint32_t formId, const Text
     auto text = [&](const char* key) { return lookup ? lookup(key) : std::string(key); };
 
     Title = Record->title ? text(Record->title) : std::string();
+    // The database's menus look alike for every system: the title says which one is open.
+    if ((formId & 0x7FFFFFFF) >= kDiagnosisMenuId && !systemName.empty())
+        Title += Title.empty() ? systemName : " - " + systemName;
     const std::uint32_t available = source.GetAvailableItems();
     // The full form id: a menu opened over loaded data carries bit 31 and gets no extras.
     const bool extras = (available & AVAIL_DATA_DUMP) && formId == kDiagnosisMenuId;

@@ -37,7 +37,9 @@ public:
     static const DB_MENU_ITEM kExtraItems[2];
 
     // Reads the record of `formId` and builds the items; false when there is no record.
-    bool Build(IMenuSource& source, std::uint32_t formId, const TextLookup& lookup);
+    // A menu of the identified ECU's database names `systemName` in its title.
+    bool Build(IMenuSource& source, std::uint32_t formId, const TextLookup& lookup,
+               const std::string& systemName = {});
 
     const DB_MENU* GetRecord() const { return Record; }
     const std::string& GetTitle() const { return Title; }

@@ -249,11 +249,17 @@ TEST(NativePrinting, TheDesktopsDialogPrintsTheChosenPagesIntoAFile) {
     }
 }
 
-TEST(PrintPreview, TakesTheMainWindowsPlaceAndGivesItBack) {
-    FakeServices services;
+// The program's main window, shown and on top.
+wxFrame* ShownMainFrame() {
     auto* main = new wxFrame(nullptr, wxID_ANY, "Quenta main");
     main->Show();
     wxTheApp->SetTopWindow(main);
+    return main;
+}
+
+TEST(PrintPreview, TakesTheMainWindowsPlaceAndGivesItBack) {
+    FakeServices services;
+    wxFrame* main = ShownMainFrame();
     PrintingScreen screen;
     {
         CPrintCommands commands(services, main);
@@ -275,6 +281,39 @@ TEST(PrintPreview, TakesTheMainWindowsPlaceAndGivesItBack) {
         EXPECT_FALSE(commands.IsPreviewActive());
         EXPECT_TRUE(main->IsShown());
         EXPECT_EQ(wxTheApp->GetTopWindow(), main);
+        EXPECT_EQ(services.depth, 0);
+    }
+    main->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+// The preview's Print button runs the same print job as F8, inside the preview.
+TEST(PrintPreview, PrintButtonRunsThePrintJob) {
+    FakeServices services;
+    wxFrame* main = ShownMainFrame();
+    PrintingScreen screen;
+    {
+        CPrintCommands commands(services, main);
+        int runs = 0;
+        int depthInDialog = 0;
+        commands.SetDialogRunner([&](wxWindow*) {
+            ++runs;
+            depthInDialog = services.depth;
+            return PRINT_DIALOG_RESULT{};
+        });
+        ASSERT_TRUE(commands.PrintPreviewForm(&screen));
+        wxFrame* preview = commands.GetPreviewFrame();
+        ASSERT_NE(preview, nullptr);
+        wxWindow* print = wxWindow::FindWindowById(wxID_PREVIEW_PRINT, preview);
+        ASSERT_NE(print, nullptr);
+        EXPECT_TRUE(print->IsShown());
+        wxCommandEvent click(wxEVT_BUTTON, wxID_PREVIEW_PRINT);
+        click.SetEventObject(print);
+        print->GetEventHandler()->ProcessEvent(click);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(depthInDialog, 2);
+        EXPECT_EQ(services.depth, 1);
+        preview->Close(true);
         EXPECT_EQ(services.depth, 0);
     }
     main->Destroy();

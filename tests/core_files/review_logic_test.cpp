@@ -249,6 +249,20 @@ TEST_F(ReviewTest, TimeDistancePane) {
     EXPECT_EQ(review.TimeDistanceText(), "H0.300");
 }
 
+// The status bar's time into the recording: held only, from the cursor
+// sample's own time, whatever window the axis shows.
+TEST_F(ReviewTest, CursorTimeIntoTheRecording) {
+    Load(0, 400, 100);
+    EXPECT_EQ(review.CursorTimeText(), "");
+    Hold();
+    logic.Cursor(0).SetIndex(350);
+    EXPECT_EQ(review.CursorTimeText(), "C35.000");
+    logic.Cursor(0).SetIndex(0);
+    EXPECT_EQ(review.CursorTimeText(), "C0.000");
+    Live();
+    EXPECT_EQ(review.CursorTimeText(), "");
+}
+
 TEST_F(ReviewTest, DtcPanes) {
     std::vector<TestSample> samples = EvenSamples(3, 100);
     samples[1].dtcCount = 2;

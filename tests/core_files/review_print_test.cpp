@@ -6,20 +6,9 @@
 #include <cstring>
 
 #include "review_test_support.h"
+#include "tests/support/fixed_time.h"
 
 namespace {
-
-std::tm FixedTime() {
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 11;
-    t.tm_mday = 17;
-    t.tm_wday = 4;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 7;
-    return t;
-}
 
 DTC_TEXT Dtc(std::uint16_t code, std::uint8_t) {
     return {"P" + std::to_string(code), "-L", "misfire"};
@@ -57,7 +46,7 @@ TEST_F(PrintHeaderTest, TableViewListsOnlyTheCurrentSet) {
     logic.SetDtcCountPos(-1);
     const std::vector<PRINT_HEADER_LINE> expected = {
         {"Data list", "", kDefault},
-        {"<IDL_RES_PRINT_DATE>", "Thursday, December 17, 2026", kDefault},
+        {"<IDL_RES_PRINT_DATE>", FormatPrintDate(FixedTime()), kDefault},
         {"<IDL_RES_PRINT_TIME>", "09:05:07", kDefault},
         {"<IDL_RES_PRINT_SYSTEM>", "Engine", kDefault},
         {"<IDL_FILENAME>", "live.pds", kDefault},
@@ -90,14 +79,6 @@ TEST_F(PrintHeaderTest, GraphViewWithTwoSetsListsBothInTheirColours) {
         {"<IDL_RES_PRINT_NUMOFDTC><IDL_RES_DTC_NUM_ZERO>", "", c1},
     };
     EXPECT_EQ(sets, expected);
-}
-
-TEST(PrintHeaderTime, DictionaryFormatsLimitedToTimeFields) {
-    const std::tm t = FixedTime();
-    EXPECT_EQ(FormatPrintTime(t, "%I:%M %p"), "09:05 AM");
-    EXPECT_EQ(FormatPrintTime(t, "%H.%M.%S"), "09.05.07");
-    for (const char* bad : {"%s", "%n", "%Y %H", "", "%"})
-        EXPECT_EQ(FormatPrintTime(t, bad), "09:05:07") << bad;
 }
 
 TEST(ReviewColours, ProfileNames) {

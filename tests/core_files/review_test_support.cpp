@@ -51,8 +51,8 @@ std::string TestLookup(const char* key) {
     static const std::map<std::string, std::string> formats = {
         {"IDL_RES_TRG_STAT_POSTTRG_SEC", "%d s left"}, {"IDL_RES_FRM_SAMPLINGCOUNT", "%d samples"},
         {"IDL_RES_FRM_CURSORPOS", "%d / %d"},          {"IDL_RES_FRM_TIMEDISTANCE_TRIGGER", "T%+.3f"},
-        {"IDL_RES_FRM_TIMEDISTANCE_HEAD", "H%.3f"},    {"IDL_RES_DTC_NUM_NONEZERO", "(%d)"},
-        {"IDL_RES_FORMAT_LOCALE_TIME", "%H:%M:%S"},
+        {"IDL_RES_FRM_TIMEDISTANCE_HEAD", "H%.3f"},    {"IDL_RES_FRM_CURSORTIME", "C%.3f"},
+        {"IDL_RES_DTC_NUM_NONEZERO", "(%d)"},          {"IDL_RES_FORMAT_LOCALE_TIME", "%H:%M:%S"},
     };
     if (auto it = formats.find(key); it != formats.end()) return it->second;
     return std::string("<") + key + ">";

@@ -13,6 +13,7 @@
 #include "tests/support/program_test.h"
 
 using testaction::Await;
+using testaction::AwaitNew;
 
 namespace fs = std::filesystem;
 
@@ -94,6 +95,27 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
     ASSERT_TRUE(user.GetString(kSettingsKey, "Unit", unit));
     EXPECT_EQ(unit, "1,1,0,0");
     EXPECT_NE(Units(again).find(" 100005=mph"), std::string::npos) << again.Output;
+}
+
+// F1 on a page of the sheet opens that page's help, whatever has the focus.
+TEST_F(OptionsE2E, HelpKeyOpensTheShownPagesHelp) {
+    e2e::CWatchdog watchdog(&box_, 200);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kOptionSheet) +
+        ";settle;page:1;settle;fkey:F1;" + Await(testevent::Help(10009)) + ";settle;close-help;" +
+        Await(testevent::kHelpShown) + ";settle;page:2;settle;fkey:F1;" + Await(testevent::Help(10013)) +
+        ";settle;close-help;" + AwaitNew(testevent::kHelpShown) + ";settle;page:3;settle;fkey:F1;" +
+        Await(testevent::Help(10023)) + ";settle;close-help;" + AwaitNew(testevent::kHelpShown) +
+        ";settle;dialog-cancel;settle;close");
+    // The help window's own GTK warnings come with F1 on the main window as well: not asserted here.
+    const std::string problems = e2e::EndProblems(r);
+    for (const char* problem : {"exit code", "AddressSanitizer", "await timed out"})
+        EXPECT_EQ(problems.find(problem), std::string::npos) << r.Output;
+    EXPECT_EQ(
+        r.Starting(testevent::kHelp),
+        (std::vector<std::string>{testevent::Help(10009), testevent::kHelpShown, testevent::Help(10013),
+                                  testevent::kHelpShown, testevent::Help(10023), testevent::kHelpShown}))
+        << r.Output;
 }
 
 }  // namespace

@@ -147,15 +147,25 @@ TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
     e2e::CWatchdog watchdog(&box_, 400);
     const std::string listPs = Artifact("dtc_list.ps");
     const std::string framePs = Artifact("freeze_frame.ps");
-    const e2e::QuentaRun list =
-        e2e::RunQuenta(ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) + ";key:F8;" +
-                           Await(testevent::kPrinted) + ";settle;close",
-                       {{"QUENTA_TEST_PRINT_FILE", listPs}});
+    // The frame number is typed on the list, as from the Tools menu.
+    const e2e::QuentaRun list = e2e::RunQuenta(
+        ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) +
+            ";menu:32792;awaitdialog;type:VIN42;dialog-ok;" + Await(testevent::FrameNumber("VIN42")) +
+            ";settle;key:F8;" + Await(testevent::kPrinted) + ";settle;close",
+        {{"QUENTA_TEST_PRINT_FILE", listPs}});
     ExpectCleanEnd(list);
     EXPECT_FALSE(list.Has(testevent::kNotPrinted)) << list.Output;
     const std::string listText = ReadFile(listPs);
     for (const char* text : {"(Code)", "(P0105)", "(P0325)", "(Knock sensor circuit)", "(P0170)"})
         EXPECT_NE(listText.find(text), std::string::npos) << text;
+    // The header names the vehicle: the system, the ECU's part number and the frame number.
+    std::size_t at = 0;
+    for (const char* text :
+         {"(System:)", "(Engine)", "(Part number:)", "(23710-00P00)", "(Frame number:)", "(VIN42)"}) {
+        const std::size_t found = listText.find(text, at);
+        EXPECT_NE(found, std::string::npos) << text;
+        if (found != std::string::npos) at = found;
+    }
 
     const e2e::QuentaRun frame =
         e2e::RunQuenta(ToSystem("Engine") + ";click:Freeze frame;await:freezeframe frame 0 dtc;key:F8;" +

@@ -115,6 +115,26 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
     EXPECT_GT(placeholder, review) << r.Output;
 }
 
+// The compare button of a reviewed recording loads the comparison sets one
+// after the other; with both present it can no longer be used.
+TEST_F(FilesE2E, CompareButtonOfAReviewLoadsSetOneThenSetTwo) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string pds = WriteRecording("engine_compare.pds");
+    const std::string shot = (folder_ / "review_compared.png").string();
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
+            ";settle;click:Compare;" + Await(testevent::ComparisonData(true, 1)) + ";settle;click:Compare;" +
+            Await(testevent::ComparisonData(true, 2)) + ";settle;shot:" + shot + ";key:F12;await:" +
+            kPlaceholderClosed + ";" + Await(testevent::kMainMenuOpened) + ";settle;close",
+        {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds + ";" + pds}});
+    ExpectCleanEnd(r);
+    EXPECT_EQ(
+        r.Starting(testevent::kComparisonDataLoaded),
+        (std::vector<std::string>{testevent::ComparisonData(true, 1), testevent::ComparisonData(true, 2)}))
+        << r.Output;
+    EXPECT_EQ(r.Starting("file dialog open ").size(), 3u) << r.Output;
+}
+
 // The PostScript pages of a printout file.
 std::vector<std::string> PrintedPages(const std::string& path) {
     std::ifstream in(path);
@@ -160,6 +180,31 @@ TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
     // The reviewed recording is named by its file, not by the placeholder name.
     EXPECT_NE(pages[0].find("engine_print.pds"), std::string::npos) << pages[0];
     EXPECT_EQ(pages[0].find("(***)"), std::string::npos) << pages[0];
+}
+
+// A live recording printed: its header names the vehicle as the session knows it.
+TEST_F(FilesE2E, LiveRecordingPrintedWithTheVehiclesPartNumberAndFrameNumber) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string ps = (folder_ / "live.ps").string();
+    fs::remove(ps);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
+            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+            ";awaitdialog;type:VIN42;dialog-ok;" + Await(testevent::FrameNumber("VIN42")) +
+            ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
+            Await(testevent::DataListSample(3)) + ";key:F8;" + Await(testevent::kPrinted) + ";settle;close",
+        {{"QUENTA_TEST_PRINT_FILE", ps}});
+    ExpectCleanEnd(r);
+    EXPECT_FALSE(r.Has(testevent::kNotPrinted)) << r.Output;
+    const std::vector<std::string> pages = PrintedPages(ps);
+    ASSERT_FALSE(pages.empty()) << r.Output;
+    std::size_t at = 0;
+    for (const char* text :
+         {"(System:)", "(Engine)", "(Part number:)", "(23710-00P00)", "(Frame number:)", "(VIN42)"}) {
+        const std::size_t found = pages[0].find(text, at);
+        EXPECT_NE(found, std::string::npos) << text << "\n" << pages[0].substr(0, 4000);
+        if (found != std::string::npos) at = found;
+    }
 }
 
 // The desktop's own print dialog, limited to its file printer (no print

@@ -149,4 +149,39 @@ TEST_F(TriggerWizardE2E, SpecificDtcTriggerFiresOnACurrentCode) {
     for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
 }
 
+// The compare bar says what is armed: the trigger type, that the run waits
+// for it, and once it fired and held, the time from the trigger sample.
+TEST_F(TriggerWizardE2E, ArmedManualTriggerIsShownWaitingThenTimedFromTheTrigger) {
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::string shots[] = {Artifact("trigger_panes_waiting.png"), Artifact("trigger_panes_hold.png")};
+    const std::string panes = "label:1050;label:1051;label:1054;";
+    const std::string actions =
+        e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";key:F4;" +
+        Await(testevent::kTriggerWizardPageType) + ";settle;click:Manual trigger;settle;click:Next >;" +
+        Await(testevent::kTriggerWizardPagePostSampling) + ";settle;type:4;click:Finish;" +
+        Await(testevent::kTriggerWizardFinished) + ";" + testaction::AwaitNew(testevent::DataListSample(3)) +
+        ";settle;" + panes + "shot:" + shots[0] + ";key:F2;" + Await(testevent::kDataListHold) + ";settle;" +
+        panes + "shot:" + shots[1] + ";close";
+    const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
+    ExpectCleanEnd(r);
+    ASSERT_TRUE(r.Has("trigger wizard finished type 4 count 4")) << r.Output;
+    const std::vector<std::string> type = r.Starting(testevent::Label(1050, ""));
+    const std::vector<std::string> state = r.Starting(testevent::Label(1051, ""));
+    const std::vector<std::string> distance = r.Starting(testevent::Label(1054, ""));
+    ASSERT_EQ(type.size(), 2u) << r.Output;
+    ASSERT_EQ(state.size(), 2u) << r.Output;
+    ASSERT_EQ(distance.size(), 2u) << r.Output;
+    // Armed: the type and the wait; the time still counts from the first sample.
+    EXPECT_EQ(type[0], testevent::Label(1050, "Manual"));
+    EXPECT_EQ(state[0], testevent::Label(1051, "Waiting for manual trigger"));
+    EXPECT_TRUE(distance[0].starts_with(testevent::Label(1054, ""))) << distance[0];
+    EXPECT_TRUE(distance[0].ends_with(" s") && distance[0].find("Trigger") == std::string::npos)
+        << distance[0];
+    // Held at the trigger: the type stays, the wait is over, the cursor stands on the trigger.
+    EXPECT_EQ(type[1], testevent::Label(1050, "Manual"));
+    EXPECT_EQ(state[1], testevent::Label(1051, ""));
+    EXPECT_EQ(distance[1], testevent::Label(1054, "Trigger +0.000 s"));
+    for (const std::string& shot : shots) EXPECT_TRUE(fs::exists(shot)) << shot;
+}
+
 }  // namespace

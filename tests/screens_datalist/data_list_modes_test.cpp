@@ -427,6 +427,49 @@ TEST(RangeSetupFromHold, F2AsksBeforeTheHeldRecordingIsDiscarded) {
     }
 }
 
+// F12 would drop a held or triggered recording: the same question first;
+// a plain live view or a run still waiting for its trigger just leaves.
+TEST(LeaveKey, F12AsksBeforeAHeldOrTriggeredRecordingIsDropped) {
+    struct Case {
+        const char* name;
+        std::uint32_t trigger;
+        bool hold;
+        bool manualTrigger;
+        bool release;
+        int questions;
+        int left;
+    } cases[] = {
+        {"live view", TRIGGER_TYPE_NONE, false, false, true, 0, 1},
+        {"waiting for the trigger", TRIGGER_TYPE_MANUAL, false, false, true, 0, 1},
+        {"triggered, kept", TRIGGER_TYPE_MANUAL, false, true, false, 1, 0},
+        {"triggered, released", TRIGGER_TYPE_MANUAL, false, true, true, 1, 1},
+        {"held, kept", TRIGGER_TYPE_NONE, true, false, false, 1, 0},
+        {"held, released", TRIGGER_TYPE_NONE, true, false, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataListRig rig;
+        rig.items = {MakeItem(1, 1, 0, 1)};
+        rig.logic.Attach(&rig.record, &rig.items, &rig.dtcs, 3);
+        rig.logic.SetTriggerType(c.trigger);
+        rig.logic.SetPostTriggerCount(100);
+        rig.logic.SetMode(DL_MODE_START, 0);
+        rig.Cycle({{1, {1}}});
+        if (c.manualTrigger) rig.logic.OnFuncKeyF2();
+        rig.Cycle({{1, {2}}});
+        if (c.hold) rig.logic.OnFuncKeyF2();
+        rig.host.releaseHeld = c.release;
+        rig.logic.OnFuncKeyF12();
+        EXPECT_EQ(rig.host.heldQuestions, c.questions);
+        EXPECT_EQ(rig.host.left, c.left);
+        EXPECT_EQ(rig.logic.Buffer(0).GetTotal(), 2u);
+        // A kept triggered run stops where it stood, held.
+        if (c.questions > 0 && c.left == 0) {
+            EXPECT_EQ(rig.logic.GetState(), DL_STATE_HOLD);
+        }
+    }
+}
+
 TEST_F(RangeSetup, F2FromLiveAsksNothing) {
     rig.logic.OnFuncKeyF2();
     EXPECT_EQ(rig.host.heldQuestions, 0);

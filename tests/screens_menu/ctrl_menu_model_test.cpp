@@ -93,6 +93,27 @@ TEST_F(MenuBuild, TitleTextsFlagsAndFormIdsComeFromTheRecord) {
     EXPECT_EQ(buttons[1].flags, 3u);
 }
 
+// The diagnosis menu and its submenus (also over loaded data) name the open system; built-in menus do not.
+TEST_F(MenuBuild, DatabaseMenusNameTheOpenSystem) {
+    const DB_MENU menu = Menu(0x8000, 0, "IDL_TITLE", {Item("IDL_QUIT", 0)});
+    const struct {
+        std::uint32_t formId;
+        const char* system;
+        const char* title;
+    } cases[] = {
+        {0x8000, "Engine", "<IDL_TITLE> - Engine"},
+        {0x8001, "ABS", "<IDL_TITLE> - ABS"},
+        {0x80008000, "Engine", "<IDL_TITLE> - Engine"},
+        {0x8000, "", "<IDL_TITLE>"},
+        {2, "Engine", "<IDL_TITLE>"},
+    };
+    for (const auto& c : cases) {
+        source.Menus[c.formId] = &menu;
+        ASSERT_TRUE(model.Build(source, c.formId, Lookup, c.system));
+        EXPECT_EQ(model.GetTitle(), c.title) << std::hex << c.formId;
+    }
+}
+
 TEST_F(MenuBuild, HelpIdZeroKeepsTheBaseValue) {
     const DB_MENU menu = Menu(1, 0, "T", {Item("A", 2)});
     source.Menus[1] = &menu;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/text/text_format.h"
 #include "platform/archive.h"
 
 namespace {
@@ -165,6 +166,13 @@ std::string CDataListReview::TimeDistanceText() {
         return ::TimeDistanceText(m_Lookup, true, static_cast<double>(ms) * 0.001);
     }
     return ::TimeDistanceText(m_Lookup, false, cursorTime * 0.001);
+}
+
+std::string CDataListReview::CursorTimeText() {
+    if (m_Logic.GetState() != DL_STATE_HOLD) return {};
+    const SAMPLE_INFO* sample = m_Logic.Cursor(m_Logic.CurrentSet()).GetSample();
+    if (sample == nullptr) return {};
+    return FormatText(m_Lookup("IDL_RES_FRM_CURSORTIME"), "%.3f", {sample->nTime * 0.001});
 }
 
 DTC_PANES CDataListReview::DtcPanesFor(const SAMPLE_INFO* sample, const DtcTextLookup& dtcText) const {

@@ -71,6 +71,9 @@ public:
     std::string TriggerStateText() const;  // 1051
     std::string SamplePositionText();      // 1053
     std::string TimeDistanceText();        // 1054
+    // Held: the cursor sample's time into its recording, for the status bar
+    // (the time axis is labelled from the start of the shown window).
+    std::string CursorTimeText();
     // The DTC count bar for the current set's cursor sample.
     DTC_PANES DtcPanes(const DtcTextLookup& dtcText);
     DTC_PANES DtcPanesFor(const SAMPLE_INFO* sample, const DtcTextLookup& dtcText) const;

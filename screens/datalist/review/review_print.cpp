@@ -4,31 +4,6 @@
 
 const char* const kGraphColourValues[3] = {"GraphColor1", "GraphColor2", "GraphColor3"};
 
-std::string FormatPrintDate(const std::tm& when) {
-    static const char* const days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                       "Thursday", "Friday", "Saturday"};
-    static const char* const months[] = {"January",   "February", "March",    "April",
-                                         "May",       "June",     "July",     "August",
-                                         "September", "October",  "November", "December"};
-    const int wday = when.tm_wday >= 0 && when.tm_wday < 7 ? when.tm_wday : 0;
-    const int mon = when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0;
-    return std::string(days[wday]) + ", " + months[mon] + " " + std::to_string(when.tm_mday) + ", " +
-           std::to_string(when.tm_year + 1900);
-}
-
-std::string FormatPrintTime(const std::tm& when, const std::string& format) {
-    // Only the time fields: the format comes from a dictionary file.
-    bool safe = !format.empty() && format.size() < 64;
-    for (std::size_t i = 0; safe && i < format.size(); ++i) {
-        if (format[i] != '%') continue;
-        if (++i >= format.size() || !std::strchr("HIMSpT%", format[i])) safe = false;
-    }
-    const std::string& use = safe ? format : std::string("%H:%M:%S");
-    char text[128];
-    const std::size_t n = std::strftime(text, sizeof text, use.c_str(), &when);
-    return std::string(text, n);
-}
-
 namespace {
 
 void AddSetBlock(std::vector<PRINT_HEADER_LINE>& lines, CDataListReview& review, CDataListLogic& logic,
@@ -36,10 +11,8 @@ void AddSetBlock(std::vector<PRINT_HEADER_LINE>& lines, CDataListReview& review,
                  const DtcTextLookup& dtcText) {
     const CSampleHeader& header = logic.Header(set);
     lines.push_back({lookup("IDL_FILENAME"), review.SetName(set), colour});
-    const char* pno = reinterpret_cast<const char*>(header.m_Ident2);
-    lines.push_back({lookup("IDL_RES_PRINT_PNO"), std::string(pno, strnlen(pno, 16)), colour});
-    lines.push_back({lookup("IDL_RES_PRINT_FRAMENO"),
-                     header.m_strFrameNumber.empty() ? " " : header.m_strFrameNumber, colour});
+    lines.push_back({lookup("IDL_RES_PRINT_PNO"), PartNumberText(header.m_Ident2), colour});
+    lines.push_back({lookup("IDL_RES_PRINT_FRAMENO"), FrameNumberText(header.m_strFrameNumber), colour});
     if (oneSet) lines.push_back({"", "", colour});
     if (logic.DtcCountPos() < 0) return;
     const SAMPLE_INFO* sample = logic.Cursor(set).GetSample();
@@ -65,13 +38,8 @@ std::vector<PRINT_HEADER_LINE> BuildPrintHeaderLines(CDataListReview& review, CD
                                                      bool firstPage, const std::string& title,
                                                      const std::tm& now, const std::string& systemName,
                                                      const BarLookup& lookup, const DtcTextLookup& dtcText) {
-    std::vector<PRINT_HEADER_LINE> lines;
-    if (!firstPage) return lines;
-    lines.push_back({title, ""});
-    lines.push_back({lookup("IDL_RES_PRINT_DATE"), FormatPrintDate(now)});
-    lines.push_back(
-        {lookup("IDL_RES_PRINT_TIME"), FormatPrintTime(now, lookup("IDL_RES_FORMAT_LOCALE_TIME"))});
-    lines.push_back({lookup("IDL_RES_PRINT_SYSTEM"), systemName});
+    if (!firstPage) return {};
+    std::vector<PRINT_HEADER_LINE> lines = PrintHeaderHead(title, now, systemName, lookup);
 
     int present = 0;
     for (int set = 0; set < 3; ++set) present += review.IsSetPresent(set) ? 1 : 0;

@@ -1,0 +1,98 @@
+#include "core/session/print_header.h"
+
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80             ? 1
+                              : (c & 0xE0) == 0xC0 ? 2
+                              : (c & 0xF0) == 0xE0 ? 3
+                              : (c & 0xF8) == 0xF0 ? 4
+                                                   : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string PutTime(const std::tm& when, const std::locale& locale, const char* format) {
+    std::ostringstream out;
+    out.imbue(locale);
+    out << std::put_time(&when, format);
+    return out.str();
+}
+
+}  // namespace
+
+std::tm PrintTimeNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm now{};
+    if (const std::tm* local = std::localtime(&t)) now = *local;
+    return now;
+}
+
+std::string FormatPrintDate(const std::tm& when, const std::locale& locale) {
+    std::string date = PutTime(when, locale, "%x");
+    if (date.empty() || !IsUtf8(date)) date = PutTime(when, std::locale::classic(), "%x");
+    return date;
+}
+
+std::string FormatPrintDate(const std::tm& when) {
+    try {
+        return FormatPrintDate(when, std::locale(""));
+    } catch (const std::runtime_error&) {
+        return FormatPrintDate(when, std::locale::classic());
+    }
+}
+
+std::string FormatPrintTime(const std::tm& when, const std::string& format) {
+    // Only the time fields: the format comes from a dictionary file.
+    bool safe = !format.empty() && format.size() < 64;
+    for (std::size_t i = 0; safe && i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (++i >= format.size() || !std::strchr("HIMSpT%", format[i])) safe = false;
+    }
+    const std::string& use = safe ? format : std::string("%H:%M:%S");
+    char text[128];
+    const std::size_t n = std::strftime(text, sizeof text, use.c_str(), &when);
+    return std::string(text, n);
+}
+
+std::string PartNumberText(const std::uint8_t* ident2) {
+    if (ident2 == nullptr) return {};
+    const char* text = reinterpret_cast<const char*>(ident2);
+    return std::string(text, strnlen(text, 16));
+}
+
+std::string FrameNumberText(const std::string& frameNumber) {
+    return frameNumber.empty() ? " " : frameNumber;
+}
+
+std::vector<PRINT_HEADER_LINE> PrintHeaderHead(const std::string& title, const std::tm& now,
+                                               const std::string& systemName, const HeaderLookup& lookup) {
+    return {
+        {title, ""},
+        {lookup("IDL_RES_PRINT_DATE"), FormatPrintDate(now)},
+        {lookup("IDL_RES_PRINT_TIME"), FormatPrintTime(now, lookup("IDL_RES_FORMAT_LOCALE_TIME"))},
+        {lookup("IDL_RES_PRINT_SYSTEM"), systemName},
+    };
+}
+
+std::vector<PRINT_HEADER_LINE> DefaultPrintHeaderLines(const std::string& title, const std::tm& now,
+                                                       const std::string& systemName,
+                                                       const std::uint8_t* ident2,
+                                                       const std::string& frameNumber,
+                                                       const HeaderLookup& lookup) {
+    std::vector<PRINT_HEADER_LINE> lines = PrintHeaderHead(title, now, systemName, lookup);
+    lines.push_back({lookup("IDL_RES_PRINT_PNO"), PartNumberText(ident2)});
+    lines.push_back({lookup("IDL_RES_PRINT_FRAMENO"), FrameNumberText(frameNumber)});
+    return lines;
+}
