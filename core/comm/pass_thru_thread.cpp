@@ -1,16 +1,20 @@
 #include "core/comm/pass_thru_thread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
 
 namespace {
 
 // Internal marker queued by PostQuit; never a request.
 constexpr std::uint32_t kQuitMarker = 0x0012;
+constexpr std::uint32_t kKeepAliveStartMarker = 0x0013;
+constexpr std::uint32_t kKeepAliveStopMarker = 0x0014;
 
 bool IsRequest(std::uint32_t message) {
     return message >= WM_PT_OPEN && message <= WM_PT_NOP;
@@ -55,7 +59,7 @@ bool CPassThruThread::Post(std::uint32_t message, void* request) {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_QuitRequested) return false;
-        m_Queue.push_back(QueuedRequest{message, request});
+        m_Queue.push_back(QueuedRequest{message, request, nullptr});
     }
     m_Wake.notify_one();
     return true;
@@ -66,7 +70,27 @@ void CPassThruThread::PostQuit() {
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_QuitRequested) return;
         m_QuitRequested = true;
-        m_Queue.push_back(QueuedRequest{kQuitMarker, nullptr});
+        m_Queue.push_back(QueuedRequest{kQuitMarker, nullptr, nullptr});
+    }
+    m_Wake.notify_one();
+}
+
+void CPassThruThread::StartKeepAlive(const PASSTHRU_MSG& testerPresent, std::chrono::milliseconds interval,
+                                     std::chrono::milliseconds p3Max) {
+    auto copy = std::make_shared<const KeepAliveOrder>(KeepAliveOrder{testerPresent, interval, p3Max});
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_QuitRequested) return;
+        m_Queue.push_back(QueuedRequest{kKeepAliveStartMarker, nullptr, std::move(copy)});
+    }
+    m_Wake.notify_one();
+}
+
+void CPassThruThread::StopKeepAlive() {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_QuitRequested) return;
+        m_Queue.push_back(QueuedRequest{kKeepAliveStopMarker, nullptr, nullptr});
     }
     m_Wake.notify_one();
 }
@@ -78,23 +102,78 @@ void CPassThruThread::Join() {
 }
 
 void CPassThruThread::Run() {
+    Clock::time_point lastKeepAlive{};
     for (;;) {
         QueuedRequest next{};
+        bool keepAliveDue = false;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
-            m_Wake.wait(lock, [this] { return !m_Queue.empty(); });
-            next = m_Queue.front();
-            m_Queue.pop_front();
+            const auto queued = [this] { return !m_Queue.empty(); };
+            if (m_KeepAlive) {
+                // After an unanswered testerPresent the next one follows soon, but never at once.
+                const Clock::time_point due =
+                    std::max(m_LastAnswer + m_KeepAlive->Interval, lastKeepAlive + m_KeepAlive->Interval / 4);
+                keepAliveDue = !m_Wake.wait_until(lock, due, queued);
+            } else {
+                m_Wake.wait(lock, queued);
+            }
+            if (!keepAliveDue) {
+                next = std::move(m_Queue.front());
+                m_Queue.pop_front();
+            }
+        }
+        if (keepAliveDue) {
+            lastKeepAlive = Clock::now();
+            SendKeepAlive();
+            continue;
         }
         if (next.Message == kQuitMarker) break;
+        if (next.Message == kKeepAliveStartMarker || next.Message == kKeepAliveStopMarker) {
+            m_KeepAlive = std::move(next.KeepAlive);
+            m_LastAnswer = Clock::now();
+            continue;
+        }
         if (IsIgnoredQuery(next.Message)) continue;
+        StopKeepAliveFor(next.Message, next.Request);
         const std::uint32_t result = Handle(next.Message, next.Request);
+        if (result == 0) m_LastAnswer = Clock::now();
         if (m_Poster) {
             m_Poster(WM_PT_DONE + (next.Message - WM_PT_OPEN), next.Request, result);
         }
     }
     m_Library.Unload();
     m_ChannelId = 0;
+}
+
+void CPassThruThread::StopKeepAliveFor(std::uint32_t message, const void* request) {
+    if (!m_KeepAlive) return;
+    switch (message) {
+        case WM_PT_TRANSACT:
+            if (request != nullptr && HoldsStopCommunication(*static_cast<const PT_TRANSACTION*>(request)))
+                m_KeepAlive.reset();
+            return;
+        case WM_PT_READMSGS:
+        case WM_PT_SETCONFIG:
+        case WM_PT_READVERSION:
+        case WM_PT_NOP:
+            return;
+        default:  // the session ends or starts anew (a raw write may hold anything)
+            m_KeepAlive.reset();
+            return;
+    }
+}
+
+void CPassThruThread::SendKeepAlive() {
+    PASSTHRU_MSG request = m_KeepAlive->TesterPresent;
+    PASSTHRU_MSG response;
+    std::memset(&response, 0, sizeof response);
+    const PT_TRANSACTION transaction{0, 1, 1000, 1000, 1, &request, &response};
+    if (TransactMessage(request, response, transaction) == 0) {
+        m_LastAnswer = Clock::now();
+        return;
+    }
+    // Unanswered for P3max: the ECU has ended the session and there is nothing left to keep.
+    if (Clock::now() - m_LastAnswer >= m_KeepAlive->P3Max) m_KeepAlive.reset();
 }
 
 std::uint32_t CPassThruThread::Handle(std::uint32_t message, void* request) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +28,12 @@ public:
     // "read again" indications, response-pending answers) before it fails
     // with ERR_TIMEOUT; counted from the write of each attempt.
     static constexpr std::chrono::milliseconds DefaultAnswerDeadline{30000};
+
+    // An ECU ends its session when no request reaches it for P3max (ISO 14230-2: 5000 ms by
+    // default). The keep-alive speaks after this much quiet, which leaves room for one lost
+    // testerPresent and its read time-out before P3max runs out.
+    static constexpr std::chrono::milliseconds DefaultP3Max{5000};
+    static constexpr std::chrono::milliseconds DefaultKeepAliveInterval{2000};
 
     explicit CPassThruThread(Poster poster);
     // Asks the thread to quit if nobody did, and joins it.
@@ -48,6 +55,17 @@ public:
     // Waits for the thread to end (after PostQuit).
     void Join();
 
+    // Keeps an ECU session alive: while no request is queued or running and the line has been
+    // quiet for `interval`, the thread sends this testerPresent (a copy) as a transaction of its
+    // own and drops its answer. Both calls take effect in posting order with the requests and
+    // post no reply. The keep-alive also stops before a transaction that holds
+    // stopCommunication runs, and before a connect, disconnect, initialisation, open or close;
+    // and once the ECU has left it unanswered for `p3Max` (the session is over).
+    void StartKeepAlive(const PASSTHRU_MSG& testerPresent,
+                        std::chrono::milliseconds interval = DefaultKeepAliveInterval,
+                        std::chrono::milliseconds p3Max = DefaultP3Max);
+    void StopKeepAlive();
+
     // Set before Start (tests shorten it).
     void SetAnswerDeadline(std::chrono::milliseconds deadline) { m_AnswerDeadline = deadline; }
 
@@ -56,12 +74,22 @@ public:
     unsigned long ChannelId() const { return m_ChannelId; }
 
 private:
+    struct KeepAliveOrder {
+        PASSTHRU_MSG TesterPresent;
+        std::chrono::milliseconds Interval;
+        std::chrono::milliseconds P3Max;
+    };
     struct QueuedRequest {
         std::uint32_t Message;
         void* Request;
+        std::shared_ptr<const KeepAliveOrder> KeepAlive;  // of a keep-alive start
     };
 
+    using Clock = std::chrono::steady_clock;
     void Run();
+    // Ends the keep-alive when the request ends or replaces the ECU session.
+    void StopKeepAliveFor(std::uint32_t message, const void* request);
+    void SendKeepAlive();
     std::uint32_t Handle(std::uint32_t message, void* request);
     std::uint32_t OnOpen(const PT_OPEN* open);
     std::uint32_t OnConnect(const PT_CONNECT* connect);
@@ -74,7 +102,6 @@ private:
     std::uint32_t OnSetConfig(const SCONFIG_LIST* list);
     std::uint32_t OnReadVersion(PT_VERSION* version);
 
-    using Clock = std::chrono::steady_clock;
     std::uint32_t TransactMessage(PASSTHRU_MSG& request, PASSTHRU_MSG& response,
                                   const PT_TRANSACTION& transaction);
     std::uint32_t ReadAnswer(const PASSTHRU_MSG& request, PASSTHRU_MSG& response, std::uint32_t readTimeout,
@@ -88,6 +115,9 @@ private:
     CPassThruLibrary m_Library;
     unsigned long m_ChannelId = 0;  // 0 when not connected
     std::chrono::milliseconds m_AnswerDeadline = DefaultAnswerDeadline;
+    // Keep-alive state, the thread's own.
+    std::shared_ptr<const KeepAliveOrder> m_KeepAlive;
+    Clock::time_point m_LastAnswer{};  // the end of the last request that succeeded
 
     std::mutex m_Mutex;
     std::condition_variable m_Wake;

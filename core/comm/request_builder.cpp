@@ -144,3 +144,16 @@ std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& requ
     if (answer[0] != 0x7F || answer[1] != request.Data[requestHeader]) return 0;
     return answer[2];
 }
+
+bool HoldsStopCommunication(const PT_TRANSACTION& transaction) {
+    if (transaction.Requests == nullptr) return false;
+    for (std::uint32_t i = 0; i < transaction.MsgCount; ++i) {
+        const PASSTHRU_MSG& request = transaction.Requests[i];
+        unsigned header = 0;
+        unsigned data = 0;
+        if (ParseHeader(&request, &header, &data) && data >= 1 &&
+            request.Data[header] == RequestServiceId(REQ_STOP_COMMUNICATION))
+            return true;
+    }
+    return false;
+}

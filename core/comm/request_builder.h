@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/comm/pass_thru_requests.h"
 #include "platform/j2534.h"
 
 // Request code: 0x400000 | (service id << 11).
@@ -56,6 +57,10 @@ void BuildRequest(PASSTHRU_MSG* msg, std::uint32_t code, const std::uint8_t* par
 // bytes between the header and the checksum). Returns false (outputs 0) when
 // the message is too short for the header it announces or the lengths pass DataSize.
 bool ParseHeader(const PASSTHRU_MSG* msg, unsigned* headerLength, unsigned* dataLength);
+
+// Whether a transaction's requests include stopCommunication (service 0x82): the end of an
+// ECU session.
+bool HoldsStopCommunication(const PT_TRANSACTION& transaction);
 
 // The echo count BuildRequest stored one past the request's data; 0 when there is no room for it.
 std::uint8_t RequestEchoCount(const PASSTHRU_MSG& request);

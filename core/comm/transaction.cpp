@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint8_t kNegativeResponse = 0x7F;
 constexpr std::uint8_t kResponsePending = 0x78;
 constexpr std::uint8_t kDtcByStatusAnswer = 0x58;
+constexpr std::uint8_t kTesterPresentAnswer = 0x7E;
 
 std::uint32_t Status(long status) {
     return static_cast<std::uint32_t>(status);
@@ -112,6 +113,10 @@ std::uint32_t CPassThruThread::ReadAnswer(const PASSTHRU_MSG& request, PASSTHRU_
             return ERR_APP_ADDRESS_MISMATCH;
         }
         const unsigned char* answer = response.Data + header;
+        // A keep-alive's answer that came after its own read gave up is no answer to this request.
+        if (data >= 1 && answer[0] == kTesterPresentAnswer &&
+            serviceId != RequestServiceId(REQ_TESTER_PRESENT))
+            continue;
         if (data >= 2 && answer[0] == kNegativeResponse && hasService && answer[1] == serviceId) {
             if (data < 3) return ERR_APP_UNEXPECTED_RESPONSE;
             if (answer[2] == kResponsePending) continue;

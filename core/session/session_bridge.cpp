@@ -100,10 +100,21 @@ void CSessionBridge::PostSetConfig(SCONFIG_LIST* request, CFormBase* form) {
 
 void CSessionBridge::SetSessionActive(bool active) {
     SessionActive = active;
+    // A session set again (a new initialisation) gets its keep-alive from its own first answer.
+    if (!active && KeepAliveStarted && KeepAlive) KeepAlive(nullptr);
+    KeepAliveStarted = false;
     if (Lamp) Lamp(active);
 }
 
 bool CSessionBridge::Dispatch(std::uint32_t reply, void* request, std::uint32_t result) {
+    if (reply == WM_PT_TRANSACT_DONE && result == 0 && request && SessionActive && !KeepAliveStarted &&
+        KeepAlive && !HoldsStopCommunication(*static_cast<const PT_TRANSACTION*>(request))) {
+        PASSTHRU_MSG testerPresent;
+        std::memset(&testerPresent, 0, sizeof testerPresent);
+        BuildRequest(&testerPresent, REQ_TESTER_PRESENT, nullptr, 0, 0, 0, GetRequestSession());
+        KeepAlive(&testerPresent);
+        KeepAliveStarted = true;
+    }
     // The connection state follows these replies even without a waiter.
     if (reply == WM_PT_CONNECT_DONE && result == 0 && request) {
         Connected = true;

@@ -82,6 +82,10 @@ public:
     // The communication lamp: called with true for activity and with the
     // session state whenever it is set.
     std::function<void(bool active)> Lamp;
+    // The communication thread's keep-alive: started with the session's testerPresent once the
+    // session's first transaction has been answered (its addresses are known then), stopped
+    // (null) when the session ends.
+    std::function<void(const PASSTHRU_MSG* testerPresent)> KeepAlive;
     void SetSessionActive(bool active);
 
     // Session state.
@@ -156,6 +160,7 @@ private:
     TextLookup Lookup;
     CRequestWaiters Waiters;
     bool Connected = false;
+    bool KeepAliveStarted = false;
     std::uint32_t ProtocolId = 0;
     std::shared_ptr<CVehicleDb> Database;
     // Screen serial -> the database current when the screen was created.

@@ -106,6 +106,13 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
         Thread.reset();
         return false;
     }
+    Bridge.KeepAlive = [this](const PASSTHRU_MSG* testerPresent) {
+        if (!Thread) return;
+        if (testerPresent)
+            Thread->StartKeepAlive(*testerPresent);
+        else
+            Thread->StopKeepAlive();
+    };
     OpenRequest.VendorKey = SettingsData->VendorPath;
     OpenRequest.DeviceKey = SettingsData->DevicePath;
     Thread->Post(WM_PT_OPEN, &OpenRequest);

@@ -85,6 +85,8 @@ Bytes LongFrame(std::initializer_list<std::uint8_t> head, std::size_t fill) {
 
 const Row kRows[] = {
     {"positive answer", {kReadLid}, {Answer(kPositive)}, 3, 0, {0}, kPositive},
+    // A keep-alive's answer that came after its own read gave up.
+    {"late testerPresent answer skipped", {kReadLid}, {Ecu({0x7E}), Answer(kPositive)}, 3, 0, {0}, kPositive},
     {"echo skipped",
      {kReadLid},
      {Answer(kRequestBytes, TX_MSG_TYPE), Answer(kPositive)},

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "passthru/box_commands.h"
 #include "passthru/zeph32_vendor.h"
+#include "tests/support/test_folder.h"
 #include "tools/boxsim/box_options.h"
 #include "tools/boxsim/box_sim.h"
 #include "tools/ecusim/script_rule_text.h"
@@ -400,7 +403,7 @@ TEST_F(BoxSimTest, DroppedCommandsAreNotCarriedOutAndDelayedOnesLater) {
     EXPECT_EQ(line.frames.size(), 1u);
 }
 
-TEST_F(BoxSimTest, KLineTimingSpacesRequestsByBytesP2AndP3) {
+TEST_F(BoxSimTest, KLineTimingSpacesRequestsByBytesP4P2AndP3) {
     Make({}, true);
     Send(Connect());
     EXPECT_TRUE(Send(FastInit()).empty());  // the answer waits for the wake-up and the exchange
@@ -413,12 +416,84 @@ TEST_F(BoxSimTest, KLineTimingSpacesRequestsByBytesP2AndP3) {
     const uint64_t lineFree = now + 55000;  // P3_MIN after the init answer
     Send(Transmit(kReadLocal01));
     ASSERT_EQ(line.frames.back().Command, 0x83);  // taken at once
-    const uint64_t expected = lineFree + 6 * byteUs + 25000 + 8 * byteUs;
+    // Six request bytes with the default P4_MIN (5 ms) between them, P2, eight answer bytes.
+    uint64_t expected = lineFree + 6 * byteUs + 5 * 5000 + 25000 + 8 * byteUs;
     EXPECT_EQ(box->NextDeadline(), std::optional<uint64_t>(expected));
     Advance(expected - now - 1);
     EXPECT_EQ(line.frames.back().Command, 0x83);
     Advance(1);
     EXPECT_EQ(line.frames.back().Command, box::kCmdRxMessage);
+    Ack();
+
+    // The times the program sets: P3_MIN 60 and P4_MIN 6 (half milliseconds).
+    CLinkFrame set;
+    box::BuildSetConfig(set, P3_MIN, 60);
+    Send(set);
+    box::BuildSetConfig(set, P4_MIN, 6);
+    Send(set);
+    const uint64_t answered = now;
+    Advance(100000);
+    Send(Transmit(kReadLocal01));
+    expected = now + 6 * byteUs + 5 * 3000 + 25000 + 8 * byteUs;
+    EXPECT_EQ(box->NextDeadline(), std::optional<uint64_t>(expected));
+    Advance(expected - now);
+    Ack();
+    // A request right after the answer waits P3_MIN (30 ms).
+    ASSERT_LT(answered, now);
+    Send(Transmit(kReadLocal01));
+    EXPECT_EQ(box->NextDeadline(),
+              std::optional<uint64_t>(now + 30000 + 6 * byteUs + 5 * 3000 + 25000 + 8 * byteUs));
+}
+
+TEST_F(BoxSimTest, FastInitWaitsForTheIdleLineTime) {
+    Make({}, true);
+    Send(Connect());
+    Send(FastInit());
+    Advance(*box->NextDeadline() - now);
+    ASSERT_EQ(line.frames.back().Command, 0x89);
+    const uint64_t initEnd = now;
+    CLinkFrame set;
+    box::BuildSetConfig(set, TIDLE, 700);
+    Send(set);
+    // A second wake-up pattern may start only after 700 ms of idle line.
+    Send(FastInit());
+    const uint64_t byteUs = box->KLine().ByteTimeUs();
+    EXPECT_EQ(box->NextDeadline(),
+              std::optional<uint64_t>(initEnd + 700000 + 50000 + 5 * byteUs + 4 * 5000 + 25000 + 7 * byteUs));
+}
+
+TEST_F(BoxSimTest, AnEcuSessionEndsAfterP3maxAndTheLogSaysSo) {
+    TestFolder folder;
+    std::string error;
+    ASSERT_TRUE(log.Open(folder.File("box.log"), error)) << error;
+    Wake();
+    Ack();
+    // A request 4.9 s after the last answer is answered; one 5.1 s later is not.
+    Advance(4900000);
+    ASSERT_EQ(Send(Transmit(kReadLocal01)).size(), 2u);
+    Ack();
+    Advance(5100000);
+    const std::vector<CLinkFrame> out = Send(Transmit(kReadLocal01));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Command, 0x83);
+    Advance(1000000);
+    EXPECT_EQ(line.frames.back().Command, 0x83);
+    EXPECT_FALSE(box->KLine().Vehicle()->IsAwake(0x12));
+
+    std::ifstream in(folder.File("box.log"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t note = text.find("NOTE ECU 12 session timed out");
+    ASSERT_NE(note, std::string::npos) << text;
+    EXPECT_NE(text.find("(P3max)", note), std::string::npos) << text;
+    EXPECT_EQ(text.find("session timed out", note + 30), std::string::npos) << text;
+}
+
+TEST_F(BoxSimTest, WithP3maxOffAnEcuSessionStaysOpen) {
+    box->KLine().Vehicle()->SetSessionTimeouts(false);
+    Wake();
+    Ack();
+    Advance(60000000);
+    EXPECT_EQ(Send(Transmit(kReadLocal01)).size(), 2u);
 }
 
 TEST_F(BoxSimTest, ARepeatWhileTheReplyIsStillPendingGetsOnlyTheOneReply) {
@@ -456,10 +531,14 @@ TEST(BoxOptionsTest, FaultRulesAndOptionsParse) {
                                          "--fault", "close,box,9", "--socket", "/tmp/s"},
                                         o, error));
     EXPECT_TRUE(o.klineTiming);
+    EXPECT_TRUE(o.p3max);
     EXPECT_EQ(o.logFile, "x.log");
     EXPECT_EQ(o.faults.size(), 2u);
     EXPECT_EQ(o.socketPath, "/tmp/s");
     EXPECT_FALSE(boxsim::ParseBoxOptions({"--kline-timing", "maybe"}, o, error));
+    ASSERT_TRUE(boxsim::ParseBoxOptions({"--p3max", "off"}, o, error));
+    EXPECT_FALSE(o.p3max);
+    EXPECT_FALSE(boxsim::ParseBoxOptions({"--p3max", "5000"}, o, error));
     EXPECT_FALSE(boxsim::ParseBoxOptions({"--bogus", "1"}, o, error));
     EXPECT_FALSE(boxsim::ParseBoxOptions({"--log"}, o, error));
 }

@@ -300,6 +300,73 @@ TEST_F(VehicleSimTest, StopCommunicationEndsTheSession) {
     EXPECT_TRUE(Ask({0x81, 0x12, 0xF1, 0x3E}).empty());
 }
 
+// ISO 14230-2 P3max: an ECU that hears nothing from its tester for longer than P3max after
+// its last answer ends the session and stays silent until it is initialised again.
+TEST_F(VehicleSimTest, SessionEndsAfterP3maxWithoutRequest) {
+    const uint32_t p3max = Engine().p3MaxMs;
+    ASSERT_EQ(p3max, 5000u);
+    const uint32_t p2 = Engine().p2Ms;
+    Wake(0x12);
+    Wake(0x29);
+    // Requests spaced just inside P3max keep the engine's session; the ABS hears none of them.
+    for (int i = 0; i < 4; ++i) {
+        sim_->Advance(p2 + p3max);
+        ASSERT_EQ(Ask({0x81, 0x12, 0xF1, 0x3E}), (std::vector<Bytes>{K({0x81, 0xF1, 0x12, 0x7E})})) << i;
+    }
+    EXPECT_TRUE(sim_->IsAwake(0x12));
+    EXPECT_FALSE(sim_->IsAwake(0x29));
+    std::vector<SessionTimeout> ended = sim_->TakeSessionTimeouts();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].address, 0x29);
+    EXPECT_EQ(ended[0].atMs, 30u + p3max);  // counted from the end of its answer to the init
+
+    // One millisecond too long: the next request goes unanswered, and so do later ones.
+    sim_->Advance(p2 + p3max + 1);
+    EXPECT_TRUE(Ask({0x82, 0x12, 0xF1, 0x21, 0x01}).empty());
+    EXPECT_TRUE(Ask({0x81, 0x12, 0xF1, 0x3E}).empty());
+    EXPECT_FALSE(sim_->IsAwake(0x12));
+    ended = sim_->TakeSessionTimeouts();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].address, 0x12);
+    EXPECT_EQ(ended[0].idleMs, p3max + 1u);
+    EXPECT_TRUE(sim_->TakeSessionTimeouts().empty());
+
+    // A new initialisation opens a new session.
+    Wake(0x12);
+    EXPECT_EQ(Ask({0x81, 0x12, 0xF1, 0x3E}).size(), 1u);
+}
+
+TEST_F(VehicleSimTest, ARequestTheEcuNeverHeardDoesNotKeepTheSession) {
+    ScriptRule unheard;
+    unheard.serviceId = 0x3E;
+    unheard.kind = FaultKind::kSilence;
+    unheard.times = 0;
+    sim_->Script(unheard);
+    Wake(0x12);
+    for (int i = 0; i < 3; ++i) {
+        sim_->Advance(2000);
+        EXPECT_TRUE(Ask({0x81, 0x12, 0xF1, 0x3E}).empty());
+    }
+    EXPECT_FALSE(sim_->IsAwake(0x12));
+    EXPECT_TRUE(Ask({0x82, 0x12, 0xF1, 0x21, 0x01}).empty());
+}
+
+TEST_F(VehicleSimTest, SessionTimeoutsCanBeSwitchedOff) {
+    EXPECT_TRUE(sim_->SessionTimeoutsOn());
+    sim_->SetSessionTimeouts(false);
+    Wake(0x12);
+    sim_->Advance(60000);
+    EXPECT_EQ(Ask({0x81, 0x12, 0xF1, 0x3E}).size(), 1u);
+    EXPECT_TRUE(sim_->TakeSessionTimeouts().empty());
+    // Switched on again, the ECU counts from then on, not from its last answer.
+    sim_->Advance(60000);
+    sim_->SetSessionTimeouts(true);
+    sim_->Advance(4000);
+    EXPECT_EQ(Ask({0x81, 0x12, 0xF1, 0x3E}).size(), 1u);
+    sim_->Advance(6000);
+    EXPECT_TRUE(Ask({0x81, 0x12, 0xF1, 0x3E}).empty());
+}
+
 TEST_F(VehicleSimTest, ValuesFollowTheClock) {
     Wake(0x12);
     struct Point {
@@ -361,6 +428,7 @@ TEST(ValueBehaviourTest, Shapes) {
         VehicleModel m;
         m.ecus.push_back(e);
         auto sim = VehicleSim::FromModel(m);
+        sim->SetSessionTimeouts(false);  // the shapes are sampled seconds apart
         sim->FastInit(K({0x81, 0x01, 0xF1, 0x81}));
         for (const auto& [time, value] : c.timeValue) {
             sim->Advance(static_cast<uint32_t>(time - sim->NowMs()));

@@ -3,6 +3,7 @@
 // parameters, and for the maintenance commands a small memory that 0x22 writes and 0x25 / 0x3D
 // read, with the other maintenance commands echoing their fields.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "passthru/box_commands.h"
@@ -39,6 +40,8 @@ void CBoxSim::ApplyTiming() {
     KLineTiming t;
     t.dataRate = m_config[DATA_RATE];
     t.p3MinUs = m_config[P3_MIN] * 500;  // P-times count half milliseconds
+    t.p4MinUs = m_config[P4_MIN] * 500;
+    t.tidleUs = m_config[TIDLE] * 1000;
     t.tinilUs = m_config[TINIL] * 1000;
     t.twupUs = m_config[TWUP] * 1000;
     m_kline.SetTiming(t);
@@ -173,6 +176,7 @@ CBoxSim::Reply CBoxSim::Transmit(const CLinkFrame& frame, uint64_t nowUs) {
     m_log.Bytes(nowUs, "KLINE>", request);
     uint64_t txEnd = nowUs;
     std::vector<TimedMessage> answers = m_kline.Transmit(request, nowUs, &txEnd);
+    LogSessionTimeouts(nowUs);
     if (m_config[LOOPBACK] != 0) {
         At(
             txEnd, [this, request](uint64_t t) { DeliverVehicleMessage(request, TX_MSG_TYPE, t); }, true);
@@ -188,6 +192,21 @@ CBoxSim::Reply CBoxSim::Transmit(const CLinkFrame& frame, uint64_t nowUs) {
     }
     // The box takes the message at once; the answers follow as they come off the line.
     return reply;
+}
+
+void CBoxSim::LogSessionTimeouts(uint64_t nowUs) {
+    ecusim::VehicleSim* vehicle = m_kline.Vehicle();
+    if (vehicle == nullptr) return;
+    for (const ecusim::SessionTimeout& t : vehicle->TakeSessionTimeouts()) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "ECU %02X session timed out at %llu.%03llu: no request for %llu ms after its last "
+                      "answer (P3max)",
+                      t.address, static_cast<unsigned long long>(t.atMs / 1000),
+                      static_cast<unsigned long long>(t.atMs % 1000),
+                      static_cast<unsigned long long>(t.idleMs));
+        m_log.Line(nowUs, "NOTE", text);
+    }
 }
 
 void CBoxSim::DeliverVehicleMessage(const std::vector<uint8_t>& message, uint32_t rxStatus, uint64_t nowUs) {
@@ -258,6 +277,7 @@ CBoxSim::Reply CBoxSim::FiveBaudInit(const CLinkFrame& frame, uint64_t nowUs) {
     m_log.Line(nowUs, "KLINE>", "5-baud address " + HexBytes(&address, 1));
     uint64_t done = nowUs;
     const std::vector<uint8_t> keys = m_kline.FiveBaudInit(address, nowUs, &done);
+    LogSessionTimeouts(nowUs);
     reply.delayUs = done - nowUs;
     if (keys.size() < 3) {
         m_log.Line(nowUs, "KLINE<", "(no answer)");
@@ -284,6 +304,7 @@ CBoxSim::Reply CBoxSim::FastInit(const CLinkFrame& frame, uint64_t nowUs) {
     const std::vector<uint8_t> request(msg.Data, msg.Data + msg.DataSize);
     m_log.Bytes(nowUs, "KLINE>", request, "after wake-up pattern");
     const TimedMessage answer = m_kline.FastInit(request, nowUs);
+    LogSessionTimeouts(nowUs);
     reply.delayUs = answer.atUs - nowUs;
     if (answer.message.empty()) {
         m_log.Line(nowUs, "KLINE<", "(no answer)");

@@ -13,7 +13,12 @@ const char* BoxUsage() {
            "  --vehicle FILE        vehicle file (default data/vehicles/demo.vehicle)\n"
            "  --descriptions DIR    folder of the vehicle descriptions (default data/vehicles)\n"
            "  --socket PATH         listen on a Unix-domain socket at PATH instead\n"
-           "  --kline-timing on|off keep K-line timing: 10400 baud bytes, P2, P3 (default off)\n"
+           "  --kline-timing on|off keep K-line timing: bytes at the data rate, P4 between the\n"
+           "                        tester's bytes, the ECU's P2, P3, the fast-init idle time\n"
+           "                        and wake-up pattern (default off)\n"
+           "  --p3max on|off        an ECU ends its session when no request reached it for\n"
+           "                        P3max (5000 ms) after its last answer, as a real ECU does;\n"
+           "                        the log says when (default on)\n"
            "  --log FILE            write every frame with a timestamp to FILE\n"
            "  --resend-ms N         resend an unacknowledged vehicle message after N ms (default 200)\n"
            "  --fault RULE          ACTION,DIR,N[,cmd=XX][,count=K][,ms=M] (repeatable)\n"
@@ -59,6 +64,12 @@ bool ParseBoxOptions(const std::vector<std::string>& args, BoxOptions& options, 
                 return false;
             }
             o.klineTiming = value == "on";
+        } else if (arg == "--p3max") {
+            if (value != "on" && value != "off") {
+                error = "--p3max takes on or off";
+                return false;
+            }
+            o.p3max = value == "on";
         } else if (arg == "--resend-ms") {
             uint32_t n = 0;
             auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);

@@ -16,6 +16,7 @@ struct BoxOptions {
     std::string socketPath;  // empty: serve a pseudo-terminal
     std::string logFile;
     bool klineTiming = false;
+    bool p3max = true;  // ECU sessions end after P3max without a request
     uint32_t resendMs = 200;
     std::vector<FaultRule> faults;
     std::vector<ecusim::ScriptRule> ecuRules;  // in the order given: the first that matches wins

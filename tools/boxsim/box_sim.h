@@ -98,6 +98,8 @@ private:
     void Disconnect(uint64_t nowUs);
     void DeliverVehicleMessage(const std::vector<uint8_t>& message, uint32_t rxStatus, uint64_t nowUs);
     void ApplyTiming();
+    // Notes every ECU session that ended by P3max since the last call.
+    void LogSessionTimeouts(uint64_t nowUs);
     void ResetConfig();
 
     BoxSettings m_settings;

@@ -16,6 +16,11 @@ uint64_t CKLineBus::Bytes(size_t count) const {
     return m_timing ? count * ByteTimeUs() : 0;
 }
 
+uint64_t CKLineBus::TesterBytes(size_t count) const {
+    if (!m_timing || count == 0) return 0;
+    return Bytes(count) + (count - 1) * uint64_t{m_params.p4MinUs};
+}
+
 void CKLineBus::AdvanceVehicle(uint64_t nowUs) {
     const uint64_t ms = nowUs / 1000;
     if (m_vehicle && ms > m_vehicleMs) m_vehicle->Advance(static_cast<uint32_t>(ms - m_vehicleMs));
@@ -25,7 +30,7 @@ void CKLineBus::AdvanceVehicle(uint64_t nowUs) {
 std::vector<TimedMessage> CKLineBus::Transmit(const std::vector<uint8_t>& message, uint64_t nowUs,
                                               uint64_t* txEndUs) {
     const uint64_t start = m_timing ? std::max(nowUs, m_lineFreeUs) : nowUs;
-    uint64_t t = start + Bytes(message.size());
+    uint64_t t = start + TesterBytes(message.size());
     *txEndUs = t;
     std::vector<TimedMessage> out;
     if (m_vehicle) {
@@ -36,12 +41,14 @@ std::vector<TimedMessage> CKLineBus::Transmit(const std::vector<uint8_t>& messag
         }
     }
     if (m_timing) m_lineFreeUs = t + m_params.p3MinUs;
+    m_lastTrafficUs = t;
     return out;
 }
 
 TimedMessage CKLineBus::FastInit(const std::vector<uint8_t>& request, uint64_t nowUs) {
-    const uint64_t start = m_timing ? std::max(nowUs, m_lineFreeUs) : nowUs;
-    uint64_t t = start + (m_timing ? m_params.twupUs : 0) + Bytes(request.size());
+    const uint64_t idle = m_lastTrafficUs == 0 ? 0 : m_lastTrafficUs + m_params.tidleUs;
+    const uint64_t start = m_timing ? std::max({nowUs, m_lineFreeUs, idle}) : nowUs;
+    uint64_t t = start + (m_timing ? m_params.twupUs : 0) + TesterBytes(request.size());
     TimedMessage answer;
     if (m_vehicle) {
         AdvanceVehicle(t);
@@ -52,6 +59,7 @@ TimedMessage CKLineBus::FastInit(const std::vector<uint8_t>& request, uint64_t n
     }
     answer.atUs = t;
     if (m_timing) m_lineFreeUs = t + m_params.p3MinUs;
+    m_lastTrafficUs = t;
     return answer;
 }
 
@@ -67,12 +75,14 @@ std::vector<uint8_t> CKLineBus::FiveBaudInit(uint8_t address, uint64_t nowUs, ui
     }
     *doneUs = t;
     if (m_timing) m_lineFreeUs = t + m_params.p3MinUs;
+    m_lastTrafficUs = t;
     return keys;
 }
 
 void CKLineBus::Reset() {
     if (m_vehicle) m_vehicle->SleepAll();
     m_lineFreeUs = 0;
+    m_lastTrafficUs = 0;
 }
 
 }  // namespace boxsim

@@ -1,6 +1,10 @@
 // The box's K-line: hands tester messages to the simulated vehicle and works out when every byte
-// is on the line. With timing on, a byte takes 10 bit times at the data rate, an ECU answers after
-// the delay it asks for (P2), and the next tester message waits P3_MIN after the last answer.
+// is on the line. With timing on, a byte takes 10 bit times at the data rate, the tester's bytes
+// are P4_MIN apart, an ECU answers after the delay it asks for (P2), the next tester message waits
+// P3_MIN after the last answer, and a fast initialisation waits until the line has been idle for
+// TIDLE before its wake-up pattern (TINIL low, TWUP in all). The box's other stored times bound
+// what it accepts from an ECU (P1, P2 and P4 maxima) or time a five-baud exchange (W0-W5), which
+// the simulated ECUs always meet and which is not waited for (see FiveBaudInit).
 // With timing off everything happens at once.
 #pragma once
 
@@ -20,6 +24,8 @@ struct TimedMessage {
 struct KLineTiming {
     uint32_t dataRate = 10400;  // baud
     uint32_t p3MinUs = 55000;   // gap between the last answer and the next request
+    uint32_t p4MinUs = 5000;    // gap between two bytes of a tester message
+    uint32_t tidleUs = 300000;  // idle line before a fast-init wake-up pattern
     uint32_t tinilUs = 25000;   // fast-init wake-up: low time
     uint32_t twupUs = 50000;    // fast-init wake-up: whole pattern
 };
@@ -56,11 +62,14 @@ public:
 private:
     void AdvanceVehicle(uint64_t nowUs);
     uint64_t Bytes(size_t count) const;
+    // A tester message: its bytes with P4_MIN between them.
+    uint64_t TesterBytes(size_t count) const;
 
     std::unique_ptr<ecusim::VehicleSim> m_vehicle;
     bool m_timing;
     KLineTiming m_params;
     uint64_t m_lineFreeUs = 0;
+    uint64_t m_lastTrafficUs = 0;  // end of the last byte on the line
     uint64_t m_vehicleMs = 0;
 };
 

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const ecusim::ScriptRule& rule : options.ecuRules) vehicle->Script(rule);
+    vehicle->SetSessionTimeouts(options.p3max);
     boxsim::CFrameLog log;
     if (!options.logFile.empty() && !log.Open(options.logFile, error)) {
         std::fprintf(stderr, "boxsim: %s\n", error.c_str());
@@ -102,7 +103,9 @@ int main(int argc, char** argv) {
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
     };
-    log.Line(now(), "NOTE", std::string("box ready, K-line timing ") + (options.klineTiming ? "on" : "off"));
+    log.Line(now(), "NOTE",
+             std::string("box ready, K-line timing ") + (options.klineTiming ? "on" : "off") + ", P3max " +
+                 (options.p3max ? "on" : "off"));
 
     const int listenFd = listener.Get();
     uint8_t buffer[4096];

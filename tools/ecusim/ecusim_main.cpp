@@ -1,13 +1,14 @@
 // ecusim: try requests on a simulated vehicle by hand.
 //
-//   ecusim VEHICLE-FILE [DESCRIPTIONS-FOLDER]
+//   ecusim [--no-p3max] VEHICLE-FILE [DESCRIPTIONS-FOLDER]
 //
+// --no-p3max keeps every session open however long the tester stays silent.
 // Reads commands from standard input, one a line:
 //   init HH HH ...   fast initialisation with this startCommunication message
 //   5baud HH         five-baud initialisation of an address
 //   wait MS          move the simulation clock on
 //   HH HH ...        a request; the checksum is added
-// and prints every answer with the delay before it.
+// and prints every answer with the delay before it, and every session that timed out.
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -48,21 +49,32 @@ void Print(const std::vector<ecusim::SimAnswer>& answers) {
     }
 }
 
+void PrintTimeouts(ecusim::VehicleSim& sim) {
+    for (const ecusim::SessionTimeout& t : sim.TakeSessionTimeouts())
+        std::printf("ECU %02X ended its session at t=%llums: no request for %llums (P3max)\n", t.address,
+                    static_cast<unsigned long long>(t.atMs), static_cast<unsigned long long>(t.idleMs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: ecusim VEHICLE-FILE [DESCRIPTIONS-FOLDER]\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool p3max = args.empty() || args.front() != "--no-p3max";
+    if (!p3max) args.erase(args.begin());
+    if (args.empty() || args.size() > 2) {
+        std::fprintf(stderr, "usage: ecusim [--no-p3max] VEHICLE-FILE [DESCRIPTIONS-FOLDER]\n");
         return 2;
     }
     std::string error;
-    auto sim = ecusim::VehicleSim::Load(argv[1], argc > 2 ? argv[2] : "", error);
+    auto sim = ecusim::VehicleSim::Load(args[0], args.size() > 1 ? args[1] : "", error);
     if (sim == nullptr) {
         std::fprintf(stderr, "ecusim: %s\n", error.c_str());
         return 1;
     }
+    sim->SetSessionTimeouts(p3max);
     std::string line;
     while (std::getline(std::cin, line)) {
+        PrintTimeouts(*sim);
         std::istringstream in(line);
         std::string first;
         if (!(in >> first)) continue;
@@ -71,6 +83,7 @@ int main(int argc, char** argv) {
             unsigned long ms = 0;
             if (in >> ms && ms <= 0xFFFFFFFFul) {
                 sim->Advance(static_cast<uint32_t>(ms));
+                PrintTimeouts(*sim);
                 std::printf("t=%llums\n", static_cast<unsigned long long>(sim->NowMs()));
                 continue;
             }

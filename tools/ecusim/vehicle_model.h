@@ -79,7 +79,10 @@ struct EcuModel {
     uint8_t tester = 0xF1;  // the only tester address the ECU answers
     uint8_t keyByte1 = 0xEF;
     uint8_t keyByte2 = 0x8F;
-    uint32_t p2Ms = 25;         // delay before each answer
+    uint32_t p2Ms = 25;  // delay before each answer
+    // A woken ECU ends its session when no request reached it for longer than this after its
+    // last answer (ISO 14230-2 P3max) while session time-outs are on (VehicleSim).
+    uint32_t p3MaxMs = 5000;
     uint32_t dtcsPerFrame = 4;  // DTC records per frame of a readDiagnosticTroubleCodesByStatus answer
     std::vector<IdentificationModel> identifications;
     std::vector<RecordModel> records;

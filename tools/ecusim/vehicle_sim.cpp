@@ -5,6 +5,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <utility>
 
 #include "platform/byte_order.h"
 
@@ -29,6 +30,14 @@ struct Parsed {
     uint8_t source = 0;
     std::vector<uint8_t> data;
 };
+
+// The answers' delays added up: a lower bound of when the last answer ends, so an ECU times
+// out no later than a real one would.
+uint64_t AnswerTime(const std::vector<SimAnswer>& answers) {
+    uint64_t ms = 0;
+    for (const SimAnswer& a : answers) ms += a.delayMs;
+    return ms;
+}
 
 uint8_t Checksum(const uint8_t* bytes, size_t count) {
     uint8_t sum = 0;
@@ -151,6 +160,7 @@ bool InGroup(uint16_t code, uint16_t group) {
 struct VehicleSim::EcuState {
     EcuModel model;
     bool awake = false;
+    uint64_t lastExchangeMs = 0;  // when the last answer to the tester ended (or the request, unanswered)
     std::vector<DtcModel> dtcs;
     std::set<uint8_t> blankFrames;  // freeze frames cleared with their DTC
     std::map<uint8_t, ActuatorState> actuators;
@@ -208,6 +218,7 @@ std::vector<SimAnswer> VehicleSim::FastInit(const std::vector<uint8_t>& startCom
         std::vector<SimAnswer> answers = Answer(*e, req.data, req.lengthByte, true);
         // A scripted silence or refusal of the initialisation leaves the ECU asleep.
         e->awake = !answers.empty() && FirstDataByte(answers.back().message) == 0xC1;
+        e->lastExchangeMs = now_ + AnswerTime(answers);
         out.insert(out.end(), answers.begin(), answers.end());
     }
     return out;
@@ -218,6 +229,7 @@ std::vector<uint8_t> VehicleSim::FiveBaudInit(uint8_t address) {
     EcuState* ecu = Find(address);
     if (ecu == nullptr) return {};
     ecu->awake = true;
+    ecu->lastExchangeMs = now_;
     return {0x55, ecu->model.keyByte1, ecu->model.keyByte2};
 }
 
@@ -225,6 +237,7 @@ std::vector<SimAnswer> VehicleSim::Request(const std::vector<uint8_t>& message) 
     std::lock_guard<std::mutex> lock(mutex_);
     Parsed req;
     if (!Parse(message, req)) return {};
+    ExpireSessions();
     std::vector<SimAnswer> out;
     for (const auto& e : ecus_) {
         if (!e->awake || req.source != e->model.tester) continue;
@@ -232,6 +245,8 @@ std::vector<SimAnswer> VehicleSim::Request(const std::vector<uint8_t>& message) 
             req.target == e->model.address || (req.functional && req.target == model_.functional);
         if (!addressed) continue;
         std::vector<SimAnswer> answers = Answer(*e, req.data, req.lengthByte, false);
+        // A scripted silence is a request the ECU never heard: it does not keep the session.
+        if (!answers.empty()) e->lastExchangeMs = now_ + AnswerTime(answers);
         out.insert(out.end(), answers.begin(), answers.end());
     }
     return out;
@@ -405,6 +420,35 @@ void VehicleSim::ClearScript() {
 void VehicleSim::Advance(uint32_t ms) {
     std::lock_guard<std::mutex> lock(mutex_);
     now_ += ms;
+    ExpireSessions();
+}
+
+void VehicleSim::ExpireSessions() {
+    if (!sessionTimeouts_) return;
+    for (const auto& e : ecus_) {
+        if (!e->awake || now_ <= e->lastExchangeMs + e->model.p3MaxMs) continue;
+        e->awake = false;
+        timeouts_.push_back(
+            {e->model.address, e->lastExchangeMs + e->model.p3MaxMs, now_ - e->lastExchangeMs});
+    }
+}
+
+void VehicleSim::SetSessionTimeouts(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Switching on never ends a session at once: the ECUs start counting now.
+    if (on && !sessionTimeouts_)
+        for (const auto& e : ecus_) e->lastExchangeMs = now_;
+    sessionTimeouts_ = on;
+}
+
+bool VehicleSim::SessionTimeoutsOn() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sessionTimeouts_;
+}
+
+std::vector<SessionTimeout> VehicleSim::TakeSessionTimeouts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(timeouts_, {});
 }
 
 uint64_t VehicleSim::NowMs() const {

@@ -32,7 +32,7 @@ struct SimAnswer {
 enum class FaultKind : uint8_t {
     kNegative,     // 7F <sid> <code> instead of the answer
     kPending,      // n times 7F <sid> 78, then the real answer (all in the same answer list)
-    kSilence,      // no answer at all
+    kSilence,      // no answer at all: the ECU did not hear the request (it keeps no session alive)
     kWrongSource,  // the real answer, but sent with source byte `wrongSource`
 };
 
@@ -60,6 +60,13 @@ struct ActuatorState {
     bool active = false;         // driven by the tester, not released
     uint8_t valueBytes[4] = {};  // the four value bytes of the last control request
     uint32_t controls = 0;       // control requests accepted (release included)
+};
+
+// An ECU that ended its session because no request came within its P3max.
+struct SessionTimeout {
+    uint8_t address = 0;
+    uint64_t atMs = 0;    // simulation time at which P3max ran out
+    uint64_t idleMs = 0;  // how long the ECU had heard nothing when it was found ended
 };
 
 class VehicleSim {
@@ -93,8 +100,16 @@ public:
     // starting with 58 again), clearDiagnosticInformation 14 (by group; the freeze frames
     // whose DTC it clears answer without a DTC from then on), control A5. Refusals:
     // 7F <sid> 11 unknown service, 12 wrong length, 31 unknown option, identifier or control.
-    // Sessions do not time out.
+    // A woken ECU that heard no request of its tester for longer than its P3max after its last
+    // answer has ended its session (asleep, silent until initialised again), unless session
+    // time-outs are off.
     std::vector<SimAnswer> Request(const std::vector<uint8_t>& message);
+
+    // Session time-outs (P3max) are on unless switched off here.
+    void SetSessionTimeouts(bool on);
+    bool SessionTimeoutsOn() const;
+    // The sessions that timed out since the last call, in the order they were found.
+    std::vector<SessionTimeout> TakeSessionTimeouts();
 
     // Ends every ECU session (the K-line went quiet: the box disconnected).
     void SleepAll();
@@ -125,12 +140,16 @@ private:
     // 61 <lid> and the record's data at the simulation's time.
     std::vector<uint8_t> RecordAnswer(const EcuState& ecu, const RecordModel& record) const;
     EcuState* Find(uint8_t address) const;
+    // Ends the sessions whose P3max ran out by now_.
+    void ExpireSessions();
 
     mutable std::mutex mutex_;
     VehicleModel model_;
     std::vector<std::unique_ptr<EcuState>> ecus_;
     std::vector<ScriptRule> rules_;
     uint64_t now_ = 0;
+    bool sessionTimeouts_ = true;
+    std::vector<SessionTimeout> timeouts_;
 };
 
 }  // namespace ecusim

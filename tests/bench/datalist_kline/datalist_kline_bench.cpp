@@ -1,8 +1,9 @@
 // The engine's data list polling over libzeph32.so and boxsim with K-line
 // timing on. Reported: samples per second as the program recorded them, the
 // rate the line allows for the same exchanges (10 bit times per byte at the
-// line's data rate, the ECU's P2 before each answer, P3 min before each
-// request), and the first as a percentage of the second.
+// line's data rate, P4 min between the request's bytes, the ECU's P2 before
+// each answer, P3 min before each request), the first as a percentage of the
+// second, and the testerPresent requests the box saw in the whole run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -33,11 +34,14 @@ std::vector<double> SampleTimes(const e2e::QuentaRun& run) {
     return times;
 }
 
-// P3 min (ms) as the program last set it in the box's configuration: a
+constexpr unsigned kP3Min = 0x0A;
+constexpr unsigned kP4Min = 0x0C;
+
+// A P-time (ms) as the program last set it in the box's configuration: a
 // set-config frame "06 <seq> 08 <parameter u32> <value u32>", P-times in half
 // milliseconds; the box's own default when the program set none.
-double BoxP3MinMs(const e2e::CBoxProcess& box) {
-    double p3 = boxsim::KLineTiming{}.p3MinUs / 1000.0;
+double BoxTimeMs(const e2e::CBoxProcess& box, unsigned wanted, double defaultMs) {
+    double ms = defaultMs;
     for (const std::string& line : box.LogLines()) {
         const std::size_t at = line.find("PC>BOX 06 ");
         if (at == std::string::npos) continue;
@@ -47,9 +51,17 @@ double BoxP3MinMs(const e2e::CBoxProcess& box) {
         if (bytes.size() < 11 || bytes[2] != 8) continue;
         const unsigned parameter = bytes[3] << 24 | bytes[4] << 16 | bytes[5] << 8 | bytes[6];
         const unsigned value = bytes[7] << 24 | bytes[8] << 16 | bytes[9] << 8 | bytes[10];
-        if (parameter == 0x0A) p3 = value / 2.0;  // P3_MIN
+        if (parameter == wanted) ms = value / 2.0;
     }
-    return p3;
+    return ms;
+}
+
+double BoxP3MinMs(const e2e::CBoxProcess& box) {
+    return BoxTimeMs(box, kP3Min, boxsim::KLineTiming{}.p3MinUs / 1000.0);
+}
+
+double BoxP4MinMs(const e2e::CBoxProcess& box) {
+    return BoxTimeMs(box, kP4Min, boxsim::KLineTiming{}.p4MinUs / 1000.0);
 }
 
 // The shortest time one polling cycle can take on the line: every request of
@@ -59,6 +71,7 @@ double LineCycleMs(const e2e::CBoxProcess& box) {
     const ecusim::EcuModel ecu;  // the demonstration engine keeps the default P2
     const double byteMs = 10.0 * 1000.0 / timing.dataRate;
     const double p3 = BoxP3MinMs(box);
+    const double p4 = BoxP4MinMs(box);
     double cycle = 0;
     // One cycle of this data list: local identifiers 0x01 and 0x02.
     for (std::uint8_t lid : {0x01, 0x02}) {
@@ -67,7 +80,7 @@ double LineCycleMs(const e2e::CBoxProcess& box) {
         // Header with its length byte when the data is longer than 63 bytes, and the checksum.
         const std::size_t answerBytes = answers.back().size() + (answers.back().size() > 63 ? 4 : 3) + 1;
         const std::size_t requestBytes = 3 + 2 + 1;
-        cycle += p3 + requestBytes * byteMs + ecu.p2Ms + answerBytes * byteMs;
+        cycle += p3 + requestBytes * byteMs + (requestBytes - 1) * p4 + ecu.p2Ms + answerBytes * byteMs;
     }
     return cycle;
 }
@@ -83,6 +96,8 @@ void BM_DataListOverKLine(benchmark::State& state) {
     double measured = 0;
     double allowed = 0;
     double p3Used = 0;
+    double p4Used = 0;
+    double testerPresent = 0;
     for (auto _ : state) {
         e2e::CBoxProcess box;
         if (!box.Start({"--kline-timing", "on"}, error)) {
@@ -103,12 +118,16 @@ void BM_DataListOverKLine(benchmark::State& state) {
         measured = (times.size() - 1) * 1000.0 / (times.back() - times.front());
         allowed = 1000.0 / cycle;
         p3Used = BoxP3MinMs(box);
+        p4Used = BoxP4MinMs(box);
+        testerPresent = static_cast<double>(e2e::LoggedRequestData(box, {0x3E}).size());
         state.SetIterationTime((times.back() - times.front()) / 1000.0);
     }
     state.counters["samples_per_s"] = measured;
     state.counters["line_allows_per_s"] = allowed;
     state.counters["percent_of_line"] = 100.0 * measured / allowed;
     state.counters["p3_ms"] = p3Used;
+    state.counters["p4_ms"] = p4Used;
+    state.counters["tester_present"] = testerPresent;
 }
 BENCHMARK(BM_DataListOverKLine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
