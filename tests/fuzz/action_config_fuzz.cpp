@@ -1,6 +1,7 @@
-// Fuzz target of Pelmock's action configuration. The text reads back byte
-// for byte; a value set reads back as set (trimmed and unquoted as the
-// reader does) and leaves the other sections' values as they were.
+// Fuzz target of Pelmock's action configuration. The file's bytes read back
+// byte for byte, in the form they came (UTF-8 or UTF-16LE); a value set reads
+// back as set (trimmed and unquoted as the reader does) and leaves the other
+// sections' values as they were.
 #include <string>
 
 #include "drvinstall/action_config.h"
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     drvinstall::CActionConfig config;
     config.SetText(text);
-    fuzz::Require(config.Text() == text, "an unchanged configuration keeps every byte");
+    fuzz::Require(config.FileBytes() == text, "an unchanged configuration keeps every byte");
     const std::string directory = config.GetString("Installer", "Directory");
     const std::string file = config.GetString("Installer", "File");
     config.GetInt("Result", "Code", -1);
@@ -33,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "setting a value leaves the other section alone");
 
     drvinstall::CActionConfig again;
-    again.SetText(config.Text());
+    again.SetText(config.FileBytes());
     fuzz::Require(again.GetString("Result", "Outcome") == plain, "a value set survives a rewrite");
-    fuzz::Require(again.Text() == config.Text(), "a rewritten configuration reads back byte for byte");
+    fuzz::Require(again.FileBytes() == config.FileBytes(), "a rewritten configuration reads back byte for byte");
     return 0;
 }
