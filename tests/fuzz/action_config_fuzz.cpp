@@ -14,7 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     drvinstall::CActionConfig config;
     config.SetText(text);
-    fuzz::Require(config.FileBytes() == text, "an unchanged configuration keeps every byte");
+    // A UTF-16LE file is converted on reading, so a damaged one (an odd byte, a lone surrogate)
+    // need not come back byte for byte; what it is written as must read back the same.
+    const bool utf16 = text.size() >= 2 && text[0] == '\xFF' && text[1] == '\xFE';
+    if (!utf16) fuzz::Require(config.FileBytes() == text, "an unchanged configuration keeps every byte");
+    {
+        drvinstall::CActionConfig reread;
+        reread.SetText(config.FileBytes());
+        fuzz::Require(reread.FileBytes() == config.FileBytes(), "what is written reads back byte for byte");
+    }
     const std::string directory = config.GetString("Installer", "Directory");
     const std::string file = config.GetString("Installer", "File");
     config.GetInt("Result", "Code", -1);
@@ -25,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c != '\r' && c != '\n' && c != '"' && c != '\'' && c != '\0') plain += c;
     while (!plain.empty() && static_cast<unsigned char>(plain.front()) <= ' ') plain.erase(0, 1);
     while (!plain.empty() && static_cast<unsigned char>(plain.back()) <= ' ') plain.pop_back();
+    // A UTF-16LE file holds only what UTF-16 can say: the action writes text, not bytes.
+    if (utf16 && !fuzz::IsUtf8(plain)) plain.clear();
 
     config.SetString("Result", "Outcome", plain);
     fuzz::Require(config.GetString("Result", "Outcome") == plain, "a value set reads back");
