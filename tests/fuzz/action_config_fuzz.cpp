@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     drvinstall::CActionConfig again;
     again.SetText(config.FileBytes());
     fuzz::Require(again.GetString("Result", "Outcome") == plain, "a value set survives a rewrite");
-    fuzz::Require(again.FileBytes() == config.FileBytes(), "a rewritten configuration reads back byte for byte");
+    fuzz::Require(again.FileBytes() == config.FileBytes(),
+                  "a rewritten configuration reads back byte for byte");
     return 0;
 }
