@@ -105,6 +105,11 @@ bool CFormStack::CanCloseAll() {
 
 bool CFormStack::CloseAll() {
     if (closeAllPending_) return false;
+    if (modalDepth_ > 0) {
+        // The code that opened the box still uses its screen when the box returns.
+        closeAfterModal_ = true;
+        return false;
+    }
     while (!kept_.empty()) {
         IForm* f = kept_.front();
         kept_.pop_front();
@@ -141,6 +146,10 @@ bool CFormStack::EndModal() {
     // Unbalanced calls never drive the depth below 0, so a later box still counts.
     if (modalDepth_ > 0) --modalDepth_;
     if (modalDepth_ == 0) {
+        if (closeAfterModal_) {
+            closeAfterModal_ = false;
+            host_.PostFrameClose();
+        }
         if (IForm* top = GetActiveForm()) return top->ShowDeferredError();
     }
     return true;
@@ -163,4 +172,5 @@ void CFormStack::DestroyAll() {
         host_.DestroyForm(f);
     }
     closeAllPending_ = false;
+    closeAfterModal_ = false;
 }

@@ -29,15 +29,19 @@ public:
     // The active screen's help context, 10000 without one.
     std::uint32_t GetHelpContext() const;
 
-    // Close protocol with the frame.
+    // Close protocol with the frame. While a box or dialog is counted as
+    // modal, CloseAll only remembers the request and the frame is asked again
+    // when the outermost one has ended: a screen is never closed under its box.
     bool CanCloseAll();
     bool CloseAll();
     bool IsCloseAllPending() const { return closeAllPending_; }
+    bool IsCloseWaitingForModal() const { return closeAfterModal_; }
     // A screen reported that it closed. Only the screen with this serial is
     // removed; an unknown serial (a screen already gone) changes nothing.
     void OnFormClosed(std::uint64_t formSerial);
 
-    // Modal depth: errors met meanwhile are shown when the depth returns to 0.
+    // Modal depth: errors met meanwhile are shown, and a frame close asked
+    // for meanwhile is posted, when the depth returns to 0.
     void BeginModal() { ++modalDepth_; }
     bool EndModal();
     bool IsModal() const { return modalDepth_ > 0; }
@@ -55,6 +59,7 @@ private:
     std::deque<IForm*> stack_;  // front = active
     std::deque<IForm*> kept_;   // front = most recently kept
     bool closeAllPending_ = false;
+    bool closeAfterModal_ = false;
     int modalDepth_ = 0;
 };
 

@@ -198,6 +198,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
         return;
     }
     if (!Manager->CanCloseAll() || !Manager->CloseAll()) {
+        if (Manager->GetForms().IsCloseWaitingForModal()) testhook::Report(testevent::kCloseWaitsForBox);
         if (event.CanVeto()) event.Veto();
         return;
     }

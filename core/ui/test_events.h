@@ -56,6 +56,8 @@ inline constexpr char kFrameNotCreated[] = "frame not created";
 inline constexpr char kFrameShown[] = "frame shown";
 inline constexpr char kExit[] = "exit";
 inline constexpr char kFrameClosed[] = "frame closed";
+// A close asked for while a box is open, carried out when the box has ended.
+inline constexpr char kCloseWaitsForBox[] = "close waits for the open box";
 inline constexpr char kFramePainted[] = "frame painted";
 inline constexpr char kFrameWindow[] = "frame window ";
 inline std::string FrameWindow(long width, long height, long x, long y) {

@@ -328,6 +328,31 @@ TEST(FormStackTest, EndModalShowsTheDeferredErrorOnceAfterTheOutermostBox) {
     EXPECT_EQ(std::count(h.log.begin(), h.log.end(), "box:error2147549191"), 1);
 }
 
+TEST(FormStackTest, CloseWhileABoxIsOpenWaitsForTheOutermostBox) {
+    FakeHost h;
+    h.Push("a", 1);
+    FakeForm* b = h.Push("b", 0x20001);
+    h.stack.BeginModal();
+    h.stack.BeginModal();
+    // Nothing is asked of the screens while their code waits in a box.
+    EXPECT_FALSE(h.FrameClose());
+    EXPECT_FALSE(h.stack.IsCloseAllPending());
+    EXPECT_FALSE(b->IsClosePending());
+    EXPECT_TRUE(h.posted.empty());
+    h.stack.EndModal();
+    EXPECT_EQ(h.frameClosePosts, 0);
+    h.stack.EndModal();
+    // The outermost box ended: the frame is asked again and the close runs as usual.
+    EXPECT_EQ(h.frameClosePosts, 1);
+    int rounds = 0;
+    while (!h.FrameClose()) {
+        ASSERT_LT(++rounds, 10);
+        h.Pump();
+    }
+    EXPECT_TRUE(h.stack.Stack().empty());
+    EXPECT_EQ(h.destroyCount["b"], 1);
+}
+
 TEST(FormStackTest, UnbalancedEndModalKeepsDepthAtZero) {
     FakeHost h;
     EXPECT_TRUE(h.stack.EndModal());

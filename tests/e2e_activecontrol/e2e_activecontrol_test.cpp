@@ -269,6 +269,31 @@ TEST_F(ActiveControlE2E, TheCloseButtonEndsTheProgramWhileTheEcuStaysBusy) {
     EXPECT_LE(Controls().size(), 2u * 51 * 4);
 }
 
+// The main window's close button while the box of a control the ECU never
+// finished is open: the close waits for the box, the screen then leaves
+// handing the actuator back (busy too, so its own box follows), and the
+// program ends by itself, no screen freed under its box.
+TEST_F(ActiveControlE2E, TheCloseButtonWhileAnErrorBoxIsOpenEndsAfterTheBox) {
+    StartBox({"--ecu-rule", "A5:04,neg=23,count=0"});
+    e2e::CWatchdog watchdog(&box_, 240);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        ToEngineTest("A/C compressor relay 2") + ";press:Down;" + Await(testevent::MessageBox("[4203]")) +
+            ";settle;close;" + Await(testevent::kCloseWaitsForBox) + ";dialog-ok;" +
+            testaction::AwaitNew(testevent::MessageBox("[4203]")) + ";settle;dialog-ok",
+        {{"QUENTA_TEST_SHOW_MESSAGES", "1"}}, 120);
+    ExpectCleanEnd(r);
+    EXPECT_TRUE(r.Has(testevent::kFrameClosed)) << r.Output;
+    EXPECT_EQ(r.Starting("message box: [4203]").size(), 2u) << r.Output;
+    const std::size_t waits = IndexOf(r, testevent::kCloseWaitsForBox);
+    const std::size_t release = IndexOf(r, testevent::kActiveControlReleaseSent);
+    const std::size_t closed = IndexOf(r, testevent::kActiveControlClosed);
+    ASSERT_LT(closed, r.Lines.size()) << r.Output;
+    EXPECT_LT(waits, release) << r.Output;
+    EXPECT_LT(release, closed) << r.Output;
+    EXPECT_EQ(LastControlBeforeStop(ControlsAndStops()), (Bytes{0xA5, 0x04, 0x00, 0x00, 0x00, 0x00}))
+        << r.Output;
+}
+
 // busyRepeatRequest (0x21) until the communication thread gives up: message
 // 4203, then the screen leaves; nothing goes to the ECU while the boxes are
 // open (real boxes here, so replies keep arriving while they are).
