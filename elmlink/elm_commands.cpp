@@ -6,7 +6,7 @@
 
 namespace elm {
 
-const CommandSpec kCommands[] = {
+const CommandRow kCommands[] = {
     {Cmd::kReset, "ATZ", ArgKind::kNone},
     {Cmd::kWarmStart, "ATWS", ArgKind::kNone},
     {Cmd::kWakeupMessage, "ATWM", ArgKind::kBytes},
@@ -50,19 +50,19 @@ bool StartsWith(std::string_view text, std::string_view head) {
 
 }  // namespace
 
-const CommandSpec& Spec(Cmd id) {
-    for (const CommandSpec& s : kCommands) {
+const CommandRow& Row(Cmd id) {
+    for (const CommandRow& s : kCommands) {
         if (s.Id == id) return s;
     }
     return kCommands[0];
 }
 
 std::string Line(Cmd id) {
-    return Spec(id).Text;
+    return Row(id).Text;
 }
 
 std::string Line(Cmd id, unsigned digit) {
-    const CommandSpec& s = Spec(id);
+    const CommandRow& s = Row(id);
     char buffer[16];
     if (s.Arg == ArgKind::kByte) {
         std::snprintf(buffer, sizeof buffer, "%s%02X", s.Text, digit & 0xFFu);
@@ -73,7 +73,7 @@ std::string Line(Cmd id, unsigned digit) {
 }
 
 std::string Line(Cmd id, const std::vector<std::uint8_t>& bytes) {
-    return std::string(Spec(id).Text) + FormatHex(bytes, false);
+    return std::string(Row(id).Text) + FormatHex(bytes, false);
 }
 
 std::string Normalise(std::string_view line) {
@@ -89,7 +89,7 @@ std::string Normalise(std::string_view line) {
 
 std::optional<ParsedCommand> ParseCommand(std::string_view line) {
     const std::string text = Normalise(line);
-    for (const CommandSpec& s : kCommands) {
+    for (const CommandRow& s : kCommands) {
         if (!StartsWith(text, s.Text)) continue;
         const std::string_view arg = std::string_view(text).substr(std::strlen(s.Text));
         ParsedCommand parsed{s.Id, {}, 0};

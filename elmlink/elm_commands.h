@@ -57,7 +57,7 @@ enum class ArgKind : std::uint8_t {
     kBytes,  // 1 to 6 bytes (ATSH takes 3, ATWM 1 to 6)
 };
 
-struct CommandSpec {
+struct CommandRow {
     Cmd Id;
     const char* Text;  // as sent, without spaces: "ATSP", "STI"
     ArgKind Arg;
@@ -65,10 +65,10 @@ struct CommandSpec {
 
 // Every command of the set, longest text first among those sharing a beginning, so that a line is
 // matched by the first entry whose text begins it.
-extern const CommandSpec kCommands[];
+extern const CommandRow kCommands[];
 extern const std::size_t kCommandCount;
 
-const CommandSpec& Spec(Cmd id);
+const CommandRow& Row(Cmd id);
 
 // Command lines, CR not included: Line(kSetProtocol, 5) is "ATSP5", Line(kSetHeader, {81,12,F1}) is
 // "ATSH8112F1".

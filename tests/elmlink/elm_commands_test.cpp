@@ -62,24 +62,24 @@ TEST(ElmCommandLines, WhatTheLibrarySendsIsWhatTheAdapterReads) {
     EXPECT_EQ(elm::Line(Cmd::kSetProtocol, 5), "ATSP5");
     EXPECT_EQ(elm::Line(Cmd::kSetTimeout, 0x0D), "ATST0D");
     EXPECT_EQ(elm::Line(Cmd::kSetHeader, {0x81, 0x12, 0xF1}), "ATSH8112F1");
-    for (const elm::CommandSpec& spec :
-         std::vector<elm::CommandSpec>(elm::kCommands, elm::kCommands + elm::kCommandCount)) {
+    for (const elm::CommandRow& row :
+         std::vector<elm::CommandRow>(elm::kCommands, elm::kCommands + elm::kCommandCount)) {
         std::string line;
-        switch (spec.Arg) {
+        switch (row.Arg) {
             case elm::ArgKind::kNone:
-                line = elm::Line(spec.Id);
+                line = elm::Line(row.Id);
                 break;
             case elm::ArgKind::kDigit:
             case elm::ArgKind::kByte:
-                line = elm::Line(spec.Id, 1);
+                line = elm::Line(row.Id, 1);
                 break;
             case elm::ArgKind::kBytes:
-                line = elm::Line(spec.Id, {0xC1, 0x33, 0xF1});
+                line = elm::Line(row.Id, {0xC1, 0x33, 0xF1});
                 break;
         }
         const auto parsed = elm::ParseCommand(line);
         ASSERT_TRUE(parsed) << line;
-        EXPECT_EQ(parsed->Id, spec.Id) << line;
+        EXPECT_EQ(parsed->Id, row.Id) << line;
     }
 }
 
