@@ -43,66 +43,6 @@ bool IsObdService(uint8_t sid) {
     return sid >= 0x01 && sid <= 0x0A;
 }
 
-uint32_t ObdPidLength(uint8_t pid) {
-    if (IsBitmapPid(pid)) return 4;
-    if (pid >= 0x04 && pid <= 0x0B) return 1;
-    if (pid >= 0x14 && pid <= 0x1B) return 2;
-    if (pid >= 0x24 && pid <= 0x2B) return 4;
-    if (pid >= 0x2C && pid <= 0x30) return 1;
-    if (pid >= 0x34 && pid <= 0x3B) return 4;
-    if (pid >= 0x3C && pid <= 0x3F) return 2;
-    if (pid >= 0x47 && pid <= 0x4C) return 1;
-    if (pid >= 0x55 && pid <= 0x59) return 2;
-    switch (pid) {
-        case 0x01:
-        case 0x41:
-        case 0x4F:
-        case 0x50:
-            return 4;
-        case 0x02:
-        case 0x03:
-        case 0x0C:
-        case 0x10:
-        case 0x1F:
-        case 0x21:
-        case 0x22:
-        case 0x23:
-        case 0x31:
-        case 0x32:
-        case 0x42:
-        case 0x43:
-        case 0x44:
-        case 0x4D:
-        case 0x4E:
-        case 0x53:
-        case 0x54:
-        case 0x5D:
-        case 0x5E:
-            return 2;
-        case 0x0D:
-        case 0x0E:
-        case 0x0F:
-        case 0x11:
-        case 0x12:
-        case 0x13:
-        case 0x1C:
-        case 0x1D:
-        case 0x1E:
-        case 0x33:
-        case 0x45:
-        case 0x46:
-        case 0x51:
-        case 0x52:
-        case 0x5A:
-        case 0x5B:
-        case 0x5C:
-        case 0x5F:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 ObdEcu::ObdEcu(const ObdModel& model) : m_model(model) {}
 
 const std::vector<uint16_t>& ObdEcu::Codes(uint8_t service) const {

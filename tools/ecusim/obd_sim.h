@@ -49,9 +49,6 @@ inline constexpr uint16_t kObdFunctionalCanId = 0x7DF;
 // True for the services this layer answers (0x01-0x0A).
 bool IsObdService(uint8_t sid);
 
-// A PID's data length in SAE J1979 (mode 0x01), or 0 for one this table does not know.
-uint32_t ObdPidLength(uint8_t pid);
-
 // One ECU's OBD-II state (what a clear changes) and its answers.
 class ObdEcu {
 public:
