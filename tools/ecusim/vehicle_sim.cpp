@@ -209,7 +209,8 @@ std::vector<SimAnswer> VehicleSim::Request(const std::vector<uint8_t>& message) 
         bool addressed =
             req.target == e->model.address || (req.functional && req.target == model_.functional);
         // Only OBD-II ECUs speak ISO 9141-2 or take a functional OBD request.
-        if (req.iso9141 || (obdService && req.functional)) addressed = e->obd.Enabled();
+        if (req.iso9141 || (obdService && req.functional && req.target == model_.functional))
+            addressed = e->obd.Enabled();
         if (!addressed) continue;
         bool heard = true;
         const std::vector<Reply> replies = Replies(*e, req.data, false, ObdBus::kKLine, heard);
