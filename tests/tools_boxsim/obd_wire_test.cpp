@@ -19,7 +19,8 @@ constexpr int kWatchdogSeconds = 60;
 constexpr uint8_t kFunctional = 0x33;
 constexpr uint8_t kTester = 0xF1;
 
-class ObdWire : public ::testing::Test {
+// Run with the box keeping K-line timing (bytes at 10400 baud, P2, P3) and without.
+class ObdWire : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         std::string error;
@@ -27,7 +28,7 @@ protected:
         const std::string folder = e2e::SourceDir() + "/data/vehicles";
         model = ecusim::VehicleSim::Load(folder + "/demo.vehicle", folder, error);
         ASSERT_TRUE(model) << error;
-        ASSERT_TRUE(box.Start({}, error)) << error;
+        ASSERT_TRUE(box.Start({"--kline-timing", GetParam() ? "on" : "off"}, error)) << error;
         watchdog = std::make_unique<e2e::CWatchdog>(&box, kWatchdogSeconds);
     }
 
@@ -106,7 +107,7 @@ const Bytes kVin = {0x09, 0x02};
 const Bytes kStoredCodes = {0x03};
 const Bytes kCalibrationIds = {0x09, 0x04};
 
-TEST_F(ObdWire, Iso14230FastInitToTheFunctionalAddress) {
+TEST_P(ObdWire, Iso14230FastInitToTheFunctionalAddress) {
     Connect(ISO14230);
     PASSTHRU_MSG in = e2e::KMessage({0xC1, kFunctional, kTester, 0x81});
     PASSTHRU_MSG out;
@@ -123,7 +124,7 @@ TEST_F(ObdWire, Iso14230FastInitToTheFunctionalAddress) {
     EXPECT_EQ(Expected(kSupported).size(), 2u) << "the engine and the transmission";
 }
 
-TEST_F(ObdWire, Iso9141FiveBaudInitToTheFunctionalAddress) {
+TEST_P(ObdWire, Iso9141FiveBaudInitToTheFunctionalAddress) {
     Connect(ISO9141);
     unsigned char address = kFunctional;
     unsigned char keys[2] = {};
@@ -142,5 +143,9 @@ TEST_F(ObdWire, Iso9141FiveBaudInitToTheFunctionalAddress) {
     ASSERT_EQ(Write({0x68, 0x6A, kTester, 0x01, 0x60}), STATUS_NOERROR);
     EXPECT_TRUE(Read(1).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Timing, ObdWire, ::testing::Bool(), [](const auto& param) {
+    return param.param ? std::string("On") : std::string("Off");
+});
 
 }  // namespace
