@@ -32,6 +32,12 @@ std::vector<uint8_t> Bitmap(uint8_t base, Fn supported) {
     return out;
 }
 
+// The counters a clear sets to 0: warm-ups, distance and time since the clear, distance and
+// time with the MIL on (off from then on).
+bool IsResetByClear(uint8_t pid) {
+    return pid == 0x21 || pid == 0x30 || pid == 0x31 || pid == 0x4D || pid == 0x4E;
+}
+
 void PushCode(std::vector<uint8_t>& out, uint16_t code) {
     out.push_back(static_cast<uint8_t>(code >> 8));
     out.push_back(static_cast<uint8_t>(code));
@@ -85,6 +91,10 @@ bool ObdEcu::PidData(uint8_t pid, uint64_t nowMs, std::vector<uint8_t>& out) con
     for (const ObdPidModel& p : m_model.pids) {
         if (p.pid != pid) continue;
         out.assign(p.size, p.fill);
+        if (m_bCleared && IsResetByClear(pid)) {
+            std::fill(out.begin(), out.end(), 0);
+            return true;
+        }
         for (const ValueModel& v : p.values) WriteValue(out, 0, v, ValueAt(v, nowMs));
         return true;
     }
@@ -126,6 +136,7 @@ std::vector<std::vector<uint8_t>> ObdEcu::Answer(ObdBus bus, const std::vector<u
             m_model.pending.clear();
             m_model.freezeDtc = 0;
             m_model.mil = false;
+            m_bCleared = true;
             return {{0x44}};
         case 0x09:
             if (params != 1) return {};
