@@ -309,6 +309,8 @@ TEST_F(LoaderTest, MalformedInputGivesAClearError) {
         {"OBD line twice", head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obd mil\n", line1,
          "KRMX0000.veh:5: a second 'obd' line"},
         {"OBD key bytes not bytes", kEngine, "vehicle name=CAR obdkeys=0x108,8\n",
+         "car.vehicle:1: field 'obdkeys': 0x108 is not a byte"},
+        {"OBD key bytes: one", kEngine, "vehicle name=CAR obdkeys=8\n",
          "car.vehicle:1: field 'obdkeys' needs two bytes"},
         {"empty description", "", line1, "KRMX0000.veh:"},
         {"binary garbage", std::string("\x01\x02\xFF\x00zz", 6), line1, "KRMX0000.veh:"},

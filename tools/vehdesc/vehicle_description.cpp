@@ -506,17 +506,9 @@ private:
             }
             r.address = f.U8("address", 0, true);
             r.tester = f.U8("tester", 0xF1);
-            const std::vector<uint32_t> keys = f.List("keybytes", 2);
-            if (keys.size() != 2) {
-                return f.Fail("field 'keybytes' needs two bytes KB1,KB2");
+            if (!ReadKeyBytes(f, "keybytes", &r.keyByte1, &r.keyByte2)) {
+                return false;
             }
-            for (uint32_t k : keys) {
-                if (k > 0xFF) {
-                    return f.Fail("field 'keybytes': " + Hex(k) + " is not a byte");
-                }
-            }
-            r.keyByte1 = static_cast<uint8_t>(keys[0]);
-            r.keyByte2 = static_cast<uint8_t>(keys[1]);
             r.ident1Option = f.U8("ident1", 0x9A);
             r.ident2Option = f.U8("ident2", 0x91);
             r.p2Ms = f.U32("p2", 25);
@@ -948,13 +940,7 @@ bool ParseVehicleText(std::string_view text, const std::string& name, Vehicle* o
             haveName = true;
             v.name = f.Word("name", 64, true);
             if (f.Has("obdkeys")) {
-                const std::vector<uint32_t> keys = f.List("obdkeys", 2);
-                if (f.Ok() && (keys.size() != 2 || keys[0] > 0xFF || keys[1] > 0xFF)) {
-                    ok = f.Fail("field 'obdkeys' needs two bytes KB1,KB2");
-                } else if (f.Ok()) {
-                    v.obdKeyByte1 = static_cast<uint8_t>(keys[0]);
-                    v.obdKeyByte2 = static_cast<uint8_t>(keys[1]);
-                }
+                ok = ReadKeyBytes(f, "obdkeys", &v.obdKeyByte1, &v.obdKeyByte2);
             }
         } else if (keyword == "ecu") {
             VehicleEcu e;
