@@ -320,6 +320,8 @@ TEST(ObdKLine, Iso9141FiveBaudInitThenRequest) {
     EXPECT_EQ(Frames(sim->Request(request)),
               testhex::Format(WithSum({0x48, 0x6B, 0x12, 0x41, 0x00, 0x88, 0x18, 0x10, 0x01})) + " | " +
                   testhex::Format(WithSum({0x48, 0x6B, 0x19, 0x41, 0x00, 0x80, 0x08, 0x00, 0x00})));
+    // The maker's services are not carried in this form.
+    EXPECT_TRUE(sim->Request(WithSum({0x68, 0x6A, 0xF1, 0x3E})).empty());
     // A bad checksum or more than seven data bytes is line noise.
     Bytes bad = request;
     bad.back() ^= 1;
