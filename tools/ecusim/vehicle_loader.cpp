@@ -13,11 +13,7 @@ namespace {
 constexpr size_t kIdentLength = 16;
 constexpr uint32_t kReadLocalId = 0x410800;
 
-std::string Hex(uint32_t v) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "0x%X", v);
-    return buf;
-}
+using vehdesc::Hex;
 
 Behaviour BehaviourOf(vehdesc::Wave wave) {
     switch (wave) {

@@ -17,12 +17,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string Hex(uint32_t v) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "0x%X", v);
-    return buf;
-}
-
 }  // namespace
 
 bool SplitLines(std::string_view text, const std::string& name, std::vector<TextLine>* lines,

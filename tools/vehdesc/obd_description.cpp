@@ -14,12 +14,6 @@ constexpr size_t kVinLength = 17;
 constexpr size_t kCalIdLength = 16;
 constexpr size_t kMaxCodes = 255;
 
-std::string Hex(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%X", v);
-    return buf;
-}
-
 bool VinCharacter(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z' && c != 'I' && c != 'O' && c != 'Q');
 }

@@ -14,12 +14,6 @@ namespace {
 constexpr uint32_t kHighestTableType = DBT_CONTROL_DESC;
 constexpr size_t kMaxFileSize = 16u << 20;
 
-std::string Hex(uint32_t v) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "0x%X", v);
-    return buf;
-}
-
 bool LengthOf1To4(FieldReader& f, uint32_t length) {
     if (length < 1 || length > 4) {
         return f.Fail("field 'len': " + std::to_string(length) + " is not 1-4");
@@ -881,6 +875,12 @@ uint8_t SystemAddress(System system) {
             return 0x13;
     }
     return 0;
+}
+
+std::string Hex(uint32_t v) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "0x%X", v);
+    return buf;
 }
 
 const char* SystemName(System system) {

@@ -553,6 +553,8 @@ struct Vehicle {
 uint8_t SystemAddress(System system);
 // "engine", "transmission", "abs", "epi_at", "eps", "ev".
 const char* SystemName(System system);
+// A number as messages write it: "0x1F".
+std::string Hex(uint32_t v);
 
 // Parses a description from text; `name` is used in messages.
 bool ParseDescriptionText(std::string_view text, const std::string& name, VehicleDescription* out,
