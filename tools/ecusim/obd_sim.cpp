@@ -67,11 +67,10 @@ bool ObdEcu::Supported(uint8_t pid) const {
 }
 
 bool ObdEcu::FreezeSupported(uint8_t pid) const {
-    if (pid == 0x02) return true;
-    const bool stored = m_model.freezeDtc != 0;
+    // The bitmap and the DTC that stored the frame answer even while no frame is stored.
+    if (pid == 0x00 || pid == 0x02) return true;
+    if (m_model.freezeDtc == 0) return false;
     const auto& pids = m_model.freezePids;
-    if (pid == 0x00) return true;
-    if (!stored) return false;
     if (IsBitmapPid(pid)) return std::any_of(pids.begin(), pids.end(), [pid](uint8_t p) { return p > pid; });
     return std::find(pids.begin(), pids.end(), pid) != pids.end();
 }
