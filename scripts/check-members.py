@@ -5,8 +5,9 @@ A data member of a class (or of a struct that keeps any data member non-public) 
 short lower-case type prefix and a capital (m_nCount, m_strName, m_pOwner, m_bDone) or m_ plus
 a Pascal name (m_Gate); a static constant member is kName. A struct whose data is all public is
 a record (the J2534 and database records, layouts, plans): its fields keep the names of the
-documents or of their callers and are not checked. tests/ and tools/ are not product code and
-are checked only when named.
+documents or of their callers and are not checked; nor are the members that
+scripts/member-names-kept.txt lists by the documents' names. tests/ is not product code and is
+never checked; tools/ (test equipment) is checked only when named.
 
 Usage: check-members.py [folder...]   (default: the product folders)
 Prints the offenders by folder and exits 1 when there are any. Needs universal-ctags.
@@ -29,7 +30,7 @@ CONSTANT = re.compile(r"^k[A-Z][A-Za-z0-9]*$")
 def tracked_files(root, folders):
     out = subprocess.run(["git", "-C", root, "ls-files", "--", *folders], check=True,
                          capture_output=True, text=True).stdout
-    return [f for f in out.splitlines() if SOURCE.search(f)]
+    return [f for f in out.splitlines() if SOURCE.search(f) and not f.startswith("tests/")]
 
 
 def members(root, files):
@@ -63,9 +64,21 @@ def class_members(tags):
             if t.get("scopeKind") == "class" or hidden[(t["path"], t.get("scope", ""))]]
 
 
-def offenders(tags):
+def kept_names(root):
+    kept = set()
+    with open(os.path.join(root, "scripts", "member-names-kept.txt"), encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                kept.add(line)
+    return kept
+
+
+def offenders(tags, kept=frozenset()):
     bad = []
     for tag in tags:
+        if f"{tag.get('scope', '')}::{tag['name']}" in kept:
+            continue
         if is_constant(tag):
             if not CONSTANT.match(tag["name"]):
                 bad.append((tag, "kName"))
@@ -79,7 +92,7 @@ def main(argv):
                           text=True, cwd=os.path.dirname(os.path.abspath(__file__))).stdout.strip()
     folders = [f.rstrip("/") for f in argv[1:]] or PRODUCT_FOLDERS
     tags = class_members(members(root, tracked_files(root, folders)))
-    bad = offenders(tags)
+    bad = offenders(tags, kept_names(root))
     by_folder = collections.defaultdict(list)
     for tag, rule in bad:
         by_folder[tag["path"].split("/")[0]].append((tag, rule))
