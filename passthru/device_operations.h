@@ -14,10 +14,16 @@
 //   works on the caller's thread under the locks of the queue or table it touches and never waits
 //   for the box.
 // - Output is written only when the row answers STATUS_NOERROR.
+// The library's own ioctls (IOCTL_EXTENDED_ERRORS, IOCTL_SET_PORT_SEARCH, IOCTL_OPEN_BOX_SESSION)
+// are answered at the library boundary (zeph32_exports.cpp) and never reach the device; so is
+// IOCTL_CLOSE_BOX_SESSION's gate handling (CPassThruDevice::CloseBoxSession).
 //
 // Contract of every thread row: run on the command thread only, one at a time; the request is
 // the row's type (the poster made it so); the answer is the request's status, given once through
-// CRequest::Complete by the caller of run. A cancelled request never reaches run.
+// CRequest::Complete by the caller of run. A cancelled request never reaches run. run holds no
+// lock while it waits for the box: the receiver hands the reply over under m_ResponseLock; the
+// wait ends with the reply, the box's refusal, a stop, a dead line or the third sending without
+// an answer (kTransactionStatuses).
 // PTM_ACK_BOX_FRAME carries no request and has no row: the box's own frame is answered at once.
 #ifndef QUENTA_PASSTHRU_DEVICE_OPERATIONS_H
 #define QUENTA_PASSTHRU_DEVICE_OPERATIONS_H
@@ -36,7 +42,7 @@ namespace zeph {
 
 // What any box transaction may answer besides the box's own refusal code.
 inline constexpr std::array<std::uint32_t, 3> kTransactionStatuses = {
-    ERR_DEVICE_NOT_CONNECTED,     // the line is dead, or the device closed under the call
+    ERR_DEVICE_NOT_CONNECTED,     // the line is dead, the box stayed silent, or the device closed
     ERR_ORG_ERROR_EVENT_OCCURED,  // stopped while waiting
     ERR_ORG_LINK_ERROR,           // a reply too short or malformed
 };
