@@ -1,6 +1,6 @@
 #include "core/comm/pass_thru_library.h"
 
-#include <utility>
+#include <type_traits>
 
 #include "platform/dynamic_library.h"
 #include "platform/settings_store.h"
@@ -20,6 +20,22 @@ std::string Trim(const std::string& text) {
 }
 
 }  // namespace
+
+template <class TSelf, class TVisit>
+void CPassThruLibrary::ForEachEntry(TSelf& self, TVisit&& visit) {
+    visit("PassThruConnect", self.m_PassThruConnect);
+    visit("PassThruDisconnect", self.m_PassThruDisconnect);
+    visit("PassThruReadMsgs", self.m_PassThruReadMsgs);
+    visit("PassThruWriteMsgs", self.m_PassThruWriteMsgs);
+    visit("PassThruStartPeriodicMsg", self.m_PassThruStartPeriodicMsg);
+    visit("PassThruStopPeriodicMsg", self.m_PassThruStopPeriodicMsg);
+    visit("PassThruStartMsgFilter", self.m_PassThruStartMsgFilter);
+    visit("PassThruStopMsgFilter", self.m_PassThruStopMsgFilter);
+    visit("PassThruSetProgrammingVoltage", self.m_PassThruSetProgrammingVoltage);
+    visit("PassThruReadVersion", self.m_PassThruReadVersion);
+    visit("PassThruGetLastError", self.m_PassThruGetLastError);
+    visit("PassThruIoctl", self.m_PassThruIoctl);
+}
 
 CPassThruLibrary::CPassThruLibrary() : m_pModule(std::make_unique<ModuleHolder>()) {}
 
@@ -67,56 +83,23 @@ bool CPassThruLibrary::Load(const std::string& vendorKey, const std::string& dev
     if (!m_pModule->Library.Load(m_strFunctionLibrary)) return false;
 
     platform::CDynamicLibrary& lib = m_pModule->Library;
-    m_PassThruConnect = lib.Function<PTCONNECT>("PassThruConnect");
-    m_PassThruDisconnect = lib.Function<PTDISCONNECT>("PassThruDisconnect");
-    m_PassThruReadMsgs = lib.Function<PTREADMSGS>("PassThruReadMsgs");
-    m_PassThruWriteMsgs = lib.Function<PTWRITEMSGS>("PassThruWriteMsgs");
-    m_PassThruStartPeriodicMsg = lib.Function<PTSTARTPERIODICMSG>("PassThruStartPeriodicMsg");
-    m_PassThruStopPeriodicMsg = lib.Function<PTSTOPPERIODICMSG>("PassThruStopPeriodicMsg");
-    m_PassThruStartMsgFilter = lib.Function<PTSTARTMSGFILTER>("PassThruStartMsgFilter");
-    m_PassThruStopMsgFilter = lib.Function<PTSTOPMSGFILTER>("PassThruStopMsgFilter");
-    m_PassThruSetProgrammingVoltage = lib.Function<PTSETPROGRAMMINGVOLTAGE>("PassThruSetProgrammingVoltage");
-    m_PassThruReadVersion = lib.Function<PTREADVERSION>("PassThruReadVersion");
-    m_PassThruGetLastError = lib.Function<PTGETLASTERROR>("PassThruGetLastError");
-    m_PassThruIoctl = lib.Function<PTIOCTL>("PassThruIoctl");
+    ForEachEntry(*this, [&lib](const char* name, auto& entry) {
+        entry = lib.Function<std::remove_reference_t<decltype(entry)>>(name);
+    });
     m_bLoaded = true;
     return true;
 }
 
 bool CPassThruLibrary::IsBound(const std::string& function) const {
-    const std::pair<const char*, bool> bound[] = {
-        {"PassThruConnect", m_PassThruConnect != nullptr},
-        {"PassThruDisconnect", m_PassThruDisconnect != nullptr},
-        {"PassThruReadMsgs", m_PassThruReadMsgs != nullptr},
-        {"PassThruWriteMsgs", m_PassThruWriteMsgs != nullptr},
-        {"PassThruStartPeriodicMsg", m_PassThruStartPeriodicMsg != nullptr},
-        {"PassThruStopPeriodicMsg", m_PassThruStopPeriodicMsg != nullptr},
-        {"PassThruStartMsgFilter", m_PassThruStartMsgFilter != nullptr},
-        {"PassThruStopMsgFilter", m_PassThruStopMsgFilter != nullptr},
-        {"PassThruSetProgrammingVoltage", m_PassThruSetProgrammingVoltage != nullptr},
-        {"PassThruReadVersion", m_PassThruReadVersion != nullptr},
-        {"PassThruGetLastError", m_PassThruGetLastError != nullptr},
-        {"PassThruIoctl", m_PassThruIoctl != nullptr},
-    };
-    for (const auto& [name, isBound] : bound) {
-        if (function == name) return isBound;
-    }
-    return false;
+    bool bound = false;
+    ForEachEntry(*this, [&](const char* name, const auto& entry) {
+        if (function == name) bound = entry != nullptr;
+    });
+    return bound;
 }
 
 void CPassThruLibrary::UnbindAll() {
-    m_PassThruConnect = nullptr;
-    m_PassThruDisconnect = nullptr;
-    m_PassThruReadMsgs = nullptr;
-    m_PassThruWriteMsgs = nullptr;
-    m_PassThruStartPeriodicMsg = nullptr;
-    m_PassThruStopPeriodicMsg = nullptr;
-    m_PassThruStartMsgFilter = nullptr;
-    m_PassThruStopMsgFilter = nullptr;
-    m_PassThruSetProgrammingVoltage = nullptr;
-    m_PassThruReadVersion = nullptr;
-    m_PassThruGetLastError = nullptr;
-    m_PassThruIoctl = nullptr;
+    ForEachEntry(*this, [](const char*, auto& entry) { entry = nullptr; });
 }
 
 void CPassThruLibrary::Unload() {

@@ -67,6 +67,9 @@ public:
 
 private:
     void UnbindAll();
+    // Calls visit(name, entry point) for each of the twelve, in the order of the SAE header.
+    template <class TSelf, class TVisit>
+    static void ForEachEntry(TSelf& self, TVisit&& visit);
 
     // The twelve entry points, null until bound.
     PTCONNECT m_PassThruConnect = nullptr;
