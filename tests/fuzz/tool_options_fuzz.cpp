@@ -1,5 +1,6 @@
 // Fuzz target of the tools' command lines: the box simulator's options with
-// their fault rules and scripted ECU answers. The input is the argument list,
+// their fault rules and scripted ECU answers, and the simulated ELM327
+// adapter's options and fault rules. The input is the argument list,
 // NUL-separated. Every call succeeds with no message or fails with one.
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "tools/boxsim/box_options.h"
 #include "tools/boxsim/fault_plan.h"
 #include "tools/ecusim/script_rule_text.h"
+#include "tools/elmsim/elm_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args;
@@ -22,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     const bool ok = boxsim::ParseBoxOptions(args, options, error);
     fuzz::Require(ok == error.empty(), "options are taken, or refused with a message");
+    elmsim::ElmOptions elmOptions;
+    std::string elmError;
+    fuzz::Require(elmsim::ParseElmOptions(args, elmOptions, elmError) == elmError.empty(),
+                  "adapter options are taken, or refused with a message");
     for (const std::string& arg : args) {
         boxsim::FaultRule fault;
         std::string faultError;
@@ -31,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string ruleError;
         fuzz::Require(ecusim::ParseScriptRule(arg, rule, ruleError) == ruleError.empty(),
                       "an ECU rule is taken, or refused with a message");
+        elmsim::FaultRule elmFault;
+        std::string elmFaultError;
+        fuzz::Require(elmsim::ParseFaultRule(arg, elmFault, elmFaultError) == elmFaultError.empty(),
+                      "an adapter fault rule is taken, or refused with a message");
     }
     return 0;
 }
