@@ -1,6 +1,6 @@
 // Fuzz target of the tools' command lines: the box simulator's options with
 // their fault rules and scripted ECU answers, and the simulated ELM327
-// adapter's options and fault rules. The input is the argument list,
+// adapter's options and fault rules, and ecusim's arguments and input lines. The input is the argument list,
 // NUL-separated. Every call succeeds with no message or fails with one.
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/boxsim/box_options.h"
 #include "tools/boxsim/fault_plan.h"
+#include "tools/ecusim/console_commands.h"
 #include "tools/ecusim/script_rule_text.h"
 #include "tools/elmsim/elm_options.h"
 
@@ -24,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     const bool ok = boxsim::ParseBoxOptions(args, options, error);
     fuzz::Require(ok == error.empty(), "options are taken, or refused with a message");
+    ecusim::ConsoleArgs consoleArgs;
+    std::string consoleError;
+    fuzz::Require(ecusim::ParseConsoleArgs(args, consoleArgs, consoleError) == consoleError.empty(),
+                  "ecusim's arguments are taken, or refused with a message");
     elmsim::ElmOptions elmOptions;
     std::string elmError;
     fuzz::Require(elmsim::ParseElmOptions(args, elmOptions, elmError) == elmError.empty(),
@@ -37,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string ruleError;
         fuzz::Require(ecusim::ParseScriptRule(arg, rule, ruleError) == ruleError.empty(),
                       "an ECU rule is taken, or refused with a message");
+        if (const std::optional<ecusim::ConsoleCommand> command = ecusim::ParseConsoleLine(arg)) {
+            fuzz::Require(command->verb != ecusim::ConsoleVerb::kFiveBaud || command->bytes.size() == 1,
+                          "a five-baud line names one address");
+            fuzz::Require(command->verb != ecusim::ConsoleVerb::kCan || !command->bytes.empty(),
+                          "a CAN line holds a request");
+            fuzz::Require(command->bytes.size() <= arg.size(), "a line gives at most a byte a character");
+        }
         elmsim::FaultRule elmFault;
         std::string elmFaultError;
         fuzz::Require(elmsim::ParseFaultRule(arg, elmFault, elmFaultError) == elmFaultError.empty(),
