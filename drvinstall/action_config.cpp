@@ -66,7 +66,7 @@ bool CActionConfig::Load(const std::string& path, std::string* error) {
 
 void CActionConfig::SetText(std::string_view text) {
     m_strBom.clear();
-    m_lines.clear();
+    m_Lines.clear();
     std::string converted;
     if (text.starts_with(kUtf16LeMark)) {
         m_strBom = kUtf16LeMark;
@@ -91,13 +91,13 @@ void CActionConfig::SetText(std::string_view text) {
                 line.end = LineEnd::kCrLf;
             }
         }
-        m_lines.push_back(std::move(line));
+        m_Lines.push_back(std::move(line));
     }
 }
 
 std::string CActionConfig::Text() const {
     std::string text;
-    for (const Line& line : m_lines) {
+    for (const Line& line : m_Lines) {
         text += line.text;
         if (line.end == LineEnd::kCrLf) text += '\r';
         if (line.end != LineEnd::kNone) text += '\n';
@@ -111,20 +111,20 @@ std::string CActionConfig::FileBytes() const {
 }
 
 std::size_t CActionConfig::FindSection(std::string_view section) const {
-    for (std::size_t n = 0; n < m_lines.size(); ++n) {
+    for (std::size_t n = 0; n < m_Lines.size(); ++n) {
         std::string_view name;
-        if (HeaderName(m_lines[n].text, name) && EqualNoCase(name, Trim(section))) return n;
+        if (HeaderName(m_Lines[n].text, name) && EqualNoCase(name, Trim(section))) return n;
     }
     return npos;
 }
 
 std::size_t CActionConfig::FindKey(std::size_t header, std::string_view key) const {
-    for (std::size_t n = header + 1; n < m_lines.size(); ++n) {
+    for (std::size_t n = header + 1; n < m_Lines.size(); ++n) {
         std::string_view name;
-        if (HeaderName(m_lines[n].text, name)) break;
+        if (HeaderName(m_Lines[n].text, name)) break;
         std::string_view lineKey;
         std::string_view value;
-        if (KeyOf(m_lines[n].text, lineKey, value) && EqualNoCase(lineKey, Trim(key))) return n;
+        if (KeyOf(m_Lines[n].text, lineKey, value) && EqualNoCase(lineKey, Trim(key))) return n;
     }
     return npos;
 }
@@ -141,7 +141,7 @@ std::string CActionConfig::GetString(std::string_view section, std::string_view 
     if (at == npos) return {};
     std::string_view name;
     std::string_view value;
-    KeyOf(m_lines[at].text, name, value);
+    KeyOf(m_Lines[at].text, name, value);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return std::string(value);
@@ -163,7 +163,7 @@ bool CActionConfig::GetIntInRange(std::string_view section, std::string_view key
 }
 
 CActionConfig::LineEnd CActionConfig::FileLineEnd() const {
-    for (const Line& line : m_lines)
+    for (const Line& line : m_Lines)
         if (line.end != LineEnd::kNone) return line.end;
     return LineEnd::kLf;
 }
@@ -175,28 +175,28 @@ void CActionConfig::SetString(std::string_view section, std::string_view key, st
     const LineEnd end = FileLineEnd();
     std::size_t header = FindSection(section);
     if (header == npos) {
-        if (!m_lines.empty() && m_lines.back().end == LineEnd::kNone) m_lines.back().end = end;
+        if (!m_Lines.empty() && m_Lines.back().end == LineEnd::kNone) m_Lines.back().end = end;
         std::string headerText = "[";
         headerText += Trim(section);
         headerText += ']';
-        m_lines.push_back({headerText, end});
-        m_lines.push_back({text, end});
+        m_Lines.push_back({headerText, end});
+        m_Lines.push_back({text, end});
         return;
     }
     const std::size_t at = FindKey(header, key);
     if (at != npos) {
-        m_lines[at].text = text;
+        m_Lines[at].text = text;
         return;
     }
     // After the section's last line that is not blank.
     std::size_t last = header;
-    for (std::size_t n = header + 1; n < m_lines.size(); ++n) {
+    for (std::size_t n = header + 1; n < m_Lines.size(); ++n) {
         std::string_view name;
-        if (HeaderName(m_lines[n].text, name)) break;
-        if (!Trim(m_lines[n].text).empty()) last = n;
+        if (HeaderName(m_Lines[n].text, name)) break;
+        if (!Trim(m_Lines[n].text).empty()) last = n;
     }
-    if (m_lines[last].end == LineEnd::kNone) m_lines[last].end = end;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, Line{text, end});
+    if (m_Lines[last].end == LineEnd::kNone) m_Lines[last].end = end;
+    m_Lines.insert(m_Lines.begin() + static_cast<std::ptrdiff_t>(last) + 1, Line{text, end});
 }
 
 bool CActionConfig::Save(const std::string& path, std::string* error) const {

@@ -65,7 +65,7 @@ private:
     LineEnd FileLineEnd() const;
 
     std::string m_strBom;
-    std::vector<Line> m_lines;
+    std::vector<Line> m_Lines;
 };
 
 }  // namespace drvinstall

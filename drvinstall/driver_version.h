@@ -32,10 +32,10 @@ DriverVersion ParseDriverVer(std::string_view date, std::string_view version);
 int CompareDriverVersion(const DriverVersion& a, const DriverVersion& b);
 
 // What the decoration test needs to know of the running system.
-using platform::SystemFacts;
 using platform::kProcessorAmd64;
 using platform::kProcessorIa64;
 using platform::kProcessorX86;
+using platform::SystemFacts;
 
 // Whether a target decoration NT[architecture][.major[.minor]] applies to
 // the system `facts` describes. An empty decoration always applies.

@@ -230,7 +230,7 @@ bool CInfFile::Load(const std::string& path, std::string* error) {
 }
 
 void CInfFile::Parse(std::string_view text) {
-    m_sections.clear();
+    m_Sections.clear();
     std::string converted;
     if (text.starts_with(kUtf16LeMark)) {
         converted = Utf16LeToUtf8(text.substr(kUtf16LeMark.size()));
@@ -249,7 +249,7 @@ void CInfFile::Parse(std::string_view text) {
             expander.strings[FoldCase(line.strKey)] = line.fields.front();  // the last definition wins
     }
     for (const RawLine& r : raw) {
-        std::vector<InfLine>& section = m_sections[FoldCase(r.strSection)];
+        std::vector<InfLine>& section = m_Sections[FoldCase(r.strSection)];
         if (r.strText.empty()) continue;
         bool isStrings = EqualNoCase(r.strSection, "Strings");
         section.push_back(ParseLine(r.strText, isStrings ? nullptr : &expander));
@@ -258,8 +258,8 @@ void CInfFile::Parse(std::string_view text) {
 }
 
 const std::vector<InfLine>* CInfFile::FindSection(std::string_view name) const {
-    auto found = m_sections.find(FoldCase(name));
-    return found == m_sections.end() ? nullptr : &found->second;
+    auto found = m_Sections.find(FoldCase(name));
+    return found == m_Sections.end() ? nullptr : &found->second;
 }
 
 bool CInfFile::GetField(const InfLine& line, std::size_t index, std::string& out) {

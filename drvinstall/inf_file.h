@@ -51,7 +51,7 @@ public:
 
 private:
     // Keyed by the section name folded to lower case.
-    std::unordered_map<std::string, std::vector<InfLine>> m_sections;
+    std::unordered_map<std::string, std::vector<InfLine>> m_Sections;
     bool m_bExpansionCut = false;
 };
 

@@ -66,7 +66,7 @@ std::uint32_t WalkHardwareIds(const CInfFile& inf, const SystemFacts& facts, con
         std::string name;
         if (!CInfFile::GetField(line, 1, name) || name.empty()) {
             log(FormatLog("Error: Manufacturer Line (%d) Code [%08X]", static_cast<int>(n),
-                       kErrorInvalidParameter));
+                          kErrorInvalidParameter));
             continue;
         }
         std::vector<std::string> sections;
@@ -89,7 +89,7 @@ std::uint32_t WalkHardwareIds(const CInfFile& inf, const SystemFacts& facts, con
                 std::string hardwareId;
                 if (!CInfFile::GetField((*models)[m], 2, hardwareId)) {
                     log(FormatLog("Error: Model[%s] Line (%d), Cannot get HardwareID (%08X)", section.c_str(),
-                               static_cast<int>(m), kErrorInvalidParameter));
+                                  static_cast<int>(m), kErrorInvalidParameter));
                     continue;
                 }
                 if (!callback(hardwareId)) return 1;
@@ -184,7 +184,7 @@ std::uint32_t CPackageCheck::ReadProvider(const CInfFile& inf, std::string& prov
             if (!EqualNoCase((*lines)[n].strKey, "Provider")) continue;
             if (!CInfFile::GetField((*lines)[n], 1, provider)) {
                 Log(FormatLog("Error: Version Line (%d) Code [%08X]", static_cast<int>(n),
-                           kErrorInvalidParameter));
+                              kErrorInvalidParameter));
                 return kErrorInvalidParameter;
             }
             return 0;

@@ -73,12 +73,13 @@ std::uint32_t InstallerResultOf(const platform::ProgramOutcome& outcome, const s
         std::uint32_t value = 0;
         return EightHexDigits(*resultText, value) ? value : kInstallerFailed;
     }
-    const bool succeeded = outcome.bStarted && !outcome.bWaitFailed && outcome.bExited && outcome.nExitStatus == 0;
+    const bool succeeded =
+        outcome.bStarted && !outcome.bWaitFailed && outcome.bExited && outcome.nExitStatus == 0;
     return succeeded ? 0 : kInstallerFailed;
 }
 
 CPelmockAction::CPelmockAction(QuentaInstallerSession* session, SystemFacts facts, std::string driverStore)
-    : m_pSession(session), m_facts(facts), m_strStore(std::move(driverStore)) {}
+    : m_pSession(session), m_Facts(facts), m_strStore(std::move(driverStore)) {}
 
 void CPelmockAction::Log(const std::string& text) {
     if (m_pSession == nullptr) return;
@@ -122,10 +123,11 @@ std::uint32_t CPelmockAction::Update(const std::string& configPath) {
     const std::string file = config.GetString("Installer", "File");
     if (!file.empty()) installer = (std::filesystem::path(directory) / file).lexically_normal().string();
     if (platform::FileExists(directory) && !Protected(directory)) return kErrorAccessDenied;
-    if (!installer.empty() && platform::FileExists(installer) && !Protected(installer)) return kErrorAccessDenied;
+    if (!installer.empty() && platform::FileExists(installer) && !Protected(installer))
+        return kErrorAccessDenied;
 
     Log(FormatLog("SetCurrentDirectory: %s", directory.c_str()));
-    CPackageCheck check(m_strStore, m_facts, [this](const std::string& line) { Log(line); });
+    CPackageCheck check(m_strStore, m_Facts, [this](const std::string& line) { Log(line); });
     if (check.CheckFolder(directory) != 0) return 1;
     return RunInstaller(configPath, config, directory, installer);
 }
@@ -155,7 +157,8 @@ std::uint32_t CPelmockAction::RunInstaller(const std::string& configPath, CActio
         const std::string resultPath = resultFolder + "/result";
         platform::ProgramRun run;
         run.argv.push_back(installer);
-        for (std::string& argument : platform::SplitArguments(parameters)) run.argv.push_back(std::move(argument));
+        for (std::string& argument : platform::SplitArguments(parameters))
+            run.argv.push_back(std::move(argument));
         run.workingFolder = directory;
         run.extraEnvironment = {"PELMOCK_RESULT=" + resultPath, "QUENTA_DRIVER_STORE=" + m_strStore};
         run.captureOutput = true;

@@ -78,7 +78,7 @@ private:
     void Log(const std::string& text);
 
     QuentaInstallerSession* m_pSession;
-    SystemFacts m_facts;
+    SystemFacts m_Facts;
     std::string m_strStore;
 };
 

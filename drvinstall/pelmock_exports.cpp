@@ -6,7 +6,8 @@
 extern "C" __attribute__((visibility("default"))) unsigned Pelmock(QuentaInstallerSession* hSession) {
     // Nothing may stop the product installation, not even a failure to allocate.
     try {
-        drvinstall::CPelmockAction action(hSession, platform::CurrentSystemFacts(), platform::DriverStoreFolder());
+        drvinstall::CPelmockAction action(hSession, platform::CurrentSystemFacts(),
+                                          platform::DriverStoreFolder());
         return action.Run();
     } catch (...) {
         return 0;

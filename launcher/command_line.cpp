@@ -16,5 +16,5 @@ void CLauncherCommandLineInfo::ParseParam(std::string_view param) {
     for (std::size_t i = 0; i < kFlag.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(param[i])) != kFlag[i]) return;
     }
-    autoRun_ = true;
+    m_bAutoRun = true;
 }

@@ -9,10 +9,10 @@ class CLauncherCommandLineInfo {
 public:
     void Parse(int argc, const char* const* argv);
     void ParseParam(std::string_view param);
-    bool IsAutoRun() const { return autoRun_; }
+    bool IsAutoRun() const { return m_bAutoRun; }
 
 private:
-    bool autoRun_ = false;
+    bool m_bAutoRun = false;
 };
 
 #endif

@@ -47,12 +47,12 @@ void DrawBevel(wxDC& dc, const wxRect& r, bool pushed) {
 bool CVisualStyle::Open() {
     Close();
     wxRendererNative& native = wxRendererNative::Get();
-    if (g_themesEnabled && &native != &wxRendererNative::GetGeneric()) renderer_ = &native;
+    if (g_themesEnabled && &native != &wxRendererNative::GetGeneric()) m_pRenderer = &native;
     return IsThemed();
 }
 
 bool CVisualStyle::Close() {
-    renderer_ = nullptr;
+    m_pRenderer = nullptr;
     return true;
 }
 
@@ -66,7 +66,7 @@ bool CVisualStyle::ThemesEnabled() {
 
 void CVisualStyle::DrawPartBackground(wxWindow* window, wxDC& dc, int part, IconButtonState state,
                                       const wxRect& rect) {
-    if (renderer_) {
+    if (m_pRenderer) {
         int flags = 0;
         if (state == IconButtonState::Pressed) flags |= wxCONTROL_PRESSED;
         if (state == IconButtonState::Disabled) flags |= wxCONTROL_DISABLED;
@@ -75,7 +75,7 @@ void CVisualStyle::DrawPartBackground(wxWindow* window, wxDC& dc, int part, Icon
         dc.SetBrush(wxBrush(window->GetParent()->GetBackgroundColour()));
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.DrawRectangle(rect);
-        renderer_->DrawPushButton(window, dc, rect, flags);
+        m_pRenderer->DrawPushButton(window, dc, rect, flags);
         return;
     }
     DrawBevel(dc, rect, part == kPushButtonPart && state == IconButtonState::Pressed);
@@ -83,7 +83,7 @@ void CVisualStyle::DrawPartBackground(wxWindow* window, wxDC& dc, int part, Icon
 
 wxRect CVisualStyle::GetPartContentRect(int, IconButtonState, const wxRect& bounds) const {
     wxRect content = bounds;
-    return content.Deflate(renderer_ ? 4 : 3);
+    return content.Deflate(m_pRenderer ? 4 : 3);
 }
 
 wxSize CVisualStyle::GetPartTextExtent(wxDC& dc, const wxString& text) const {
@@ -97,9 +97,9 @@ void CVisualStyle::DrawPartText(wxDC& dc, int part, IconButtonState state, const
     const wxColour old = dc.GetTextForeground();
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     wxRect r = rect;
-    if (!renderer_ && part == kPushButtonPart && state == IconButtonState::Pressed) r.Offset(1, 1);
+    if (!m_pRenderer && part == kPushButtonPart && state == IconButtonState::Pressed) r.Offset(1, 1);
     if (state == IconButtonState::Disabled) {
-        if (!renderer_) {
+        if (!m_pRenderer) {
             dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT));
             wxRect embossed = r;
             embossed.Offset(1, 1);
@@ -117,7 +117,7 @@ void CVisualStyle::DrawPartIcon(wxDC& dc, int part, IconButtonState state, const
                                 const wxBitmap& icon) {
     if (!icon.IsOk()) return;
     wxRect r = rect;
-    if (!renderer_ && part == kPushButtonPart && state == IconButtonState::Pressed) r.Offset(1, 1);
+    if (!m_pRenderer && part == kPushButtonPart && state == IconButtonState::Pressed) r.Offset(1, 1);
     const wxBitmap shown = state == IconButtonState::Disabled ? icon.ConvertToDisabled() : icon;
     dc.DrawBitmap(shown, r.x, r.y, true);
 }
@@ -126,13 +126,13 @@ CIconButton::CIconButton(wxWindow* parent, wxWindowID id, const wxString& label)
     : wxControl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS) {
     SetLabel(label);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    style_.Open();
+    m_Style.Open();
     Bind(wxEVT_PAINT, &CIconButton::OnPaint, this);
-    for (const auto type : {wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP,
-                            wxEVT_LEFT_DCLICK})
+    for (const auto type :
+         {wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK})
         Bind(type, &CIconButton::OnMouse, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
-        pressed_ = false;
+        m_bPressed = false;
         Refresh();
     });
     Bind(wxEVT_KEY_DOWN, &CIconButton::OnKey, this);
@@ -145,22 +145,22 @@ CIconButton::CIconButton(wxWindow* parent, wxWindowID id, const wxString& label)
 }
 
 bool CIconButton::SetIconId(const wxString& artId) {
-    iconWidth_ = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);
-    iconHeight_ = wxSystemSettings::GetMetric(wxSYS_ICON_Y, this);
-    if (iconWidth_ <= 0) iconWidth_ = 32;
-    if (iconHeight_ <= 0) iconHeight_ = 32;
-    icon_ = wxArtProvider::GetBitmap(artId, wxART_BUTTON, wxSize(iconWidth_, iconHeight_));
-    if (icon_.IsOk() && (icon_.GetWidth() != iconWidth_ || icon_.GetHeight() != iconHeight_)) {
-        wxImage image = icon_.ConvertToImage();
-        icon_ = wxBitmap(image.Rescale(iconWidth_, iconHeight_, wxIMAGE_QUALITY_HIGH));
+    m_nIconWidth = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);
+    m_nIconHeight = wxSystemSettings::GetMetric(wxSYS_ICON_Y, this);
+    if (m_nIconWidth <= 0) m_nIconWidth = 32;
+    if (m_nIconHeight <= 0) m_nIconHeight = 32;
+    m_Icon = wxArtProvider::GetBitmap(artId, wxART_BUTTON, wxSize(m_nIconWidth, m_nIconHeight));
+    if (m_Icon.IsOk() && (m_Icon.GetWidth() != m_nIconWidth || m_Icon.GetHeight() != m_nIconHeight)) {
+        wxImage image = m_Icon.ConvertToImage();
+        m_Icon = wxBitmap(image.Rescale(m_nIconWidth, m_nIconHeight, wxIMAGE_QUALITY_HIGH));
     }
     Refresh();
-    return icon_.IsOk();
+    return m_Icon.IsOk();
 }
 
 void CIconButton::ThemeChanged() {
-    style_.Close();
-    style_.Open();
+    m_Style.Close();
+    m_Style.Open();
     Refresh();
 }
 
@@ -174,39 +174,39 @@ void CIconButton::Click() {
 wxSize CIconButton::DoGetBestSize() const {
     wxClientDC dc(const_cast<CIconButton*>(this));
     dc.SetFont(GetFont());
-    const wxSize text = style_.GetPartTextExtent(dc, GetLabel());
-    return wxSize(text.x + iconWidth_ + 30, std::max(text.y, iconHeight_) + 12);
+    const wxSize text = m_Style.GetPartTextExtent(dc, GetLabel());
+    return wxSize(text.x + m_nIconWidth + 30, std::max(text.y, m_nIconHeight) + 12);
 }
 
 void CIconButton::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     dc.SetFont(GetFont());
     const wxRect item(wxPoint(0, 0), GetClientSize());
-    const IconButtonState state = ChooseIconButtonState(pressed_ && hot_, !IsEnabled(), hot_);
-    style_.DrawPartBackground(this, dc, CVisualStyle::kPushButtonPart, state, item);
-    const wxRect content = style_.GetPartContentRect(CVisualStyle::kPushButtonPart, state, item);
+    const IconButtonState state = ChooseIconButtonState(m_bPressed && m_bHot, !IsEnabled(), m_bHot);
+    m_Style.DrawPartBackground(this, dc, CVisualStyle::kPushButtonPart, state, item);
+    const wxRect content = m_Style.GetPartContentRect(CVisualStyle::kPushButtonPart, state, item);
     const wxString text = GetLabel();
-    const wxSize extent = style_.GetPartTextExtent(dc, text);
+    const wxSize extent = m_Style.GetPartTextExtent(dc, text);
     const IconButtonLayout layout = LayoutIconButton({content.x, content.y, content.width, content.height},
-                                                     extent.x, extent.y, iconWidth_, iconHeight_);
-    style_.DrawPartIcon(dc, CVisualStyle::kPushButtonPart, state, ToWx(layout.icon), icon_);
-    style_.DrawPartText(dc, CVisualStyle::kPushButtonPart, state, text, ToWx(layout.text));
+                                                     extent.x, extent.y, m_nIconWidth, m_nIconHeight);
+    m_Style.DrawPartIcon(dc, CVisualStyle::kPushButtonPart, state, ToWx(layout.icon), m_Icon);
+    m_Style.DrawPartText(dc, CVisualStyle::kPushButtonPart, state, text, ToWx(layout.text));
     if (HasFocus() && IsEnabled()) wxRendererNative::Get().DrawFocusRect(this, dc, content);
 }
 
 void CIconButton::OnMouse(wxMouseEvent& event) {
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_ENTER_WINDOW) {
-        hot_ = true;
+        m_bHot = true;
     } else if (type == wxEVT_LEAVE_WINDOW) {
-        hot_ = false;
+        m_bHot = false;
     } else if ((type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) && IsEnabled()) {
-        pressed_ = true;
-        hot_ = true;
+        m_bPressed = true;
+        m_bHot = true;
         SetFocus();
         if (!HasCapture()) CaptureMouse();
-    } else if (type == wxEVT_LEFT_UP && pressed_) {
-        pressed_ = false;
+    } else if (type == wxEVT_LEFT_UP && m_bPressed) {
+        m_bPressed = false;
         if (HasCapture()) ReleaseMouse();
         const bool inside = wxRect(wxPoint(0, 0), GetClientSize()).Contains(event.GetPosition());
         Refresh();

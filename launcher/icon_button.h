@@ -22,7 +22,7 @@ public:
     // returns whether it is themed.
     bool Open();
     bool Close();
-    bool IsThemed() const { return renderer_ != nullptr; }
+    bool IsThemed() const { return m_pRenderer != nullptr; }
 
     // Process-wide switch, as the desktop's visual-style setting.
     static void SetThemesEnabled(bool enabled);
@@ -37,7 +37,7 @@ public:
     void DrawPartIcon(wxDC& dc, int part, IconButtonState state, const wxRect& rect, const wxBitmap& icon);
 
 private:
-    wxRendererNative* renderer_ = nullptr;
+    wxRendererNative* m_pRenderer = nullptr;
 };
 
 class CIconButton : public wxControl {
@@ -47,8 +47,8 @@ public:
     // The system's large-icon size; false (no icon, text only, still
     // shifted) when the art cannot be found.
     bool SetIconId(const wxString& artId);
-    bool IsHot() const { return hot_; }
-    bool IsThemed() const { return style_.IsThemed(); }
+    bool IsHot() const { return m_bHot; }
+    bool IsThemed() const { return m_Style.IsThemed(); }
     // Themes switched on or off: open the style again and redraw.
     void ThemeChanged();
     // A click as the mouse or the keyboard gives it.
@@ -64,12 +64,12 @@ private:
     void OnKey(wxKeyEvent& event);
     void OnFocus(wxFocusEvent& event);
 
-    int iconWidth_ = 0;
-    int iconHeight_ = 0;
-    wxBitmap icon_;
-    CVisualStyle style_;
-    bool hot_ = false;
-    bool pressed_ = false;
+    int m_nIconWidth = 0;
+    int m_nIconHeight = 0;
+    wxBitmap m_Icon;
+    CVisualStyle m_Style;
+    bool m_bHot = false;
+    bool m_bPressed = false;
 };
 
 #endif

@@ -119,14 +119,14 @@ bool CIniFile::LoadText(std::string_view bytes, std::uint32_t codePage) {
             std::string_view name = line.substr(first + 1);
             name = name.substr(0, name.find(']'));
             section = Upper(name);
-            sections_[section];
+            m_Sections[section];
             continue;
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
-            sections_[section][Upper(TrimBlanks(line))].clear();
+            m_Sections[section][Upper(TrimBlanks(line))].clear();
         } else {
-            sections_[section][Upper(TrimBlanks(line.substr(0, eq)))] =
+            m_Sections[section][Upper(TrimBlanks(line.substr(0, eq)))] =
                 std::string(TrimBlanks(line.substr(eq + 1)));
         }
     }
@@ -134,8 +134,8 @@ bool CIniFile::LoadText(std::string_view bytes, std::uint32_t codePage) {
 }
 
 const std::string* CIniFile::Find(std::string_view section, std::string_view key) const {
-    const auto s = sections_.find(Upper(section));
-    if (s == sections_.end()) return nullptr;
+    const auto s = m_Sections.find(Upper(section));
+    if (s == m_Sections.end()) return nullptr;
     const auto k = s->second.find(Upper(key));
     return k == s->second.end() ? nullptr : &k->second;
 }

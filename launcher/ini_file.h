@@ -57,7 +57,7 @@ public:
 private:
     const std::string* Find(std::string_view section, std::string_view key) const;
 
-    std::map<std::string, CIniSection> sections_;
+    std::map<std::string, CIniSection> m_Sections;
 };
 
 // Blanks (space, tab and the other ASCII white space) cut from both ends.

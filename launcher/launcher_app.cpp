@@ -41,27 +41,27 @@ bool CLauncherApp::OnInit() {
     for (int i = 0; i < argc; ++i) args.push_back(argv[i].ToStdString(wxConvUTF8));
     std::vector<const char*> raw;
     for (const std::string& a : args) raw.push_back(a.c_str());
-    commandLine_.Parse(static_cast<int>(raw.size()), raw.data());
+    m_CommandLine.Parse(static_cast<int>(raw.size()), raw.data());
 
-    config_ = LoadLauncherConfig(folder, LangIdFromPosixLocale(UserLocale()));
-    platform::SetEnvironmentVariable("LangID", config_.langIdVariable);
+    m_Config = LoadLauncherConfig(folder, LangIdFromPosixLocale(UserLocale()));
+    platform::SetEnvironmentVariable("LangID", m_Config.langIdVariable);
     // A locale that is not installed leaves the current one.
-    if (!config_.localeName.empty()) std::setlocale(LC_ALL, config_.localeName.c_str());
-    SetAppDisplayName(wxString::FromUTF8(config_.title));
-    lumorahook::Report("language ", config_.langIdVariable);
+    if (!m_Config.localeName.empty()) std::setlocale(LC_ALL, m_Config.localeName.c_str());
+    SetAppDisplayName(wxString::FromUTF8(m_Config.title));
+    lumorahook::Report("language ", m_Config.langIdVariable);
 
     GetInstallState(true);
     auto* dialog = new CLauncherDlg(*this);
     dialog->Show();
-    if (!config_.unreadableFile.empty())
-        dialog->ReportUnreadableSetupFile(config_.unreadableFile, config_.unreadableReason);
+    if (!m_Config.unreadableFile.empty())
+        dialog->ReportUnreadableSetupFile(m_Config.unreadableFile, m_Config.unreadableReason);
     lumorahook::RunActions(dialog);
     return true;
 }
 
 std::vector<ProductIdentitySource> CLauncherApp::IdentitySources() const {
-    const CIniFile& ini = config_.ini;
-    const std::string folder = config_.programFolder;
+    const CIniFile& ini = m_Config.ini;
+    const std::string folder = m_Config.programFolder;
     return {
         [&ini, folder] { return ReadProductInfoFromSetupFile(ini, folder, ReadFileVersion); },
         [&ini, folder] { return ReadProductInfoFromPackage(ini, folder, ReadPackageIdentity); },
@@ -70,14 +70,15 @@ std::vector<ProductIdentitySource> CLauncherApp::IdentitySources() const {
 }
 
 std::uint32_t CLauncherApp::GetInstallState(bool refresh) {
-    if (!refresh) return installState_;
+    if (!refresh) return m_nInstallState;
     const std::string adminDir = PackageAdminDir();
     const InstallStateResult result = EvaluateInstallState(
-        IdentitySources(), [&adminDir](const std::string& code) { return QueryRelatedPackages(code, adminDir); });
-    identity_ = result.identity;
-    installState_ = result.flags;
-    lumorahook::Report("state ", std::to_string(installState_));
-    return installState_;
+        IdentitySources(),
+        [&adminDir](const std::string& code) { return QueryRelatedPackages(code, adminDir); });
+    m_Identity = result.identity;
+    m_nInstallState = result.flags;
+    lumorahook::Report("state ", std::to_string(m_nInstallState));
+    return m_nInstallState;
 }
 
 std::string CLauncherApp::GetProductVersion() {

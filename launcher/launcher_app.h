@@ -20,21 +20,21 @@ class CLauncherApp : public wxApp {
 public:
     bool OnInit() override;
 
-    const CIniFile& GetIniFile() const { return config_.ini; }
-    const LauncherConfig& Config() const { return config_; }
+    const CIniFile& GetIniFile() const { return m_Config.ini; }
+    const LauncherConfig& Config() const { return m_Config; }
     // Without refresh the cached flags; with refresh a new evaluation.
     std::uint32_t GetInstallState(bool refresh);
     // The product information read again: the dialog's version line.
     std::string GetProductVersion();
-    const std::string& Title() const { return config_.title; }
+    const std::string& Title() const { return m_Config.title; }
 
 private:
     std::vector<ProductIdentitySource> IdentitySources() const;
 
-    LauncherConfig config_;
-    CLauncherCommandLineInfo commandLine_;
-    ProductIdentity identity_;
-    std::uint32_t installState_ = 0;
+    LauncherConfig m_Config;
+    CLauncherCommandLineInfo m_CommandLine;
+    ProductIdentity m_Identity;
+    std::uint32_t m_nInstallState = 0;
 };
 
 wxDECLARE_APP(CLauncherApp);

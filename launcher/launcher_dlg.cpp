@@ -3,9 +3,9 @@
 #include <wx/artprov.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
-#include <wx/html/htmlwin.h>
 #include <wx/ffile.h>
 #include <wx/filesys.h>
+#include <wx/html/htmlwin.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
@@ -30,7 +30,7 @@ public:
     CPageView(CLauncherDlg* owner)
         : wxHtmlWindow(owner, ID_LUMORA_PAGE, wxDefaultPosition, wxDefaultSize,
                        wxHW_SCROLLBAR_AUTO | wxBORDER_SUNKEN | wxTAB_TRAVERSAL),
-          owner_(owner) {
+          m_pOwner(owner) {
         DragAcceptFiles(false);
     }
 
@@ -44,7 +44,7 @@ public:
             file.Seek(0);
             if (!file.ReadAll(&html, wxConvISO8859_1)) return false;
         }
-        folder_ = std::filesystem::path(path).parent_path().string();
+        m_strFolder = std::filesystem::path(path).parent_path().string();
         m_FS->ChangePathTo(wxString::FromUTF8(path));
         SetPage(html);
         return true;
@@ -53,14 +53,14 @@ public:
     void OnLinkClicked(const wxHtmlLinkInfo& link) override {
         const std::string href = link.GetHref().ToStdString(wxConvUTF8);
         if (ResolveStartPage(href, "").isWebAddress) {
-            owner_->OpenWebAddress(href);
+            m_pOwner->OpenWebAddress(href);
             return;
         }
         if (href.empty() || href.front() == '#' || href.find("://") != std::string::npos) {
             wxHtmlWindow::OnLinkClicked(link);
             return;
         }
-        const std::string target = ResolveStartPage(href.substr(0, href.find('#')), folder_).target;
+        const std::string target = ResolveStartPage(href.substr(0, href.find('#')), m_strFolder).target;
         if (ShowFile(target)) lumorahook::Report("page ", target);
     }
 
@@ -71,8 +71,8 @@ public:
     }
 
 private:
-    CLauncherDlg* owner_;
-    std::string folder_;
+    CLauncherDlg* m_pOwner;
+    std::string m_strFolder;
 };
 
 }  // namespace
@@ -80,25 +80,25 @@ private:
 CLauncherDlg::CLauncherDlg(CLauncherApp& app)
     : wxDialog(nullptr, wxID_ANY, Text(app.Title()), wxDefaultPosition, wxDefaultSize,
                wxRESIZE_BORDER | wxBORDER_NONE),
-      app_(app),
-      sequence_(*this, *this) {
-    const CIniFile& ini = app_.GetIniFile();
+      m_App(app),
+      m_Sequence(*this, *this) {
+    const CIniFile& ini = m_App.GetIniFile();
     SetIcon(wxArtProvider::GetIcon(wxART_CDROM, wxART_FRAME_ICON));
 
     const long fontSize = ini.GetInt("MainDialog", "FontSize");
-    font_ = GetFont();
-    if (fontSize > 0 && fontSize < 1000) font_.SetFractionalPointSize(static_cast<double>(fontSize) / 10.0);
+    m_Font = GetFont();
+    if (fontSize > 0 && fontSize < 1000) m_Font.SetFractionalPointSize(static_cast<double>(fontSize) / 10.0);
     const std::string face = ini.GetString("MainDialog", "FontName");
-    if (!face.empty()) font_.SetFaceName(Text(face));
-    if (!font_.IsOk()) font_ = GetFont();
+    if (!face.empty()) m_Font.SetFaceName(Text(face));
+    if (!m_Font.IsOk()) m_Font = GetFont();
 
     wxMemoryDC measure;
-    measure.SetFont(font_);
+    measure.SetFont(m_Font);
     wxCoord alphabet = 0, textHeight = 0;
     measure.GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &alphabet, &textHeight);
     const int average = AverageCharWidth(alphabet);
-    buttonSize_ = wxSize(DialogUnitsToPixelsX(75, average), DialogUnitsToPixelsY(20, textHeight));
-    buttonTop_ = ConvertDialogToPixels(wxPoint(170, 5)).y;
+    m_ButtonSize = wxSize(DialogUnitsToPixelsX(75, average), DialogUnitsToPixelsY(20, textHeight));
+    m_nButtonTop = ConvertDialogToPixels(wxPoint(170, 5)).y;
 
     const struct {
         CIconButton** button;
@@ -106,38 +106,41 @@ CLauncherDlg::CLauncherDlg(CLauncherApp& app)
         const char* key;
         wxArtID art;
     } buttons[] = {
-        {&install_, ID_LUMORA_INSTALL, "BTN_INSTALL", wxART_HARDDISK},
-        {&remove_, ID_LUMORA_REMOVE, "BTN_REMOVE", wxART_DELETE},
-        {&exit_, wxID_CANCEL, "BTN_EXIT", wxART_QUIT},
+        {&m_pInstall, ID_LUMORA_INSTALL, "BTN_INSTALL", wxART_HARDDISK},
+        {&m_pRemove, ID_LUMORA_REMOVE, "BTN_REMOVE", wxART_DELETE},
+        {&m_pExit, wxID_CANCEL, "BTN_EXIT", wxART_QUIT},
     };
     const LauncherButtons state = ButtonsForState(0, ini);
     for (const auto& b : buttons) {
         auto* button = new CIconButton(this, b.id, Text(ini.GetString("MainDialog\\Strings", b.key)));
-        button->SetSize(buttonSize_);
+        button->SetSize(m_ButtonSize);
         button->SetIconId(b.art);
-        button->SetFont(font_);
+        button->SetFont(m_Font);
         *b.button = button;
     }
-    install_->Enable(state.installEnabled);
-    remove_->Enable(state.removeEnabled);
-    remove_->Hide();
+    m_pInstall->Enable(state.installEnabled);
+    m_pRemove->Enable(state.removeEnabled);
+    m_pRemove->Hide();
 
-    const std::string version = app_.GetProductVersion();
-    version_ = new wxStaticText(this, ID_LUMORA_VERSION,
-                                Text(ini.GetFormatted("MainDialog\\Strings", "MSG_VERSION", {version})),
-                                wxDefaultPosition, buttonSize_, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-    version_->SetFont(font_);
-    lumorahook::Report("version ", version_->GetLabel().ToStdString(wxConvUTF8));
+    const std::string version = m_App.GetProductVersion();
+    m_pVersion = new wxStaticText(
+        this, ID_LUMORA_VERSION, Text(ini.GetFormatted("MainDialog\\Strings", "MSG_VERSION", {version})),
+        wxDefaultPosition, m_ButtonSize, wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    m_pVersion->SetFont(m_Font);
+    lumorahook::Report("version ", m_pVersion->GetLabel().ToStdString(wxConvUTF8));
 
-    page_ = new CPageView(this);
+    m_pPage = new CPageView(this);
     ShowStartPage();
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnInstall(); }, ID_LUMORA_INSTALL);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, ID_LUMORA_REMOVE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndLauncher(); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnInstall(); }, ID_LUMORA_INSTALL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); }, ID_LUMORA_REMOVE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndLauncher(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         // While a command runs the launcher waits for it.
-        if (sequence_.Running() && event.CanVeto()) {
+        if (m_Sequence.Running() && event.CanVeto()) {
             event.Veto();
             return;
         }
@@ -154,46 +157,46 @@ CLauncherDlg::CLauncherDlg(CLauncherApp& app)
         event.Skip();
         UpdateLayout();
     });
-    poll_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        sequence_.Poll();
-        if (!sequence_.Running()) poll_.Stop();
+    m_Poll.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        m_Sequence.Poll();
+        if (!m_Sequence.Running()) m_Poll.Stop();
     });
 
     SetSize(wxDisplay(0u).GetClientArea());
     UpdateLayout();
     ReportButtons();
-    page_->SetFocus();
+    m_pPage->SetFocus();
 }
 
 void CLauncherDlg::ReportButtons() {
-    std::string text = install_->IsShown() ? "install=shown" : "install=hidden";
-    text += remove_->IsShown() ? " remove=shown" : " remove=hidden";
+    std::string text = m_pInstall->IsShown() ? "install=shown" : "install=hidden";
+    text += m_pRemove->IsShown() ? " remove=shown" : " remove=hidden";
     lumorahook::Report("buttons ", text);
 }
 
 CLauncherDlg::~CLauncherDlg() {
-    poll_.Stop();
+    m_Poll.Stop();
 }
 
 void CLauncherDlg::ShowStartPage() {
-    const std::string url = app_.GetIniFile().GetString("Html", "URL");
-    const StartPageTarget target = ResolveStartPage(url, app_.Config().programFolder);
+    const std::string url = m_App.GetIniFile().GetString("Html", "URL");
+    const StartPageTarget target = ResolveStartPage(url, m_App.Config().programFolder);
     if (target.isWebAddress) {
         // Offline: the view shows the address and fetches nothing; nothing is
         // started before the window is up, so no error box can precede it.
         const wxString escaped = wxString::FromUTF8(target.target);
         wxString html = "<html><body><p><a href=\"";
         html << escaped << "\">" << escaped << "</a></p></body></html>";
-        page_->SetPage(html);
+        m_pPage->SetPage(html);
         lumorahook::Report("page web ", target.target);
         return;
     }
     std::error_code error;
     const bool exists = !url.empty() && std::filesystem::is_regular_file(target.target, error);
-    if (exists && static_cast<CPageView*>(page_)->ShowFile(target.target)) {
+    if (exists && static_cast<CPageView*>(m_pPage)->ShowFile(target.target)) {
         lumorahook::Report("page ", target.target);
     } else {
-        page_->SetPage("<html><body></body></html>");
+        m_pPage->SetPage("<html><body></body></html>");
         lumorahook::Report("page missing ", target.target);
     }
 }
@@ -208,23 +211,26 @@ void CLauncherDlg::OpenWebAddress(const std::string& address) {
 }
 
 void CLauncherDlg::UpdateLayout() {
-    if (!install_ || !page_) return;
+    if (!m_pInstall || !m_pPage) return;
     const wxSize client = GetClientSize();
-    const DialogLayout layout = LayoutDialog(client.x, client.y, buttonTop_, buttonSize_.x, buttonSize_.y);
-    const auto place = [](wxWindow* window, const LayoutRect& r) { window->SetSize(r.x, r.y, r.width, r.height); };
-    place(page_, layout.page);
-    place(install_, layout.install);
-    place(remove_, layout.install);
-    place(exit_, layout.exit);
-    place(version_, layout.version);
-    const LauncherButtons buttons = ButtonsForState(app_.GetInstallState(false), app_.GetIniFile());
-    install_->Show(buttons.installShown);
-    remove_->Show(buttons.removeShown);
+    const DialogLayout layout =
+        LayoutDialog(client.x, client.y, m_nButtonTop, m_ButtonSize.x, m_ButtonSize.y);
+    const auto place = [](wxWindow* window, const LayoutRect& r) {
+        window->SetSize(r.x, r.y, r.width, r.height);
+    };
+    place(m_pPage, layout.page);
+    place(m_pInstall, layout.install);
+    place(m_pRemove, layout.install);
+    place(m_pExit, layout.exit);
+    place(m_pVersion, layout.version);
+    const LauncherButtons buttons = ButtonsForState(m_App.GetInstallState(false), m_App.GetIniFile());
+    m_pInstall->Show(buttons.installShown);
+    m_pRemove->Show(buttons.removeShown);
     Refresh();
 }
 
 void CLauncherDlg::OnInstall() {
-    const InstallDecision decision = DecideInstall(app_.GetInstallState(true), app_.GetIniFile());
+    const InstallDecision decision = DecideInstall(m_App.GetInstallState(true), m_App.GetIniFile());
     if (decision.refuse) {
         lumorahook::Report("install refused");
         if (!decision.message.empty()) ShowMessage(decision.message);
@@ -239,8 +245,8 @@ void CLauncherDlg::OnRemove() {
 
 LaunchContext CLauncherDlg::Context() const {
     LaunchContext context;
-    context.programFolder = app_.Config().programFolder;
-    context.langId = app_.Config().langIdVariable;
+    context.programFolder = m_App.Config().programFolder;
+    context.langId = m_App.Config().langIdVariable;
     context.lookup = [](const std::string& name) -> std::optional<std::string> {
         std::string value;
         if (!platform::GetEnvironmentVariable(name, value)) return std::nullopt;
@@ -255,8 +261,8 @@ LaunchContext CLauncherDlg::Context() const {
 }
 
 bool CLauncherDlg::RunEntry(const char* section) {
-    if (!sequence_.Begin(app_.GetIniFile(), section, Context())) return false;
-    poll_.Start(100);
+    if (!m_Sequence.Begin(m_App.GetIniFile(), section, Context())) return false;
+    m_Poll.Start(100);
     return true;
 }
 
@@ -268,16 +274,16 @@ bool CLauncherDlg::Start(const LaunchPlan& plan, std::string& error) {
     options.captureOutput = false;
     if (!child->Start(plan.argv, options, error)) return false;
     lumorahook::Report("started ", plan.argv.front());
-    child_ = std::move(child);
+    m_pChild = std::move(child);
     return true;
 }
 
 std::optional<int> CLauncherDlg::Poll() {
-    if (!child_) return 0;
-    if (child_->Running()) return std::nullopt;
-    const int status = child_->Wait(0);
+    if (!m_pChild) return 0;
+    if (m_pChild->Running()) return std::nullopt;
+    const int status = m_pChild->Wait(0);
     lumorahook::Report("ended ", std::to_string(status));
-    child_.reset();
+    m_pChild.reset();
     return status;
 }
 
@@ -291,7 +297,7 @@ void CLauncherDlg::ShowDialog() {
 }
 
 void CLauncherDlg::RefreshState() {
-    app_.GetInstallState(true);
+    m_App.GetInstallState(true);
     UpdateLayout();
     ReportButtons();
 }
@@ -309,7 +315,7 @@ void CLauncherDlg::ReportCommandFailure(const std::string& file, int exitCode) {
 
 void CLauncherDlg::ShowIniMessage(const char* key, const std::vector<std::string>& inserts,
                                   const std::string& fallback) {
-    const std::string text = app_.GetIniFile().GetFormatted("MainDialog\\Strings", key, inserts);
+    const std::string text = m_App.GetIniFile().GetFormatted("MainDialog\\Strings", key, inserts);
     ShowMessage(text.empty() ? fallback : text);
 }
 
@@ -318,15 +324,15 @@ void CLauncherDlg::ShowMessage(const std::string& text) {
         lumorahook::Report("message ", text);
         return;
     }
-    wxMessageBox(Text(text), Text(app_.Title()), wxOK, this);
+    wxMessageBox(Text(text), Text(m_App.Title()), wxOK, this);
 }
 
 void CLauncherDlg::SetThemed(bool themed) {
     CVisualStyle::SetThemesEnabled(themed);
-    for (CIconButton* button : {install_, remove_, exit_}) button->ThemeChanged();
+    for (CIconButton* button : {m_pInstall, m_pRemove, m_pExit}) button->ThemeChanged();
 }
 
 void CLauncherDlg::EndLauncher() {
-    poll_.Stop();
+    m_Poll.Stop();
     Destroy();
 }

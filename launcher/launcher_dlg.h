@@ -36,11 +36,11 @@ public:
     void OnRemove();
     // Starts the section's command; false when it could not start.
     bool RunEntry(const char* section);
-    bool CommandRunning() const { return sequence_.Running(); }
+    bool CommandRunning() const { return m_Sequence.Running(); }
 
-    CIconButton* InstallButton() const { return install_; }
-    CIconButton* RemoveButton() const { return remove_; }
-    CIconButton* ExitButton() const { return exit_; }
+    CIconButton* InstallButton() const { return m_pInstall; }
+    CIconButton* RemoveButton() const { return m_pRemove; }
+    CIconButton* ExitButton() const { return m_pExit; }
     // Themes switched on or off for every button.
     void SetThemed(bool themed);
     // Hands a web address to the desktop's browser (a link the user follows).
@@ -70,18 +70,18 @@ private:
     void EndLauncher();
     LaunchContext Context() const;
 
-    CLauncherApp& app_;
-    wxFont font_;
-    CIconButton* install_ = nullptr;
-    CIconButton* remove_ = nullptr;
-    CIconButton* exit_ = nullptr;
-    wxStaticText* version_ = nullptr;
-    wxHtmlWindow* page_ = nullptr;
-    int buttonTop_ = 0;
-    wxSize buttonSize_;
-    std::unique_ptr<platform::CChildProcess> child_;
-    CRunEntrySequence sequence_;
-    wxTimer poll_;
+    CLauncherApp& m_App;
+    wxFont m_Font;
+    CIconButton* m_pInstall = nullptr;
+    CIconButton* m_pRemove = nullptr;
+    CIconButton* m_pExit = nullptr;
+    wxStaticText* m_pVersion = nullptr;
+    wxHtmlWindow* m_pPage = nullptr;
+    int m_nButtonTop = 0;
+    wxSize m_ButtonSize;
+    std::unique_ptr<platform::CChildProcess> m_pChild;
+    CRunEntrySequence m_Sequence;
+    wxTimer m_Poll;
 };
 
 #endif

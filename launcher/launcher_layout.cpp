@@ -18,7 +18,8 @@ InstallDecision DecideInstall(std::uint32_t installFlags, const CIniFile& ini) {
     return decision;
 }
 
-DialogLayout LayoutDialog(int clientWidth, int clientHeight, int buttonTop, int buttonWidth, int buttonHeight) {
+DialogLayout LayoutDialog(int clientWidth, int clientHeight, int buttonTop, int buttonWidth,
+                          int buttonHeight) {
     DialogLayout layout;
     const int right = clientWidth - 10;
     const LayoutRect column{right - buttonWidth, buttonTop, buttonWidth, buttonHeight};

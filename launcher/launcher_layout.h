@@ -37,7 +37,8 @@ struct LayoutRect {
 struct DialogLayout {
     LayoutRect page, install, exit, version;
 };
-DialogLayout LayoutDialog(int clientWidth, int clientHeight, int buttonTop, int buttonWidth, int buttonHeight);
+DialogLayout LayoutDialog(int clientWidth, int clientHeight, int buttonTop, int buttonWidth,
+                          int buttonHeight);
 
 // A size in dialog units in pixels for a font: horizontal units are a
 // quarter of the average character width, vertical ones an eighth of the

@@ -43,7 +43,8 @@ void SaveShot(const std::string& path) {
     Report(rc == 0 && wxFileExists(file) ? "screenshot saved" : "screenshot failed");
 }
 
-void Next(wxWeakRef<CLauncherDlg> dialog, std::shared_ptr<std::vector<std::string>> actions, std::size_t index);
+void Next(wxWeakRef<CLauncherDlg> dialog, std::shared_ptr<std::vector<std::string>> actions,
+          std::size_t index);
 
 void After(int ms, wxWeakRef<CLauncherDlg> dialog, std::shared_ptr<std::vector<std::string>> actions,
            std::size_t index) {
@@ -56,7 +57,8 @@ void After(int ms, wxWeakRef<CLauncherDlg> dialog, std::shared_ptr<std::vector<s
     timer->StartOnce(ms);
 }
 
-void Next(wxWeakRef<CLauncherDlg> dialog, std::shared_ptr<std::vector<std::string>> actions, std::size_t index) {
+void Next(wxWeakRef<CLauncherDlg> dialog, std::shared_ptr<std::vector<std::string>> actions,
+          std::size_t index) {
     if (!dialog || index >= actions->size()) return;
     const std::string& action = (*actions)[index];
     if (action.starts_with("await:")) {

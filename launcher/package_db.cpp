@@ -76,11 +76,13 @@ std::vector<std::optional<std::string>> RelatedVersionsFromQuery(std::string_vie
         std::size_t pos = 0;
         for (;;) {
             const std::size_t tab = line.find('\t', pos);
-            cols.push_back(line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos));
+            cols.push_back(
+                line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos));
             if (tab == std::string_view::npos) break;
             pos = tab + 1;
         }
-        if (cols.size() != 4 || TrimBlanks(cols[1]) != "ii" || LowerAscii(TrimBlanks(cols[3])) != wanted) continue;
+        if (cols.size() != 4 || TrimBlanks(cols[1]) != "ii" || LowerAscii(TrimBlanks(cols[3])) != wanted)
+            continue;
         const std::string_view version = TrimBlanks(cols[2]);
         versions.push_back(version.empty() ? std::nullopt : std::optional<std::string>(version));
     }
@@ -89,7 +91,8 @@ std::vector<std::optional<std::string>> RelatedVersionsFromQuery(std::string_vie
 
 std::optional<ProductIdentity> ReadPackageIdentity(const std::string& packagePath) {
     if (packagePath.empty()) return std::nullopt;
-    std::optional<std::string> output = RunTool({"dpkg-deb", "-f", "--", packagePath, "Version", "Upgrade-Code"});
+    std::optional<std::string> output =
+        RunTool({"dpkg-deb", "-f", "--", packagePath, "Version", "Upgrade-Code"});
     if (!output) return std::nullopt;
     return IdentityFromControlFields(ParseControlFields(*output));
 }
@@ -103,7 +106,7 @@ std::string PackageAdminDir() {
 }
 
 std::optional<std::vector<std::optional<std::string>>> QueryRelatedPackages(const std::string& upgradeCode,
-                                                                             const std::string& adminDir) {
+                                                                            const std::string& adminDir) {
     std::vector<std::string> argv = {"dpkg-query"};
     if (!adminDir.empty()) {
         argv.emplace_back("--admindir=");

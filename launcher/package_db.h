@@ -41,6 +41,6 @@ std::string PackageAdminDir();
 // Runs dpkg-query over the database (empty adminDir: dpkg's own); nullopt
 // when dpkg-query cannot be run or fails.
 std::optional<std::vector<std::optional<std::string>>> QueryRelatedPackages(const std::string& upgradeCode,
-                                                                             const std::string& adminDir);
+                                                                            const std::string& adminDir);
 
 #endif

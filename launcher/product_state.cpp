@@ -3,7 +3,8 @@
 #include "launcher/launcher_rules.h"
 
 std::optional<ProductIdentity> ReadProductInfoFromIni(const CIniFile& ini) {
-    ProductIdentity identity{ini.GetString("Lumora", "UpgradeCode"), ini.GetString("Lumora", "ProductVersion")};
+    ProductIdentity identity{ini.GetString("Lumora", "UpgradeCode"),
+                             ini.GetString("Lumora", "ProductVersion")};
     if (identity.upgradeCode.empty()) return std::nullopt;
     return identity;
 }
@@ -12,7 +13,8 @@ std::string MediumPath(const std::string& value, const std::string& programFolde
     return ResolveStartPage(value, programFolder).target;
 }
 
-std::optional<ProductIdentity> ReadProductInfoFromSetupFile(const CIniFile& ini, const std::string& programFolder,
+std::optional<ProductIdentity> ReadProductInfoFromSetupFile(const CIniFile& ini,
+                                                            const std::string& programFolder,
                                                             const FileVersionReader& readVersion) {
     const std::string code = ini.GetString("Lumora", "UpgradeCode");
     const std::string file = ini.GetString("Lumora", "Setup.exe");
@@ -22,7 +24,8 @@ std::optional<ProductIdentity> ReadProductInfoFromSetupFile(const CIniFile& ini,
     return ProductIdentity{code, std::string(TrimBlanks(*version))};
 }
 
-std::optional<ProductIdentity> ReadProductInfoFromPackage(const CIniFile& ini, const std::string& programFolder,
+std::optional<ProductIdentity> ReadProductInfoFromPackage(const CIniFile& ini,
+                                                          const std::string& programFolder,
                                                           const PackageIdentityReader& readPackage) {
     const std::string file = ini.GetString("Lumora", "MsiFile");
     if (file.empty() || !readPackage) return std::nullopt;

@@ -29,13 +29,15 @@ using FileVersionReader = std::function<std::optional<std::string>(const std::st
 // The setup file: [Lumora] UpgradeCode with the version of the program file
 // [Lumora] Setup.exe names (relative to the program folder), trimmed; fails
 // when either key is empty or the file has no version.
-std::optional<ProductIdentity> ReadProductInfoFromSetupFile(const CIniFile& ini, const std::string& programFolder,
+std::optional<ProductIdentity> ReadProductInfoFromSetupFile(const CIniFile& ini,
+                                                            const std::string& programFolder,
                                                             const FileVersionReader& readVersion);
 
 // The installer database: the package [Lumora] MsiFile names (relative to
 // the program folder), read by `readPackage`; fails when the key is empty.
 using PackageIdentityReader = std::function<std::optional<ProductIdentity>(const std::string& path)>;
-std::optional<ProductIdentity> ReadProductInfoFromPackage(const CIniFile& ini, const std::string& programFolder,
+std::optional<ProductIdentity> ReadProductInfoFromPackage(const CIniFile& ini,
+                                                          const std::string& programFolder,
                                                           const PackageIdentityReader& readPackage);
 
 // A path from the INI relative to the program folder (backslashes become

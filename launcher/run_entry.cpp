@@ -57,7 +57,8 @@ std::string ExpandEnvironmentReferences(std::string_view text, const Environment
 
 LaunchPlan PlanLaunch(const RunEntry& entry, const LaunchContext& context) {
     LaunchPlan plan;
-    const std::string operation = LowerAscii(entry.operation.empty() ? std::string_view("open") : entry.operation);
+    const std::string operation =
+        LowerAscii(entry.operation.empty() ? std::string_view("open") : entry.operation);
     const std::string file = ExpandEnvironmentReferences(entry.file, context.lookup);
     if (file.empty()) {
         plan.error = "no file named";
@@ -66,7 +67,8 @@ LaunchPlan PlanLaunch(const RunEntry& entry, const LaunchContext& context) {
     std::vector<std::string> args = platform::SplitArguments(entry.parameters);
     for (std::string& arg : args) arg = ExpandEnvironmentReferences(arg, context.lookup);
     const std::string directory = ExpandEnvironmentReferences(entry.directory, context.lookup);
-    plan.workingFolder = directory.empty() ? context.programFolder : Resolve(directory, context.programFolder);
+    plan.workingFolder =
+        directory.empty() ? context.programFolder : Resolve(directory, context.programFolder);
 
     const bool web = ResolveStartPage(file, "").isWebAddress;
     const std::string path = web ? file : Resolve(file, plan.workingFolder);
@@ -104,29 +106,29 @@ LaunchPlan PlanLaunch(const RunEntry& entry, const LaunchContext& context) {
 }
 
 bool CRunEntrySequence::Begin(const CIniFile& ini, std::string_view section, const LaunchContext& context) {
-    if (running_) return false;
+    if (m_bRunning) return false;
     const RunEntry entry = ReadRunEntry(ini, section);
     const LaunchPlan plan = PlanLaunch(entry, context);
     std::string error = plan.error;
-    if (!plan.ok || !runner_.Start(plan, error)) {
-        host_.ReportStartFailure(entry.file, error);
+    if (!plan.ok || !m_Runner.Start(plan, error)) {
+        m_Host.ReportStartFailure(entry.file, error);
         return false;
     }
-    running_ = true;
-    file_ = entry.file;
-    lastExit_.reset();
-    host_.HideDialog();
+    m_bRunning = true;
+    m_strFile = entry.file;
+    m_LastExit.reset();
+    m_Host.HideDialog();
     return true;
 }
 
 bool CRunEntrySequence::Poll() {
-    if (!running_) return false;
-    std::optional<int> exit = runner_.Poll();
+    if (!m_bRunning) return false;
+    std::optional<int> exit = m_Runner.Poll();
     if (!exit) return false;
-    running_ = false;
-    lastExit_ = exit;
-    host_.RefreshState();
-    host_.ShowDialog();
-    if (*exit != 0) host_.ReportCommandFailure(file_, *exit);
+    m_bRunning = false;
+    m_LastExit = exit;
+    m_Host.RefreshState();
+    m_Host.ShowDialog();
+    if (*exit != 0) m_Host.ReportCommandFailure(m_strFile, *exit);
     return true;
 }

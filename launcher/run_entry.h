@@ -74,23 +74,23 @@ public:
         virtual std::optional<int> Poll() = 0;
     };
 
-    CRunEntrySequence(Host& host, Runner& runner) : host_(host), runner_(runner) {}
+    CRunEntrySequence(Host& host, Runner& runner) : m_Host(host), m_Runner(runner) {}
 
     // Starts the section's command. False when it could not start (reported
     // through the host, the dialog stays) or a command already runs.
     bool Begin(const CIniFile& ini, std::string_view section, const LaunchContext& context);
-    bool Running() const { return running_; }
+    bool Running() const { return m_bRunning; }
     // While a command runs: when it has ended, re-reads the state, shows the
     // dialog again, reports a non-zero exit code and returns true.
     bool Poll();
-    std::optional<int> LastExitCode() const { return lastExit_; }
+    std::optional<int> LastExitCode() const { return m_LastExit; }
 
 private:
-    Host& host_;
-    Runner& runner_;
-    bool running_ = false;
-    std::string file_;
-    std::optional<int> lastExit_;
+    Host& m_Host;
+    Runner& m_Runner;
+    bool m_bRunning = false;
+    std::string m_strFile;
+    std::optional<int> m_LastExit;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "passthru/box_commands.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "passthru/zeph32_vendor.h"
 
@@ -250,6 +251,48 @@ void ReadVersionReply(const CLinkFrame& reply, char* text) {
     std::memset(text, 0, kFirmwareTextSize);
     std::size_t n = reply.Length < kFirmwareTextSize - 1 ? reply.Length : kFirmwareTextSize - 1;
     std::memcpy(text, reply.Data, n);
+}
+
+namespace {
+
+constexpr CommandRow kCommands[] = {
+    {kCmdConnect, "connect", false},
+    {kCmdCheckLink, "check link", false},
+    {kCmdTransmit, "transmit", true},
+    {kCmdSetProgVoltage, "set programming voltage", false},
+    {kCmdGetConfig, "get config", true},
+    {kCmdSetConfig, "set config", true},
+    {kCmdReadVbatt, "read battery voltage", false},
+    {kCmdFiveBaudInit, "five-baud init", true},
+    {kCmdFastInit, "fast init", true},
+    {kCmdFunctTable, "functional table", true},
+    {kCmdOpenSession, "open box session", false},
+    {kCmdBox21, "box command 0x21", false},
+    {kCmdBox22, "box command 0x22", false},
+    {kCmdBox23, "box command 0x23", false},
+    {kCmdBox24, "box command 0x24", false},
+    {kCmdBox25, "box command 0x25", false},
+    {kCmdCloseSession, "close box session", false},
+    {kCmdBox30, "box command 0x30", false},
+    {kCmdBox31, "box command 0x31", false},
+    {kCmdBox32, "box command 0x32", false},
+    {kCmdBox3D, "box command 0x3D", false},
+    {kCmdReadVersion, "read version", false},
+    {kCmdDisconnect, "disconnect", false},
+};
+
+}  // namespace
+
+const CommandRow* FindCommand(std::uint8_t command) {
+    for (const CommandRow& row : kCommands) {
+        if (row.command == command) return &row;
+    }
+    return nullptr;
+}
+
+const CommandRow* Commands(std::size_t* count) {
+    *count = std::size(kCommands);
+    return kCommands;
 }
 
 }  // namespace box

@@ -89,6 +89,19 @@ constexpr std::size_t kMaxTxBlockData = kLinkMaxData - kBlockHeaderSize;    // 4
 constexpr std::size_t kMaxRxBlockData = kLinkMaxRxData - kBlockHeaderSize;  // 487
 constexpr std::size_t kFirmwareTextSize = 80;
 
+// One row per command the library sends, read by the library's device operations
+// (device_operations.h) and by the simulated box. A command outside the table is refused with
+// ERR_NOT_SUPPORTED; one that needs a channel is refused with ERR_INVALID_CHANNEL_ID while no
+// vehicle protocol is connected.
+struct CommandRow {
+    std::uint8_t command;
+    const char* name;
+    bool needsChannel;
+};
+// nullptr for a command the box does not know.
+const CommandRow* FindCommand(std::uint8_t command);
+const CommandRow* Commands(std::size_t* count);
+
 // Fixed fields of a message block.
 struct MsgBlockHeader {
     std::uint32_t ProtocolID = 0;

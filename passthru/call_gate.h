@@ -10,55 +10,55 @@ class CCallGate {
 public:
     // Admits calls again (the device's resources exist).
     void Open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bOpen = true;
     }
     // False when the gate is shut: the call must not touch the device's resources.
     bool Enter() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_open) return false;
-        ++m_calls;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_bOpen) return false;
+        ++m_nCalls;
         return true;
     }
     void Leave() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (--m_calls == 0) m_idle.notify_all();
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (--m_nCalls == 0) m_Idle.notify_all();
     }
     // Shuts the gate; false when it was shut already (another caller is closing the device).
     bool Shut() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        bool wasOpen = m_open;
-        m_open = false;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        bool wasOpen = m_bOpen;
+        m_bOpen = false;
         return wasOpen;
     }
     // Waits until no admitted call is left. The caller has woken every call that may wait.
     void Drain() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_open = false;
-        m_idle.wait(lock, [this] { return m_calls == 0; });
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_bOpen = false;
+        m_Idle.wait(lock, [this] { return m_nCalls == 0; });
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_idle;
-    unsigned m_calls = 0;
-    bool m_open = false;
+    std::mutex m_Mutex;
+    std::condition_variable m_Idle;
+    unsigned m_nCalls = 0;
+    bool m_bOpen = false;
 };
 
 // One admitted call, for the length of a scope.
 class CCallScope {
 public:
-    explicit CCallScope(CCallGate& gate) : m_gate(gate), m_entered(gate.Enter()) {}
+    explicit CCallScope(CCallGate& gate) : m_Gate(gate), m_bEntered(gate.Enter()) {}
     ~CCallScope() {
-        if (m_entered) m_gate.Leave();
+        if (m_bEntered) m_Gate.Leave();
     }
     CCallScope(const CCallScope&) = delete;
     CCallScope& operator=(const CCallScope&) = delete;
-    bool Entered() const { return m_entered; }
+    bool Entered() const { return m_bEntered; }
 
 private:
-    CCallGate& m_gate;
-    bool m_entered;
+    CCallGate& m_Gate;
+    bool m_bEntered;
 };
 
 #endif  // QUENTA_PASSTHRU_CALL_GATE_H

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "passthru/box_commands.h"
+#include "passthru/device_operations.h"
 #include "passthru/msg_checks.h"
 #include "passthru/pass_thru_device.h"
 #include "passthru/zeph32_vendor.h"
@@ -153,7 +154,8 @@ std::uint32_t CPassThruDevice::OnFunctTable(std::uint32_t message, CRequest& req
     if (message == PTM_CLEAR_FUNCT_TABLE) {
         box::BuildClearFunctTable(frame);
     } else if (message == PTM_ADD_FUNCT_TABLE) {
-        box::BuildFunctTableEntry(frame, box::kFunctTableAdd, static_cast<CAddFunctTableRequest&>(request).Address);
+        box::BuildFunctTableEntry(frame, box::kFunctTableAdd,
+                                  static_cast<CAddFunctTableRequest&>(request).Address);
     } else {
         box::BuildFunctTableEntry(frame, box::kFunctTableDelete,
                                   static_cast<CDeleteFunctTableRequest&>(request).Address);
@@ -210,54 +212,9 @@ std::uint32_t CPassThruDevice::Ioctl(std::uint32_t channelId, std::uint32_t ioct
 }
 
 std::uint32_t CPassThruDevice::DispatchIoctl(std::uint32_t ioctlId, void* input, void* output) {
-    switch (ioctlId) {
-        case GET_CONFIG:
-            return GetConfig(static_cast<SCONFIG_LIST*>(input));
-        case SET_CONFIG:
-            return SetConfig(static_cast<SCONFIG_LIST*>(input));
-        case READ_VBATT:
-            return ReadVbatt(static_cast<unsigned long*>(output));
-        case FIVE_BAUD_INIT:
-            return FiveBaudInit(static_cast<SBYTE_ARRAY*>(input), static_cast<SBYTE_ARRAY*>(output));
-        case FAST_INIT:
-            return FastInit(static_cast<PASSTHRU_MSG*>(input), static_cast<PASSTHRU_MSG*>(output));
-        case CLEAR_TX_BUFFER:
-            return ClearTxBuffer();
-        case CLEAR_RX_BUFFER:
-            return ClearRxBuffer();
-        case CLEAR_PERIODIC_MSGS:
-            return ClearPeriodicMsgs();
-        case CLEAR_MSG_FILTERS:
-            return ClearMsgFilters();
-        case CLEAR_FUNCT_MSG_LOOKUP_TABLE:
-            return ClearFunctMsgLookupTable();
-        case ADD_TO_FUNCT_MSG_LOOKUP_TABLE:
-            return AddToFunctMsgLookupTable(static_cast<SBYTE_ARRAY*>(input));
-        case DELETE_FROM_FUNCT_MSG_LOOKUP_TABLE:
-            return DeleteFromFunctMsgLookupTable(static_cast<SBYTE_ARRAY*>(input));
-        case IOCTL_SET_RXSTATUS_MASK:
-            return SetRxStatusMask(static_cast<SBYTE_ARRAY*>(input));
-        case IOCTL_BOX_COMMAND_3D:
-            return BoxCommand3D(input, output);
-        case IOCTL_BOX_COMMAND_21:
-            return BoxCommand21(input, output);
-        case IOCTL_BOX_COMMAND_22:
-            return BoxCommand22(input, output);
-        case IOCTL_BOX_COMMAND_23:
-            return BoxCommand23(input, output);
-        case IOCTL_BOX_COMMAND_24:
-            return BoxCommand24(input, output);
-        case IOCTL_BOX_COMMAND_25:
-            return BoxCommand25(input, output);
-        case IOCTL_BOX_COMMAND_30:
-            return BoxCommand30(input, output);
-        case IOCTL_BOX_COMMAND_31:
-            return BoxCommand31(input, output);
-        case IOCTL_BOX_COMMAND_32:
-            return BoxCommand32(input, output);
-        default:
-            return ERR_INVALID_IOCTL_ID;
-    }
+    const zeph::IoctlOperation* row = zeph::FindIoctl(ioctlId);
+    if (row == nullptr) return ERR_INVALID_IOCTL_ID;
+    return row->run(*this, input, output);
 }
 
 std::uint32_t CPassThruDevice::GetConfig(SCONFIG_LIST* list) {
@@ -278,8 +235,9 @@ std::uint32_t CPassThruDevice::SetConfig(SCONFIG_LIST* list) {
     if (list->NumOfParams > 0 && list->ConfigPtr == nullptr) return ERR_NULL_PARAMETER;
     // A value out of its range refuses the list before any value changes.
     for (unsigned long i = 0; i < list->NumOfParams; ++i) {
-        std::uint32_t status = zeph::CheckConfigValue(static_cast<std::uint32_t>(list->ConfigPtr[i].Parameter),
-                                                      static_cast<std::uint32_t>(list->ConfigPtr[i].Value));
+        std::uint32_t status =
+            zeph::CheckConfigValue(static_cast<std::uint32_t>(list->ConfigPtr[i].Parameter),
+                                   static_cast<std::uint32_t>(list->ConfigPtr[i].Value));
         if (status != 0) return status;
     }
     for (unsigned long i = 0; i < list->NumOfParams; ++i) {

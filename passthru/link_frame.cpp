@@ -107,111 +107,111 @@ std::vector<std::uint8_t> CLinkFrame::Encode() {
 
 CLinkFrameParser::CLinkFrameParser(std::size_t maxData)
     : m_maxData(maxData < kLinkMaxData ? maxData : kLinkMaxData) {
-    m_candidate.reserve(m_maxData + kLinkOverhead);
-    m_input.reserve(kLinkMaxWireSize * 2);
+    m_Candidate.reserve(m_maxData + kLinkOverhead);
+    m_Input.reserve(kLinkMaxWireSize * 2);
 }
 
 void CLinkFrameParser::Feed(const std::uint8_t* data, std::size_t size) {
     if (data == nullptr || size == 0) return;
     if (m_inputPos > 0) {
-        m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(m_inputPos));
+        m_Input.erase(m_Input.begin(), m_Input.begin() + static_cast<std::ptrdiff_t>(m_inputPos));
         m_inputPos = 0;
     }
-    m_input.insert(m_input.end(), data, data + size);
+    m_Input.insert(m_Input.end(), data, data + size);
 }
 
 void CLinkFrameParser::Reset() {
-    m_state = State::Command;
-    m_pos = 0;
-    m_sum = 0;
-    m_candidate.clear();
-    m_input.clear();
+    m_State = State::Command;
+    m_nPos = 0;
+    m_nSum = 0;
+    m_Candidate.clear();
+    m_Input.clear();
     m_inputPos = 0;
 }
 
 bool CLinkFrameParser::Next(CLinkFrame* frame) {
-    while (m_inputPos < m_input.size()) {
-        std::uint8_t byte = m_input[m_inputPos++];
+    while (m_inputPos < m_Input.size()) {
+        std::uint8_t byte = m_Input[m_inputPos++];
         if (Step(byte)) {
-            if (frame != nullptr) *frame = m_work;
-            if (m_inputPos == m_input.size()) {
-                m_input.clear();
+            if (frame != nullptr) *frame = m_Work;
+            if (m_inputPos == m_Input.size()) {
+                m_Input.clear();
                 m_inputPos = 0;
             }
             return true;
         }
     }
-    m_input.clear();
+    m_Input.clear();
     m_inputPos = 0;
     return false;
 }
 
 void CLinkFrameParser::Reject(bool rescan) {
-    ++m_dropped;
+    ++m_nDropped;
     // An oversize header that failed its checksum was noise: the next frame may start at any of the
     // bytes taken for it. A frame of a receivable length that failed its checksum is dropped whole.
-    if (rescan && m_candidate.size() > 1) {
-        m_input.insert(m_input.begin() + static_cast<std::ptrdiff_t>(m_inputPos), m_candidate.begin() + 1,
-                       m_candidate.end());
+    if (rescan && m_Candidate.size() > 1) {
+        m_Input.insert(m_Input.begin() + static_cast<std::ptrdiff_t>(m_inputPos), m_Candidate.begin() + 1,
+                       m_Candidate.end());
     }
-    m_candidate.clear();
-    m_state = State::Command;
-    m_pos = 0;
-    m_sum = 0;
+    m_Candidate.clear();
+    m_State = State::Command;
+    m_nPos = 0;
+    m_nSum = 0;
 }
 
 bool CLinkFrameParser::Step(std::uint8_t byte) {
-    m_candidate.push_back(byte);
-    switch (m_state) {
+    m_Candidate.push_back(byte);
+    switch (m_State) {
         case State::Command:
-            m_work.Command = byte;
-            m_sum = byte;
-            m_state = State::Header;
+            m_Work.Command = byte;
+            m_nSum = byte;
+            m_State = State::Header;
             return false;
         case State::Header:
-            m_work.Sequence = static_cast<std::uint8_t>(byte >> 5);
-            m_work.Length = static_cast<std::uint16_t>((byte & 0x1Fu) << 8);
-            m_sum = static_cast<std::uint8_t>(m_sum + byte);
-            m_state = State::LengthLow;
+            m_Work.Sequence = static_cast<std::uint8_t>(byte >> 5);
+            m_Work.Length = static_cast<std::uint16_t>((byte & 0x1Fu) << 8);
+            m_nSum = static_cast<std::uint8_t>(m_nSum + byte);
+            m_State = State::LengthLow;
             return false;
         case State::LengthLow:
-            m_work.Length = static_cast<std::uint16_t>(m_work.Length + byte);
-            m_sum = static_cast<std::uint8_t>(m_sum + byte);
-            m_pos = 0;
-            m_state = m_work.Length > m_maxData ? State::Oversize : State::Data;
+            m_Work.Length = static_cast<std::uint16_t>(m_Work.Length + byte);
+            m_nSum = static_cast<std::uint8_t>(m_nSum + byte);
+            m_nPos = 0;
+            m_State = m_Work.Length > m_maxData ? State::Oversize : State::Data;
             return false;
         case State::Oversize:
             // Too long to receive. Its checksum tells a real frame, dropped whole so that the frame
             // after it is read cleanly, from a noise header, whose bytes are scanned again.
-            if (m_pos < m_work.Length) {
-                ++m_pos;
-                m_sum = static_cast<std::uint8_t>(m_sum + byte);
+            if (m_nPos < m_Work.Length) {
+                ++m_nPos;
+                m_nSum = static_cast<std::uint8_t>(m_nSum + byte);
                 return false;
             }
-            if (byte == m_sum) {
-                ++m_dropped;
-                m_candidate.clear();
-                m_state = State::Command;
-                m_pos = 0;
-                m_sum = 0;
+            if (byte == m_nSum) {
+                ++m_nDropped;
+                m_Candidate.clear();
+                m_State = State::Command;
+                m_nPos = 0;
+                m_nSum = 0;
             } else {
                 Reject(true);
             }
             return false;
         case State::Data:
-            if (m_pos < m_work.Length) {
-                m_work.Data[m_pos++] = byte;
-                m_sum = static_cast<std::uint8_t>(m_sum + byte);
+            if (m_nPos < m_Work.Length) {
+                m_Work.Data[m_nPos++] = byte;
+                m_nSum = static_cast<std::uint8_t>(m_nSum + byte);
                 return false;
             }
-            if (byte != m_sum) {
+            if (byte != m_nSum) {
                 Reject(false);
                 return false;
             }
-            m_work.Checksum = byte;
-            m_candidate.clear();
-            m_state = State::Command;
-            m_pos = 0;
+            m_Work.Checksum = byte;
+            m_Candidate.clear();
+            m_State = State::Command;
+            m_nPos = 0;
             return true;
     }
     return false;

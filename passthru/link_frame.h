@@ -78,24 +78,24 @@ public:
     void Reset();
 
     // Frames dropped so far for a wrong checksum or an oversize length.
-    std::uint32_t DroppedFrames() const { return m_dropped; }
+    std::uint32_t DroppedFrames() const { return m_nDropped; }
     // True while part of a frame has been received.
-    bool InFrame() const { return !m_candidate.empty(); }
+    bool InFrame() const { return !m_Candidate.empty(); }
 
 private:
     enum class State { Command, Header, LengthLow, Data, Oversize };
-    // Returns true when the byte completed a frame in m_work.
+    // Returns true when the byte completed a frame in m_Work.
     bool Step(std::uint8_t byte);
     void Reject(bool rescan);
 
-    State m_state = State::Command;
-    std::uint8_t m_sum = 0;
-    std::size_t m_pos = 0;
-    CLinkFrame m_work;
-    std::vector<std::uint8_t> m_candidate;  // bytes of the frame being assembled
-    std::vector<std::uint8_t> m_input;      // bytes queued, not yet parsed
+    State m_State = State::Command;
+    std::uint8_t m_nSum = 0;
+    std::size_t m_nPos = 0;
+    CLinkFrame m_Work;
+    std::vector<std::uint8_t> m_Candidate;  // bytes of the frame being assembled
+    std::vector<std::uint8_t> m_Input;      // bytes queued, not yet parsed
     std::size_t m_inputPos = 0;
-    std::uint32_t m_dropped = 0;
+    std::uint32_t m_nDropped = 0;
     std::size_t m_maxData;
 };
 

@@ -11,23 +11,23 @@ public:
     CLock(const CLock&) = delete;
     CLock& operator=(const CLock&) = delete;
 
-    void Enter() { m_mutex.lock(); }
-    void Leave() { m_mutex.unlock(); }
+    void Enter() { m_Mutex.lock(); }
+    void Leave() { m_Mutex.unlock(); }
 
 private:
-    std::mutex m_mutex;
+    std::mutex m_Mutex;
 };
 
 // Holds a lock from construction to destruction.
 class CAutoLock {
 public:
-    explicit CAutoLock(CLock& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~CAutoLock() { m_lock.Leave(); }
+    explicit CAutoLock(CLock& lock) : m_Lock(lock) { m_Lock.Enter(); }
+    ~CAutoLock() { m_Lock.Leave(); }
     CAutoLock(const CAutoLock&) = delete;
     CAutoLock& operator=(const CAutoLock&) = delete;
 
 private:
-    CLock& m_lock;
+    CLock& m_Lock;
 };
 
 #endif  // QUENTA_PASSTHRU_LOCK_H

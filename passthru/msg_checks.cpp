@@ -31,17 +31,40 @@ struct Range {
 };
 
 constexpr Range kRanges[] = {
-    {DATA_RATE, 5, 500000},     {LOOPBACK, 0, 1},          {NODE_ADDRESS, 0, 0xFF},   {NETWORK_LINE, 0, 2},
-    {P1_MIN, 0, 0xFFFF},        {P1_MAX, 1, 0xFFFF},       {P2_MIN, 0, 0xFFFF},       {P2_MAX, 0, 0xFFFF},
-    {P3_MIN, 0, 0xFFFF},        {P3_MAX, 0, 0xFFFF},       {P4_MIN, 0, 0xFFFF},       {P4_MAX, 0, 0xFFFF},
-    {W1, 0, 0xFFFF},            {W2, 0, 0xFFFF},           {W3, 0, 0xFFFF},           {W4, 0, 0xFFFF},
-    {W5, 0, 0xFFFF},            {TIDLE, 0, 0xFFFF},        {TINIL, 0, 0xFFFF},        {TWUP, 0, 0xFFFF},
-    {PARITY, 0, 2},             {BIT_SAMPLE_POINT, 0, 100}, {SYNC_JUMP_WIDTH, 0, 100}, {W0, 0, 0xFFFF},
-    {T1_MAX, 0, 0xFFFF},        {T2_MAX, 0, 0xFFFF},       {T4_MAX, 0, 0xFFFF},       {T5_MAX, 0, 0xFFFF},
-    {ISO15765_BS, 0, 0xFF},     {ISO15765_STMIN, 0, 0xFF},
+    {DATA_RATE, 5, 500000},
+    {LOOPBACK, 0, 1},
+    {NODE_ADDRESS, 0, 0xFF},
+    {NETWORK_LINE, 0, 2},
+    {P1_MIN, 0, 0xFFFF},
+    {P1_MAX, 1, 0xFFFF},
+    {P2_MIN, 0, 0xFFFF},
+    {P2_MAX, 0, 0xFFFF},
+    {P3_MIN, 0, 0xFFFF},
+    {P3_MAX, 0, 0xFFFF},
+    {P4_MIN, 0, 0xFFFF},
+    {P4_MAX, 0, 0xFFFF},
+    {W1, 0, 0xFFFF},
+    {W2, 0, 0xFFFF},
+    {W3, 0, 0xFFFF},
+    {W4, 0, 0xFFFF},
+    {W5, 0, 0xFFFF},
+    {TIDLE, 0, 0xFFFF},
+    {TINIL, 0, 0xFFFF},
+    {TWUP, 0, 0xFFFF},
+    {PARITY, 0, 2},
+    {BIT_SAMPLE_POINT, 0, 100},
+    {SYNC_JUMP_WIDTH, 0, 100},
+    {W0, 0, 0xFFFF},
+    {T1_MAX, 0, 0xFFFF},
+    {T2_MAX, 0, 0xFFFF},
+    {T4_MAX, 0, 0xFFFF},
+    {T5_MAX, 0, 0xFFFF},
+    {ISO15765_BS, 0, 0xFF},
+    {ISO15765_STMIN, 0, 0xFF},
 };
 
-constexpr std::uint32_t kConnectFlags = CAN_29BIT_ID | ISO9141_NO_CHECKSUM | CAN_ID_BOTH | ISO9141_K_LINE_ONLY;
+constexpr std::uint32_t kConnectFlags =
+    CAN_29BIT_ID | ISO9141_NO_CHECKSUM | CAN_ID_BOTH | ISO9141_K_LINE_ONLY;
 
 }  // namespace
 
@@ -57,10 +80,11 @@ std::uint32_t CheckPeriodicMessage(std::uint32_t channelProtocol, const PASSTHRU
     return CheckTxMessage(channelProtocol, msg);
 }
 
-std::uint32_t CheckFilter(std::uint32_t channelProtocol, const PASSTHRU_MSG& mask, const PASSTHRU_MSG& pattern,
-                          const PASSTHRU_MSG* flowControl) {
+std::uint32_t CheckFilter(std::uint32_t channelProtocol, const PASSTHRU_MSG& mask,
+                          const PASSTHRU_MSG& pattern, const PASSTHRU_MSG* flowControl) {
     if (flowControl != nullptr) return ERR_INVALID_MSG;
-    if (mask.ProtocolID != channelProtocol || pattern.ProtocolID != channelProtocol) return ERR_MSG_PROTOCOL_ID;
+    if (mask.ProtocolID != channelProtocol || pattern.ProtocolID != channelProtocol)
+        return ERR_MSG_PROTOCOL_ID;
     if (mask.DataSize != pattern.DataSize || mask.TxFlags != pattern.TxFlags) return ERR_INVALID_MSG;
     if (mask.DataSize == 0 || mask.DataSize > kMaxFilterData) return ERR_INVALID_MSG;
     return 0;

@@ -22,8 +22,8 @@ std::uint32_t CheckTxMessage(std::uint32_t channelProtocol, const PASSTHRU_MSG& 
 std::uint32_t CheckPeriodicMessage(std::uint32_t channelProtocol, const PASSTHRU_MSG& msg);
 // A pass or block filter: no flow-control message; mask and pattern of the channel's protocol, of
 // one length (1 to kMaxFilterData bytes) and with the same TxFlags.
-std::uint32_t CheckFilter(std::uint32_t channelProtocol, const PASSTHRU_MSG& mask, const PASSTHRU_MSG& pattern,
-                          const PASSTHRU_MSG* flowControl);
+std::uint32_t CheckFilter(std::uint32_t channelProtocol, const PASSTHRU_MSG& mask,
+                          const PASSTHRU_MSG& pattern, const PASSTHRU_MSG* flowControl);
 // ERR_INVALID_FLAGS when a bit that the interface reserves is set.
 std::uint32_t CheckConnectFlags(std::uint32_t flags);
 // ERR_INVALID_IOCTL_VALUE for a value outside the parameter's range; parameters without a range

@@ -24,11 +24,11 @@ public:
     std::uint32_t Id() const;
 
 private:
-    mutable CLock m_lock;
-    std::uint32_t m_id = 0;
-    std::uint32_t m_type = 0;
-    PASSTHRU_MSG m_mask{};
-    PASSTHRU_MSG m_pattern{};
+    mutable CLock m_Lock;
+    std::uint32_t m_nId = 0;
+    std::uint32_t m_nType = 0;
+    PASSTHRU_MSG m_Mask{};
+    PASSTHRU_MSG m_Pattern{};
 };
 
 class CMsgFilterTable {
@@ -45,7 +45,7 @@ public:
     bool Accepts(const PASSTHRU_MSG* msg) const;
 
 private:
-    CMsgFilter m_slots[kSlots];
+    CMsgFilter m_Slots[kSlots];
 };
 
 #endif  // QUENTA_PASSTHRU_MSG_FILTER_H

@@ -16,49 +16,49 @@ CMsgQueue::CMsgQueue() = default;
 
 bool CMsgQueue::Init(std::uint32_t capacity) {
     if (capacity == 0 || capacity >= 0x10000) return false;
-    if (!m_notEmpty.Valid() || !m_notFull.Valid() || !m_empty.Valid() || !m_shutdown.Valid()) return false;
-    CAutoLock lock(m_lock);
+    if (!m_notEmpty.Valid() || !m_notFull.Valid() || !m_Empty.Valid() || !m_Shutdown.Valid()) return false;
+    CAutoLock lock(m_Lock);
     try {
-        m_slots.assign(capacity + 1, PASSTHRU_MSG{});
+        m_Slots.assign(capacity + 1, PASSTHRU_MSG{});
     } catch (const std::bad_alloc&) {
         return false;
     }
     m_slotCount = capacity + 1;
-    m_read = m_write = 0;
-    m_flags = 0;
+    m_nRead = m_nWrite = 0;
+    m_nFlags = 0;
     m_notEmpty.Reset();
     m_notFull.Set();
-    m_empty.Set();
+    m_Empty.Set();
     return true;
 }
 
 bool CMsgQueue::Push(const PASSTHRU_MSG* msg) {
-    CAutoLock lock(m_lock);
+    CAutoLock lock(m_Lock);
     if (m_slotCount == 0 || msg == nullptr) return false;
     bool pushed = false;
     if (IsFullLocked()) {
-        m_flags |= kOverflow;
+        m_nFlags |= kOverflow;
     } else {
-        m_slots[m_write] = *msg;
-        m_write = (m_write + 1) % m_slotCount;
+        m_Slots[m_nWrite] = *msg;
+        m_nWrite = (m_nWrite + 1) % m_slotCount;
         if (IsFullLocked()) m_notFull.Reset();
         pushed = true;
     }
     m_notEmpty.Set();
-    m_empty.Reset();
+    m_Empty.Reset();
     return pushed;
 }
 
 bool CMsgQueue::Pop(PASSTHRU_MSG* msg) {
-    CAutoLock lock(m_lock);
+    CAutoLock lock(m_Lock);
     if (m_slotCount == 0) return false;
     bool taken = false;
-    if (m_read != m_write) {
-        if (msg != nullptr) *msg = m_slots[m_read];
-        m_read = (m_read + 1) % m_slotCount;
-        if (m_read == m_write) {
+    if (m_nRead != m_nWrite) {
+        if (msg != nullptr) *msg = m_Slots[m_nRead];
+        m_nRead = (m_nRead + 1) % m_slotCount;
+        if (m_nRead == m_nWrite) {
             m_notEmpty.Reset();
-            m_empty.Set();
+            m_Empty.Set();
         }
         taken = true;
     }
@@ -67,33 +67,33 @@ bool CMsgQueue::Pop(PASSTHRU_MSG* msg) {
 }
 
 void CMsgQueue::Clear() {
-    CAutoLock lock(m_lock);
-    m_read = m_write = 0;
+    CAutoLock lock(m_Lock);
+    m_nRead = m_nWrite = 0;
     m_notEmpty.Reset();
-    m_empty.Set();
+    m_Empty.Set();
     m_notFull.Set();
 }
 
 bool CMsgQueue::TestAndClearOverflow() {
-    CAutoLock lock(m_lock);
-    bool set = (m_flags & kOverflow) != 0;
-    m_flags &= ~kOverflow;
+    CAutoLock lock(m_Lock);
+    bool set = (m_nFlags & kOverflow) != 0;
+    m_nFlags &= ~kOverflow;
     return set;
 }
 
 std::uint32_t CMsgQueue::Count() const {
-    CAutoLock lock(m_lock);
+    CAutoLock lock(m_Lock);
     if (m_slotCount == 0) return 0;
-    return (m_write + m_slotCount - m_read) % m_slotCount;
+    return (m_nWrite + m_slotCount - m_nRead) % m_slotCount;
 }
 
 void CMsgQueue::Shutdown() {
-    m_shutdown.Set();
+    m_Shutdown.Set();
 }
 
 int CMsgQueue::WaitFor(platform::CEvent& ready, std::uint32_t milliseconds, platform::CEvent* extra) {
     if (ready.IsSet()) return 0;
-    platform::CEvent* waits[3] = {&ready, &m_shutdown, extra};
+    platform::CEvent* waits[3] = {&ready, &m_Shutdown, extra};
     int which = platform::WaitAny(waits, extra != nullptr ? 3 : 2, ToTimeout(milliseconds));
     if (which == 0) return 0;
     return which == platform::kWaitTimeout ? platform::kWaitTimeout : kStopped;

@@ -36,19 +36,19 @@ public:
     int WaitNotFull(std::uint32_t milliseconds, platform::CEvent* extra = nullptr);
 
 private:
-    bool IsFullLocked() const { return (m_write + 1) % m_slotCount == m_read; }
+    bool IsFullLocked() const { return (m_nWrite + 1) % m_slotCount == m_nRead; }
     int WaitFor(platform::CEvent& ready, std::uint32_t milliseconds, platform::CEvent* extra);
 
-    mutable CLock m_lock;
+    mutable CLock m_Lock;
     std::uint32_t m_slotCount = 0;
-    std::uint32_t m_write = 0;
-    std::uint32_t m_read = 0;
-    std::vector<PASSTHRU_MSG> m_slots;
-    std::uint32_t m_flags = 0;
+    std::uint32_t m_nWrite = 0;
+    std::uint32_t m_nRead = 0;
+    std::vector<PASSTHRU_MSG> m_Slots;
+    std::uint32_t m_nFlags = 0;
     platform::CEvent m_notEmpty{platform::CEvent::Mode::kManualReset, false};
     platform::CEvent m_notFull{platform::CEvent::Mode::kManualReset, true};
-    platform::CEvent m_empty{platform::CEvent::Mode::kManualReset, true};
-    platform::CEvent m_shutdown{platform::CEvent::Mode::kManualReset, false};
+    platform::CEvent m_Empty{platform::CEvent::Mode::kManualReset, true};
+    platform::CEvent m_Shutdown{platform::CEvent::Mode::kManualReset, false};
 };
 
 #endif  // QUENTA_PASSTHRU_MSG_QUEUE_H

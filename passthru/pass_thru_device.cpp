@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "passthru/box_commands.h"
+#include "passthru/device_operations.h"
 #include "passthru/msg_checks.h"
 #include "passthru/zeph32_vendor.h"
 
@@ -239,56 +240,8 @@ void CPassThruDevice::Dispatch(std::uint32_t message, const RequestPtr& request,
         request->Complete(ERR_ORG_ERROR_EVENT_OCCURED);
         return;
     }
-    std::uint32_t status = ERR_NOT_SUPPORTED;
-    CRequest& r = *request;
-    switch (message) {
-        case PTM_CONNECT:
-            status = OnConnect(static_cast<CConnectRequest&>(r));
-            break;
-        case PTM_CHECK_LINK:
-            status = OnCheckLink(static_cast<CLinkCheckRequest&>(r));
-            break;
-        case PTM_TRANSMIT:
-            status = OnTransmit(static_cast<CTransmitRequest&>(r));
-            break;
-        case PTM_TRANSMIT_PERIODIC:
-            status = OnTransmitPeriodic(static_cast<CPeriodicTransmitRequest&>(r));
-            break;
-        case PTM_SET_PROG_VOLTAGE:
-            status = OnSetProgVoltage(static_cast<CProgVoltageRequest&>(r));
-            break;
-        case PTM_GET_CONFIG:
-            status = OnGetConfig(static_cast<CGetConfigRequest&>(r));
-            break;
-        case PTM_SET_CONFIG:
-            status = OnSetConfig(static_cast<CSetConfigRequest&>(r));
-            break;
-        case PTM_READ_VBATT:
-            status = OnReadVbatt(static_cast<CReadVbattRequest&>(r));
-            break;
-        case PTM_FIVE_BAUD_INIT:
-            status = OnFiveBaudInit(static_cast<CFiveBaudInitRequest&>(r));
-            break;
-        case PTM_FAST_INIT:
-            status = OnFastInit(static_cast<CFastInitRequest&>(r));
-            break;
-        case PTM_CLEAR_FUNCT_TABLE:
-        case PTM_ADD_FUNCT_TABLE:
-        case PTM_DELETE_FUNCT_TABLE:
-            status = OnFunctTable(message, r);
-            break;
-        case PTM_DISCONNECT:
-            status = OnDisconnect(static_cast<CDisconnectRequest&>(r));
-            break;
-        case PTM_READ_VERSION:
-            status = OnReadVersion(static_cast<CReadVersionRequest&>(r));
-            break;
-        case PTM_RAW_COMMAND:
-            status = OnRawCommand(static_cast<CRawCommandRequest&>(r));
-            break;
-        default:
-            break;
-    }
+    const zeph::ThreadOperation* row = zeph::FindThreadOperation(message);
+    std::uint32_t status = row != nullptr ? row->run(*this, *request) : ERR_NOT_SUPPORTED;
     request->Complete(status);
 }
 

@@ -22,6 +22,10 @@
 #include "platform/event.h"
 #include "platform/j2534.h"
 
+namespace zeph {
+struct DeviceOperationRows;
+}
+
 class CPassThruDevice {
 public:
     CPassThruDevice();
@@ -116,7 +120,9 @@ protected:
                   std::uint32_t ackStatus);
     std::uint32_t DecodeRxMessage(const CLinkFrame& frame);
 
-    // Command builders, run on the command thread.
+    // The rows of the command thread's operations reach the builders below.
+    friend struct zeph::DeviceOperationRows;
+    // Command builders, run on the command thread (device_operations.h).
     virtual std::uint32_t OnConnect(CConnectRequest& request);
     std::uint32_t OnCheckLink(CLinkCheckRequest& request);
     std::uint32_t OnTransmit(CTransmitRequest& request);
@@ -144,7 +150,8 @@ protected:
     template <class TTable>
     std::uint32_t StopOnChannel(std::uint32_t channelId, const std::unique_ptr<TTable>& table,
                                 std::uint32_t id);
-    // The operations behind the gate, which Ioctl dispatches to.
+    // The operations behind the gate, which Ioctl dispatches to through their rows
+    // (device_operations.h).
     std::uint32_t DispatchIoctl(std::uint32_t ioctlId, void* input, void* output);
 
     // Reply hand-over: the receiver stores a reply only for the transaction that waits for it.

@@ -30,20 +30,20 @@ public:
 private:
     void Run(EventPtr stop, std::uint32_t id, std::uint32_t interval);
 
-    mutable CLock m_lock;
-    CPassThruDevice* m_device = nullptr;
-    std::uint32_t m_id = 0;
-    PASSTHRU_MSG m_msg{};
-    std::uint32_t m_interval = 0;
-    std::thread m_thread;
-    EventPtr m_stop;
+    mutable CLock m_Lock;
+    CPassThruDevice* m_pDevice = nullptr;
+    std::uint32_t m_nId = 0;
+    PASSTHRU_MSG m_Msg{};
+    std::uint32_t m_nInterval = 0;
+    std::thread m_Thread;
+    EventPtr m_Stop;
 };
 
 class CPeriodicMsgTable {
 public:
     static constexpr std::uint32_t kSlots = 10;
 
-    explicit CPeriodicMsgTable(CPassThruDevice* device) : m_device(device) {}
+    explicit CPeriodicMsgTable(CPassThruDevice* device) : m_pDevice(device) {}
     virtual ~CPeriodicMsgTable();
     CPeriodicMsgTable(const CPeriodicMsgTable&) = delete;
     CPeriodicMsgTable& operator=(const CPeriodicMsgTable&) = delete;
@@ -54,8 +54,8 @@ public:
     std::uint32_t GetMessage(std::uint32_t msgId, PASSTHRU_MSG* out) const;
 
 private:
-    CPassThruDevice* m_device;
-    CPeriodicMsg m_slots[kSlots];
+    CPassThruDevice* m_pDevice;
+    CPeriodicMsg m_Slots[kSlots];
 };
 
 #endif  // QUENTA_PASSTHRU_PERIODIC_MSG_H

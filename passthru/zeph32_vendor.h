@@ -77,7 +77,8 @@ typedef struct {
     unsigned long PortCount; /* entries of the port list */
     /* "USB", "COM1" .. "COM4" in table order, then the stored port when it is none of them */
     char PortNames[ZEPH32_SETUP_MAX_PORTS][ZEPH32_SETUP_PORT_NAME];
-    unsigned long PortIndex[ZEPH32_SETUP_MAX_PORTS]; /* port-table row; 0 is "USB"; or ZEPH32_SETUP_PATH_ENTRY */
+    unsigned long
+        PortIndex[ZEPH32_SETUP_MAX_PORTS]; /* port-table row; 0 is "USB"; or ZEPH32_SETUP_PATH_ENTRY */
     unsigned long BaudCount;
     char BaudTexts[ZEPH32_SETUP_MAX_BAUDS][16]; /* "9600 bps" .. */
     unsigned long BaudRates[ZEPH32_SETUP_MAX_BAUDS];

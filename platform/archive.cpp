@@ -45,12 +45,12 @@ void StoreLe(std::vector<std::uint8_t>& out, T value) {
 
 const std::uint8_t* CArchiveReader::Take(std::size_t n) {
     if (n > Remaining()) {
-        throw ArchiveError(ArchiveError::kEndOfFile, "archive ends at byte " + std::to_string(data_.size()) +
+        throw ArchiveError(ArchiveError::kEndOfFile, "archive ends at byte " + std::to_string(m_Data.size()) +
                                                          " inside a value of " + std::to_string(n) +
                                                          " bytes");
     }
-    const std::uint8_t* p = data_.data() + pos_;
-    pos_ += n;
+    const std::uint8_t* p = m_Data.data() + m_nPos;
+    m_nPos += n;
     return p;
 }
 
@@ -135,25 +135,25 @@ std::uint32_t CArchiveReader::ReadSchema(std::uint32_t maxKnown) {
 }
 
 void CArchiveWriter::WriteU8(std::uint8_t v) {
-    data_.push_back(v);
+    m_Data.push_back(v);
 }
 void CArchiveWriter::WriteU16(std::uint16_t v) {
-    StoreLe(data_, v);
+    StoreLe(m_Data, v);
 }
 void CArchiveWriter::WriteU32(std::uint32_t v) {
-    StoreLe(data_, v);
+    StoreLe(m_Data, v);
 }
 void CArchiveWriter::WriteI16(std::int16_t v) {
-    StoreLe(data_, v);
+    StoreLe(m_Data, v);
 }
 void CArchiveWriter::WriteI32(std::int32_t v) {
-    StoreLe(data_, v);
+    StoreLe(m_Data, v);
 }
 void CArchiveWriter::WriteF32(float v) {
-    StoreLe(data_, v);
+    StoreLe(m_Data, v);
 }
 void CArchiveWriter::WriteF64(double v) {
-    StoreLe(data_, v);
+    StoreLe(m_Data, v);
 }
 
 void CArchiveWriter::WriteCount(std::uint32_t count) {
@@ -183,15 +183,15 @@ void CArchiveWriter::WriteString(std::string_view s) {
 }
 
 std::uint8_t* CArchiveWriter::Extend(std::size_t n) {
-    const std::size_t start = data_.size();
-    data_.resize(start + n);
-    return data_.data() + start;
+    const std::size_t start = m_Data.size();
+    m_Data.resize(start + n);
+    return m_Data.data() + start;
 }
 
 void CArchiveWriter::WriteBytes(const void* src, std::size_t n) {
     if (n == 0) return;
     const auto* p = static_cast<const std::uint8_t*>(src);
-    data_.insert(data_.end(), p, p + n);
+    m_Data.insert(m_Data.end(), p, p + n);
 }
 
 }  // namespace platform

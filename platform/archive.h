@@ -31,18 +31,18 @@ public:
         kBadSchema,  // a schema above the newest the reader knows, or a record of another kind
         kBadValue,   // a value that cannot be right (a Unicode string marker, a string too long to write)
     };
-    ArchiveError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
-    Kind kind() const { return kind_; }
+    ArchiveError(Kind kind, const std::string& what) : std::runtime_error(what), m_Kind(kind) {}
+    Kind kind() const { return m_Kind; }
 
 private:
-    Kind kind_;
+    Kind m_Kind;
 };
 
 // Reads from a byte span that the caller keeps alive (a file loaded into
 // memory). Never reads outside the span.
 class CArchiveReader {
 public:
-    explicit CArchiveReader(std::span<const std::uint8_t> data) : data_(data) {}
+    explicit CArchiveReader(std::span<const std::uint8_t> data) : m_Data(data) {}
 
     std::uint8_t ReadU8();
     std::uint16_t ReadU16();
@@ -72,15 +72,15 @@ public:
     // allocating a structure whose size is known from earlier fields.
     void Require(std::size_t n) const;
 
-    std::size_t Position() const { return pos_; }
-    std::size_t Remaining() const { return data_.size() - pos_; }
-    bool AtEnd() const { return pos_ == data_.size(); }
+    std::size_t Position() const { return m_nPos; }
+    std::size_t Remaining() const { return m_Data.size() - m_nPos; }
+    bool AtEnd() const { return m_nPos == m_Data.size(); }
 
 private:
     const std::uint8_t* Take(std::size_t n);
 
-    std::span<const std::uint8_t> data_;
-    std::size_t pos_ = 0;
+    std::span<const std::uint8_t> m_Data;
+    std::size_t m_nPos = 0;
 };
 
 // Appends to a byte vector in the same layout.
@@ -101,12 +101,12 @@ public:
     std::uint8_t* Extend(std::size_t n);
     void WriteSchema(std::uint32_t schema) { WriteU32(schema); }
 
-    const std::vector<std::uint8_t>& Data() const { return data_; }
-    std::vector<std::uint8_t> Take() { return std::move(data_); }
-    std::size_t Size() const { return data_.size(); }
+    const std::vector<std::uint8_t>& Data() const { return m_Data; }
+    std::vector<std::uint8_t> Take() { return std::move(m_Data); }
+    std::size_t Size() const { return m_Data.size(); }
 
 private:
-    std::vector<std::uint8_t> data_;
+    std::vector<std::uint8_t> m_Data;
 };
 
 }  // namespace platform

@@ -186,7 +186,8 @@ std::string FindFileNoCase(const std::string& path) {
     auto same = [&name](const std::string& other) {
         return other.size() == name.size() &&
                std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
                });
     };
     std::string best;

@@ -56,15 +56,16 @@ pid_t ReadUntilEnd(int fd, pid_t pid, int& status, std::string& output) {
 }  // namespace
 
 CChildProcess::~CChildProcess() {
-    if (pid_ > 0) Stop(1000);
+    if (m_nPid > 0) Stop(1000);
 }
 
 bool CChildProcess::Start(const std::vector<std::string>& argv, std::string& error) {
     return Start(argv, SpawnOptions{}, error);
 }
 
-bool CChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptions& options, std::string& error) {
-    if (argv.empty() || pid_ > 0) {
+bool CChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptions& options,
+                          std::string& error) {
+    if (argv.empty() || m_nPid > 0) {
         error = "no program given, or a child already runs";
         return false;
     }
@@ -96,59 +97,59 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptio
         error += strerror(rc);
         return false;
     }
-    pid_ = pid;
-    m_out = std::move(readEnd);
-    status_ = -1;
-    buffered_.clear();
+    m_nPid = pid;
+    m_Out = std::move(readEnd);
+    m_nStatus = -1;
+    m_strBuffered.clear();
     return true;
 }
 
 bool CChildProcess::ReadLine(std::string& line, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const size_t end = buffered_.find('\n');
+        const size_t end = m_strBuffered.find('\n');
         if (end != std::string::npos) {
-            line = buffered_.substr(0, end);
-            buffered_.erase(0, end + 1);
+            line = m_strBuffered.substr(0, end);
+            m_strBuffered.erase(0, end + 1);
             return true;
         }
-        if (!m_out.Valid()) return false;
+        if (!m_Out.Valid()) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
-        pollfd p{m_out.Get(), POLLIN, 0};
+        pollfd p{m_Out.Get(), POLLIN, 0};
         const int n = poll(&p, 1, static_cast<int>(left.count()));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         char chunk[256];
-        const ssize_t got = read(m_out.Get(), chunk, sizeof chunk);
+        const ssize_t got = read(m_Out.Get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            m_out.Reset();
+            m_Out.Reset();
             continue;
         }
-        buffered_.append(chunk, static_cast<size_t>(got));
+        m_strBuffered.append(chunk, static_cast<size_t>(got));
     }
 }
 
 bool CChildProcess::Running() {
-    return pid_ > 0 && Wait(0) < 0;
+    return m_nPid > 0 && Wait(0) < 0;
 }
 
 int CChildProcess::Wait(int timeoutMs) {
-    if (pid_ <= 0) return status_;
+    if (m_nPid <= 0) return m_nStatus;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int status = 0;
-        const pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            pid_ = -1;
-            return status_;
+        const pid_t r = waitpid(m_nPid, &status, WNOHANG);
+        if (r == m_nPid) {
+            m_nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            m_nPid = -1;
+            return m_nStatus;
         }
         if (r < 0 && errno != EINTR) {
-            pid_ = -1;
-            return status_;
+            m_nPid = -1;
+            return m_nStatus;
         }
         if (std::chrono::steady_clock::now() >= deadline) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -156,11 +157,11 @@ int CChildProcess::Wait(int timeoutMs) {
 }
 
 int CChildProcess::Stop(int graceMs) {
-    if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
+    if (m_nPid <= 0) return m_nStatus;
+    kill(m_nPid, SIGTERM);
     int status = Wait(graceMs);
-    if (status < 0 && pid_ > 0) {
-        kill(pid_, SIGKILL);
+    if (status < 0 && m_nPid > 0) {
+        kill(m_nPid, SIGKILL);
         status = Wait(5000);
     }
     return status;

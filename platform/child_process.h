@@ -42,13 +42,13 @@ public:
     int Wait(int timeoutMs);
     // Asks the child to end (SIGTERM), kills it after graceMs, and returns as Wait does.
     int Stop(int graceMs);
-    int Pid() const { return pid_; }
+    int Pid() const { return m_nPid; }
 
 private:
-    int pid_ = -1;
-    CUniqueFd m_out;
-    int status_ = -1;
-    std::string buffered_;
+    int m_nPid = -1;
+    CUniqueFd m_Out;
+    int m_nStatus = -1;
+    std::string m_strBuffered;
 };
 
 // Starts a program looked up on PATH with the arguments as they are (no shell), and lets it run on
@@ -76,8 +76,8 @@ inline constexpr std::size_t kMaxCapturedOutput = 64 * 1024;
 struct ProgramOutcome {
     bool bStarted = false;
     bool bWaitFailed = false;
-    int nError = 0;          // errno when it could not be started or waited for
-    bool bExited = false;    // ended by exit (else by signal nSignal)
+    int nError = 0;        // errno when it could not be started or waited for
+    bool bExited = false;  // ended by exit (else by signal nSignal)
     int nExitStatus = 0;
     int nSignal = 0;
     std::string output;  // with captureOutput

@@ -11,16 +11,16 @@ CDynamicLibrary::~CDynamicLibrary() {
 }
 
 CDynamicLibrary::CDynamicLibrary(CDynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)),
-      path_(std::move(other.path_)),
-      lastError_(std::move(other.lastError_)) {}
+    : m_pHandle(std::exchange(other.m_pHandle, nullptr)),
+      m_strPath(std::move(other.m_strPath)),
+      m_strLastError(std::move(other.m_strLastError)) {}
 
 CDynamicLibrary& CDynamicLibrary::operator=(CDynamicLibrary&& other) noexcept {
     if (this != &other) {
         Unload();
-        handle_ = std::exchange(other.handle_, nullptr);
-        path_ = std::move(other.path_);
-        lastError_ = std::move(other.lastError_);
+        m_pHandle = std::exchange(other.m_pHandle, nullptr);
+        m_strPath = std::move(other.m_strPath);
+        m_strLastError = std::move(other.m_strLastError);
     }
     return *this;
 }
@@ -28,46 +28,46 @@ CDynamicLibrary& CDynamicLibrary::operator=(CDynamicLibrary&& other) noexcept {
 bool CDynamicLibrary::Load(const std::string& absolutePath) {
     Unload();
     if (absolutePath.empty() || absolutePath.front() != '/') {
-        lastError_ = "library path is not absolute: '" + absolutePath + "'";
+        m_strLastError = "library path is not absolute: '" + absolutePath + "'";
         return false;
     }
     dlerror();
-    handle_ = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
+    m_pHandle = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_pHandle) {
         const char* err = dlerror();
-        lastError_ = err ? err : "cannot load '" + absolutePath + "'";
+        m_strLastError = err ? err : "cannot load '" + absolutePath + "'";
         return false;
     }
-    path_ = absolutePath;
-    lastError_.clear();
+    m_strPath = absolutePath;
+    m_strLastError.clear();
     return true;
 }
 
 void CDynamicLibrary::Unload() {
-    if (handle_) {
-        dlclose(handle_);
-        handle_ = nullptr;
+    if (m_pHandle) {
+        dlclose(m_pHandle);
+        m_pHandle = nullptr;
     }
-    path_.clear();
+    m_strPath.clear();
 }
 
 void* CDynamicLibrary::Symbol(const char* name) {
-    if (!handle_) {
-        lastError_ = "no library is loaded";
+    if (!m_pHandle) {
+        m_strLastError = "no library is loaded";
         return nullptr;
     }
     if (!name || !*name) {
-        lastError_ = "empty symbol name";
+        m_strLastError = "empty symbol name";
         return nullptr;
     }
     dlerror();
-    void* address = dlsym(handle_, name);
+    void* address = dlsym(m_pHandle, name);
     if (!address) {
         const char* err = dlerror();
-        lastError_ = err ? err : std::string("symbol '") + name + "' is null in '" + path_ + "'";
+        m_strLastError = err ? err : std::string("symbol '") + name + "' is null in '" + m_strPath + "'";
         return nullptr;
     }
-    lastError_.clear();
+    m_strLastError.clear();
     return address;
 }
 

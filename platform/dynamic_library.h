@@ -23,8 +23,8 @@ public:
     // first. False with LastError() set on failure.
     bool Load(const std::string& absolutePath);
     void Unload();
-    bool IsLoaded() const { return handle_ != nullptr; }
-    const std::string& Path() const { return path_; }
+    bool IsLoaded() const { return m_pHandle != nullptr; }
+    const std::string& Path() const { return m_strPath; }
 
     // The address of an exported symbol, or nullptr with LastError() set.
     void* Symbol(const char* name);
@@ -36,12 +36,12 @@ public:
     }
 
     // The text of the last failure of this object (empty after a success).
-    const std::string& LastError() const { return lastError_; }
+    const std::string& LastError() const { return m_strLastError; }
 
 private:
-    void* handle_ = nullptr;
-    std::string path_;
-    std::string lastError_;
+    void* m_pHandle = nullptr;
+    std::string m_strPath;
+    std::string m_strLastError;
 };
 
 // The address of a symbol of a library the process has already loaded (the

@@ -13,39 +13,39 @@
 namespace platform {
 
 CEvent::CEvent(Mode mode, bool initiallySet)
-    : mode_(mode), m_fd(eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    : m_Mode(mode), m_Fd(eventfd(initiallySet ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 CEvent::~CEvent() = default;
 
 void CEvent::Set() {
-    if (!m_fd.Valid()) return;
-    sets_.fetch_add(1, std::memory_order_release);
+    if (!m_Fd.Valid()) return;
+    m_nSets.fetch_add(1, std::memory_order_release);
     std::uint64_t one = 1;
     // The counter only saturates when set billions of times without a reset; then it stays set.
-    ssize_t n = write(m_fd.Get(), &one, sizeof one);
+    ssize_t n = write(m_Fd.Get(), &one, sizeof one);
     (void)n;
 }
 
 void CEvent::Reset() {
-    if (!m_fd.Valid()) return;
+    if (!m_Fd.Valid()) return;
     std::uint64_t value = 0;
-    ssize_t n = read(m_fd.Get(), &value, sizeof value);
+    ssize_t n = read(m_Fd.Get(), &value, sizeof value);
     (void)n;
 }
 
 bool CEvent::IsSet() const {
-    if (!m_fd.Valid()) return false;
-    pollfd p{m_fd.Get(), POLLIN, 0};
+    if (!m_Fd.Valid()) return false;
+    pollfd p{m_Fd.Get(), POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return false;
     Acquired();
     return true;
 }
 
 bool CEvent::TryTake() {
-    if (!m_fd.Valid()) return false;
-    if (mode_ == Mode::kManualReset) return IsSet();
+    if (!m_Fd.Valid()) return false;
+    if (m_Mode == Mode::kManualReset) return IsSet();
     std::uint64_t value = 0;
-    if (read(m_fd.Get(), &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return false;
+    if (read(m_Fd.Get(), &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return false;
     Acquired();
     return true;
 }

@@ -19,9 +19,9 @@ public:
     CEvent& operator=(const CEvent&) = delete;
 
     // False when the descriptor could not be created; such an event is never set.
-    bool Valid() const { return m_fd.Valid(); }
-    Mode GetMode() const { return mode_; }
-    int Fd() const { return m_fd.Get(); }
+    bool Valid() const { return m_Fd.Valid(); }
+    Mode GetMode() const { return m_Mode; }
+    int Fd() const { return m_Fd.Get(); }
 
     void Set();
     void Reset();
@@ -36,11 +36,11 @@ private:
     // Called when the event was seen set: orders what the setter wrote before Set() before what the
     // waiter does next. The descriptor orders it too, but a manual-reset event is seen through
     // poll(), which ThreadSanitizer does not take as synchronisation; this atomic it does.
-    void Acquired() const { (void)sets_.load(std::memory_order_acquire); }
+    void Acquired() const { (void)m_nSets.load(std::memory_order_acquire); }
 
-    Mode mode_;
-    CUniqueFd m_fd;
-    std::atomic<unsigned long long> sets_{0};
+    Mode m_Mode;
+    CUniqueFd m_Fd;
+    std::atomic<unsigned long long> m_nSets{0};
 };
 
 constexpr int kWaitTimeout = -1;

@@ -23,26 +23,26 @@ bool IsBlank(const std::string& text) {
 }  // namespace
 
 CInstallerRecord::CInstallerRecord(unsigned fieldCount)
-    : m_texts(fieldCount + 1), m_fields(fieldCount + 1, QuentaInstallerField{0, 0, nullptr}) {}
+    : m_Texts(fieldCount + 1), m_Fields(fieldCount + 1, QuentaInstallerField{0, 0, nullptr}) {}
 
 void CInstallerRecord::SetString(unsigned field, std::string text) {
-    if (field >= m_fields.size()) return;
-    m_texts[field] = std::move(text);
-    m_fields[field].bInteger = 0;
+    if (field >= m_Fields.size()) return;
+    m_Texts[field] = std::move(text);
+    m_Fields[field].bInteger = 0;
 }
 
 void CInstallerRecord::SetInteger(unsigned field, int value) {
-    if (field >= m_fields.size()) return;
-    m_fields[field].bInteger = 1;
-    m_fields[field].nInteger = value;
+    if (field >= m_Fields.size()) return;
+    m_Fields[field].bInteger = 1;
+    m_Fields[field].nInteger = value;
 }
 
 const QuentaInstallerRecord* CInstallerRecord::Get() {
-    for (std::size_t n = 0; n < m_fields.size(); ++n)
-        m_fields[n].pszText = m_fields[n].bInteger ? nullptr : m_texts[n].c_str();
-    m_record.nFields = static_cast<unsigned>(m_fields.size() - 1);
-    m_record.pFields = m_fields.data();
-    return &m_record;
+    for (std::size_t n = 0; n < m_Fields.size(); ++n)
+        m_Fields[n].pszText = m_Fields[n].bInteger ? nullptr : m_Texts[n].c_str();
+    m_Record.nFields = static_cast<unsigned>(m_Fields.size() - 1);
+    m_Record.pFields = m_Fields.data();
+    return &m_Record;
 }
 
 unsigned CopyInstallerProperty(const std::string& value, char* buffer, unsigned* size) {
@@ -101,7 +101,8 @@ std::string FormatInstallerRecord(const QuentaInstallerRecord& record) {
             std::size_t end = i + 1;
             while (end < format.size() && std::isdigit(static_cast<unsigned char>(format[end]))) ++end;
             if (end > i + 1 && end < format.size() && format[end] == ']' && end - i <= 4) {
-                out += FieldText(record, static_cast<unsigned>(std::stoul(format.substr(i + 1, end - i - 1))));
+                out +=
+                    FieldText(record, static_cast<unsigned>(std::stoul(format.substr(i + 1, end - i - 1))));
                 i = end;
                 continue;
             }

@@ -27,14 +27,14 @@ extern "C" {
 #define QUENTA_INSTALLER_INVALID_PARAMETER 87u
 
 typedef struct QuentaInstallerField {
-    int bInteger;         // nonzero: nInteger holds the value, else pszText (null = empty)
+    int bInteger;  // nonzero: nInteger holds the value, else pszText (null = empty)
     int nInteger;
     const char* pszText;
 } QuentaInstallerField;
 
 typedef struct QuentaInstallerRecord {
-    unsigned nFields;                    // fields 1..nFields; field 0 is the template
-    const QuentaInstallerField* pFields; // nFields + 1 entries
+    unsigned nFields;                     // fields 1..nFields; field 0 is the template
+    const QuentaInstallerField* pFields;  // nFields + 1 entries
 } QuentaInstallerRecord;
 
 typedef struct QuentaInstallerSession {
@@ -66,9 +66,9 @@ public:
     const QuentaInstallerRecord* Get();
 
 private:
-    std::vector<std::string> m_texts;
-    std::vector<QuentaInstallerField> m_fields;
-    QuentaInstallerRecord m_record{};
+    std::vector<std::string> m_Texts;
+    std::vector<QuentaInstallerField> m_Fields;
+    QuentaInstallerRecord m_Record{};
 };
 
 // The host's side of GetProperty: copies `value` as that function describes.

@@ -32,15 +32,15 @@ bool CPseudoTerminal::Open() {
         cfmakeraw(&tio);
         tcsetattr(m_slaveKeep.Get(), TCSANOW, &tio);
     }
-    m_master = std::move(owned);
-    slavePath_ = name;
+    m_Master = std::move(owned);
+    m_strSlavePath = name;
     return true;
 }
 
 void CPseudoTerminal::Close() {
     m_slaveKeep.Reset();
-    m_master.Reset();
-    slavePath_.clear();
+    m_Master.Reset();
+    m_strSlavePath.clear();
 }
 
 }  // namespace platform

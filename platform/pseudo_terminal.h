@@ -20,13 +20,13 @@ public:
     bool Open();
     // Closing the master hangs up the line for the slave's user.
     void Close();
-    int MasterFd() const { return m_master.Get(); }
-    const std::string& SlavePath() const { return slavePath_; }
+    int MasterFd() const { return m_Master.Get(); }
+    const std::string& SlavePath() const { return m_strSlavePath; }
 
 private:
-    CUniqueFd m_master;
+    CUniqueFd m_Master;
     CUniqueFd m_slaveKeep;  // keeps the line up between the peer's close and open
-    std::string slavePath_;
+    std::string m_strSlavePath;
 };
 
 }  // namespace platform

@@ -60,7 +60,7 @@ bool CSerialPort::Open(const std::string& path) {
     const bool terminal = isatty(fd.Get()) != 0;
     if (terminal && ioctl(fd.Get(), TIOCEXCL) != 0) return false;
     m_bTerminal = terminal;
-    m_fd = std::move(fd);
+    m_Fd = std::move(fd);
     m_nErrorCount = 0;
     m_bCountsKept = true;
     TakeLineErrors();
@@ -72,16 +72,16 @@ bool CSerialPort::OpenStream(const std::string& path) {
     Close();
     CUniqueFd claim(UnixSocketClaim(path));
     if (!claim.Valid()) return false;
-    m_fd.Reset(UnixSocketConnect(path));
-    if (!m_fd.Valid()) return false;
+    m_Fd.Reset(UnixSocketConnect(path));
+    if (!m_Fd.Valid()) return false;
     m_socketClaim = std::move(claim);
     m_bSocket = true;
     return true;
 }
 
 void CSerialPort::Close() {
-    if (m_fd.Valid() && m_bTerminal) ioctl(m_fd.Get(), TIOCNXCL);
-    m_fd.Reset();
+    if (m_Fd.Valid() && m_bTerminal) ioctl(m_Fd.Get(), TIOCNXCL);
+    m_Fd.Reset();
     m_socketClaim.Reset();
     m_bTerminal = false;
     m_bSocket = false;
@@ -103,9 +103,9 @@ bool CSerialPort::IsSupportedBaud(std::uint32_t baud) {
 
 bool CSerialPort::Configure(std::uint32_t baud, bool handshake) {
     speed_t speed = SpeedOf(baud);
-    if (!m_fd.Valid() || !m_bTerminal || speed == 0) return false;
+    if (!m_Fd.Valid() || !m_bTerminal || speed == 0) return false;
     termios tio{};
-    if (tcgetattr(m_fd.Get(), &tio) != 0) return false;
+    if (tcgetattr(m_Fd.Get(), &tio) != 0) return false;
     cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
     tio.c_cflag |= CS8 | CREAD | CLOCAL;
@@ -115,34 +115,34 @@ bool CSerialPort::Configure(std::uint32_t baud, bool handshake) {
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) return false;
-    if (tcsetattr(m_fd.Get(), TCSANOW, &tio) != 0) return false;
+    if (tcsetattr(m_Fd.Get(), TCSANOW, &tio) != 0) return false;
     int lines = TIOCM_DTR | TIOCM_RTS;
-    ioctl(m_fd.Get(), TIOCMBIS,
+    ioctl(m_Fd.Get(), TIOCMBIS,
           &lines);  // not every line driver has modem lines (a pseudo-terminal has none)
     return true;
 }
 
 bool CSerialPort::SetBreak(bool on) {
-    if (!m_fd.Valid() || !m_bTerminal) return false;
-    return ioctl(m_fd.Get(), on ? TIOCSBRK : TIOCCBRK) == 0;
+    if (!m_Fd.Valid() || !m_bTerminal) return false;
+    return ioctl(m_Fd.Get(), on ? TIOCSBRK : TIOCCBRK) == 0;
 }
 
 bool CSerialPort::PurgeInput() {
-    if (!m_fd.Valid()) return false;
-    if (m_bTerminal) return tcflush(m_fd.Get(), TCIFLUSH) == 0;
+    if (!m_Fd.Valid()) return false;
+    if (m_bTerminal) return tcflush(m_Fd.Get(), TCIFLUSH) == 0;
     return true;
 }
 
 bool CSerialPort::PurgeOutput() {
-    if (!m_fd.Valid()) return false;
-    if (m_bTerminal) return tcflush(m_fd.Get(), TCOFLUSH) == 0;
+    if (!m_Fd.Valid()) return false;
+    if (m_bTerminal) return tcflush(m_Fd.Get(), TCOFLUSH) == 0;
     return true;
 }
 
 bool CSerialPort::TakeLineErrors() {
-    if (!m_fd.Valid() || !m_bTerminal || !m_bCountsKept) return false;
+    if (!m_Fd.Valid() || !m_bTerminal || !m_bCountsKept) return false;
     serial_icounter_struct counts{};
-    if (ioctl(m_fd.Get(), TIOCGICOUNT, &counts) != 0) {
+    if (ioctl(m_Fd.Get(), TIOCGICOUNT, &counts) != 0) {
         m_bCountsKept = false;  // a pseudo-terminal keeps no counts
         return false;
     }
@@ -156,9 +156,9 @@ bool CSerialPort::TakeLineErrors() {
 }
 
 long CSerialPort::WriteSome(const std::uint8_t* data, std::size_t size, int timeoutMs) {
-    if (!m_fd.Valid()) return -1;
+    if (!m_Fd.Valid()) return -1;
     if (size == 0) return 0;
-    pollfd p{m_fd.Get(), POLLOUT, 0};
+    pollfd p{m_Fd.Get(), POLLOUT, 0};
     int rc;
     do {
         rc = poll(&p, 1, timeoutMs);
@@ -168,7 +168,7 @@ long CSerialPort::WriteSome(const std::uint8_t* data, std::size_t size, int time
     if ((p.revents & (POLLERR | POLLNVAL)) != 0) return -1;
     if ((p.revents & POLLHUP) != 0 && (p.revents & POLLOUT) == 0) return -1;
     // A library must not let a peer that hung up end its host: the write fails instead.
-    ssize_t n = m_bSocket ? send(m_fd.Get(), data, size, MSG_NOSIGNAL) : write(m_fd.Get(), data, size);
+    ssize_t n = m_bSocket ? send(m_Fd.Get(), data, size, MSG_NOSIGNAL) : write(m_Fd.Get(), data, size);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
         return -1;
@@ -182,10 +182,10 @@ CSerialPort::ReadResult CSerialPort::Read(std::uint8_t* buffer, std::size_t capa
     for (;;) {
         if (stop != nullptr && stop->IsSet()) return ReadResult::kStopped;
         if (wake != nullptr && wake->TryTake()) return ReadResult::kWoken;
-        if (!m_fd.Valid()) return ReadResult::kClosed;
+        if (!m_Fd.Valid()) return ReadResult::kClosed;
         pollfd fds[3];
         nfds_t n = 0;
-        fds[n++] = pollfd{m_fd.Get(), POLLIN, 0};
+        fds[n++] = pollfd{m_Fd.Get(), POLLIN, 0};
         if (stop != nullptr && stop->Valid()) fds[n++] = pollfd{stop->Fd(), POLLIN, 0};
         if (wake != nullptr && wake->Valid()) fds[n++] = pollfd{wake->Fd(), POLLIN, 0};
         int rc = poll(fds, n, -1);
@@ -196,7 +196,7 @@ CSerialPort::ReadResult CSerialPort::Read(std::uint8_t* buffer, std::size_t capa
         if (n > 1 && (fds[1].revents & POLLIN) != 0) continue;  // checked at the top
         if (n > 2 && (fds[2].revents & POLLIN) != 0) continue;
         if ((fds[0].revents & POLLIN) != 0) {
-            ssize_t r = read(m_fd.Get(), buffer, capacity);
+            ssize_t r = read(m_Fd.Get(), buffer, capacity);
             if (r > 0) {
                 *got = static_cast<std::size_t>(r);
                 return ReadResult::kData;

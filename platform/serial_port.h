@@ -32,9 +32,9 @@ public:
     // exclusively too, among the processes of this machine that open it through this class.
     bool OpenStream(const std::string& path);
     void Close();
-    bool IsOpen() const { return m_fd.Valid(); }
+    bool IsOpen() const { return m_Fd.Valid(); }
     bool IsTerminal() const { return m_bTerminal; }
-    int Fd() const { return m_fd.Get(); }
+    int Fd() const { return m_Fd.Get(); }
 
     // Raw 8N1, RTS/CTS handshake (unless handshake is false), DTR on, receiver on, no XON/XOFF.
     // False for a rate the system does not know or when the line cannot be set.
@@ -56,7 +56,7 @@ public:
     ReadResult Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* got, CEvent* stop, CEvent* wake);
 
 private:
-    CUniqueFd m_fd;
+    CUniqueFd m_Fd;
     CUniqueFd m_socketClaim;  // held while a socket is open: see UnixSocketClaim
     bool m_bTerminal = false;
     bool m_bSocket = false;

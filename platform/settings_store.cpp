@@ -392,14 +392,14 @@ bool KeepAside(const std::string& file, const std::string* text, std::string& ke
 }  // namespace
 
 CSettingsStore::CSettingsStore(std::string folder)
-    : folder_(std::move(folder)), impl_(std::make_unique<SettingsStoreImpl>()) {
-    while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    : m_strFolder(std::move(folder)), m_pImpl(std::make_unique<SettingsStoreImpl>()) {
+    while (m_strFolder.size() > 1 && m_strFolder.back() == '/') m_strFolder.pop_back();
 }
 
 CSettingsStore::~CSettingsStore() = default;
 
 std::string CSettingsStore::FilePath() const {
-    return folder_ + "/" + kFileName;
+    return m_strFolder + "/" + kFileName;
 }
 
 std::string CSettingsStore::MachineFolder() {
@@ -442,8 +442,8 @@ CSettingsStore& CSettingsStore::User() {
 }
 
 std::string CSettingsStore::LastError() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->lastError;
+    std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+    return m_pImpl->lastError;
 }
 
 namespace {
@@ -468,7 +468,7 @@ auto WithValue(const CSettingsStore& store, SettingsStoreImpl& impl, const std::
 }  // namespace
 
 bool CSettingsStore::GetU32(const std::string& key, const std::string& name, std::uint32_t& value) const {
-    return WithValue(*this, *impl_, key, name, [&](const Value* v) {
+    return WithValue(*this, *m_pImpl, key, name, [&](const Value* v) {
         if (!v || v->type != ValueType::kU32) return false;
         value = v->u32;
         return true;
@@ -476,7 +476,7 @@ bool CSettingsStore::GetU32(const std::string& key, const std::string& name, std
 }
 
 bool CSettingsStore::GetString(const std::string& key, const std::string& name, std::string& value) const {
-    return WithValue(*this, *impl_, key, name, [&](const Value* v) {
+    return WithValue(*this, *m_pImpl, key, name, [&](const Value* v) {
         if (!v || v->type != ValueType::kString) return false;
         value = v->text;
         return true;
@@ -485,7 +485,7 @@ bool CSettingsStore::GetString(const std::string& key, const std::string& name, 
 
 bool CSettingsStore::GetStringList(const std::string& key, const std::string& name,
                                    std::vector<std::string>& value) const {
-    return WithValue(*this, *impl_, key, name, [&](const Value* v) {
+    return WithValue(*this, *m_pImpl, key, name, [&](const Value* v) {
         if (!v || v->type != ValueType::kStringList) return false;
         value = v->list;
         return true;
@@ -493,7 +493,8 @@ bool CSettingsStore::GetStringList(const std::string& key, const std::string& na
 }
 
 CSettingsStore::ValueType CSettingsStore::GetType(const std::string& key, const std::string& name) const {
-    return WithValue(*this, *impl_, key, name, [](const Value* v) { return v ? v->type : ValueType::kNone; });
+    return WithValue(*this, *m_pImpl, key, name,
+                     [](const Value* v) { return v ? v->type : ValueType::kNone; });
 }
 
 namespace {
@@ -602,14 +603,14 @@ bool SetValue(const CSettingsStore& store, SettingsStoreImpl& impl, const std::s
 }  // namespace
 
 bool CSettingsStore::SetU32(const std::string& key, const std::string& name, std::uint32_t value) {
-    return SetValue(*this, *impl_, key, name, [&](Value& v) {
+    return SetValue(*this, *m_pImpl, key, name, [&](Value& v) {
         v.type = ValueType::kU32;
         v.u32 = value;
     });
 }
 
 bool CSettingsStore::SetString(const std::string& key, const std::string& name, const std::string& value) {
-    return SetValue(*this, *impl_, key, name, [&](Value& v) {
+    return SetValue(*this, *m_pImpl, key, name, [&](Value& v) {
         v.type = ValueType::kString;
         v.text = value;
     });
@@ -617,7 +618,7 @@ bool CSettingsStore::SetString(const std::string& key, const std::string& name, 
 
 bool CSettingsStore::SetStringList(const std::string& key, const std::string& name,
                                    const std::vector<std::string>& value) {
-    return SetValue(*this, *impl_, key, name, [&](Value& v) {
+    return SetValue(*this, *m_pImpl, key, name, [&](Value& v) {
         v.type = ValueType::kStringList;
         v.list = value;
     });
@@ -626,10 +627,10 @@ bool CSettingsStore::SetStringList(const std::string& key, const std::string& na
 bool CSettingsStore::CreateKey(const std::string& key) {
     const auto parts = SplitKey(key);
     if (!parts) {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        return BadKey(key, impl_->lastError);
+        std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+        return BadKey(key, m_pImpl->lastError);
     }
-    return Modify(*this, *impl_, [&](Model& model, bool& changed, std::string&) {
+    return Modify(*this, *m_pImpl, [&](Model& model, bool& changed, std::string&) {
         const std::size_t before = model.size();
         AddSection(model, *parts);
         changed = model.size() != before;
@@ -640,10 +641,10 @@ bool CSettingsStore::CreateKey(const std::string& key) {
 bool CSettingsStore::DeleteValue(const std::string& key, const std::string& name) {
     const auto parts = SplitKey(key);
     if (!parts) {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        return BadKey(key, impl_->lastError);
+        std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+        return BadKey(key, m_pImpl->lastError);
     }
-    return Modify(*this, *impl_, [&](Model& model, bool& changed, std::string&) {
+    return Modify(*this, *m_pImpl, [&](Model& model, bool& changed, std::string&) {
         const auto it = model.find(Lower(JoinKey(*parts, parts->size())));
         if (it == model.end()) return false;
         auto& values = it->second.values;
@@ -660,10 +661,10 @@ bool CSettingsStore::DeleteValue(const std::string& key, const std::string& name
 bool CSettingsStore::DeleteKey(const std::string& key) {
     const auto parts = SplitKey(key);
     if (!parts) {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
-        return BadKey(key, impl_->lastError);
+        std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+        return BadKey(key, m_pImpl->lastError);
     }
-    return Modify(*this, *impl_, [&](Model& model, bool& changed, std::string&) {
+    return Modify(*this, *m_pImpl, [&](Model& model, bool& changed, std::string&) {
         const std::string l = Lower(JoinKey(*parts, parts->size()));
         for (auto it = model.begin(); it != model.end();) {
             if (it->first == l || it->first.starts_with(l + "\\")) {
@@ -684,28 +685,28 @@ void CSettingsStore::SetNoticeHandler(NoticeHandler handler) {
 
 bool CSettingsStore::Repair() {
     {
-        std::lock_guard<std::mutex> lock(impl_->mutex);
+        std::lock_guard<std::mutex> lock(m_pImpl->mutex);
         std::string error;
-        impl_->Load(FilePath(), error);
+        m_pImpl->Load(FilePath(), error);
         if (error.empty()) return true;
     }
-    return Modify(*this, *impl_, [](Model&, bool&, std::string&) { return true; });
+    return Modify(*this, *m_pImpl, [](Model&, bool&, std::string&) { return true; });
 }
 
 bool CSettingsStore::KeyExists(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->lastError.clear();
+    std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+    m_pImpl->lastError.clear();
     const auto parts = SplitKey(key);
     if (!parts) return false;
-    const Model model = impl_->Load(FilePath(), impl_->lastError);
+    const Model model = m_pImpl->Load(FilePath(), m_pImpl->lastError);
     const std::string l = Lower(JoinKey(*parts, parts->size()));
     const auto it = model.lower_bound(l);
     return it != model.end() && (it->first == l || it->first.starts_with(l + "\\"));
 }
 
 std::vector<std::string> CSettingsStore::EnumSubkeys(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->lastError.clear();
+    std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+    m_pImpl->lastError.clear();
     std::vector<std::string> out;
     std::string prefix;
     if (!key.empty()) {
@@ -713,7 +714,7 @@ std::vector<std::string> CSettingsStore::EnumSubkeys(const std::string& key) con
         if (!parts) return out;
         prefix = Lower(JoinKey(*parts, parts->size())) + "\\";
     }
-    const Model model = impl_->Load(FilePath(), impl_->lastError);
+    const Model model = m_pImpl->Load(FilePath(), m_pImpl->lastError);
     std::map<std::string, std::string> names;  // lower -> spelling
     for (const auto& [lower, sec] : model) {
         if (!lower.starts_with(prefix)) continue;
@@ -731,12 +732,12 @@ std::vector<std::string> CSettingsStore::EnumSubkeys(const std::string& key) con
 }
 
 std::vector<std::string> CSettingsStore::EnumValueNames(const std::string& key) const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->lastError.clear();
+    std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+    m_pImpl->lastError.clear();
     std::vector<std::string> out;
     const auto parts = SplitKey(key);
     if (!parts) return out;
-    const Model model = impl_->Load(FilePath(), impl_->lastError);
+    const Model model = m_pImpl->Load(FilePath(), m_pImpl->lastError);
     const auto it = model.find(Lower(JoinKey(*parts, parts->size())));
     if (it == model.end()) return out;
     for (const auto& v : it->second.values) out.push_back(v.name);

@@ -60,7 +60,7 @@ public:
     static std::string MachineFolder();
     static std::string UserFolder();
 
-    const std::string& Folder() const { return folder_; }
+    const std::string& Folder() const { return m_strFolder; }
     std::string FilePath() const;
 
     // Reads: false when the key or value is missing or has another type.
@@ -105,8 +105,8 @@ public:
     std::string LastError() const;
 
 private:
-    std::string folder_;
-    std::unique_ptr<SettingsStoreImpl> impl_;
+    std::string m_strFolder;
+    std::unique_ptr<SettingsStoreImpl> m_pImpl;
 };
 
 }  // namespace platform

@@ -2,8 +2,11 @@
 // path can leak one.
 //
 // Error rule of the platform layer: calls answer bool (or a handle that may be invalid) and give
-// an error text where the caller reports one; only the archive reader throws. OS handles are owned
-// by small types like this one (CDynamicLibrary for a loaded library).
+// an error text where the caller reports one; byte transfers on a line (ReadAvailable,
+// CSerialPort::WriteSome) answer as read(2) does: the bytes moved, 0 for none yet, -1 when the
+// line is dead; a wait answers an enum of its outcomes (StreamWait, CSerialPort::ReadResult);
+// only the archive reader throws. OS handles are owned by small types like this one
+// (CDynamicLibrary for a loaded library).
 #ifndef QUENTA_PLATFORM_UNIQUE_FD_H
 #define QUENTA_PLATFORM_UNIQUE_FD_H
 

@@ -32,26 +32,26 @@ class ElfFile {
 public:
     bool Open(const std::string& path, std::string& error) {
         // Non-blocking so that a named pipe given as the path cannot stall the caller.
-        m_fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (!m_fd.Valid()) {
+        m_Fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!m_Fd.Valid()) {
             error = "cannot open '" + path + "': " + std::strerror(errno);
             return false;
         }
         struct stat st {};
-        if (::fstat(m_fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::fstat(m_Fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             error = "'" + path + "' is not a regular file";
             return false;
         }
-        size_ = static_cast<std::uint64_t>(st.st_size);
+        m_nSize = static_cast<std::uint64_t>(st.st_size);
         return true;
     }
 
     // Reads n bytes at off; false when they are not all inside the file.
     bool Read(std::uint64_t off, void* buf, std::uint64_t n) const {
-        if (off > size_ || n > size_ - off) return false;
+        if (off > m_nSize || n > m_nSize - off) return false;
         auto* p = static_cast<std::uint8_t*>(buf);
         while (n > 0) {
-            const ssize_t r = ::pread(m_fd.Get(), p, n, static_cast<off_t>(off));
+            const ssize_t r = ::pread(m_Fd.Get(), p, n, static_cast<off_t>(off));
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0) return false;
             p += r;
@@ -61,22 +61,24 @@ public:
         return true;
     }
 
-    std::uint64_t Size() const { return size_; }
-    void SetBigEndian(bool big) { big_ = big; }
+    std::uint64_t Size() const { return m_nSize; }
+    void SetBigEndian(bool big) { m_bBig = big; }
 
-    std::uint16_t U16(const std::uint8_t* p) const { return big_ ? ReadU16BE(p) : ReadU16LE(p); }
-    std::uint32_t U32(const std::uint8_t* p) const { return big_ ? ReadU32BE(p) : ReadU32LE(p); }
+    std::uint16_t U16(const std::uint8_t* p) const { return m_bBig ? ReadU16BE(p) : ReadU16LE(p); }
+    std::uint32_t U32(const std::uint8_t* p) const { return m_bBig ? ReadU32BE(p) : ReadU32LE(p); }
     std::uint64_t U64(const std::uint8_t* p) const {
-        return big_ ? ReadBigEndian<std::uint64_t>(p, 8) : ReadLittleEndian<std::uint64_t>(p, 8);
+        return m_bBig ? ReadBigEndian<std::uint64_t>(p, 8) : ReadLittleEndian<std::uint64_t>(p, 8);
     }
 
 private:
-    CUniqueFd m_fd;
-    std::uint64_t size_ = 0;
-    bool big_ = false;
+    CUniqueFd m_Fd;
+    std::uint64_t m_nSize = 0;
+    bool m_bBig = false;
 };
 
-std::uint64_t AlignUp(std::uint64_t v, std::uint64_t a) { return (v + a - 1) / a * a; }
+std::uint64_t AlignUp(std::uint64_t v, std::uint64_t a) {
+    return (v + a - 1) / a * a;
+}
 
 // Looks for the version note among the notes of one area.
 Found ScanNotes(const ElfFile& f, const NoteArea& area, VersionNote& note) {
@@ -156,7 +158,10 @@ bool ReadVersionNote(const std::string& path, VersionNote& note, std::string& er
     ElfFile f;
     if (!f.Open(path, error)) return false;
     std::uint8_t ident[64] = {};
-    if (!f.Read(0, ident, 16) || std::memcmp(ident, "\x7f" "ELF", 4) != 0) {
+    if (!f.Read(0, ident, 16) || std::memcmp(ident,
+                                             "\x7f"
+                                             "ELF",
+                                             4) != 0) {
         error = "'" + path + "' is not an ELF file";
         return false;
     }

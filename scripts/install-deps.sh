@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libwxgtk3.2-dev xvfb xauth x11-utils libxtst-dev imagemagick
   debootstrap lintian
+  clang-format universal-ctags
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 bash scripts/install-deps.sh
+# The house style first (seconds): formatting, member names and error rules of the folders in
+# scripts/style-folders.txt.
+bash scripts/check-style.sh
 build=${QUENTA_TEST_BUILD:-build/test}
 tsan=${QUENTA_TSAN_BUILD:-build/tsan}
 release=${QUENTA_RELEASE_BUILD:-build/rel}

@@ -1,5 +1,7 @@
 #include "core/comm/pass_thru_library.h"
 
+#include <type_traits>
+
 #include "platform/dynamic_library.h"
 #include "platform/settings_store.h"
 
@@ -19,30 +21,46 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
-CPassThruLibrary::CPassThruLibrary() : Module(std::make_unique<ModuleHolder>()) {}
+template <class TSelf, class TVisit>
+void CPassThruLibrary::ForEachEntry(TSelf& self, TVisit&& visit) {
+    visit("PassThruConnect", self.m_PassThruConnect);
+    visit("PassThruDisconnect", self.m_PassThruDisconnect);
+    visit("PassThruReadMsgs", self.m_PassThruReadMsgs);
+    visit("PassThruWriteMsgs", self.m_PassThruWriteMsgs);
+    visit("PassThruStartPeriodicMsg", self.m_PassThruStartPeriodicMsg);
+    visit("PassThruStopPeriodicMsg", self.m_PassThruStopPeriodicMsg);
+    visit("PassThruStartMsgFilter", self.m_PassThruStartMsgFilter);
+    visit("PassThruStopMsgFilter", self.m_PassThruStopMsgFilter);
+    visit("PassThruSetProgrammingVoltage", self.m_PassThruSetProgrammingVoltage);
+    visit("PassThruReadVersion", self.m_PassThruReadVersion);
+    visit("PassThruGetLastError", self.m_PassThruGetLastError);
+    visit("PassThruIoctl", self.m_PassThruIoctl);
+}
+
+CPassThruLibrary::CPassThruLibrary() : m_pModule(std::make_unique<ModuleHolder>()) {}
 
 CPassThruLibrary::~CPassThruLibrary() {
     Unload();
 }
 
 bool CPassThruLibrary::ReadRegistry(const std::string& vendorKey, const std::string& deviceKey) {
-    VendorKey = vendorKey;
-    DeviceKey = deviceKey;
+    m_strVendorKey = vendorKey;
+    m_strDeviceKey = deviceKey;
     const platform::CSettingsStore& store =
-        MachineStore != nullptr ? *MachineStore : platform::CSettingsStore::Machine();
+        m_pMachineStore != nullptr ? *m_pMachineStore : platform::CSettingsStore::Machine();
 
     if (!store.KeyExists(vendorKey)) return false;
-    if (!store.GetU32(vendorKey, "Id", VendorId)) return false;
-    if (!store.GetString(vendorKey, "Name", VendorName)) return false;
+    if (!store.GetU32(vendorKey, "Id", m_nVendorId)) return false;
+    if (!store.GetString(vendorKey, "Name", m_strVendorName)) return false;
 
     if (!store.KeyExists(deviceKey)) return false;
     std::string protocols;
-    if (!store.GetU32(deviceKey, "DeviceId", DeviceId)) return false;
-    if (!store.GetString(deviceKey, "Name", DeviceName)) return false;
+    if (!store.GetU32(deviceKey, "DeviceId", m_nDeviceId)) return false;
+    if (!store.GetString(deviceKey, "Name", m_strDeviceName)) return false;
     if (!store.GetString(deviceKey, "ProtocolsSupported", protocols)) return false;
-    if (!store.GetString(deviceKey, "ConfigApplication", ConfigApplication)) return false;
-    if (!store.GetString(deviceKey, "FunctionLibrary", FunctionLibrary)) return false;
-    if (!store.GetString(deviceKey, "DeviceType", DeviceType)) DeviceType.clear();
+    if (!store.GetString(deviceKey, "ConfigApplication", m_strConfigApplication)) return false;
+    if (!store.GetString(deviceKey, "FunctionLibrary", m_strFunctionLibrary)) return false;
+    if (!store.GetString(deviceKey, "DeviceType", m_strDeviceType)) m_strDeviceType.clear();
 
     std::size_t start = 0;
     while (start <= protocols.size()) {
@@ -50,7 +68,7 @@ bool CPassThruLibrary::ReadRegistry(const std::string& vendorKey, const std::str
         const std::string piece =
             Trim(protocols.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (piece.empty()) break;
-        Protocols.push_back(piece);
+        m_Protocols.push_back(piece);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -58,48 +76,36 @@ bool CPassThruLibrary::ReadRegistry(const std::string& vendorKey, const std::str
 }
 
 bool CPassThruLibrary::Load(const std::string& vendorKey, const std::string& deviceKey) {
-    if (Loaded) Unload();
+    if (m_bLoaded) Unload();
     if (!ReadRegistry(vendorKey, deviceKey)) return false;
     // Only an absolute path is loaded: no search path decides which code runs.
-    if (FunctionLibrary.empty() || FunctionLibrary[0] != '/') return false;
-    if (!Module->Library.Load(FunctionLibrary)) return false;
+    if (m_strFunctionLibrary.empty() || m_strFunctionLibrary[0] != '/') return false;
+    if (!m_pModule->Library.Load(m_strFunctionLibrary)) return false;
 
-    platform::CDynamicLibrary& lib = Module->Library;
-    m_PassThruConnect = lib.Function<PTCONNECT>("PassThruConnect");
-    m_PassThruDisconnect = lib.Function<PTDISCONNECT>("PassThruDisconnect");
-    m_PassThruReadMsgs = lib.Function<PTREADMSGS>("PassThruReadMsgs");
-    m_PassThruWriteMsgs = lib.Function<PTWRITEMSGS>("PassThruWriteMsgs");
-    m_PassThruStartPeriodicMsg = lib.Function<PTSTARTPERIODICMSG>("PassThruStartPeriodicMsg");
-    m_PassThruStopPeriodicMsg = lib.Function<PTSTOPPERIODICMSG>("PassThruStopPeriodicMsg");
-    m_PassThruStartMsgFilter = lib.Function<PTSTARTMSGFILTER>("PassThruStartMsgFilter");
-    m_PassThruStopMsgFilter = lib.Function<PTSTOPMSGFILTER>("PassThruStopMsgFilter");
-    m_PassThruSetProgrammingVoltage = lib.Function<PTSETPROGRAMMINGVOLTAGE>("PassThruSetProgrammingVoltage");
-    m_PassThruReadVersion = lib.Function<PTREADVERSION>("PassThruReadVersion");
-    m_PassThruGetLastError = lib.Function<PTGETLASTERROR>("PassThruGetLastError");
-    m_PassThruIoctl = lib.Function<PTIOCTL>("PassThruIoctl");
-    Loaded = true;
+    platform::CDynamicLibrary& lib = m_pModule->Library;
+    ForEachEntry(*this, [&lib](const char* name, auto& entry) {
+        entry = lib.Function<std::remove_reference_t<decltype(entry)>>(name);
+    });
+    m_bLoaded = true;
     return true;
 }
 
+bool CPassThruLibrary::IsBound(const std::string& function) const {
+    bool bound = false;
+    ForEachEntry(*this, [&](const char* name, const auto& entry) {
+        if (function == name) bound = entry != nullptr;
+    });
+    return bound;
+}
+
 void CPassThruLibrary::UnbindAll() {
-    m_PassThruConnect = nullptr;
-    m_PassThruDisconnect = nullptr;
-    m_PassThruReadMsgs = nullptr;
-    m_PassThruWriteMsgs = nullptr;
-    m_PassThruStartPeriodicMsg = nullptr;
-    m_PassThruStopPeriodicMsg = nullptr;
-    m_PassThruStartMsgFilter = nullptr;
-    m_PassThruStopMsgFilter = nullptr;
-    m_PassThruSetProgrammingVoltage = nullptr;
-    m_PassThruReadVersion = nullptr;
-    m_PassThruGetLastError = nullptr;
-    m_PassThruIoctl = nullptr;
+    ForEachEntry(*this, [](const char*, auto& entry) { entry = nullptr; });
 }
 
 void CPassThruLibrary::Unload() {
     UnbindAll();
-    if (Module) Module->Library.Unload();
-    Loaded = false;
+    if (m_pModule) m_pModule->Library.Unload();
+    m_bLoaded = false;
 }
 
 long CPassThruLibrary::PassThruConnect(unsigned long protocolId, unsigned long flags,

@@ -47,6 +47,30 @@ public:
     long PassThruReadVersion(char* firmwareVersion, char* dllVersion, char* apiVersion);
     long PassThruIoctl(unsigned long channelId, unsigned long ioctlId, void* input, void* output);
 
+    // The store the registration is read from; null (the default): the machine root.
+    void SetMachineStore(const platform::CSettingsStore* store) { m_pMachineStore = store; }
+
+    // The registration as read; empty (0) until ReadRegistry or Load read it.
+    bool IsLoaded() const { return m_bLoaded; }
+    const std::string& VendorKey() const { return m_strVendorKey; }
+    const std::string& DeviceKey() const { return m_strDeviceKey; }
+    std::uint32_t VendorId() const { return m_nVendorId; }
+    const std::string& VendorName() const { return m_strVendorName; }
+    std::uint32_t DeviceId() const { return m_nDeviceId; }
+    const std::string& DeviceName() const { return m_strDeviceName; }
+    const std::vector<std::string>& Protocols() const { return m_Protocols; }
+    const std::string& ConfigApplication() const { return m_strConfigApplication; }
+    const std::string& FunctionLibrary() const { return m_strFunctionLibrary; }
+    const std::string& DeviceType() const { return m_strDeviceType; }
+    // Whether the loaded library gave the named one of the twelve functions ("PassThruIoctl").
+    bool IsBound(const std::string& function) const;
+
+private:
+    void UnbindAll();
+    // Calls visit(name, entry point) for each of the twelve, in the order of the SAE header.
+    template <class TSelf, class TVisit>
+    static void ForEachEntry(TSelf& self, TVisit&& visit);
+
     // The twelve entry points, null until bound.
     PTCONNECT m_PassThruConnect = nullptr;
     PTDISCONNECT m_PassThruDisconnect = nullptr;
@@ -61,25 +85,21 @@ public:
     PTGETLASTERROR m_PassThruGetLastError = nullptr;
     PTIOCTL m_PassThruIoctl = nullptr;
 
-    // The store the registration is read from; null: the machine root.
-    const platform::CSettingsStore* MachineStore = nullptr;
+    const platform::CSettingsStore* m_pMachineStore = nullptr;
+    bool m_bLoaded = false;
+    std::string m_strVendorKey;
+    std::string m_strDeviceKey;
+    std::uint32_t m_nVendorId = 0;
+    std::string m_strVendorName;
+    std::uint32_t m_nDeviceId = 0;
+    std::string m_strDeviceName;
+    std::vector<std::string> m_Protocols;
+    std::string m_strConfigApplication;
+    std::string m_strFunctionLibrary;
+    std::string m_strDeviceType;
 
-    bool Loaded = false;
-    std::string VendorKey;
-    std::string DeviceKey;
-    std::uint32_t VendorId = 0;
-    std::string VendorName;
-    std::uint32_t DeviceId = 0;
-    std::string DeviceName;
-    std::vector<std::string> Protocols;
-    std::string ConfigApplication;
-    std::string FunctionLibrary;
-    std::string DeviceType;
-
-private:
-    void UnbindAll();
     struct ModuleHolder;
-    std::unique_ptr<ModuleHolder> Module;
+    std::unique_ptr<ModuleHolder> m_pModule;
 };
 
 #endif  // QUENTA_CORE_COMM_PASS_THRU_LIBRARY_H

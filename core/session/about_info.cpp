@@ -119,8 +119,8 @@ std::string RegisteredLibraryPath(const std::string& vendorPath, const std::stri
                                   const platform::CSettingsStore* machine) {
     if (vendorPath.empty() || devicePath.empty()) return {};
     CPassThruLibrary registration;
-    registration.MachineStore = machine;
-    return registration.ReadRegistry(vendorPath, devicePath) ? registration.FunctionLibrary : std::string();
+    registration.SetMachineStore(machine);
+    return registration.ReadRegistry(vendorPath, devicePath) ? registration.FunctionLibrary() : std::string();
 }
 
 ModelListFile FindModelListFile(const std::string& modelDir, std::uint16_t languageId) {

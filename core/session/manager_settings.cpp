@@ -130,7 +130,7 @@ CManagerSettings::CManagerSettings(platform::CSettingsStore& user, platform::CSe
     if (!check_) {
         check_ = [&machine](const std::string& vendor, const std::string& device) {
             CPassThruLibrary library;
-            library.MachineStore = &machine;
+            library.SetMachineStore(&machine);
             return library.ReadRegistry(vendor, device);
         };
     }

@@ -56,7 +56,7 @@ COptionSetupIFBox::COptionSetupIFBox(wxWindow* parent, std::string vendorPath, s
     for (const RegistrationPaths& p : paths) {
         auto lib = std::make_unique<CPassThruLibrary>();
         if (!lib->ReadRegistry(p.VendorPath, p.DevicePath)) continue;
-        DeviceList->Append(wxString::FromUTF8(lib->DeviceName), lib.get());
+        DeviceList->Append(wxString::FromUTF8(lib->DeviceName()), lib.get());
         Registrations.push_back(std::move(lib));
         kept.push_back(p);
     }
@@ -77,7 +77,7 @@ COptionSetupIFBox::~COptionSetupIFBox() = default;
 
 bool COptionSetupIFBox::ShowDeviceSetupDialog(CPassThruLibrary* registration) {
     if (SetupPage) SetupPage->Destroy();
-    SetupPage = registration ? CDeviceSetupPage::Create(this, registration->FunctionLibrary) : nullptr;
+    SetupPage = registration ? CDeviceSetupPage::Create(this, registration->FunctionLibrary()) : nullptr;
     if (SetupPage) SetupSlot->Add(SetupPage);
     // The labels name the set-up page's rows: without the page they label nothing.
     for (wxStaticText* label : SetupLabels) label->Show(SetupPage != nullptr);
@@ -115,8 +115,8 @@ bool COptionSetupIFBox::Apply() {
         return false;
     }
     if (SetupPage) SetupPage->Ok();
-    VendorPath = registration->VendorKey;
-    DevicePath = registration->DeviceKey;
+    VendorPath = registration->VendorKey();
+    DevicePath = registration->DeviceKey();
     return true;
 }
 

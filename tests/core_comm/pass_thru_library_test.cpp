@@ -11,7 +11,7 @@ class PassThruLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         keys = CJ2534FakeDriver::Register(temp.Store(), CJ2534FakeDriver::LibraryPath());
-        library.MachineStore = &temp.Store();
+        library.SetMachineStore(&temp.Store());
     }
     TempStore temp;
     std::pair<std::string, std::string> keys;
@@ -22,25 +22,25 @@ TEST_F(PassThruLibraryTest, ReadsTheRegistration) {
     temp.Store().SetString(keys.second, "ProtocolsSupported", " ISO14230 ,ISO9141,, CAN");
     temp.Store().SetString(keys.second, "DeviceType", "USB");
     ASSERT_TRUE(library.ReadRegistry(keys.first, keys.second));
-    EXPECT_EQ(library.VendorKey, keys.first);
-    EXPECT_EQ(library.DeviceKey, keys.second);
-    EXPECT_EQ(library.VendorId, 0x4B54u);
-    EXPECT_EQ(library.VendorName, "Fake Vendor");
-    EXPECT_EQ(library.DeviceId, 1u);
-    EXPECT_EQ(library.DeviceName, "Fake Box");
+    EXPECT_EQ(library.VendorKey(), keys.first);
+    EXPECT_EQ(library.DeviceKey(), keys.second);
+    EXPECT_EQ(library.VendorId(), 0x4B54u);
+    EXPECT_EQ(library.VendorName(), "Fake Vendor");
+    EXPECT_EQ(library.DeviceId(), 1u);
+    EXPECT_EQ(library.DeviceName(), "Fake Box");
     // Split at commas, trimmed, up to the first empty piece.
-    EXPECT_EQ(library.Protocols, (std::vector<std::string>{"ISO14230", "ISO9141"}));
-    EXPECT_EQ(library.FunctionLibrary, CJ2534FakeDriver::LibraryPath());
-    EXPECT_EQ(library.DeviceType, "USB");
+    EXPECT_EQ(library.Protocols(), (std::vector<std::string>{"ISO14230", "ISO9141"}));
+    EXPECT_EQ(library.FunctionLibrary(), CJ2534FakeDriver::LibraryPath());
+    EXPECT_EQ(library.DeviceType(), "USB");
     // Protocols is appended to, not replaced.
     ASSERT_TRUE(library.ReadRegistry(keys.first, keys.second));
-    EXPECT_EQ(library.Protocols.size(), 4u);
+    EXPECT_EQ(library.Protocols().size(), 4u);
 }
 
 TEST_F(PassThruLibraryTest, MissingValuesRefuseTheRegistration) {
     // DeviceType is optional.
     ASSERT_TRUE(library.ReadRegistry(keys.first, keys.second));
-    EXPECT_EQ(library.DeviceType, "");
+    EXPECT_EQ(library.DeviceType(), "");
 
     const struct {
         bool Vendor;
@@ -57,7 +57,7 @@ TEST_F(PassThruLibraryTest, MissingValuesRefuseTheRegistration) {
         auto otherKeys = CJ2534FakeDriver::Register(other.Store(), CJ2534FakeDriver::LibraryPath());
         other.Store().DeleteValue(value.Vendor ? otherKeys.first : otherKeys.second, value.Name);
         CPassThruLibrary lib;
-        lib.MachineStore = &other.Store();
+        lib.SetMachineStore(&other.Store());
         EXPECT_FALSE(lib.ReadRegistry(otherKeys.first, otherKeys.second)) << value.Name;
         EXPECT_FALSE(lib.Load(otherKeys.first, otherKeys.second)) << value.Name;
     }
@@ -68,20 +68,14 @@ TEST_F(PassThruLibraryTest, MissingValuesRefuseTheRegistration) {
 TEST_F(PassThruLibraryTest, LoadBindsAllTwelveAndUnloadClearsThem) {
     CJ2534FakeDriver fake;
     ASSERT_TRUE(library.Load(keys.first, keys.second));
-    EXPECT_TRUE(library.Loaded);
-    const void* entries[] = {reinterpret_cast<void*>(library.m_PassThruConnect),
-                             reinterpret_cast<void*>(library.m_PassThruDisconnect),
-                             reinterpret_cast<void*>(library.m_PassThruReadMsgs),
-                             reinterpret_cast<void*>(library.m_PassThruWriteMsgs),
-                             reinterpret_cast<void*>(library.m_PassThruStartPeriodicMsg),
-                             reinterpret_cast<void*>(library.m_PassThruStopPeriodicMsg),
-                             reinterpret_cast<void*>(library.m_PassThruStartMsgFilter),
-                             reinterpret_cast<void*>(library.m_PassThruStopMsgFilter),
-                             reinterpret_cast<void*>(library.m_PassThruSetProgrammingVoltage),
-                             reinterpret_cast<void*>(library.m_PassThruReadVersion),
-                             reinterpret_cast<void*>(library.m_PassThruGetLastError),
-                             reinterpret_cast<void*>(library.m_PassThruIoctl)};
-    for (const void* entry : entries) EXPECT_NE(entry, nullptr);
+    EXPECT_TRUE(library.IsLoaded());
+    for (const char* name : {"PassThruConnect", "PassThruDisconnect", "PassThruReadMsgs", "PassThruWriteMsgs",
+                             "PassThruStartPeriodicMsg", "PassThruStopPeriodicMsg", "PassThruStartMsgFilter",
+                             "PassThruStopMsgFilter", "PassThruSetProgrammingVoltage", "PassThruReadVersion",
+                             "PassThruGetLastError", "PassThruIoctl"}) {
+        EXPECT_TRUE(library.IsBound(name)) << name;
+    }
+    EXPECT_FALSE(library.IsBound("PassThruOpen"));  // not one of the twelve 02.02 functions
 
     // The wrappers reach the loaded library.
     unsigned long channel = 0;
@@ -93,9 +87,9 @@ TEST_F(PassThruLibraryTest, LoadBindsAllTwelveAndUnloadClearsThem) {
     EXPECT_EQ(fake.Log(), (std::vector<std::string>{"PassThruConnect 4 0x0", "PassThruDisconnect 42"}));
 
     library.Unload();
-    EXPECT_FALSE(library.Loaded);
-    EXPECT_EQ(library.m_PassThruConnect, nullptr);
-    EXPECT_EQ(library.m_PassThruIoctl, nullptr);
+    EXPECT_FALSE(library.IsLoaded());
+    EXPECT_FALSE(library.IsBound("PassThruConnect"));
+    EXPECT_FALSE(library.IsBound("PassThruIoctl"));
     EXPECT_EQ(library.PassThruConnect(ISO14230, 0, &channel), ERR_NOT_SUPPORTED);
     EXPECT_EQ(fake.Log().size(), 2u);
 }
@@ -104,8 +98,8 @@ TEST_F(PassThruLibraryTest, MissingEntryPointAnswersNotSupported) {
     auto otherKeys =
         CJ2534FakeDriver::Register(temp.Store(), CJ2534FakeDriver::LibraryWithoutIoctlPath(), "Other", "Box");
     ASSERT_TRUE(library.Load(otherKeys.first, otherKeys.second));
-    EXPECT_EQ(library.m_PassThruIoctl, nullptr);
-    EXPECT_NE(library.m_PassThruConnect, nullptr);
+    EXPECT_FALSE(library.IsBound("PassThruIoctl"));
+    EXPECT_TRUE(library.IsBound("PassThruConnect"));
     EXPECT_EQ(library.PassThruIoctl(0, 0x10000, nullptr, nullptr), ERR_NOT_SUPPORTED);
     EXPECT_EQ(library.PassThruIoctl(0, 0x10000, nullptr, nullptr), ERR_NOT_SUPPORTED);
 }
@@ -115,11 +109,11 @@ TEST_F(PassThruLibraryTest, RefusesRelativeAndUnloadablePaths) {
     for (const std::string& path : relative) {
         temp.Store().SetString(keys.second, "FunctionLibrary", path);
         EXPECT_FALSE(library.Load(keys.first, keys.second)) << path;
-        EXPECT_FALSE(library.Loaded);
+        EXPECT_FALSE(library.IsLoaded());
     }
     temp.Store().SetString(keys.second, "FunctionLibrary", "/nonexistent/libnothing.so");
     EXPECT_FALSE(library.Load(keys.first, keys.second));
-    EXPECT_EQ(library.m_PassThruConnect, nullptr);
+    EXPECT_FALSE(library.IsBound("PassThruConnect"));
 }
 
 TEST_F(PassThruLibraryTest, LoadAgainReplacesTheLibrary) {
@@ -127,8 +121,8 @@ TEST_F(PassThruLibraryTest, LoadAgainReplacesTheLibrary) {
     auto otherKeys =
         CJ2534FakeDriver::Register(temp.Store(), CJ2534FakeDriver::LibraryWithoutIoctlPath(), "Other", "Box");
     ASSERT_TRUE(library.Load(otherKeys.first, otherKeys.second));
-    EXPECT_EQ(library.m_PassThruIoctl, nullptr);
-    EXPECT_EQ(library.FunctionLibrary, CJ2534FakeDriver::LibraryWithoutIoctlPath());
+    EXPECT_FALSE(library.IsBound("PassThruIoctl"));
+    EXPECT_EQ(library.FunctionLibrary(), CJ2534FakeDriver::LibraryWithoutIoctlPath());
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST(PassThruThread, QuitAnswersWhatCameBeforeAndUnloads) {
         EXPECT_EQ(reply.Message, WM_PT_NOP_DONE);
         EXPECT_EQ(reply.Request, &record);
     }
-    EXPECT_FALSE(h.thread->Library().Loaded);
+    EXPECT_FALSE(h.thread->Library().IsLoaded());
     EXPECT_FALSE(h.thread->Start());
 }
 

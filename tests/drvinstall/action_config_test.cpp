@@ -101,11 +101,13 @@ TEST(ActionConfig, ResultIsWrittenKeepingTheRestOfTheFile) {
          "[Installer]\nDirectory=/d ; kept\n\n; note\n[Other]\nA=1\n[Result]\nCouldNotInstalled=1\n"
          "RequireReboot=0\nCouldNotInstalledCount=1\nPreInstalledCount=2\nInstalledCount=3\n"},
         {"old values replaced in place, other keys kept",
-         "[result]\r\nInstalledCount = 9\r\nMine=keep\r\nCouldNotInstalled=0\r\n\r\n[Installer]\r\nFile=x\r\n",
+         "[result]\r\nInstalledCount = "
+         "9\r\nMine=keep\r\nCouldNotInstalled=0\r\n\r\n[Installer]\r\nFile=x\r\n",
          "[result]\r\nInstalledCount=3\r\nMine=keep\r\nCouldNotInstalled=1\r\nRequireReboot=0\r\n"
          "CouldNotInstalledCount=1\r\nPreInstalledCount=2\r\n\r\n[Installer]\r\nFile=x\r\n"},
-        {"empty file", "", "[Result]\nCouldNotInstalled=1\nRequireReboot=0\nCouldNotInstalledCount=1\n"
-                           "PreInstalledCount=2\nInstalledCount=3\n"},
+        {"empty file", "",
+         "[Result]\nCouldNotInstalled=1\nRequireReboot=0\nCouldNotInstalledCount=1\n"
+         "PreInstalledCount=2\nInstalledCount=3\n"},
     };
     for (const auto& c : cases) {
         CActionConfig config;
@@ -124,12 +126,9 @@ TEST(ActionConfig, ExitCodeGivesTheResultValues) {
         const char* preCount;
         const char* count;
     } cases[] = {
-        {0x00000000, "0", "0", "0", "0", "0"},
-        {0x80010203, "1", "0", "1", "2", "3"},
-        {0x40000001, "0", "1", "0", "0", "1"},
-        {0xC0FFFFFF, "1", "1", "255", "255", "255"},
-        {0x3F000000, "0", "0", "0", "0", "0"},
-        {0x80000000, "1", "0", "0", "0", "0"},
+        {0x00000000, "0", "0", "0", "0", "0"}, {0x80010203, "1", "0", "1", "2", "3"},
+        {0x40000001, "0", "1", "0", "0", "1"}, {0xC0FFFFFF, "1", "1", "255", "255", "255"},
+        {0x3F000000, "0", "0", "0", "0", "0"}, {0x80000000, "1", "0", "0", "0", "0"},
     };
     for (const auto& c : cases) {
         CActionConfig config;

@@ -51,7 +51,8 @@ struct RecordingSession {
         SentRecord sent{type, {}};
         for (unsigned n = 0; n <= record->nFields; ++n) {
             const QuentaInstallerField& f = record->pFields[n];
-            sent.fields.push_back(f.bInteger ? std::to_string(f.nInteger) : std::string(f.pszText ? f.pszText : ""));
+            sent.fields.push_back(f.bInteger ? std::to_string(f.nInteger)
+                                             : std::string(f.pszText ? f.pszText : ""));
         }
         self->others.push_back(sent);
         return 1;
@@ -122,7 +123,8 @@ protected:
 TEST_F(PelmockActionTest, EntryReadsCustomActionDataAndLogsEveryStep) {
     WriteText(Package() + "/box.inf", PackageInf("12/01/2026,1.0.0.0"));
     WriteInstaller(InstallerScript("80010203", 0));
-    WriteConfig("[Installer]\nDirectory=" + Package() + "\nFile=install-driver\nParameters=\"a b\" $HOME;x\n");
+    WriteConfig("[Installer]\nDirectory=" + Package() +
+                "\nFile=install-driver\nParameters=\"a b\" $HOME;x\n");
     RecordingSession session;
     session.session.pContext = &session;
     session.properties["CustomActionData"] = Config();
@@ -215,7 +217,8 @@ TEST_F(PelmockActionTest, InstallerThatCannotStartIsReportedAndResultWritten) {
     for (const auto& c : cases) {
         WriteText(Package() + "/box.inf", PackageInf("12/01/2026,1.0.0.0"));
         if (c.mode != 0) chmod(Installer().c_str(), c.mode);
-        WriteConfig("[Installer]\nDirectory=" + Package() + "\nFile=" + c.file + "\n[Result]\nInstalledCount=7\n");
+        WriteConfig("[Installer]\nDirectory=" + Package() + "\nFile=" + c.file +
+                    "\n[Result]\nInstalledCount=7\n");
         EXPECT_EQ(Update(), c.expected) << c.name;
         char text[64];
         std::snprintf(text, sizeof text, "Error: ShellExecuteEx (%08X)", c.expected);
@@ -266,23 +269,26 @@ TEST_F(PelmockActionTest, FixtureFoldersAreLoggedAsFound) {
         {"no_manufacturer", kLinuxAmd64, {"Error: Manufacturer section not found. (E0000102)"}, true},
         {"missing_models",
          kNtAmd64,
-         {"Error: Model[BoxModels.NTamd64] not found.(E0000102)", "Error: Model[BoxModels] not found.(E0000102)"},
+         {"Error: Model[BoxModels.NTamd64] not found.(E0000102)",
+          "Error: Model[BoxModels] not found.(E0000102)"},
          true},
         {"missing_models", kLinuxAmd64, {"Skip Model [BoxModels.NTamd64]"}, true},
         {"no_hardware_id",
          kLinuxAmd64,
-         {"Error: Model[BoxModels] Line (0), Cannot get HardwareID (80070057)", "HardwareID [USB\\VID_F055&PID_5A32]"},
+         {"Error: Model[BoxModels] Line (0), Cannot get HardwareID (80070057)",
+          "HardwareID [USB\\VID_F055&PID_5A32]"},
          true},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(m_root.File("ran.txt"));
         for (const auto& entry : std::filesystem::directory_iterator(Package()))
             if (entry.path().filename() != "install-driver") std::filesystem::remove(entry.path());
-        std::filesystem::copy(std::string(fixtures) + "/drvinstall/" + c.folder, Package(),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            std::string(fixtures) + "/drvinstall/" + c.folder, Package(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(Update(c.facts), c.runs ? 0u : 1u) << c.folder;
-        for (const std::string& line : c.logged) EXPECT_TRUE(Logged(line)) << c.folder << ": " << line << "\n" << LogText();
+        for (const std::string& line : c.logged)
+            EXPECT_TRUE(Logged(line)) << c.folder << ": " << line << "\n" << LogText();
         EXPECT_EQ(InstallerRan(), c.runs) << c.folder;
     }
 }
@@ -319,13 +325,15 @@ TEST_F(PelmockActionTest, RefusedBeforeAnythingRuns) {
         std::uint32_t expected;
     } cases[] = {
         {"configuration writable by everyone", Config(), 0646, "", "is writable by other users", 0x80070005},
-        {"package folder writable by the group", Package(), 0775, "", "is writable by other users", 0x80070005},
+        {"package folder writable by the group", Package(), 0775, "", "is writable by other users",
+         0x80070005},
         {"installer writable by everyone", Installer(), 0757, "", "is writable by other users", 0x80070005},
-        {"folder above the package writable", m_root.Path(), 0777, "", "is writable by other users", 0x80070005},
+        {"folder above the package writable", m_root.Path(), 0777, "", "is writable by other users",
+         0x80070005},
         {"empty package folder", "", 0, "[Installer]\nDirectory=\nFile=" + Installer() + "\n",
          "Error: [Installer] Directory is empty.", 0x80070057},
-        {"no Installer section", "", 0, "[Result]\nInstalledCount=5\n", "Error: [Installer] Directory is empty.",
-         0x80070057},
+        {"no Installer section", "", 0, "[Result]\nInstalledCount=5\n",
+         "Error: [Installer] Directory is empty.", 0x80070057},
     };
     for (const auto& c : cases) {
         WriteText(Package() + "/box.inf", PackageInf("12/01/2026,1.0.0.0"));
@@ -334,11 +342,12 @@ TEST_F(PelmockActionTest, RefusedBeforeAnythingRuns) {
         WriteConfig(config);
         if (!c.path.empty()) chmod(c.path.c_str(), c.mode);
         const std::uint32_t result = Update();
-        if (!c.path.empty()) chmod(c.path.c_str(), c.path == Installer() ? 0755 : c.path == Config() ? 0644 : 0755);
+        if (!c.path.empty())
+            chmod(c.path.c_str(), c.path == Installer() ? 0755 : c.path == Config() ? 0644 : 0755);
         EXPECT_EQ(result, c.expected) << c.name;
-        const bool found = std::any_of(m_session.info.begin(), m_session.info.end(), [&](const std::string& line) {
-            return line.find(c.logged) != std::string::npos;
-        });
+        const bool found =
+            std::any_of(m_session.info.begin(), m_session.info.end(),
+                        [&](const std::string& line) { return line.find(c.logged) != std::string::npos; });
         EXPECT_TRUE(found) << c.name << "\n" << LogText();
         EXPECT_FALSE(Logged("Executing driver installer.")) << c.name;
         EXPECT_FALSE(InstallerRan()) << c.name;
@@ -381,8 +390,8 @@ TEST_F(PelmockActionTest, MissingConfigurationIsLogged) {
 
 TEST_F(PelmockActionTest, LongLogLinesAreClippedAndNoSessionLogsNothing) {
     WriteText(Package() + "/box.inf", PackageInf("12/01/2026,1.0.0.0"));
-    WriteConfig("[Installer]\nDirectory=" + Package() + "\nFile=install-driver\nParameters=" + std::string(2000, 'p') +
-                "\n");
+    WriteConfig("[Installer]\nDirectory=" + Package() +
+                "\nFile=install-driver\nParameters=" + std::string(2000, 'p') + "\n");
     EXPECT_EQ(Update(), 0u);
     EXPECT_TRUE(Logged("Parameters: " + std::string(1023 - 12, 'p'))) << LogText();
 

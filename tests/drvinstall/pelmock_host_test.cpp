@@ -102,13 +102,16 @@ protected:
 };
 
 TEST_F(PelmockHostTest, FixtureInstallerReportsItsResultThroughTheHost) {
-    WriteText(Package() + "/box.inf",
-              "[Version]\nDriverVer=12/01/2026,1.0\n[Manufacturer]\nKTW=M\n[M]\nBox=I,USB\\VID_F055&PID_5A32\n");
-    WriteText(Package() + "/setup.sh",
-              "#!/bin/sh\n[ \"$1\" = \"--quiet\" ] || exit 9\nprintf 'C0020105' > \"$PELMOCK_RESULT\"\nexit 3\n");
+    WriteText(
+        Package() + "/box.inf",
+        "[Version]\nDriverVer=12/01/2026,1.0\n[Manufacturer]\nKTW=M\n[M]\nBox=I,USB\\VID_F055&PID_5A32\n");
+    WriteText(
+        Package() + "/setup.sh",
+        "#!/bin/sh\n[ \"$1\" = \"--quiet\" ] || exit 9\nprintf 'C0020105' > \"$PELMOCK_RESULT\"\nexit 3\n");
     chmod((Package() + "/setup.sh").c_str(), 0755);
-    WriteText(Config(), "; the package's settings\n[Installer]\nDirectory=" + Package() +
-                            "\nFile=setup.sh\nParameters=--quiet\nErrorReportNumber=27001\n[Product]\nName=Quenta\n");
+    WriteText(Config(),
+              "; the package's settings\n[Installer]\nDirectory=" + Package() +
+                  "\nFile=setup.sh\nParameters=--quiet\nErrorReportNumber=27001\n[Product]\nName=Quenta\n");
     const HostRun run = RunAction();
     EXPECT_EQ(run.status, 0) << Out(run);
     ASSERT_FALSE(run.out.empty()) << Out(run);
@@ -118,10 +121,11 @@ TEST_F(PelmockHostTest, FixtureInstallerReportsItsResultThroughTheHost) {
     EXPECT_TRUE(Has(run, "Driver Installer Result (C0020105)")) << Out(run);
     EXPECT_EQ(run.out.back(), "DriverInstall: Pelmock: Result 00000000");
     EXPECT_EQ(run.err, "1: 27001 3: " + Package() + "/setup.sh 4: 2 5: 1 6: 5\n");
-    EXPECT_EQ(ReadText(Config()), "; the package's settings\n[Installer]\nDirectory=" + Package() +
-                                      "\nFile=setup.sh\nParameters=--quiet\nErrorReportNumber=27001\n[Product]\n"
-                                      "Name=Quenta\n[Result]\nCouldNotInstalled=1\nRequireReboot=1\n"
-                                      "CouldNotInstalledCount=2\nPreInstalledCount=1\nInstalledCount=5\n");
+    EXPECT_EQ(ReadText(Config()),
+              "; the package's settings\n[Installer]\nDirectory=" + Package() +
+                  "\nFile=setup.sh\nParameters=--quiet\nErrorReportNumber=27001\n[Product]\n"
+                  "Name=Quenta\n[Result]\nCouldNotInstalled=1\nRequireReboot=1\n"
+                  "CouldNotInstalledCount=2\nPreInstalledCount=1\nInstalledCount=5\n");
 }
 
 TEST_F(PelmockHostTest, BoxDriverPackageInstallsIntoAPrivateStore) {

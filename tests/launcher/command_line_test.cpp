@@ -1,9 +1,9 @@
 // The launcher's one command-line flag.
+#include "launcher/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "launcher/command_line.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Which buttons the dialog shows, the newer-version refusal and the
 // geometry of the dialog and of the icon buttons.
-#include <gtest/gtest.h>
-
 #include "launcher/launcher_layout.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,7 +35,8 @@ TEST(LauncherButtons, MissingFileDisablesOnlyItsButton) {
 
 TEST(LauncherInstall, NewerVersionRefusesWithItsMessageFormattedOnce) {
     CIniFile ini;
-    ASSERT_TRUE(ini.LoadText("[MainDialog\\Strings]\nERRMSG_NEWER_VERSION_INSTALLED=Newer%nversion 100%% %1\n"));
+    ASSERT_TRUE(
+        ini.LoadText("[MainDialog\\Strings]\nERRMSG_NEWER_VERSION_INSTALLED=Newer%nversion 100%% %1\n"));
     const struct {
         std::uint32_t flags;
         bool refuse;
@@ -58,7 +59,8 @@ TEST(LauncherDialogLayout, ColumnAtTheRightPageFillsTheRest) {
     EXPECT_EQ(l.exit, (LayoutRect{1120, 88, 150, 40}));
     EXPECT_EQ(l.version, (LayoutRect{1120, 168, 150, 40}));
     EXPECT_EQ(l.page, (LayoutRect{0, 0, 1110, 1024}));
-    EXPECT_EQ(LayoutDialog(100, 50, 8, 150, 40).page.width, 0) << "a tiny window never gives a negative width";
+    EXPECT_EQ(LayoutDialog(100, 50, 8, 150, 40).page.width, 0)
+        << "a tiny window never gives a negative width";
 }
 
 TEST(LauncherDialogLayout, DialogUnitsFollowTheFont) {

@@ -1,9 +1,9 @@
 // The launcher's language choice, product checks and start-page target.
+#include "launcher/launcher_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "launcher/launcher_rules.h"
 
 namespace {
 
@@ -52,9 +52,18 @@ struct LocaleCase {
 
 TEST(LauncherLanguage, UserLanguageFromPosixLocale) {
     const LocaleCase cases[] = {
-        {"de_DE.UTF-8", 0x0407}, {"de_AT.UTF-8", 0x0C07}, {"de_LU.UTF-8", 0x0407}, {"de", 0x0407},
-        {"en_GB.UTF-8", 0x0809}, {"en_US", 0x0409},       {"ja_JP.eucJP", 0x0411}, {"sr_RS@latin", 0},
-        {"pt_PT.UTF-8", 0x0816}, {"C", 0},                {"POSIX", 0},            {"", 0},
+        {"de_DE.UTF-8", 0x0407},
+        {"de_AT.UTF-8", 0x0C07},
+        {"de_LU.UTF-8", 0x0407},
+        {"de", 0x0407},
+        {"en_GB.UTF-8", 0x0809},
+        {"en_US", 0x0409},
+        {"ja_JP.eucJP", 0x0411},
+        {"sr_RS@latin", 0},
+        {"pt_PT.UTF-8", 0x0816},
+        {"C", 0},
+        {"POSIX", 0},
+        {"", 0},
     };
     for (const LocaleCase& c : cases) {
         EXPECT_EQ(LangIdFromPosixLocale(c.locale), c.langId) << c.locale;
@@ -68,18 +77,12 @@ struct GuidCase {
 
 TEST(LauncherGuid, BracedGuidOfExactLength) {
     const GuidCase cases[] = {
-        {"{12345678-9ABC-DEF0-1234-56789ABCDEF0}", true},
-        {"{abcdef01-2345-6789-abcd-ef0123456789}", true},
-        {"12345678-9ABC-DEF0-1234-56789ABCDEF0", false},
-        {"{12345678-9ABC-DEF0-1234-56789ABCDEF0}x", false},
-        {"{12345678-9ABC-DEF0-1234-56789ABCDEF0", false},
-        {"{12345678-9ABC-DEF0-1234-56789ABCDEF}", false},
-        {"{12345678-9ABC-DEF0-1234-56789ABCDEG0}", false},
-        {"{123456789-ABC-DEF0-1234-56789ABCDEF0}", false},
-        {"{12345678-9ABC-DEF0-1234-56789ABCDEF0]", false},
-        {"(12345678-9ABC-DEF0-1234-56789ABCDEF0}", false},
-        {"{12345678 9ABC-DEF0-1234-56789ABCDEF0}", false},
-        {"", false},
+        {"{12345678-9ABC-DEF0-1234-56789ABCDEF0}", true},  {"{abcdef01-2345-6789-abcd-ef0123456789}", true},
+        {"12345678-9ABC-DEF0-1234-56789ABCDEF0", false},   {"{12345678-9ABC-DEF0-1234-56789ABCDEF0}x", false},
+        {"{12345678-9ABC-DEF0-1234-56789ABCDEF0", false},  {"{12345678-9ABC-DEF0-1234-56789ABCDEF}", false},
+        {"{12345678-9ABC-DEF0-1234-56789ABCDEG0}", false}, {"{123456789-ABC-DEF0-1234-56789ABCDEF0}", false},
+        {"{12345678-9ABC-DEF0-1234-56789ABCDEF0]", false}, {"(12345678-9ABC-DEF0-1234-56789ABCDEF0}", false},
+        {"{12345678 9ABC-DEF0-1234-56789ABCDEF0}", false}, {"", false},
     };
     for (const GuidCase& c : cases) {
         EXPECT_EQ(IsBracedGuid(c.text), c.valid) << c.text;

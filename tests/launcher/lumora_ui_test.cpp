@@ -34,7 +34,8 @@ protected:
         medium_ = root_ / "medium";
         fs::create_directories(root_ / "dpkg");
         fs::create_directories(root_ / "home");
-        ASSERT_TRUE(fs::exists(fs::path(LUMORA_TEST_MEDIUM) / "quenta.deb")) << "the lumora_medium fixture is missing";
+        ASSERT_TRUE(fs::exists(fs::path(LUMORA_TEST_MEDIUM) / "quenta.deb"))
+            << "the lumora_medium fixture is missing";
         fs::copy(LUMORA_TEST_MEDIUM, medium_, fs::copy_options::recursive);
     }
 
@@ -47,8 +48,8 @@ protected:
         std::ofstream status(AdminDir() / "status");
         status << "Package: quenta\nStatus: install ok installed\nPriority: optional\nSection: misc\n"
                   "Maintainer: Quenta maintainers <quenta@example.com>\nArchitecture: all\nVersion: "
-               << version << "\nDescription: Workshop vehicle diagnosis\nUpgrade-Code: " << LUMORA_UPGRADE_CODE
-               << "\n";
+               << version
+               << "\nDescription: Workshop vehicle diagnosis\nUpgrade-Code: " << LUMORA_UPGRADE_CODE << "\n";
     }
 
     std::string Shot(const std::string& name) const {
@@ -56,13 +57,16 @@ protected:
     }
 
     // Runs the launcher from the medium to its end (at most 90 s).
-    RunResult Run(const std::string& actions, const std::string& lang = "C.UTF-8", const std::string& path = "") {
+    RunResult Run(const std::string& actions, const std::string& lang = "C.UTF-8",
+                  const std::string& path = "") {
         const fs::path err = root_ / "run.err";
-        const std::string pathVar = path.empty() ? std::string() : "PATH='" + path + ":" + std::getenv("PATH") + "' ";
-        const std::string cmd = "cd '" + medium_.string() + "' && " + pathVar + "HOME='" + (root_ / "home").string() +
-                                "' LUMORA_DPKG_ROOT='" + (root_ / "dpkg").string() +
-                                "' LUMORA_TEST_HOOK=1 LANG=" + lang + " LC_ALL= LC_MESSAGES= LUMORA_TEST_ACTIONS='" +
-                                actions + "' timeout 90 ./lumora 2>'" + err.string() + "' >/dev/null";
+        const std::string pathVar =
+            path.empty() ? std::string() : "PATH='" + path + ":" + std::getenv("PATH") + "' ";
+        const std::string cmd = "cd '" + medium_.string() + "' && " + pathVar + "HOME='" +
+                                (root_ / "home").string() + "' LUMORA_DPKG_ROOT='" +
+                                (root_ / "dpkg").string() + "' LUMORA_TEST_HOOK=1 LANG=" + lang +
+                                " LC_ALL= LC_MESSAGES= LUMORA_TEST_ACTIONS='" + actions +
+                                "' timeout 90 ./lumora 2>'" + err.string() + "' >/dev/null";
         const int status = std::system(cmd.c_str());
         RunResult r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -76,9 +80,10 @@ protected:
 };
 
 TEST_F(LumoraUiTest, InstallTurnsTheStateToInstalledAndRemoveTurnsItBack) {
-    const RunResult r = Run("await:buttons;shot:" + Shot("start") +
-                            ";click:install;await:ended;await:buttons install=hidden;shot:" + Shot("installed") +
-                            ";click:remove;await:ended;await:buttons install=shown;close");
+    const RunResult r =
+        Run("await:buttons;shot:" + Shot("start") +
+            ";click:install;await:ended;await:buttons install=hidden;shot:" + Shot("installed") +
+            ";click:remove;await:ended;await:buttons install=shown;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has("lumora: page " + (medium_ / "pages/start.htm").string())) << r.output;
     EXPECT_TRUE(r.Has(std::string("lumora: version Version ") + LUMORA_PACKAGE_VERSION)) << r.output;
@@ -109,11 +114,13 @@ TEST_F(LumoraUiTest, InstalledFilesStayAfterInstall) {
 
 TEST_F(LumoraUiTest, NewerInstalledVersionRefusesWithItsMessage) {
     RecordInstalled("99.0");
-    const RunResult r = Run("await:buttons;click:install;await:install refused;shot:" + Shot("newer") + ";close");
+    const RunResult r =
+        Run("await:buttons;click:install;await:install refused;shot:" + Shot("newer") + ";close");
     EXPECT_TRUE(r.Has("lumora: state 4\n")) << r.output;
     EXPECT_TRUE(r.Has("lumora: buttons install=shown remove=hidden")) << r.output;
-    EXPECT_TRUE(r.Has("lumora: message A newer version of Quenta is already installed.\r\n"
-                      "Remove it before installing this version."))
+    EXPECT_TRUE(
+        r.Has("lumora: message A newer version of Quenta is already installed.\r\n"
+              "Remove it before installing this version."))
         << r.output;
     EXPECT_FALSE(r.Has("lumora: started")) << r.output;
 }

@@ -40,7 +40,8 @@ TEST(LauncherPackageFields, RelatedVersionsOnlyFromInstalledPackagesOfTheFamily)
         {"none", "", {}},
         {"one installed", "quenta\tii \t1.0.0\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\n", {"1.0.0"}},
         {"code in lower case", "quenta\tii \t2.0\t{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}\n", {"2.0"}},
-        {"other family skipped", "bash\tii \t5.2\t\nquenta\tii \t1.0\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\n",
+        {"other family skipped",
+         "bash\tii \t5.2\t\nquenta\tii \t1.0\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\n",
          {"1.0"}},
         {"removed, config kept, skipped", "quenta\trc \t1.0\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\n", {}},
         {"half installed skipped", "quenta\tiH \t1.0\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\n", {}},
@@ -48,7 +49,9 @@ TEST(LauncherPackageFields, RelatedVersionsOnlyFromInstalledPackagesOfTheFamily)
          "quenta\tii \t1.0\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\n"
          "quenta-old\tii \t0.9\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\n",
          {"1.0", "0.9"}},
-        {"installed without a version", "quenta\tii \t\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\n", {std::nullopt}},
+        {"installed without a version",
+         "quenta\tii \t\t{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}\n",
+         {std::nullopt}},
         {"malformed line skipped", "quenta ii 1.0\n", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(RelatedVersionsFromQuery(c.query, kCode), c.versions) << c.name;
@@ -85,15 +88,17 @@ protected:
     // dpkg on the private root only: its database and its log stay there.
     int Dpkg(std::vector<std::string> args) {
         // dpkg looks for ldconfig on PATH, which an ordinary user's PATH may lack.
-        std::vector<std::string> argv = {"env", "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
-                                         "dpkg", "--force-not-root", "--root=" + Root(), "--admindir=" + AdminDir(),
+        std::vector<std::string> argv = {"env",
+                                         "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
+                                         "dpkg",
+                                         "--force-not-root",
+                                         "--root=" + Root(),
+                                         "--admindir=" + AdminDir(),
                                          "--log=" + folder.File("root/dpkg.log")};
         argv.insert(argv.end(), args.begin(), args.end());
         return Run(argv);
     }
-    int Install(const std::string& deb) {
-        return Dpkg({"-i", deb});
-    }
+    int Install(const std::string& deb) { return Dpkg({"-i", deb}); }
     std::string Root() const { return folder.File("root"); }
     std::string AdminDir() const { return folder.File("root/var/lib/dpkg"); }
     void SetUp() override {

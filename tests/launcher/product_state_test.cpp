@@ -1,8 +1,9 @@
 // The product identity's sources in order and the install-state evaluation.
+#include "launcher/product_state.h"
+
 #include <gtest/gtest.h>
 
 #include "launcher/launcher_rules.h"
-#include "launcher/product_state.h"
 #include "platform/child_process.h"
 #include "platform/version_note.h"
 
@@ -63,17 +64,39 @@ struct StateCase {
 TEST(LauncherInstallState, EvaluationFromIdentityAndInstalledProducts) {
     const StateCase cases[] = {
         {"no source", {Fails()}, Installed{"2.1"}, 0, "", ""},
-        {"code without braces", {Gives("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", "2.1")}, Installed{"2.1"}, 0, "", ""},
-        {"code one character long", {Gives("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}0", "2.1")}, Installed{"2.1"},
-         0, "", ""},
+        {"code without braces",
+         {Gives("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", "2.1")},
+         Installed{"2.1"},
+         0,
+         "",
+         ""},
+        {"code one character long",
+         {Gives("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}0", "2.1")},
+         Installed{"2.1"},
+         0,
+         "",
+         ""},
         {"query unavailable", {Gives(kCode, "2.1")}, std::nullopt, 0, kCode, "2.1"},
         {"nothing installed", {Gives(kCode, "2.1")}, Installed{}, 0, kCode, "2.1"},
         {"same with missing part", {Gives(kCode, "2.1")}, Installed{"2.1.0"}, kInstalledSame, kCode, "2.1"},
-        {"older and newer", {Gives(kCode, "2.1")}, Installed{"1.9", "2.2"}, kInstalledOlder | kInstalledNewer,
-         kCode, "2.1"},
-        {"failing entry before a newer one", {Gives(kCode, "2.1")}, Installed{std::nullopt, "2.2"},
-         kInstalledNewer, kCode, "2.1"},
-        {"second source used", {Fails(), Gives(kCode, "3.0")}, Installed{"2.9"}, kInstalledOlder, kCode, "3.0"},
+        {"older and newer",
+         {Gives(kCode, "2.1")},
+         Installed{"1.9", "2.2"},
+         kInstalledOlder | kInstalledNewer,
+         kCode,
+         "2.1"},
+        {"failing entry before a newer one",
+         {Gives(kCode, "2.1")},
+         Installed{std::nullopt, "2.2"},
+         kInstalledNewer,
+         kCode,
+         "2.1"},
+        {"second source used",
+         {Fails(), Gives(kCode, "3.0")},
+         Installed{"2.9"},
+         kInstalledOlder,
+         kCode,
+         "3.0"},
     };
     for (const StateCase& c : cases) {
         std::string askedFor;
@@ -123,8 +146,8 @@ TEST(LauncherProductIdentity, SetupFileGivesTheVersionTheIniTheCode) {
 TEST(LauncherProductIdentity, SetupFileVersionFromARealProgramsNote) {
     // This test program carries a version note of its own (see the build list).
     CIniFile ini;
-    ASSERT_TRUE(ini.LoadText(std::string("[Lumora]\nUpgradeCode=") + kCode + "\nSetup.exe=" +
-                             platform::OwnProgramPath() + "\n"));
+    ASSERT_TRUE(ini.LoadText(std::string("[Lumora]\nUpgradeCode=") + kCode +
+                             "\nSetup.exe=" + platform::OwnProgramPath() + "\n"));
     const auto read = [](const std::string& path) -> std::optional<std::string> {
         std::string text = platform::GetFileVersionText(path);
         if (text.empty()) return std::nullopt;

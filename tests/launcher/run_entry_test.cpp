@@ -1,10 +1,10 @@
 // The command an INI section names: how it is started and the steps around
 // it, with a fake runner and host.
+#include "launcher/run_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "launcher/run_entry.h"
 
 namespace {
 
@@ -22,16 +22,9 @@ TEST(LauncherEnvironmentReferences, KnownNamesExpandUnknownStay) {
         const char* text;
         const char* expanded;
     } cases[] = {
-        {"%TEMP%/log", "/tmp/x y/log"},
-        {"%A%%A%", "11"},
-        {"%NOPE%", "%NOPE%"},
-        {"%NOPE%A%", "%NOPE1"},
-        {"%NOPE%%A%", "%NOPE%1"},
-        {"100%", "100%"},
-        {"%%", "%%"},
-        {"x%EMPTY%y", "xy"},
-        {"no refs", "no refs"},
-        {"", ""},
+        {"%TEMP%/log", "/tmp/x y/log"}, {"%A%%A%", "11"}, {"%NOPE%", "%NOPE%"}, {"%NOPE%A%", "%NOPE1"},
+        {"%NOPE%%A%", "%NOPE%1"},       {"100%", "100%"}, {"%%", "%%"},         {"x%EMPTY%y", "xy"},
+        {"no refs", "no refs"},         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ExpandEnvironmentReferences(c.text, env), c.expanded) << c.text;
 }
@@ -50,29 +43,77 @@ TEST(LauncherRunEntry, VerbsBecomeProgramsWithoutAShell) {
     context.programFolder = "/media/cd/";
     context.langId = "1031";
     context.lookup = Env({{"TEMP", "/tmp/a b"}, {"DEST", "/opt"}});
-    context.isProgram = [](const std::string& path) { return path.ends_with(".sh") || path == "/usr/bin/tool"; };
+    context.isProgram = [](const std::string& path) {
+        return path.ends_with(".sh") || path == "/usr/bin/tool";
+    };
     context.exists = [](const std::string& path) { return path.find("gone") == std::string::npos; };
     const PlanCase cases[] = {
-        {"program relative to the program folder", {"open", "setup/install.sh", "--quiet \"two words\"", ""},
-         true, {"/media/cd/setup/install.sh", "--quiet", "two words"}, false, "/media/cd/"},
-        {"empty operation is open", {"", "install.sh", "", ""}, true, {"/media/cd/install.sh"}, false, "/media/cd/"},
-        {"verb in any case", {"OPEN", "install.sh", "", ""}, true, {"/media/cd/install.sh"}, false, "/media/cd/"},
-        {"program relative to its folder", {"open", "install.sh", "", "setup"}, true,
-         {"/media/cd/setup/install.sh"}, false, "/media/cd/setup"},
-        {"backslashes are folder separators", {"open", "setup\\install.sh", "", ""}, true,
-         {"/media/cd/setup/install.sh"}, false, "/media/cd/"},
-        {"variable in a parameter stays one argument", {"open", "/usr/bin/tool", "--log %TEMP%/l.txt", ""}, true,
-         {"/usr/bin/tool", "--log", "/tmp/a b/l.txt"}, false, "/media/cd/"},
-        {"variable in the folder", {"open", "/usr/bin/tool", "", "%DEST%"}, true, {"/usr/bin/tool"}, false,
+        {"program relative to the program folder",
+         {"open", "setup/install.sh", "--quiet \"two words\"", ""},
+         true,
+         {"/media/cd/setup/install.sh", "--quiet", "two words"},
+         false,
+         "/media/cd/"},
+        {"empty operation is open",
+         {"", "install.sh", "", ""},
+         true,
+         {"/media/cd/install.sh"},
+         false,
+         "/media/cd/"},
+        {"verb in any case",
+         {"OPEN", "install.sh", "", ""},
+         true,
+         {"/media/cd/install.sh"},
+         false,
+         "/media/cd/"},
+        {"program relative to its folder",
+         {"open", "install.sh", "", "setup"},
+         true,
+         {"/media/cd/setup/install.sh"},
+         false,
+         "/media/cd/setup"},
+        {"backslashes are folder separators",
+         {"open", "setup\\install.sh", "", ""},
+         true,
+         {"/media/cd/setup/install.sh"},
+         false,
+         "/media/cd/"},
+        {"variable in a parameter stays one argument",
+         {"open", "/usr/bin/tool", "--log %TEMP%/l.txt", ""},
+         true,
+         {"/usr/bin/tool", "--log", "/tmp/a b/l.txt"},
+         false,
+         "/media/cd/"},
+        {"variable in the folder",
+         {"open", "/usr/bin/tool", "", "%DEST%"},
+         true,
+         {"/usr/bin/tool"},
+         false,
          "/opt"},
-        {"shell characters are plain text", {"open", "/usr/bin/tool", "a;b $(c) |d", ""}, true,
-         {"/usr/bin/tool", "a;b", "$(c)", "|d"}, false, "/media/cd/"},
-        {"document goes to xdg-open", {"open", "readme.txt", "", ""}, true,
-         {"xdg-open", "/media/cd/readme.txt"}, true, "/media/cd/"},
-        {"web address goes to xdg-open", {"open", "https://example.com/a", "", ""}, true,
-         {"xdg-open", "https://example.com/a"}, true, "/media/cd/"},
-        {"runas through pkexec with LangID", {"runas", "install.sh", "-y", ""}, true,
-         {"pkexec", "/usr/bin/env", "LangID=1031", "/media/cd/install.sh", "-y"}, true, "/media/cd/"},
+        {"shell characters are plain text",
+         {"open", "/usr/bin/tool", "a;b $(c) |d", ""},
+         true,
+         {"/usr/bin/tool", "a;b", "$(c)", "|d"},
+         false,
+         "/media/cd/"},
+        {"document goes to xdg-open",
+         {"open", "readme.txt", "", ""},
+         true,
+         {"xdg-open", "/media/cd/readme.txt"},
+         true,
+         "/media/cd/"},
+        {"web address goes to xdg-open",
+         {"open", "https://example.com/a", "", ""},
+         true,
+         {"xdg-open", "https://example.com/a"},
+         true,
+         "/media/cd/"},
+        {"runas through pkexec with LangID",
+         {"runas", "install.sh", "-y", ""},
+         true,
+         {"pkexec", "/usr/bin/env", "LangID=1031", "/media/cd/install.sh", "-y"},
+         true,
+         "/media/cd/"},
         {"runas of a web address fails", {"runas", "http://example.com", "", ""}, false, {}, false, ""},
         {"other verb fails", {"print", "install.sh", "", ""}, false, {}, false, ""},
         {"no file fails", {"open", "", "", ""}, false, {}, false, ""},
@@ -94,7 +135,8 @@ TEST(LauncherRunEntry, VerbsBecomeProgramsWithoutAShell) {
 
 TEST(LauncherRunEntry, ReadsTheSectionAndDefaultsTheOperation) {
     CIniFile ini;
-    ASSERT_TRUE(ini.LoadText("[Lumora\\Install]\nOperation=\nFile=setup.sh\nParameters=-a %n\nDirectory=x\n"));
+    ASSERT_TRUE(
+        ini.LoadText("[Lumora\\Install]\nOperation=\nFile=setup.sh\nParameters=-a %n\nDirectory=x\n"));
     const RunEntry entry = ReadRunEntry(ini, "lumora\\install");
     EXPECT_EQ(entry.operation, "open");
     EXPECT_EQ(entry.file, "setup.sh");
@@ -130,7 +172,8 @@ public:
 class LauncherRunSequence : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ini.LoadText("[Lumora\\Install]\nFile=install.sh\n[Lumora\\Remove]\nOperation=explore\nFile=x\n"));
+        ASSERT_TRUE(ini.LoadText(
+            "[Lumora\\Install]\nFile=install.sh\n[Lumora\\Remove]\nOperation=explore\nFile=x\n"));
         context.programFolder = "/m/";
         context.isProgram = [](const std::string&) { return true; };
     }

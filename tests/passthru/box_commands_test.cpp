@@ -53,7 +53,10 @@ TEST(BoxCommands, CommandFrames) {
         {"five baud", [](CLinkFrame& x) { box::BuildFiveBaudInit(x, 0x33); }, 0x08, {0, 0, 0, 0, 0x33}},
         {"clear funct", [](CLinkFrame& x) { box::BuildClearFunctTable(x); }, 0x0A, {}},
         // Add and delete differ in their first byte, so the box can tell them apart.
-        {"funct add", [](CLinkFrame& x) { box::BuildFunctTableEntry(x, box::kFunctTableAdd, 0x6A); }, 0x0A, {1, 0x6A}},
+        {"funct add",
+         [](CLinkFrame& x) { box::BuildFunctTableEntry(x, box::kFunctTableAdd, 0x6A); },
+         0x0A,
+         {1, 0x6A}},
         {"funct delete",
          [](CLinkFrame& x) { box::BuildFunctTableEntry(x, box::kFunctTableDelete, 0x6A); },
          0x0A,

@@ -386,7 +386,8 @@ TEST(EngineUsbTest, PortSearchEndsAtABoxThatRefused) {
     CBoxLinkDevice device;
     device.SetPortSearchCount(1);  // USB would be next
     std::uint32_t channel = 0;
-    EXPECT_EQ(device.Connect(1, 99, 32, 32, 0, &channel), static_cast<std::uint32_t>(ERR_INVALID_PROTOCOL_ID));
+    EXPECT_EQ(device.Connect(1, 99, 32, 32, 0, &channel),
+              static_cast<std::uint32_t>(ERR_INVALID_PROTOCOL_ID));
     EXPECT_FALSE(device.IsConnected());
     EXPECT_EQ(refusing.Count(0x01), 1);
     EXPECT_TRUE(spare.Frames().empty());
@@ -404,7 +405,8 @@ TEST(EngineUsbTest, ReservedConnectFlagsAreRefusedBeforeAnyPortOpens) {
     ASSERT_TRUE(platform::CSettingsStore::User().SetString(zeph::kSettingsKey, "ComPort", box.Path()));
     CBoxLinkDevice device;
     std::uint32_t channel = 0;
-    EXPECT_EQ(device.Connect(1, ISO14230, 32, 32, 0x4000, &channel), static_cast<std::uint32_t>(ERR_INVALID_FLAGS));
+    EXPECT_EQ(device.Connect(1, ISO14230, 32, 32, 0x4000, &channel),
+              static_cast<std::uint32_t>(ERR_INVALID_FLAGS));
     EXPECT_TRUE(box.Frames().empty());
     ASSERT_EQ(device.Connect(1, ISO14230, 32, 32, ISO9141_K_LINE_ONLY, &channel), 0u);
     EXPECT_EQ(device.Disconnect(channel), 0u);

@@ -131,7 +131,8 @@ TEST_F(EngineTest, RepetitionOfAFrameRefusedForAFullQueueIsTakenOnceThereIsRoom)
     ASSERT_TRUE(WaitAnswers(35));
     EXPECT_EQ(AnswerFrames(box)[34].Frame.Command, 0xC0);
     count = 40;
-    EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0), static_cast<std::uint32_t>(ERR_BUFFER_EMPTY));
+    EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0),
+              static_cast<std::uint32_t>(ERR_BUFFER_EMPTY));
 }
 
 // After the line died, what was received is still read; then reads and writes say the line is gone
@@ -143,7 +144,8 @@ TEST_F(EngineTest, DeadLineEndsReadsWithoutLimitAndRefusesWrites) {
     box.CloseLine();
     std::vector<PASSTHRU_MSG> msgs(5);
     unsigned long count = 5;
-    EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0xFFFFFFFF), static_cast<std::uint32_t>(ERR_TIMEOUT));
+    EXPECT_EQ(device->ReadMsgs(channel, msgs.data(), &count, 0xFFFFFFFF),
+              static_cast<std::uint32_t>(ERR_TIMEOUT));
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(msgs[1].Data[1], 0x7F);
     count = 5;
@@ -152,7 +154,8 @@ TEST_F(EngineTest, DeadLineEndsReadsWithoutLimitAndRefusesWrites) {
     EXPECT_EQ(count, 0u);
     PASSTHRU_MSG queued = Msg({0x01, 0x3E}, 0);
     count = 1;
-    EXPECT_EQ(device->WriteMsgs(channel, &queued, &count, 0), static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
+    EXPECT_EQ(device->WriteMsgs(channel, &queued, &count, 0),
+              static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
     EXPECT_EQ(count, 0u);
 }
 

@@ -88,41 +88,64 @@ TEST_F(AdversarialJ2534, EveryFunctionRefusesBadArguments) {
     const unsigned long bad = channel + 100;
     const std::vector<Case> cases = {
         // Pointers and ids.
-        {"read: null messages", [&](const e2e::J2534Api& a) { return a.ReadMsgs(channel, nullptr, &n, 0); }, ERR_NULL_PARAMETER},
-        {"read: null count", [&](const e2e::J2534Api& a) { return a.ReadMsgs(channel, &msg, nullptr, 0); }, ERR_NULL_PARAMETER},
-        {"read: bad channel", [&](const e2e::J2534Api& a) { return a.ReadMsgs(bad, &msg, &n, 0); }, ERR_INVALID_CHANNEL_ID},
-        {"write: null messages", [&](const e2e::J2534Api& a) { return a.WriteMsgs(channel, nullptr, &n, 0); }, ERR_NULL_PARAMETER},
-        {"write: null count", [&](const e2e::J2534Api& a) { return a.WriteMsgs(channel, &msg, nullptr, 0); }, ERR_NULL_PARAMETER},
-        {"write: bad channel", [&](const e2e::J2534Api& a) { return a.WriteMsgs(bad, &msg, &n, 0); }, ERR_INVALID_CHANNEL_ID},
-        {"periodic: null message", [&](const e2e::J2534Api& a) { return a.StartPeriodicMsg(channel, nullptr, &id, 100); },
+        {"read: null messages", [&](const e2e::J2534Api& a) { return a.ReadMsgs(channel, nullptr, &n, 0); },
          ERR_NULL_PARAMETER},
-        {"periodic: null id", [&](const e2e::J2534Api& a) { return a.StartPeriodicMsg(channel, &msg, nullptr, 100); },
+        {"read: null count", [&](const e2e::J2534Api& a) { return a.ReadMsgs(channel, &msg, nullptr, 0); },
          ERR_NULL_PARAMETER},
-        {"periodic: bad channel", [&](const e2e::J2534Api& a) { return a.StartPeriodicMsg(bad, &msg, &id, 100); },
+        {"read: bad channel", [&](const e2e::J2534Api& a) { return a.ReadMsgs(bad, &msg, &n, 0); },
          ERR_INVALID_CHANNEL_ID},
-        {"stop periodic: id 0", [&](const e2e::J2534Api& a) { return a.StopPeriodicMsg(channel, 0); }, ERR_INVALID_MSG_ID},
-        {"stop periodic: id 11", [&](const e2e::J2534Api& a) { return a.StopPeriodicMsg(channel, 11); }, ERR_INVALID_MSG_ID},
-        {"stop periodic: unused id", [&](const e2e::J2534Api& a) { return a.StopPeriodicMsg(channel, 4); }, ERR_INVALID_MSG_ID},
+        {"write: null messages", [&](const e2e::J2534Api& a) { return a.WriteMsgs(channel, nullptr, &n, 0); },
+         ERR_NULL_PARAMETER},
+        {"write: null count", [&](const e2e::J2534Api& a) { return a.WriteMsgs(channel, &msg, nullptr, 0); },
+         ERR_NULL_PARAMETER},
+        {"write: bad channel", [&](const e2e::J2534Api& a) { return a.WriteMsgs(bad, &msg, &n, 0); },
+         ERR_INVALID_CHANNEL_ID},
+        {"periodic: null message",
+         [&](const e2e::J2534Api& a) { return a.StartPeriodicMsg(channel, nullptr, &id, 100); },
+         ERR_NULL_PARAMETER},
+        {"periodic: null id",
+         [&](const e2e::J2534Api& a) { return a.StartPeriodicMsg(channel, &msg, nullptr, 100); },
+         ERR_NULL_PARAMETER},
+        {"periodic: bad channel",
+         [&](const e2e::J2534Api& a) { return a.StartPeriodicMsg(bad, &msg, &id, 100); },
+         ERR_INVALID_CHANNEL_ID},
+        {"stop periodic: id 0", [&](const e2e::J2534Api& a) { return a.StopPeriodicMsg(channel, 0); },
+         ERR_INVALID_MSG_ID},
+        {"stop periodic: id 11", [&](const e2e::J2534Api& a) { return a.StopPeriodicMsg(channel, 11); },
+         ERR_INVALID_MSG_ID},
+        {"stop periodic: unused id", [&](const e2e::J2534Api& a) { return a.StopPeriodicMsg(channel, 4); },
+         ERR_INVALID_MSG_ID},
         {"filter: null mask",
-         [&](const e2e::J2534Api& a) { return a.StartMsgFilter(channel, PASS_FILTER, nullptr, &msg, nullptr, &id); },
+         [&](const e2e::J2534Api& a) {
+             return a.StartMsgFilter(channel, PASS_FILTER, nullptr, &msg, nullptr, &id);
+         },
          ERR_NULL_PARAMETER},
         {"filter: null id",
-         [&](const e2e::J2534Api& a) { return a.StartMsgFilter(channel, PASS_FILTER, &msg, &msg, nullptr, nullptr); },
+         [&](const e2e::J2534Api& a) {
+             return a.StartMsgFilter(channel, PASS_FILTER, &msg, &msg, nullptr, nullptr);
+         },
          ERR_NULL_PARAMETER},
-        {"filter: unknown type", [&](const e2e::J2534Api& a) { return a.StartMsgFilter(channel, 9, &msg, &msg, nullptr, &id); },
+        {"filter: unknown type",
+         [&](const e2e::J2534Api& a) { return a.StartMsgFilter(channel, 9, &msg, &msg, nullptr, &id); },
          ERR_NOT_SUPPORTED},
-        {"stop filter: id 0", [&](const e2e::J2534Api& a) { return a.StopMsgFilter(channel, 0); }, ERR_INVALID_MSG_ID},
-        {"stop filter: id 11", [&](const e2e::J2534Api& a) { return a.StopMsgFilter(channel, 11); }, ERR_INVALID_MSG_ID},
-        {"disconnect: bad channel", [&](const e2e::J2534Api& a) { return a.Disconnect(bad); }, ERR_INVALID_CHANNEL_ID},
-        {"connect: second channel", [&](const e2e::J2534Api& a) { return a.Connect(ISO14230, 0, &id); }, ERR_CHANNEL_IN_USE},
-        {"voltage: out of range", [&](const e2e::J2534Api& a) { return a.SetProgrammingVoltage(15, 4999); }, ERR_NOT_SUPPORTED},
+        {"stop filter: id 0", [&](const e2e::J2534Api& a) { return a.StopMsgFilter(channel, 0); },
+         ERR_INVALID_MSG_ID},
+        {"stop filter: id 11", [&](const e2e::J2534Api& a) { return a.StopMsgFilter(channel, 11); },
+         ERR_INVALID_MSG_ID},
+        {"disconnect: bad channel", [&](const e2e::J2534Api& a) { return a.Disconnect(bad); },
+         ERR_INVALID_CHANNEL_ID},
+        {"connect: second channel", [&](const e2e::J2534Api& a) { return a.Connect(ISO14230, 0, &id); },
+         ERR_CHANNEL_IN_USE},
+        {"voltage: out of range", [&](const e2e::J2534Api& a) { return a.SetProgrammingVoltage(15, 4999); },
+         ERR_NOT_SUPPORTED},
         {"version: null text",
          [&](const e2e::J2534Api& a) {
              char text[80];
              return a.ReadVersion(nullptr, text, text);
          },
          ERR_NULL_PARAMETER},
-        {"last error: null text", [&](const e2e::J2534Api& a) { return a.GetLastError(nullptr); }, ERR_NULL_PARAMETER},
+        {"last error: null text", [&](const e2e::J2534Api& a) { return a.GetLastError(nullptr); },
+         ERR_NULL_PARAMETER},
         {"ioctl: bad channel", [&](const e2e::J2534Api& a) { return a.Ioctl(bad, READ_VBATT, nullptr, &n); },
          ERR_INVALID_CHANNEL_ID},
     };
@@ -224,7 +247,8 @@ TEST_F(AdversarialJ2534, PeriodicMessagesAndFiltersAreChecked) {
         {"another protocol", &other, &other, nullptr, ERR_MSG_PROTOCOL_ID},
     };
     for (const FilterCase& c : filters) {
-        EXPECT_EQ(api.StartMsgFilter(channel, PASS_FILTER, c.mask, c.pattern, c.flow, &id), c.status) << c.what;
+        EXPECT_EQ(api.StartMsgFilter(channel, PASS_FILTER, c.mask, c.pattern, c.flow, &id), c.status)
+            << c.what;
     }
     for (unsigned long k = 1; k <= 10; ++k) {
         ASSERT_EQ(api.StartMsgFilter(channel, BLOCK_FILTER, &mask, &pattern, nullptr, &id), STATUS_NOERROR);
@@ -274,7 +298,8 @@ TEST_F(AdversarialJ2534, IoctlValuesAreChecked) {
         {"fast init: another protocol", FAST_INIT, &wakeOther, &response, ERR_MSG_PROTOCOL_ID},
         {"fast init: header length wrong", FAST_INIT, &wakeBadHeader, &response, ERR_INVALID_MSG},
         {"funct table: null array", ADD_TO_FUNCT_MSG_LOOKUP_TABLE, nullptr, nullptr, ERR_NULL_PARAMETER},
-        {"funct table: null bytes", DELETE_FROM_FUNCT_MSG_LOOKUP_TABLE, &nullBytes, nullptr, ERR_NULL_PARAMETER},
+        {"funct table: null bytes", DELETE_FROM_FUNCT_MSG_LOOKUP_TABLE, &nullBytes, nullptr,
+         ERR_NULL_PARAMETER},
         {"rx status mask: short", IOCTL_SET_RXSTATUS_MASK, &oneByte, nullptr, ERR_INVALID_IOCTL_VALUE},
         {"ioctl id 6", 6, nullptr, nullptr, ERR_INVALID_IOCTL_ID},
         {"ioctl id 14", 14, nullptr, nullptr, ERR_INVALID_IOCTL_ID},

@@ -45,7 +45,7 @@ public:
                 }
                 changed_.notify_all();
             });
-        thread_->Library().MachineStore = machine_.get();
+        thread_->Library().SetMachineStore(machine_.get());
         return thread_->Start();
     }
     ~CCommThreadRun() {

@@ -1,8 +1,9 @@
 // Starting programs without a shell: the working folder, the PATH search,
 // and a program that cannot run reported as a failure.
+#include "platform/child_process.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/child_process.h"
 #include "tests/support/test_folder.h"
 
 namespace {

@@ -47,8 +47,8 @@ TEST(StartDetached, ProgramOnPathGetsEachArgumentAsItIs) {
 TEST(StartDetached, MissingProgramIsReported) {
     TestFolder dir;
     PathFor path(dir.Path());
-    for (const std::vector<std::string>& argv :
-         {std::vector<std::string>{"no-such-viewer", "x"}, std::vector<std::string>{}, std::vector<std::string>{""}}) {
+    for (const std::vector<std::string>& argv : {std::vector<std::string>{"no-such-viewer", "x"},
+                                                 std::vector<std::string>{}, std::vector<std::string>{""}}) {
         std::string error;
         EXPECT_FALSE(platform::StartDetached(argv, error));
         EXPECT_FALSE(error.empty());

@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -41,7 +41,8 @@ NoteSection FindNoteSection(const std::vector<std::uint8_t>& f) {
         Elf64_Shdr sh;
         const std::uint64_t at = eh.e_shoff + i * sizeof(Elf64_Shdr);
         std::memcpy(&sh, &f[at], sizeof sh);
-        if (std::strcmp(reinterpret_cast<const char*>(&f[strtab.sh_offset + sh.sh_name]), ".note.ktw.version") == 0)
+        if (std::strcmp(reinterpret_cast<const char*>(&f[strtab.sh_offset + sh.sh_name]),
+                        ".note.ktw.version") == 0)
             return {at, sh.sh_offset};
     }
     ADD_FAILURE() << "no .note.ktw.version section";
@@ -83,11 +84,13 @@ TEST(VersionNote, FilesWithoutANoteOrNotElfAreRefused) {
     TestFolder dir;
     WriteText(dir.File("text.so"), "not an ELF file at all, just text\n");
     WriteText(dir.File("empty.so"), "");
-    WriteText(dir.File("magic.so"), "\x7f" "ELF");
+    WriteText(dir.File("magic.so"),
+              "\x7f"
+              "ELF");
     ASSERT_EQ(::mkfifo(dir.File("pipe.so").c_str(), 0600), 0);
-    for (const std::string& path : {std::string(PLATFORM_TEST_PLUGIN), dir.File("text.so"), dir.File("empty.so"),
-                                    dir.File("magic.so"), dir.File("pipe.so"), dir.Path(), dir.File("missing.so"),
-                                    std::string()}) {
+    for (const std::string& path :
+         {std::string(PLATFORM_TEST_PLUGIN), dir.File("text.so"), dir.File("empty.so"), dir.File("magic.so"),
+          dir.File("pipe.so"), dir.Path(), dir.File("missing.so"), std::string()}) {
         VersionNote note;
         std::string error;
         EXPECT_FALSE(ReadVersionNote(path, note, error)) << path;
@@ -106,9 +109,11 @@ TEST(VersionNote, TruncatedCopiesAreRefused) {
     const NoteSection note = FindNoteSection(original);
     TestFolder dir;
     // Cut inside the ELF header, inside the note, and inside the section table at the end.
-    for (std::size_t length : {std::size_t{4}, std::size_t{20}, std::size_t{63}, std::size_t(note.offset + 14),
-                               std::size_t(note.offset + 24), original.size() / 2, original.size() - 1}) {
-        std::vector<std::uint8_t> cut(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length));
+    for (std::size_t length :
+         {std::size_t{4}, std::size_t{20}, std::size_t{63}, std::size_t(note.offset + 14),
+          std::size_t(note.offset + 24), original.size() / 2, original.size() - 1}) {
+        std::vector<std::uint8_t> cut(original.begin(),
+                                      original.begin() + static_cast<std::ptrdiff_t>(length));
         WriteBytes(dir.File("cut.so"), cut);
         VersionNote read;
         std::string error;
@@ -120,9 +125,15 @@ TEST(VersionNote, TruncatedCopiesAreRefused) {
 TEST(VersionNote, CorruptedCopiesAreRefusedWithoutReadingOutside) {
     const std::vector<std::uint8_t> original = ReadBytes(QUENTA_TEST_ZEPH32);
     const NoteSection note = FindNoteSection(original);
-    const auto put32 = [](std::vector<std::uint8_t>& f, std::uint64_t at, std::uint32_t v) { std::memcpy(&f[at], &v, 4); };
-    const auto put64 = [](std::vector<std::uint8_t>& f, std::uint64_t at, std::uint64_t v) { std::memcpy(&f[at], &v, 8); };
-    const auto put16 = [](std::vector<std::uint8_t>& f, std::uint64_t at, std::uint16_t v) { std::memcpy(&f[at], &v, 2); };
+    const auto put32 = [](std::vector<std::uint8_t>& f, std::uint64_t at, std::uint32_t v) {
+        std::memcpy(&f[at], &v, 4);
+    };
+    const auto put64 = [](std::vector<std::uint8_t>& f, std::uint64_t at, std::uint64_t v) {
+        std::memcpy(&f[at], &v, 8);
+    };
+    const auto put16 = [](std::vector<std::uint8_t>& f, std::uint64_t at, std::uint16_t v) {
+        std::memcpy(&f[at], &v, 2);
+    };
     struct Case {
         const char* what;
         std::function<void(std::vector<std::uint8_t>&)> damage;
@@ -161,9 +172,13 @@ std::vector<std::uint8_t> BuildElf(bool is64, bool big, bool withSections, bool 
     std::vector<std::uint8_t> f(0x400, 0);
     auto put = [&](std::size_t at, std::uint64_t v, int size) {
         for (int i = 0; i < size; ++i)
-            f[at + static_cast<std::size_t>(big ? size - 1 - i : i)] = static_cast<std::uint8_t>(v >> (8 * i));
+            f[at + static_cast<std::size_t>(big ? size - 1 - i : i)] =
+                static_cast<std::uint8_t>(v >> (8 * i));
     };
-    std::memcpy(f.data(), "\x7f" "ELF", 4);
+    std::memcpy(f.data(),
+                "\x7f"
+                "ELF",
+                4);
     f[EI_CLASS] = is64 ? ELFCLASS64 : ELFCLASS32;
     f[EI_DATA] = big ? ELFDATA2MSB : ELFDATA2LSB;
     f[EI_VERSION] = EV_CURRENT;
@@ -182,13 +197,15 @@ std::vector<std::uint8_t> BuildElf(bool is64, bool big, bool withSections, bool 
     if (is64) {
         put(32, withSegments ? phdrs : 0, 8), put(40, withSections ? shdrs : 0, 8);
         put(54, 56, 2), put(56, withSegments ? 1 : 0, 2), put(58, 64, 2), put(60, withSections ? 2 : 0, 2);
-        put(phdrs, PT_NOTE, 4), put(phdrs + 8, notes, 8), put(phdrs + 32, notesSize, 8), put(phdrs + 48, 4, 8);
+        put(phdrs, PT_NOTE, 4), put(phdrs + 8, notes, 8), put(phdrs + 32, notesSize, 8),
+            put(phdrs + 48, 4, 8);
         put(shdrs + 64 + 4, SHT_NOTE, 4), put(shdrs + 64 + 24, notes, 8), put(shdrs + 64 + 32, notesSize, 8);
         put(shdrs + 64 + 48, 4, 8);
     } else {
         put(28, withSegments ? phdrs : 0, 4), put(32, withSections ? shdrs : 0, 4);
         put(42, 32, 2), put(44, withSegments ? 1 : 0, 2), put(46, 40, 2), put(48, withSections ? 2 : 0, 2);
-        put(phdrs, PT_NOTE, 4), put(phdrs + 4, notes, 4), put(phdrs + 16, notesSize, 4), put(phdrs + 28, 4, 4);
+        put(phdrs, PT_NOTE, 4), put(phdrs + 4, notes, 4), put(phdrs + 16, notesSize, 4),
+            put(phdrs + 28, 4, 4);
         put(shdrs + 40 + 4, SHT_NOTE, 4), put(shdrs + 40 + 16, notes, 4), put(shdrs + 40 + 20, notesSize, 4);
         put(shdrs + 40 + 32, 4, 4);
     }
@@ -199,9 +216,10 @@ TEST(VersionNote, EveryClassAndByteOrderThroughSectionsOrSegments) {
     struct Case {
         bool is64, big, sections, segments, found;
     } cases[] = {
-        {true, false, true, false, true},   {true, true, true, false, true},   {false, false, true, false, true},
-        {false, true, true, false, true},   {true, false, false, true, true},  {false, true, false, true, true},
-        {true, false, true, true, true},    {false, false, false, false, false},
+        {true, false, true, false, true},  {true, true, true, false, true},
+        {false, false, true, false, true}, {false, true, true, false, true},
+        {true, false, false, true, true},  {false, true, false, true, true},
+        {true, false, true, true, true},   {false, false, false, false, false},
     };
     TestFolder dir;
     for (const Case& c : cases) {

@@ -80,7 +80,7 @@ public:
             [this](std::uint32_t message, void* request, std::uint32_t result) {
                 replies.Push(message, request, result);
             });
-        thread->Library().MachineStore = &temp.Store();
+        thread->Library().SetMachineStore(&temp.Store());
         thread->SetAnswerDeadline(deadline);
         started = thread->Start();
         open.VendorKey = keys.first;

@@ -172,6 +172,33 @@ TEST_F(BoxSimTest, RefusalsCarryTheCommandAndACode) {
     ASSERT_NO_FATAL_FAILURE(ExpectRefusals(cases));
 }
 
+// The box's side of the shared command table: every command the library may send is carried out
+// here (a malformed one is refused by its own checks, never as unknown), and one that needs a
+// channel is refused while none is connected.
+TEST_F(BoxSimTest, EveryCommandOfTheSharedTableIsCarriedOutOrRefusedByItsOwnChecks) {
+    size_t count = 0;
+    const box::CommandRow* rows = box::Commands(&count);
+    ASSERT_GT(count, 0u);
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        CLinkFrame empty;
+        empty.Start(rows[i].command);
+        const std::vector<CLinkFrame> out = Send(empty);
+        ASSERT_EQ(out.size(), 1u);
+        uint32_t code = 0;
+        const box::ReplyKind kind = box::ClassifyReply(rows[i].command, out[0], &code);
+        if (rows[i].needsChannel) {
+            EXPECT_EQ(kind, box::ReplyKind::Refusal);
+            EXPECT_EQ(code, static_cast<uint32_t>(ERR_INVALID_CHANNEL_ID));
+        } else if (kind == box::ReplyKind::Refusal) {
+            EXPECT_NE(code, static_cast<uint32_t>(ERR_NOT_SUPPORTED));
+        } else {
+            EXPECT_EQ(kind, box::ReplyKind::Reply);
+        }
+        EXPECT_EQ(box->Executed(rows[i].command), 1u);
+    }
+}
+
 TEST_F(BoxSimTest, MalformedCommandsAreRefusedNotTrusted) {
     Send(Connect());
     CLinkFrame shortBlock = Transmit(kReadLocal01);

@@ -54,71 +54,115 @@ CBoxSim::Reply CBoxSim::Execute(const CLinkFrame& frame, uint64_t nowUs) {
         reply.code = code;
         return reply;
     };
-    const bool needsVehicle = frame.Command >= box::kCmdTransmit && frame.Command <= box::kCmdFunctTable &&
-                              frame.Command != box::kCmdReadVbatt && frame.Command != box::kCmdSetProgVoltage;
-    if (needsVehicle && !m_connected) return refuse(ERR_INVALID_CHANNEL_ID);
+    // What each command of the shared command table does here; the table says which exist and
+    // which need a connected vehicle protocol.
+    using Handler = Reply (*)(CBoxSim & sim, const CLinkFrame& frame, uint64_t nowUs);
+    struct HandlerRow {
+        uint8_t command;
+        Handler run;
+    };
+    static constexpr Handler kVendor = [](CBoxSim& sim, const CLinkFrame& f, uint64_t) {
+        return sim.Vendor(f);
+    };
+    static constexpr HandlerRow kHandlers[] = {
+        {box::kCmdConnect,
+         [](CBoxSim& sim, const CLinkFrame& f, uint64_t now) { return sim.Connect(f, now); }},
+        {box::kCmdCheckLink,
+         [](CBoxSim&, const CLinkFrame& f, uint64_t) {
+             Reply r;
+             r.data.assign(f.Data, f.Data + f.Length);
+             return r;
+         }},
+        {box::kCmdTransmit,
+         [](CBoxSim& sim, const CLinkFrame& f, uint64_t now) { return sim.Transmit(f, now); }},
+        {box::kCmdSetProgVoltage,
+         [](CBoxSim&, const CLinkFrame& f, uint64_t) {
+             Reply r;
+             uint32_t pin = 0, mv = 0;
+             r.refuse = true;
+             if (!f.ReadU32(0, &pin) || !f.ReadU32(4, &mv)) {
+                 r.code = ERR_INVALID_MSG;
+                 return r;
+             }
+             static const uint32_t kPins[] = {0, 6, 9, 11, 12, 13, 14, 15};
+             const bool off = mv == 0xFFFFFFFFu, ground = mv == 0xFFFFFFFEu && pin == 15;
+             if (std::find(std::begin(kPins), std::end(kPins), pin) == std::end(kPins)) {
+                 r.code = ERR_PIN_INVALID;
+             } else if (!off && !ground && (mv < 5000 || mv > 20000)) {
+                 r.code = ERR_NOT_SUPPORTED;
+             } else {
+                 r.refuse = false;
+             }
+             return r;
+         }},
+        {box::kCmdGetConfig, [](CBoxSim& sim, const CLinkFrame& f, uint64_t) { return sim.GetConfig(f); }},
+        {box::kCmdSetConfig, [](CBoxSim& sim, const CLinkFrame& f, uint64_t) { return sim.SetConfig(f); }},
+        {box::kCmdReadVbatt,
+         [](CBoxSim& sim, const CLinkFrame&, uint64_t) {
+             Reply r;
+             PutU32(r.data, sim.m_settings.batteryMv);
+             return r;
+         }},
+        {box::kCmdFiveBaudInit,
+         [](CBoxSim& sim, const CLinkFrame& f, uint64_t now) { return sim.FiveBaudInit(f, now); }},
+        {box::kCmdFastInit,
+         [](CBoxSim& sim, const CLinkFrame& f, uint64_t now) { return sim.FastInit(f, now); }},
+        // No data clears, [op][address] adds or deletes; a K-line box keeps no functional table.
+        {box::kCmdFunctTable,
+         [](CBoxSim&, const CLinkFrame& f, uint64_t) {
+             Reply r;
+             if (f.Length != 0 && (f.Length != 2 || (f.Data[0] != box::kFunctTableAdd &&
+                                                     f.Data[0] != box::kFunctTableDelete))) {
+                 r.refuse = true;
+                 r.code = ERR_INVALID_MSG;
+             }
+             return r;
+         }},
+        {box::kCmdOpenSession,
+         [](CBoxSim& sim, const CLinkFrame& f, uint64_t) {
+             Reply r;
+             if (f.Length < 8) {
+                 r.refuse = true;
+                 r.code = ERR_INVALID_MSG;
+             } else {
+                 sim.m_session = true;
+             }
+             return r;
+         }},
+        {box::kCmdCloseSession,
+         [](CBoxSim& sim, const CLinkFrame&, uint64_t) {
+             sim.m_session = false;
+             return Reply();
+         }},
+        {box::kCmdBox21, kVendor},
+        {box::kCmdBox22, kVendor},
+        {box::kCmdBox23, kVendor},
+        {box::kCmdBox24, kVendor},
+        {box::kCmdBox25, kVendor},
+        {box::kCmdBox30, kVendor},
+        {box::kCmdBox31, kVendor},
+        {box::kCmdBox32, kVendor},
+        {box::kCmdBox3D, kVendor},
+        {box::kCmdReadVersion,
+         [](CBoxSim& sim, const CLinkFrame&, uint64_t) {
+             Reply r;
+             r.data.assign(sim.m_settings.firmware.begin(), sim.m_settings.firmware.end());
+             return r;
+         }},
+        {box::kCmdDisconnect,
+         [](CBoxSim& sim, const CLinkFrame&, uint64_t now) {
+             sim.Disconnect(now);
+             return Reply();
+         }},
+    };
 
-    switch (frame.Command) {
-        case box::kCmdConnect:
-            return Connect(frame, nowUs);
-        case box::kCmdCheckLink:
-            reply.data.assign(frame.Data, frame.Data + frame.Length);
-            return reply;
-        case box::kCmdTransmit:
-            return Transmit(frame, nowUs);
-        case box::kCmdSetProgVoltage: {
-            uint32_t pin = 0, mv = 0;
-            if (!frame.ReadU32(0, &pin) || !frame.ReadU32(4, &mv)) return refuse(ERR_INVALID_MSG);
-            static const uint32_t kPins[] = {0, 6, 9, 11, 12, 13, 14, 15};
-            if (std::find(std::begin(kPins), std::end(kPins), pin) == std::end(kPins))
-                return refuse(ERR_PIN_INVALID);
-            const bool off = mv == 0xFFFFFFFFu, ground = mv == 0xFFFFFFFEu && pin == 15;
-            if (!off && !ground && (mv < 5000 || mv > 20000)) return refuse(ERR_NOT_SUPPORTED);
-            return reply;
-        }
-        case box::kCmdGetConfig:
-            return GetConfig(frame);
-        case box::kCmdSetConfig:
-            return SetConfig(frame);
-        case box::kCmdReadVbatt:
-            PutU32(reply.data, m_settings.batteryMv);
-            return reply;
-        case box::kCmdFiveBaudInit:
-            return FiveBaudInit(frame, nowUs);
-        case box::kCmdFastInit:
-            return FastInit(frame, nowUs);
-        case box::kCmdFunctTable:
-            // No data clears, [op][address] adds or deletes; a K-line box keeps no functional table.
-            if (frame.Length != 0 && (frame.Length != 2 || (frame.Data[0] != box::kFunctTableAdd &&
-                                                            frame.Data[0] != box::kFunctTableDelete)))
-                return refuse(ERR_INVALID_MSG);
-            return reply;
-        case box::kCmdOpenSession:
-            if (frame.Length < 8) return refuse(ERR_INVALID_MSG);
-            m_session = true;
-            return reply;
-        case box::kCmdCloseSession:
-            m_session = false;
-            return reply;
-        case box::kCmdBox21:
-        case box::kCmdBox22:
-        case box::kCmdBox23:
-        case box::kCmdBox24:
-        case box::kCmdBox25:
-        case box::kCmdBox30:
-        case box::kCmdBox31:
-        case box::kCmdBox32:
-        case box::kCmdBox3D:
-            return Vendor(frame);
-        case box::kCmdReadVersion:
-            reply.data.assign(m_settings.firmware.begin(), m_settings.firmware.end());
-            return reply;
-        case box::kCmdDisconnect:
-            Disconnect(nowUs);
-            return reply;
-        default:
-            return refuse(ERR_NOT_SUPPORTED);
+    const box::CommandRow* row = box::FindCommand(frame.Command);
+    if (row == nullptr) return refuse(ERR_NOT_SUPPORTED);
+    if (row->needsChannel && !m_connected) return refuse(ERR_INVALID_CHANNEL_ID);
+    for (const HandlerRow& handler : kHandlers) {
+        if (handler.command == frame.Command) return handler.run(*this, frame, nowUs);
     }
+    return refuse(ERR_NOT_SUPPORTED);
 }
 
 CBoxSim::Reply CBoxSim::Connect(const CLinkFrame& frame, uint64_t nowUs) {
@@ -327,57 +371,88 @@ CBoxSim::Reply CBoxSim::FastInit(const CLinkFrame& frame, uint64_t nowUs) {
 }
 
 CBoxSim::Reply CBoxSim::Vendor(const CLinkFrame& frame) {
-    Reply reply;
-    uint32_t a = 0, b = 0, c = 0;
-    uint16_t b16 = 0;
-    uint8_t n = 0;
-    auto bad = [&reply]() {
-        reply.refuse = true;
-        reply.code = ERR_INVALID_IOCTL_VALUE;
-        return reply;
+    // The maintenance commands: a small memory that 0x22 writes and 0x25 / 0x3D read; the others
+    // echo their fields. false refuses the command as a bad value.
+    using VendorHandler = bool (*)(CBoxSim & sim, const CLinkFrame& frame, std::vector<uint8_t>& out);
+    struct VendorRow {
+        uint8_t command;
+        VendorHandler run;
     };
-    switch (frame.Command) {
-        case box::kCmdBox21:
-            if (!frame.ReadU32(0, &a) || !frame.ReadU32(4, &b) || !frame.ReadU32(8, &c)) return bad();
-            PutU32(reply.data, a ^ b ^ c);
-            return reply;
-        case box::kCmdBox22:
-            if (!frame.ReadU32(0, &a) || !frame.ReadU32(4, &b) || !frame.ReadU8(8, &n)) return bad();
-            if (frame.Length != 9u + n || uint64_t{b} + n > m_memory.size()) return bad();
-            std::memcpy(m_memory.data() + b, frame.Data + 9, n);
-            PutU32(reply.data, n);
-            return reply;
-        case box::kCmdBox23:
-            if (!frame.ReadU32(0, &a) || !frame.ReadU16(4, &b16)) return bad();
-            PutU32(reply.data, a);
-            reply.data.push_back(static_cast<uint8_t>(b16 >> 8));
-            reply.data.push_back(static_cast<uint8_t>(b16));
-            return reply;
-        case box::kCmdBox24:
-            if (!frame.ReadU32(0, &a) || !frame.ReadU32(4, &b)) return bad();
-            PutU32(reply.data, a);
-            reply.data.push_back(static_cast<uint8_t>(b >> 8));
-            reply.data.push_back(static_cast<uint8_t>(b));
-            return reply;
-        case box::kCmdBox25:
-        case box::kCmdBox3D:
-            if (!frame.ReadU32(0, &a) || !frame.ReadU32(4, &b) || !frame.ReadU8(8, &n)) return bad();
-            if (uint64_t{b} + n > m_memory.size()) return bad();
-            PutU32(reply.data, n);
-            reply.data.insert(reply.data.end(), m_memory.begin() + b, m_memory.begin() + b + n);
-            return reply;
-        case box::kCmdBox30:
-        case box::kCmdBox31:
-            if (!frame.ReadU32(0, &a)) return bad();
-            PutU32(reply.data, frame.Command == box::kCmdBox30 ? a : ~a);
-            return reply;
-        case box::kCmdBox32:
-            if (frame.Length < 5) return bad();
-            reply.data.assign(frame.Data, frame.Data + frame.Length);
-            return reply;
-        default:
-            return bad();
+    static constexpr VendorHandler kReadMemory = [](CBoxSim& sim, const CLinkFrame& f,
+                                                    std::vector<uint8_t>& out) {
+        uint32_t a = 0, b = 0;
+        uint8_t n = 0;
+        if (!f.ReadU32(0, &a) || !f.ReadU32(4, &b) || !f.ReadU8(8, &n)) return false;
+        if (uint64_t{b} + n > sim.m_memory.size()) return false;
+        PutU32(out, n);
+        out.insert(out.end(), sim.m_memory.begin() + b, sim.m_memory.begin() + b + n);
+        return true;
+    };
+    static constexpr VendorHandler kEchoOrComplement = [](CBoxSim&, const CLinkFrame& f,
+                                                          std::vector<uint8_t>& out) {
+        uint32_t a = 0;
+        if (!f.ReadU32(0, &a)) return false;
+        PutU32(out, f.Command == box::kCmdBox30 ? a : ~a);
+        return true;
+    };
+    static constexpr VendorRow kVendorRows[] = {
+        {box::kCmdBox21,
+         [](CBoxSim&, const CLinkFrame& f, std::vector<uint8_t>& out) {
+             uint32_t a = 0, b = 0, c = 0;
+             if (!f.ReadU32(0, &a) || !f.ReadU32(4, &b) || !f.ReadU32(8, &c)) return false;
+             PutU32(out, a ^ b ^ c);
+             return true;
+         }},
+        {box::kCmdBox22,
+         [](CBoxSim& sim, const CLinkFrame& f, std::vector<uint8_t>& out) {
+             uint32_t a = 0, b = 0;
+             uint8_t n = 0;
+             if (!f.ReadU32(0, &a) || !f.ReadU32(4, &b) || !f.ReadU8(8, &n)) return false;
+             if (f.Length != 9u + n || uint64_t{b} + n > sim.m_memory.size()) return false;
+             std::memcpy(sim.m_memory.data() + b, f.Data + 9, n);
+             PutU32(out, n);
+             return true;
+         }},
+        {box::kCmdBox23,
+         [](CBoxSim&, const CLinkFrame& f, std::vector<uint8_t>& out) {
+             uint32_t a = 0;
+             uint16_t b16 = 0;
+             if (!f.ReadU32(0, &a) || !f.ReadU16(4, &b16)) return false;
+             PutU32(out, a);
+             out.push_back(static_cast<uint8_t>(b16 >> 8));
+             out.push_back(static_cast<uint8_t>(b16));
+             return true;
+         }},
+        {box::kCmdBox24,
+         [](CBoxSim&, const CLinkFrame& f, std::vector<uint8_t>& out) {
+             uint32_t a = 0, b = 0;
+             if (!f.ReadU32(0, &a) || !f.ReadU32(4, &b)) return false;
+             PutU32(out, a);
+             out.push_back(static_cast<uint8_t>(b >> 8));
+             out.push_back(static_cast<uint8_t>(b));
+             return true;
+         }},
+        {box::kCmdBox25, kReadMemory},
+        {box::kCmdBox3D, kReadMemory},
+        {box::kCmdBox30, kEchoOrComplement},
+        {box::kCmdBox31, kEchoOrComplement},
+        {box::kCmdBox32,
+         [](CBoxSim&, const CLinkFrame& f, std::vector<uint8_t>& out) {
+             if (f.Length < 5) return false;
+             out.assign(f.Data, f.Data + f.Length);
+             return true;
+         }},
+    };
+    Reply reply;
+    for (const VendorRow& row : kVendorRows) {
+        if (row.command != frame.Command) continue;
+        if (row.run(*this, frame, reply.data)) return reply;
+        break;
     }
+    reply.data.clear();
+    reply.refuse = true;
+    reply.code = ERR_INVALID_IOCTL_VALUE;
+    return reply;
 }
 
 }  // namespace boxsim
