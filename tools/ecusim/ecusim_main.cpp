@@ -3,27 +3,17 @@
 //   ecusim [--no-p3max] VEHICLE-FILE [DESCRIPTIONS-FOLDER]
 //
 // --no-p3max keeps every session open however long the tester stays silent.
-// Reads commands from standard input, one a line (kUsage lists them), and prints every answer
+// Reads commands from standard input, one a line (kConsoleUsage lists them), and prints every answer
 // with the delay before it, and every session that timed out.
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/ecusim/console_commands.h"
 #include "tools/ecusim/vehicle_sim.h"
 
 namespace {
-
-bool ParseHex(std::istringstream& in, std::vector<uint8_t>& out) {
-    std::string word;
-    while (in >> word) {
-        if (word.size() > 2 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            return false;
-        out.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
-    }
-    return true;
-}
 
 std::vector<uint8_t> WithChecksum(std::vector<uint8_t> bytes) {
     uint8_t sum = 0;
@@ -51,96 +41,69 @@ void PrintTimeouts(ecusim::VehicleSim& sim) {
                     static_cast<unsigned long long>(t.atMs), static_cast<unsigned long long>(t.idleMs));
 }
 
-constexpr const char* kUsage =
-    "usage: ecusim [--no-p3max] VEHICLE-FILE [DESCRIPTIONS-FOLDER]\n"
-    "  --no-p3max     keep every session open however long the tester stays silent\n"
-    "Reads lines from standard input and prints the answers with their delays:\n"
-    "  init HH ..     fast initialisation with this startCommunication (checksum added)\n"
-    "  5baud HH       five-baud initialisation of an address (33: the OBD-II ECUs)\n"
-    "  wait MS        move the simulation clock on\n"
-    "  can [ID] HH .. an OBD-II request on CAN to 7DF or the physical id ID (7E0-7E7)\n"
-    "  HH ..          a K-line request, checksum added (OBD-II: C2 33 F1 01 00 after\n"
-    "                 init C1 33 F1 81, or 68 6A F1 01 00 after 5baud 33)\n";
+void Run(ecusim::VehicleSim& sim, const ecusim::ConsoleCommand& command) {
+    using ecusim::ConsoleVerb;
+    switch (command.verb) {
+        case ConsoleVerb::kBlank:
+            break;
+        case ConsoleVerb::kWait:
+            sim.Advance(command.waitMs);
+            PrintTimeouts(sim);
+            std::printf("t=%llums\n", static_cast<unsigned long long>(sim.NowMs()));
+            break;
+        case ConsoleVerb::kFastInit:
+            Print(sim.FastInit(WithChecksum(command.bytes)));
+            break;
+        case ConsoleVerb::kFiveBaud: {
+            const std::vector<uint8_t> keys = sim.FiveBaudInit(command.bytes[0]);
+            if (keys.empty())
+                std::printf("(silence)\n");
+            else
+                Print(keys);
+            break;
+        }
+        case ConsoleVerb::kCan: {
+            const std::vector<ecusim::ObdAnswer> answers =
+                sim.ObdRequest(ecusim::ObdBus::kCan, command.bytes, command.canId);
+            if (answers.empty()) std::printf("(silence)\n");
+            for (const ecusim::ObdAnswer& a : answers) {
+                std::printf("+%ums %03X", a.delayMs, a.canId);
+                Print(a.data);
+            }
+            break;
+        }
+        case ConsoleVerb::kKLine:
+            Print(sim.Request(WithChecksum(command.bytes)));
+            break;
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    const bool p3max = args.empty() || args.front() != "--no-p3max";
-    if (!p3max) args.erase(args.begin());
-    if (args.empty() || args.size() > 2) {
-        std::fputs(kUsage, stderr);
+    ecusim::ConsoleArgs args;
+    std::string error;
+    if (!ecusim::ParseConsoleArgs(std::vector<std::string>(argv + 1, argv + argc), args, error)) {
+        std::fprintf(stderr, "ecusim: %s\n%s", error.c_str(), ecusim::kConsoleUsage);
         return 2;
     }
-    std::string error;
-    auto sim = ecusim::VehicleSim::Load(args[0], args.size() > 1 ? args[1] : "", error);
+    if (args.help) {
+        std::fputs(ecusim::kConsoleUsage, stdout);
+        return 0;
+    }
+    auto sim = ecusim::VehicleSim::Load(args.vehicleFile, args.descriptionsDir, error);
     if (sim == nullptr) {
         std::fprintf(stderr, "ecusim: %s\n", error.c_str());
         return 1;
     }
-    sim->SetSessionTimeouts(p3max);
+    sim->SetSessionTimeouts(args.p3max);
     std::string line;
     while (std::getline(std::cin, line)) {
         PrintTimeouts(*sim);
-        std::istringstream in(line);
-        std::string first;
-        if (!(in >> first)) continue;
-        std::vector<uint8_t> bytes;
-        if (first == "wait") {
-            unsigned long ms = 0;
-            if (in >> ms && ms <= 0xFFFFFFFFul) {
-                sim->Advance(static_cast<uint32_t>(ms));
-                PrintTimeouts(*sim);
-                std::printf("t=%llums\n", static_cast<unsigned long long>(sim->NowMs()));
-                continue;
-            }
-        } else if (first == "init") {
-            if (ParseHex(in, bytes)) {
-                Print(sim->FastInit(WithChecksum(bytes)));
-                continue;
-            }
-        } else if (first == "can") {
-            // An optional three-digit CAN id, then the request.
-            std::string rest = line.substr(line.find("can") + 3);
-            uint16_t id = ecusim::kObdFunctionalCanId;
-            std::string word;
-            if (std::istringstream(rest) >> word && word.size() == 3 &&
-                word.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
-                id = static_cast<uint16_t>(std::stoul(word, nullptr, 16));
-                rest = rest.substr(rest.find(word) + 3);
-            }
-            std::istringstream request(rest);
-            if (ParseHex(request, bytes) && !bytes.empty()) {
-                const std::vector<ecusim::ObdAnswer> answers =
-                    sim->ObdRequest(ecusim::ObdBus::kCan, bytes, id);
-                if (answers.empty()) std::printf("(silence)\n");
-                for (const ecusim::ObdAnswer& a : answers) {
-                    std::printf("+%ums %03X", a.delayMs, a.canId);
-                    Print(a.data);
-                }
-                continue;
-            }
-        } else if (first == "5baud") {
-            if (ParseHex(in, bytes) && bytes.size() == 1) {
-                const std::vector<uint8_t> keys = sim->FiveBaudInit(bytes[0]);
-                if (keys.empty())
-                    std::printf("(silence)\n");
-                else
-                    Print(keys);
-                continue;
-            }
-        } else {
-            std::istringstream all(line);
-            if (ParseHex(all, bytes)) {
-                Print(sim->Request(WithChecksum(bytes)));
-                continue;
-            }
-        }
-        std::printf("? %s\n", line.c_str());
+        if (const std::optional<ecusim::ConsoleCommand> command = ecusim::ParseConsoleLine(line))
+            Run(*sim, *command);
+        else
+            std::printf("? %s\n", line.c_str());
     }
     return 0;
 }
