@@ -32,6 +32,7 @@ const CommandRow kCommands[] = {
     {Cmd::kKeyWordCheck, "ATKW", ArgKind::kDigit},
     {Cmd::kProtocolClose, "ATPC", ArgKind::kNone},
     {Cmd::kStnIdentify, "STI", ArgKind::kNone},
+    {Cmd::kCanAutoFormat, "ATCAF", ArgKind::kDigit},
 };
 const std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
@@ -105,6 +106,10 @@ std::optional<ParsedCommand> ParseCommand(std::string_view line) {
                 if (arg.size() != 2 || !ParseHexBytes(arg, parsed.Bytes)) continue;
                 return parsed;
             case ArgKind::kBytes:
+                if (s.Id == Cmd::kSetHeader && arg.size() == 3) {
+                    if (!ParseHexBytes("0" + std::string(arg), parsed.Bytes)) continue;
+                    return parsed;
+                }
                 if (arg.empty() || arg.size() > 12 || !ParseHexBytes(arg, parsed.Bytes)) continue;
                 return parsed;
         }
