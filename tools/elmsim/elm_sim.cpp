@@ -98,6 +98,19 @@ CElmSim::CElmSim(const SimSettings& settings, std::unique_ptr<ecusim::VehicleSim
       m_log(log),
       m_line(line) {
     ResetSettings();
+    ecusim::VehicleSim* sim = m_kline.Vehicle();
+    bool obdOnCan = false;
+    for (const ecusim::EcuModel& e : sim->Model().ecus)
+        obdOnCan = obdOnCan || (e.obd.enabled && e.obd.canId != 0);
+    if (obdOnCan) {
+        m_canNodes = [sim](uint32_t id, const std::vector<uint8_t>& data) {
+            std::vector<CanAnswer> out;
+            for (const ecusim::ObdAnswer& a :
+                 sim->ObdRequest(ecusim::ObdBus::kCan, data, static_cast<uint16_t>(id)))
+                out.push_back(CanAnswer{a.canId, a.data, uint64_t{a.delayMs} * 1000});
+            return out;
+        };
+    }
 }
 
 void CElmSim::ResetSettings() {

@@ -59,6 +59,7 @@ bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error
 struct CanAnswer {
     uint32_t id = 0;
     std::vector<uint8_t> data;
+    uint64_t delayUs = 0;  // after the request (or the node's previous answer)
 };
 // The CAN nodes of the vehicle: the answers to a request sent to `id` (0x7DF: every OBD node).
 // Unset: the vehicle has no CAN.
@@ -84,6 +85,7 @@ public:
     void OnLineOpened(uint64_t nowUs);
     bool LineClosed() const { return m_closed; }
     boxsim::CKLineBus& KLine() { return m_kline; }
+    // Another set of CAN nodes than the vehicle's OBD-II ECUs (which answer when it has any).
     void SetCanNodes(CanNodes nodes) { m_canNodes = std::move(nodes); }
 
 private:

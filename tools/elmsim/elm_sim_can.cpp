@@ -92,7 +92,7 @@ void CElmSim::RunCanRequest(const std::vector<uint8_t>& data, unsigned answers, 
     for (size_t node = 0; node < replies.size(); ++node) {
         const CanAnswer& r = replies[node];
         const std::vector<std::vector<uint8_t>> frames = elm::SegmentIsoTp(r.data, kPadding);
-        uint64_t at = sentUs + kNodeAnswerUs + node * kNodeStaggerUs;
+        uint64_t at = sentUs + (r.delayUs ? r.delayUs : kNodeAnswerUs + node * kNodeStaggerUs);
         for (size_t i = 0; i < frames.size(); ++i) {
             events.push_back(FrameEvent{at, r.id, i, r.data.size(), frames[i]});
             // After the first frame the adapter's flow control takes the bus once.
