@@ -226,7 +226,9 @@ TEST_F(ElmLinkE2E, WhatAnElmCannotDoIsRefusedNeverFaked) {
     auto watchdog = Watchdog();
     unsigned long other = 0;
     EXPECT_EQ(api.Connect(CAN, 0, &other), ERR_NOT_SUPPORTED);
-    EXPECT_EQ(api.Connect(ISO15765, 0, &other), ERR_NOT_SUPPORTED);
+    // CAN with 29-bit ids is another protocol of the adapter than ISO 15765-4's 11-bit one.
+    EXPECT_EQ(api.Connect(ISO15765, CAN_29BIT_ID, &other), ERR_NOT_SUPPORTED);
+    EXPECT_EQ(api.Connect(ISO15765, CAN_ID_BOTH, &other), ERR_NOT_SUPPORTED);
     EXPECT_EQ(api.Connect(99, 0, &other), ERR_INVALID_PROTOCOL_ID);
     Connect();
     EXPECT_EQ(api.Connect(ISO14230, 0, &other), ERR_CHANNEL_IN_USE);
