@@ -61,7 +61,9 @@ EcuModel ObdEngine() {
     o.pids.push_back(Pid(
         0x14, 2,
         {Value(0, 1, Behaviour::kConstant, 0x5A, 0x5A), Value(1, 1, Behaviour::kSquare, 0x70, 0x90, 2000)}));
+    o.pids.push_back(Pid(0x21, 2, {Value(0, 2, Behaviour::kConstant, 0x0125, 0x0125)}));
     o.pids.push_back(Pid(0x2F, 1, {Value(0, 1, Behaviour::kConstant, 0x80, 0x80)}));
+    o.pids.push_back(Pid(0x31, 2, {Value(0, 2, Behaviour::kRamp, 1000, 2000, 100000)}));
     o.pids.push_back(Pid(0x42, 2, {Value(0, 2, Behaviour::kConstant, 0x3742, 0x3742)}));
     o.pids.push_back(Pid(0x46, 1, {Value(0, 1, Behaviour::kConstant, 0x3C, 0x3C)}));
     o.pids.push_back(Pid(0x5C, 1, {Value(0, 1, Behaviour::kConstant, 0x82, 0x82)}));
@@ -130,7 +132,7 @@ struct Case {
 // base+1 in the first byte's top bit, data as the value models give them at atMs.
 const Case kCases[] = {
     {"bitmap 00 on both ECUs", ObdBus::kKLine, "01 00", 0, "12: 41 00 88 18 10 01 | 19: 41 00 80 08 00 00"},
-    {"bitmap 20 only where a higher PID exists", ObdBus::kKLine, "01 20", 0, "12: 41 20 00 02 00 01"},
+    {"bitmap 20 only where a higher PID exists", ObdBus::kKLine, "01 20", 0, "12: 41 20 80 02 80 01"},
     {"bitmap 40", ObdBus::kCan, "01 40", 0, "12: 41 40 44 00 00 10"},
     {"bitmap 60 supported by nobody", ObdBus::kCan, "01 60", 0, ""},
     {"monitor status: MIL and stored count", ObdBus::kKLine, "01 01", 0,
@@ -236,6 +238,7 @@ TEST(ObdDtcPacking, KLineThreePerMessageCanOneMessage) {
 
 TEST(ObdClear, ClearsStoredPendingFreezeFrameAndMilButKeepsPermanent) {
     auto sim = VehicleSim::FromModel(Vehicle());
+    EXPECT_EQ(Text(sim->ObdRequest(ObdBus::kCan, {0x01, 0x21, 0x31})), "12: 41 21 01 25 31 03 E8");
     EXPECT_EQ(Text(sim->ObdRequest(ObdBus::kCan, {0x04})), "12: 44 | 19: 44");
     EXPECT_EQ(Text(sim->ObdRequest(ObdBus::kCan, {0x03})), "12: 43 00 | 19: 43 00");
     EXPECT_EQ(Text(sim->ObdRequest(ObdBus::kCan, {0x07})), "12: 47 00 | 19: 47 00");
@@ -248,6 +251,8 @@ TEST(ObdClear, ClearsStoredPendingFreezeFrameAndMilButKeepsPermanent) {
     EXPECT_EQ(Text(sim->ObdRequest(ObdBus::kKLine, {0x02, 0x0C, 0x00})), "");
     EXPECT_EQ(Text(sim->ObdRequest(ObdBus::kKLine, {0x02, 0x00, 0x00})),
               "12: 42 00 00 40 00 00 00 | 19: 42 00 00 40 00 00 00");
+    // The counters since the clear and with the MIL on start again.
+    EXPECT_EQ(Text(sim->ObdRequest(ObdBus::kCan, {0x01, 0x21, 0x31})), "12: 41 21 00 00 31 00 00");
     // Live data goes on.
     EXPECT_EQ(Text(sim->ObdRequest(ObdBus::kKLine, {0x01, 0x05})), "12: 41 05 7B");
 }
@@ -297,6 +302,8 @@ TEST(ObdKLine, Iso14230FastInitThenFunctionalRequest) {
     EXPECT_EQ(Frames(sim->Request(WithSum({0xC1, 0x33, 0xF1, 0x07}))),
               testhex::Format(WithSum({0x87, 0xF1, 0x12, 0x47, 0x01, 0x71, 0x00, 0x00, 0x00, 0x00})) + " | " +
                   testhex::Format(WithSum({0x87, 0xF1, 0x19, 0x47, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})));
+    // Another functional address is not the OBD-II one.
+    EXPECT_TRUE(sim->Request(WithSum({0xC2, 0x34, 0xF1, 0x01, 0x0D})).empty());
     // Physically addressed, the ECU without OBD-II refuses as before.
     EXPECT_EQ(Frames(sim->Request(WithSum({0x82, 0x29, 0xF1, 0x01, 0x00}))),
               testhex::Format(WithSum({0x83, 0xF1, 0x29, 0x7F, 0x01, 0x11})));
@@ -313,6 +320,8 @@ TEST(ObdKLine, Iso9141FiveBaudInitThenRequest) {
     EXPECT_EQ(Frames(sim->Request(request)),
               testhex::Format(WithSum({0x48, 0x6B, 0x12, 0x41, 0x00, 0x88, 0x18, 0x10, 0x01})) + " | " +
                   testhex::Format(WithSum({0x48, 0x6B, 0x19, 0x41, 0x00, 0x80, 0x08, 0x00, 0x00})));
+    // The maker's services are not carried in this form.
+    EXPECT_TRUE(sim->Request(WithSum({0x68, 0x6A, 0xF1, 0x3E})).empty());
     // A bad checksum or more than seven data bytes is line noise.
     Bytes bad = request;
     bad.back() ^= 1;

@@ -3,12 +3,8 @@
 //   ecusim [--no-p3max] VEHICLE-FILE [DESCRIPTIONS-FOLDER]
 //
 // --no-p3max keeps every session open however long the tester stays silent.
-// Reads commands from standard input, one a line:
-//   init HH HH ...   fast initialisation with this startCommunication message
-//   5baud HH         five-baud initialisation of an address
-//   wait MS          move the simulation clock on
-//   HH HH ...        a request; the checksum is added
-// and prints every answer with the delay before it, and every session that timed out.
+// Reads commands from standard input, one a line (kUsage lists them), and prints every answer
+// with the delay before it, and every session that timed out.
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -55,14 +51,29 @@ void PrintTimeouts(ecusim::VehicleSim& sim) {
                     static_cast<unsigned long long>(t.atMs), static_cast<unsigned long long>(t.idleMs));
 }
 
+constexpr const char* kUsage =
+    "usage: ecusim [--no-p3max] VEHICLE-FILE [DESCRIPTIONS-FOLDER]\n"
+    "  --no-p3max     keep every session open however long the tester stays silent\n"
+    "Reads lines from standard input and prints the answers with their delays:\n"
+    "  init HH ..     fast initialisation with this startCommunication (checksum added)\n"
+    "  5baud HH       five-baud initialisation of an address (33: the OBD-II ECUs)\n"
+    "  wait MS        move the simulation clock on\n"
+    "  can [ID] HH .. an OBD-II request on CAN to 7DF or the physical id ID (7E0-7E7)\n"
+    "  HH ..          a K-line request, checksum added (OBD-II: C2 33 F1 01 00 after\n"
+    "                 init C1 33 F1 81, or 68 6A F1 01 00 after 5baud 33)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     const bool p3max = args.empty() || args.front() != "--no-p3max";
     if (!p3max) args.erase(args.begin());
     if (args.empty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: ecusim [--no-p3max] VEHICLE-FILE [DESCRIPTIONS-FOLDER]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::string error;
@@ -90,6 +101,27 @@ int main(int argc, char** argv) {
         } else if (first == "init") {
             if (ParseHex(in, bytes)) {
                 Print(sim->FastInit(WithChecksum(bytes)));
+                continue;
+            }
+        } else if (first == "can") {
+            // An optional three-digit CAN id, then the request.
+            std::string rest = line.substr(line.find("can") + 3);
+            uint16_t id = ecusim::kObdFunctionalCanId;
+            std::string word;
+            if (std::istringstream(rest) >> word && word.size() == 3 &&
+                word.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+                id = static_cast<uint16_t>(std::stoul(word, nullptr, 16));
+                rest = rest.substr(rest.find(word) + 3);
+            }
+            std::istringstream request(rest);
+            if (ParseHex(request, bytes) && !bytes.empty()) {
+                const std::vector<ecusim::ObdAnswer> answers =
+                    sim->ObdRequest(ecusim::ObdBus::kCan, bytes, id);
+                if (answers.empty()) std::printf("(silence)\n");
+                for (const ecusim::ObdAnswer& a : answers) {
+                    std::printf("+%ums %03X", a.delayMs, a.canId);
+                    Print(a.data);
+                }
                 continue;
             }
         } else if (first == "5baud") {

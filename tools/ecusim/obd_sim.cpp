@@ -32,6 +32,12 @@ std::vector<uint8_t> Bitmap(uint8_t base, Fn supported) {
     return out;
 }
 
+// The counters a clear sets to 0: warm-ups, distance and time since the clear, distance and
+// time with the MIL on (off from then on).
+bool IsResetByClear(uint8_t pid) {
+    return pid == 0x21 || pid == 0x30 || pid == 0x31 || pid == 0x4D || pid == 0x4E;
+}
+
 void PushCode(std::vector<uint8_t>& out, uint16_t code) {
     out.push_back(static_cast<uint8_t>(code >> 8));
     out.push_back(static_cast<uint8_t>(code));
@@ -41,66 +47,6 @@ void PushCode(std::vector<uint8_t>& out, uint16_t code) {
 
 bool IsObdService(uint8_t sid) {
     return sid >= 0x01 && sid <= 0x0A;
-}
-
-uint32_t ObdPidLength(uint8_t pid) {
-    if (IsBitmapPid(pid)) return 4;
-    if (pid >= 0x04 && pid <= 0x0B) return 1;
-    if (pid >= 0x14 && pid <= 0x1B) return 2;
-    if (pid >= 0x24 && pid <= 0x2B) return 4;
-    if (pid >= 0x2C && pid <= 0x30) return 1;
-    if (pid >= 0x34 && pid <= 0x3B) return 4;
-    if (pid >= 0x3C && pid <= 0x3F) return 2;
-    if (pid >= 0x47 && pid <= 0x4C) return 1;
-    if (pid >= 0x55 && pid <= 0x59) return 2;
-    switch (pid) {
-        case 0x01:
-        case 0x41:
-        case 0x4F:
-        case 0x50:
-            return 4;
-        case 0x02:
-        case 0x03:
-        case 0x0C:
-        case 0x10:
-        case 0x1F:
-        case 0x21:
-        case 0x22:
-        case 0x23:
-        case 0x31:
-        case 0x32:
-        case 0x42:
-        case 0x43:
-        case 0x44:
-        case 0x4D:
-        case 0x4E:
-        case 0x53:
-        case 0x54:
-        case 0x5D:
-        case 0x5E:
-            return 2;
-        case 0x0D:
-        case 0x0E:
-        case 0x0F:
-        case 0x11:
-        case 0x12:
-        case 0x13:
-        case 0x1C:
-        case 0x1D:
-        case 0x1E:
-        case 0x33:
-        case 0x45:
-        case 0x46:
-        case 0x51:
-        case 0x52:
-        case 0x5A:
-        case 0x5B:
-        case 0x5C:
-        case 0x5F:
-            return 1;
-        default:
-            return 0;
-    }
 }
 
 ObdEcu::ObdEcu(const ObdModel& model) : m_model(model) {}
@@ -121,11 +67,10 @@ bool ObdEcu::Supported(uint8_t pid) const {
 }
 
 bool ObdEcu::FreezeSupported(uint8_t pid) const {
-    if (pid == 0x02) return true;
-    const bool stored = m_model.freezeDtc != 0;
+    // The bitmap and the DTC that stored the frame answer even while no frame is stored.
+    if (pid == 0x00 || pid == 0x02) return true;
+    if (m_model.freezeDtc == 0) return false;
     const auto& pids = m_model.freezePids;
-    if (pid == 0x00) return true;
-    if (!stored) return false;
     if (IsBitmapPid(pid)) return std::any_of(pids.begin(), pids.end(), [pid](uint8_t p) { return p > pid; });
     return std::find(pids.begin(), pids.end(), pid) != pids.end();
 }
@@ -145,6 +90,10 @@ bool ObdEcu::PidData(uint8_t pid, uint64_t nowMs, std::vector<uint8_t>& out) con
     for (const ObdPidModel& p : m_model.pids) {
         if (p.pid != pid) continue;
         out.assign(p.size, p.fill);
+        if (m_bCleared && IsResetByClear(pid)) {
+            std::fill(out.begin(), out.end(), 0);
+            return true;
+        }
         for (const ValueModel& v : p.values) WriteValue(out, 0, v, ValueAt(v, nowMs));
         return true;
     }
@@ -186,6 +135,7 @@ std::vector<std::vector<uint8_t>> ObdEcu::Answer(ObdBus bus, const std::vector<u
             m_model.pending.clear();
             m_model.freezeDtc = 0;
             m_model.mil = false;
+            m_bCleared = true;
             return {{0x44}};
         case 0x09:
             if (params != 1) return {};

@@ -13,7 +13,8 @@
 //                       K-line: 43 and three codes per message padded with 00 00, as many
 //                       messages as needed, one message of padding when there are none.
 //   0x04 clear          clears stored and pending DTCs and the freeze frame, MIL off;
-//                       permanent DTCs stay. Answer 44.
+//                       permanent DTCs stay. Answer 44. The counters since the clear and
+//                       with the MIL on (PIDs 0x21, 0x30, 0x31, 0x4D, 0x4E) read 0 from then on.
 //   0x09 vehicle info   infotypes 0x00 (bitmap), 0x02 VIN, 0x04 CALIDs, 0x06 CVNs. CAN:
 //                       49 <infotype> <item count> items, one message. K-line: a message
 //                       number byte and four data bytes per message (49 02 01..05 for the
@@ -49,9 +50,6 @@ inline constexpr uint16_t kObdFunctionalCanId = 0x7DF;
 // True for the services this layer answers (0x01-0x0A).
 bool IsObdService(uint8_t sid);
 
-// A PID's data length in SAE J1979 (mode 0x01), or 0 for one this table does not know.
-uint32_t ObdPidLength(uint8_t pid);
-
 // One ECU's OBD-II state (what a clear changes) and its answers.
 class ObdEcu {
 public:
@@ -82,6 +80,7 @@ private:
     std::vector<std::vector<uint8_t>> VehicleInfo(ObdBus bus, uint8_t infoType) const;
 
     ObdModel m_model;
+    bool m_bCleared = false;
 };
 
 }  // namespace ecusim

@@ -208,8 +208,12 @@ std::vector<SimAnswer> VehicleSim::Request(const std::vector<uint8_t>& message) 
         if (!e->awake || req.source != e->model.tester) continue;
         bool addressed =
             req.target == e->model.address || (req.functional && req.target == model_.functional);
-        // Only OBD-II ECUs speak ISO 9141-2 or take a functional OBD request.
-        if (req.iso9141 || (obdService && req.functional)) addressed = e->obd.Enabled();
+        // Only OBD-II ECUs take a functional OBD request; ISO 9141-2 carries nothing else.
+        if (req.iso9141) {
+            addressed = obdService && e->obd.Enabled();
+        } else if (obdService && req.functional && req.target == model_.functional) {
+            addressed = e->obd.Enabled();
+        }
         if (!addressed) continue;
         bool heard = true;
         const std::vector<Reply> replies = Replies(*e, req.data, false, ObdBus::kKLine, heard);
@@ -244,8 +248,7 @@ std::vector<ObdAnswer> VehicleSim::ObdRequest(ObdBus bus, const std::vector<uint
 
 std::vector<uint8_t> VehicleSim::Frame9141(uint8_t source, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> msg = {kIso9141Answer[0], kIso9141Answer[1], source};
-    msg.insert(msg.end(), data.begin(),
-               data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), kIso9141MaxData)));
+    msg.insert(msg.end(), data.begin(), data.end());
     msg.push_back(Checksum(msg.data(), msg.size()));
     return msg;
 }

@@ -1,5 +1,7 @@
 // Simulated K-line vehicle: the KWP2000 (ISO 14230) ECUs a vehicle file names, answering
 // complete K-line messages (format byte, target, source, optional length byte, data, checksum).
+// ECUs with OBD-II also answer the J1979 services (obd_sim.h): on the K-line here, on CAN
+// through ObdRequest.
 //
 // Threads: every public operation takes an internal lock, so calls from several threads are
 // serialised; the box simulator normally calls from one thread.

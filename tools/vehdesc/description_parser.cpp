@@ -17,12 +17,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string Hex(uint32_t v) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "0x%X", v);
-    return buf;
-}
-
 }  // namespace
 
 bool SplitLines(std::string_view text, const std::string& name, std::vector<TextLine>* lines,
@@ -469,6 +463,24 @@ bool ParseSystemName(std::string_view text, System* system) {
         }
     }
     return false;
+}
+
+bool ReadKeyBytes(FieldReader& f, const char* field, uint8_t* kb1, uint8_t* kb2) {
+    const std::vector<uint32_t> keys = f.List(field, 2);
+    if (!f.Ok()) {
+        return false;
+    }
+    if (keys.size() != 2) {
+        return f.Fail(std::string("field '") + field + "' needs two bytes KB1,KB2");
+    }
+    for (uint32_t k : keys) {
+        if (k > 0xFF) {
+            return f.Fail(std::string("field '") + field + "': " + Hex(k) + " is not a byte");
+        }
+    }
+    *kb1 = static_cast<uint8_t>(keys[0]);
+    *kb2 = static_cast<uint8_t>(keys[1]);
+    return true;
 }
 
 }  // namespace vehdesc

@@ -79,6 +79,10 @@ private:
 
 bool ParseSystemName(std::string_view text, System* system);
 
+// The two key bytes "KB1,KB2" of a field into kb1 and kb2; false after a failure recorded
+// through f (a missing field is one).
+bool ReadKeyBytes(FieldReader& f, const char* field, uint8_t* kb1, uint8_t* kb2);
+
 // Calls part(p) for each comma-separated part of text in order, stopping at
 // the first that returns false; false then.
 template <typename Fn>

@@ -5,6 +5,7 @@
 #include "dbmodule/db_records.h"
 #include "platform/atomic_file.h"
 #include "tools/vehdesc/description_parser.h"
+#include "tools/vehdesc/obd_description.h"
 
 namespace vehdesc {
 
@@ -12,12 +13,6 @@ namespace {
 
 constexpr uint32_t kHighestTableType = DBT_CONTROL_DESC;
 constexpr size_t kMaxFileSize = 16u << 20;
-
-std::string Hex(uint32_t v) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "0x%X", v);
-    return buf;
-}
 
 bool LengthOf1To4(FieldReader& f, uint32_t length) {
     if (length < 1 || length > 4) {
@@ -505,21 +500,14 @@ private:
             }
             r.address = f.U8("address", 0, true);
             r.tester = f.U8("tester", 0xF1);
-            const std::vector<uint32_t> keys = f.List("keybytes", 2);
-            if (keys.size() != 2) {
-                return f.Fail("field 'keybytes' needs two bytes KB1,KB2");
+            if (!ReadKeyBytes(f, "keybytes", &r.keyByte1, &r.keyByte2)) {
+                return false;
             }
-            for (uint32_t k : keys) {
-                if (k > 0xFF) {
-                    return f.Fail("field 'keybytes': " + Hex(k) + " is not a byte");
-                }
-            }
-            r.keyByte1 = static_cast<uint8_t>(keys[0]);
-            r.keyByte2 = static_cast<uint8_t>(keys[1]);
             r.ident1Option = f.U8("ident1", 0x9A);
             r.ident2Option = f.U8("ident2", 0x91);
             r.p2Ms = f.U32("p2", 25);
             d.sims.push_back(r);
+            m_bValueToObdPid = false;
             Open(Block::kSim, line);
             return f.Ok();
         }
@@ -646,7 +634,18 @@ private:
             d.stateTexts.push_back(r);
             return f.Ok();
         }
+        if (m_Block == Block::kSim) {
+            bool handled = false;
+            if (!ParseObdLine(f, keyword, line, d.sims.back(), handled)) {
+                return false;
+            }
+            if (handled) {
+                m_bValueToObdPid = keyword == "obdpid" || (m_bValueToObdPid && keyword != "record");
+                return true;
+            }
+        }
         if (m_Block == Block::kSim && keyword == "record") {
+            m_bValueToObdPid = false;
             SimRecord r;
             r.line = line;
             r.localId = f.U8("lid", 0, true);
@@ -660,10 +659,10 @@ private:
         }
         if (m_Block == Block::kSim && keyword == "value") {
             SimBlock& sim = d.sims.back();
-            if (sim.records.empty()) {
-                return f.Fail("'value' before any 'record'");
+            if (m_bValueToObdPid ? sim.obd.pids.empty() : sim.records.empty()) {
+                return f.Fail("'value' before any 'record' or 'obdpid'");
             }
-            SimRecord& rec = sim.records.back();
+            SimRecord& rec = m_bValueToObdPid ? sim.obd.pids.back() : sim.records.back();
             SimValue v;
             v.line = line;
             v.offset = f.U32("at", 0, true);
@@ -777,6 +776,7 @@ private:
     int m_nBlockLine = 0;
     uint32_t m_nStateListId = 0;
     bool m_bStateEnded = false;
+    bool m_bValueToObdPid = false;  // 'value' lines belong to the last obdpid, not the last record
 };
 
 }  // namespace
@@ -877,6 +877,12 @@ uint8_t SystemAddress(System system) {
     return 0;
 }
 
+std::string Hex(uint32_t v) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "0x%X", v);
+    return buf;
+}
+
 const char* SystemName(System system) {
     switch (system) {
         case System::kEngine:
@@ -933,6 +939,9 @@ bool ParseVehicleText(std::string_view text, const std::string& name, Vehicle* o
             }
             haveName = true;
             v.name = f.Word("name", 64, true);
+            if (f.Has("obdkeys")) {
+                ok = ReadKeyBytes(f, "obdkeys", &v.obdKeyByte1, &v.obdKeyByte2);
+            }
         } else if (keyword == "ecu") {
             VehicleEcu e;
             e.line = line.number;
