@@ -46,7 +46,7 @@ protected:
         }
         std::sort(obdEcus.begin(), obdEcus.end(),
                   [](const ObdEcuUnderTest& a, const ObdEcuUnderTest& b) { return a.canId < b.canId; });
-        if (obdEcus.size() < 2) GTEST_SKIP() << VehicleFile() << " has fewer than two OBD-II ECUs on CAN";
+        ASSERT_GE(obdEcus.size(), 2u) << VehicleFile() << " has fewer than two OBD-II ECUs on CAN";
     }
 
     static std::string VehicleFile() { return e2e::SourceDir() + "/data/vehicles/demo.vehicle"; }
