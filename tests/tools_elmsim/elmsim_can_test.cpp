@@ -61,6 +61,8 @@ protected:
         if (withNodes) {
             m_sim->SetCanNodes(
                 [this](uint32_t id, const Bytes& data) { return TwoNodes(id, data, &m_heard); });
+        } else {
+            m_sim->SetCanNodes(nullptr);  // a vehicle without CAN
         }
         for (const char* line : {"ATE0", "ATL0"}) Say(line);
     }
