@@ -20,6 +20,7 @@ constexpr std::uint8_t kTesterPresent = 0x3E;
 constexpr std::uint8_t kStartCommunication = 0x81;
 constexpr std::uint8_t kStartCommunicationOk = 0xC1;
 constexpr std::uint8_t kReadDtcByStatus = 0x18;
+constexpr std::uint8_t kIso9141Functional[] = {0x68, 0x6A};
 
 // Defaults of the configuration, J2534-1 units (times in 0.5 ms for P1..P4, ms for the others).
 const std::pair<std::uint32_t, std::uint32_t> kDefaultConfig[] = {
@@ -222,9 +223,13 @@ std::uint32_t CElmDevice::Transmit(const PASSTHRU_MSG& msg, bool periodic) {
     if (!SplitTx(msg, m_protocolId, header, data)) return ERR_INVALID_MSG;
     if (data.size() > kMaxLongDataBytes) return ERR_INVALID_MSG;
     if (std::uint32_t status = SelectHeader(header)) return status;
-    // One answer is expected, except from a functional request or a DTC read (several frames); the
-    // adapter then waits its time-out after the last one.
-    const bool several = (header[0] & 0xC0) == 0xC0 || data[0] == kReadDtcByStatus;
+    // One answer is expected, except from a functional request (ISO 14230's functional address mode,
+    // ISO 9141-2's OBD header 68 6A) or a DTC read (several frames); the adapter then waits its
+    // time-out after the last one.
+    const bool functional =
+        (header[0] & 0xC0) == 0xC0 ||
+        (m_protocolId == ISO9141 && header[0] == kIso9141Functional[0] && header[1] == kIso9141Functional[1]);
+    const bool several = functional || data[0] == kReadDtcByStatus;
     std::vector<std::uint8_t> key = header;
     key.insert(key.end(), data.begin(), data.end());
     const bool learn = several && IsRepeatableRead(data);

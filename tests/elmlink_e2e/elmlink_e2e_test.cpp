@@ -286,3 +286,37 @@ TEST_F(ElmLinkE2E, SetUpPageTestReportsTheAdapter) {
 
 }  // namespace
 }  // namespace elmtest
+
+namespace elmtest {
+namespace {
+
+// ISO 9141-2's OBD-II request header (68 6A F1) is functional: every OBD-II ECU answers it, and the
+// adapter must wait for all of them, not stop after the first.
+TEST_F(ElmLinkE2E, Iso9141FunctionalRequestBringsEveryEcusAnswer) {
+    StartAdapter();
+    auto watchdog = Watchdog();
+    Connect(ISO9141);
+    unsigned char address = 0x33;
+    unsigned char keys[2] = {};
+    SBYTE_ARRAY in{1, &address};
+    SBYTE_ARRAY out{2, keys};
+    ASSERT_EQ(Ioctl(FIVE_BAUD_INIT, &in, &out), STATUS_NOERROR);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        PASSTHRU_MSG request = e2e::KMessage({0x68, 0x6A, kTester, 0x01, 0x0D});
+        request.ProtocolID = ISO9141;
+        ASSERT_EQ(Write(request), STATUS_NOERROR);
+        std::vector<uint8_t> sources;
+        std::vector<uint8_t> answer;
+        while (Read(&answer, 300) == STATUS_NOERROR) {
+            ASSERT_GE(answer.size(), 6u) << e2e::Hex(answer);
+            EXPECT_EQ(answer[3], 0x41) << e2e::Hex(answer);
+            sources.push_back(answer[2]);
+        }
+        std::sort(sources.begin(), sources.end());
+        EXPECT_EQ(sources, (std::vector<uint8_t>{0x12, 0x19})) << "engine and transmission both have PID 0D";
+    }
+}
+
+}  // namespace
+}  // namespace elmtest

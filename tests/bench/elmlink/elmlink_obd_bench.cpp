@@ -105,20 +105,23 @@ struct ObdSession {
         return true;
     }
 
-    // One functional request for a PID; the size of the answer that carries it, 0 on failure.
-    std::size_t Exchange(std::uint8_t pid) {
+    // One functional request for a PID; the sizes of the answers of every ECU that has it (the
+    // adapter hands them over together), none on failure.
+    std::vector<std::size_t> Exchange(std::uint8_t pid) {
         PASSTHRU_MSG request = protocol == ISO15765   ? CanRequest(0x7DF, {0x01, pid})
                                : protocol == ISO14230 ? e2e::KMessage({0xC2, 0x33, 0xF1, 0x01, pid})
                                                       : e2e::KMessage({0x68, 0x6A, 0xF1, 0x01, pid});
+        request.ProtocolID = protocol;
         unsigned long n = 1;
-        if (api.WriteMsgs(channel, &request, &n, 1000) != STATUS_NOERROR) return 0;
+        if (api.WriteMsgs(channel, &request, &n, 1000) != STATUS_NOERROR) return {};
         const std::size_t header = protocol == ISO15765 ? 4 : 3;
-        for (;;) {
+        std::vector<std::size_t> sizes;
+        for (unsigned long timeout = 1000;; timeout = 0) {
             PASSTHRU_MSG answer;
             n = 1;
-            if (api.ReadMsgs(channel, &answer, &n, 1000) != STATUS_NOERROR || n != 1) return 0;
+            if (api.ReadMsgs(channel, &answer, &n, timeout) != STATUS_NOERROR || n != 1) return sizes;
             if (answer.DataSize > header + 1 && answer.Data[header] == 0x41 && answer.Data[header + 1] == pid)
-                return answer.DataSize;
+                sizes.push_back(answer.DataSize);
         }
     }
 };
@@ -142,9 +145,11 @@ void BM_GenericPidsOverElm(benchmark::State& state, unsigned long protocol) {
         state.SkipWithError(error.c_str());
         return;
     }
-    std::size_t answerBytes[2] = {s.Exchange(kPids[0]), s.Exchange(kPids[1])};
-    if (answerBytes[0] == 0 || answerBytes[1] == 0) {
-        state.SkipWithError("the vehicle's OBD-II ECUs do not answer engine and vehicle speed");
+    const std::vector<std::size_t> answerBytes[2] = {s.Exchange(kPids[0]), s.Exchange(kPids[1])};
+    if (answerBytes[0].empty() || answerBytes[1].empty()) {
+        const std::string why = "the vehicle's OBD-II ECUs do not answer engine and vehicle speed (see " +
+                                s.adapter.LogPath() + ")";
+        state.SkipWithError(why.c_str());
         return;
     }
     const int cycles = BenchCount(40, 2);
@@ -152,7 +157,7 @@ void BM_GenericPidsOverElm(benchmark::State& state, unsigned long protocol) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < cycles; ++i) {
-            if (s.Exchange(kPids[0]) == 0 || s.Exchange(kPids[1]) == 0) {
+            if (s.Exchange(kPids[0]).empty() || s.Exchange(kPids[1]).empty()) {
                 state.SkipWithError("a request failed");
                 return;
             }
@@ -166,20 +171,28 @@ void BM_GenericPidsOverElm(benchmark::State& state, unsigned long protocol) {
     const double p2Ms = EngineP2Ms();
     double busMs = 0;
     double serialMs = 0;
-    for (std::size_t bytes : answerBytes) {
-        // "010C" with the answer-count digit and CR out; the answer line, CR, blank line and prompt.
-        double answerChars = 0;
+    for (const std::vector<std::size_t>& answers : answerBytes) {
+        // "010C" with the answer-count digit and CR out; each answer line and its CR, the blank line
+        // and the prompt back.
+        serialMs += 6 * charMs + 2 * charMs;
         if (protocol == ISO15765) {
-            busMs += 2 * kCanFrameBits * 1000.0 / kCanBitRate + p2Ms;
-            answerChars = 3 + 8 * 3;  // "7E8" and the eight bytes of the frame as sent
+            // The ECUs answer together, one after the other on the bus.
+            busMs += kCanFrameBits * 1000.0 / kCanBitRate + p2Ms;
+            for (std::size_t i = 0; i < answers.size(); ++i) {
+                busMs += kCanFrameBits * 1000.0 / kCanBitRate;
+                serialMs += (3 + 8 * 3 + 1) * charMs;  // "7E8" and the eight bytes of the frame as sent
+            }
         } else {
+            // Each ECU answers P2 after the bus fell quiet.
             const boxsim::KLineTiming timing;
             const double byteMs = 10.0 * 1000.0 / timing.dataRate;
             const std::size_t requestBytes = 6;  // three header bytes, 01, the PID, the checksum
-            busMs += timing.p3MinUs / 1000.0 + requestBytes * byteMs + p2Ms + bytes * byteMs;
-            answerChars = 3.0 * bytes - 1;
+            busMs += timing.p3MinUs / 1000.0 + requestBytes * byteMs;
+            for (std::size_t bytes : answers) {
+                busMs += p2Ms + bytes * byteMs;
+                serialMs += (3.0 * bytes - 1 + 1) * charMs;
+            }
         }
-        serialMs += 6 * charMs + (answerChars + 3) * charMs;
     }
     const double busAllows = 2000.0 / busMs;
     const double serialAllows = 2000.0 / serialMs;
