@@ -320,3 +320,59 @@ TEST_F(ElmLinkE2E, Iso9141FunctionalRequestBringsEveryEcusAnswer) {
 
 }  // namespace
 }  // namespace elmtest
+
+namespace elmtest {
+namespace {
+
+// A port the technician typed: the host puts it into an entry of its own and selects it; the test
+// reaches the adapter there, the save keeps it, the next fill offers it as the port; a typed text
+// that is no port is refused with the stored port kept.
+TEST_F(ElmLinkE2E, SetUpPageTakesAPortTypedByHand) {
+    StartAdapter();
+    auto watchdog = Watchdog();
+    ASSERT_TRUE(e2e::SetElmPort("/dev/ttyUSB7", 38400));
+    platform::CDynamicLibrary library;
+    ASSERT_TRUE(library.Load(e2e::BinDir() + "/libelmlink.so"));
+    auto fill = library.Function<PTSETUPFILL>("QuentaSetupDeviceFill");
+    auto save = library.Function<PTSETUPSAVE>("QuentaSetupDeviceSave");
+    auto command = library.Function<PTSETUPCOMMAND>("QuentaSetupDeviceCommand");
+    auto test = library.Function<PTSETUPTEST>("QuentaSetupDeviceTest");
+    ASSERT_TRUE(fill && save && command && test);
+    auto typed = [](ZEPH32_SETUP_PAGE& page, const std::string& text) {
+        const unsigned long entry =
+            page.PortCount < ZEPH32_SETUP_MAX_PORTS ? page.PortCount++ : page.PortCount - 1;
+        std::snprintf(page.PortNames[entry], ZEPH32_SETUP_PORT_NAME, "%s", text.c_str());
+        page.PortIndex[entry] = ZEPH32_SETUP_PATH_ENTRY;
+        page.SelectedPort = static_cast<long>(entry);
+    };
+
+    ZEPH32_SETUP_PAGE page;
+    ASSERT_EQ(fill(&page), 0);
+    EXPECT_EQ(std::string(page.PortNames[page.SelectedPort]), "/dev/ttyUSB7");
+    typed(page, adapter.PortPath());
+    EXPECT_EQ(command(&page, ZEPH32_SETUP_IDC_COMPORT, ZEPH32_SETUP_CBN_SELENDOK), 0);
+    EXPECT_TRUE(page.BaudEnabled) << "a tty has a serial rate";
+    char text[512] = {};
+    EXPECT_EQ(test(&page, text, sizeof text), 0) << text;
+    EXPECT_NE(std::string(text).find("ELM327"), std::string::npos) << text;
+    ASSERT_EQ(command(&page, ZEPH32_SETUP_IDOK, 0), 0);
+    ASSERT_EQ(fill(&page), 0);
+    EXPECT_EQ(std::string(page.PortNames[page.SelectedPort]), adapter.PortPath());
+    // The typed port is what the channel opens.
+    Connect();
+    EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
+    connected = false;
+
+    typed(page, "127.0.0.1:35000");
+    EXPECT_EQ(command(&page, ZEPH32_SETUP_IDC_COMPORT, ZEPH32_SETUP_CBN_SELENDOK), 0);
+    EXPECT_FALSE(page.BaudEnabled) << "a WiFi adapter has no serial rate";
+
+    typed(page, "COM7 please");
+    EXPECT_EQ(save(&page), ERR_FAILED);
+    EXPECT_EQ(test(&page, text, sizeof text), ERR_FAILED);
+    ASSERT_EQ(fill(&page), 0);
+    EXPECT_EQ(std::string(page.PortNames[page.SelectedPort]), adapter.PortPath()) << "the stored port kept";
+}
+
+}  // namespace
+}  // namespace elmtest
