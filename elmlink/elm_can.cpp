@@ -17,13 +17,6 @@ constexpr std::uint8_t kConsecutiveFrame = 0x2;
 constexpr std::size_t kFirstFrameData = 6;
 constexpr std::size_t kConsecutiveFrameData = 7;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::string CanHeaderLine(std::uint32_t id) {
@@ -62,18 +55,18 @@ bool ParseCanLine(std::string_view line, std::uint32_t* id, std::vector<std::uin
     std::string digits;
     for (char c : line) {
         if (c == ' ' || c == '\r' || c == '\n') continue;
-        if (HexDigit(c) < 0) return false;
+        if (HexValue(c) < 0) return false;
         digits.push_back(c);
     }
     // Three digits of id, then whole bytes.
     if (digits.size() < 5 || (digits.size() - 3) % 2 != 0 || (digits.size() - 3) / 2 > kCanFrameBytes)
         return false;
     std::uint32_t value = 0;
-    for (int i = 0; i < 3; ++i) value = value << 4 | static_cast<std::uint32_t>(HexDigit(digits[i]));
+    for (int i = 0; i < 3; ++i) value = value << 4 | static_cast<std::uint32_t>(HexValue(digits[i]));
     if (value > kCanMaxId) return false;
     frame.clear();
     for (std::size_t i = 3; i < digits.size(); i += 2)
-        frame.push_back(static_cast<std::uint8_t>(HexDigit(digits[i]) << 4 | HexDigit(digits[i + 1])));
+        frame.push_back(static_cast<std::uint8_t>(HexValue(digits[i]) << 4 | HexValue(digits[i + 1])));
     *id = value;
     return true;
 }

@@ -38,18 +38,18 @@ const std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
 namespace {
 
+bool StartsWith(std::string_view text, std::string_view head) {
+    return text.size() >= head.size() && text.substr(0, head.size()) == head;
+}
+
+}  // namespace
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-
-bool StartsWith(std::string_view text, std::string_view head) {
-    return text.size() >= head.size() && text.substr(0, head.size()) == head;
-}
-
-}  // namespace
 
 const CommandRow& Row(Cmd id) {
     for (const CommandRow& s : kCommands) {

@@ -138,6 +138,8 @@ enum class LineKind : std::uint8_t {
 };
 LineKind Classify(std::string_view line);
 
+// The value of one hex digit, -1 for another character.
+int HexValue(char c);
 // Hex bytes with or without spaces ("83 F1 12 C1 EF 8F C4", "83F112"); false for anything else or
 // an odd digit count.
 bool ParseHexBytes(std::string_view text, std::vector<std::uint8_t>& bytes);

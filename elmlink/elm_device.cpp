@@ -206,6 +206,10 @@ void CElmDevice::Queue(const std::vector<std::uint8_t>& bytes, std::uint32_t rxS
     msg.DataSize = std::min(bytes.size(), sizeof msg.Data);
     std::memcpy(msg.Data, bytes.data(), msg.DataSize);
     msg.ExtraDataIndex = msg.DataSize ? msg.DataSize - 1 : 0;  // the checksum
+    Push(msg);
+}
+
+void CElmDevice::Push(const PASSTHRU_MSG& msg) {
     if (!m_filters.Accepts(&msg)) return;
     std::lock_guard<std::mutex> lock(m_stateMutex);
     if (m_rx.size() >= kRxQueueSize) {

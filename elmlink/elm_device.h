@@ -87,6 +87,9 @@ private:
     std::uint32_t SetConfig(const SCONFIG_LIST* list);
     std::uint32_t ApplyTimeout();
     void Queue(const std::vector<std::uint8_t>& bytes, std::uint32_t rxStatus);
+    // Into the received-message queue when the pass and block filters let it; a full queue drops
+    // it and reports an overflow at the next read.
+    void Push(const PASSTHRU_MSG& msg);
     // CAN (elm_device_can.cpp).
     std::uint32_t ConnectCan(std::uint32_t flags);
     std::uint32_t CheckCanMessage(const PASSTHRU_MSG& msg, std::uint32_t* id,

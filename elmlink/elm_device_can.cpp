@@ -85,14 +85,7 @@ void CElmDevice::QueueCan(const CanMessage& message, std::uint32_t rxStatus) {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         if (!m_flowFilters.AcceptsAnswer(message.Id)) return;
     }
-    if (!m_filters.Accepts(&msg)) return;
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    if (m_rx.size() >= kRxQueueSize) {
-        m_bOverflow = true;
-        return;
-    }
-    m_rx.push_back(msg);
-    m_rxReady.notify_all();
+    Push(msg);
 }
 
 unsigned CElmDevice::ExpectedLines(const std::vector<std::uint8_t>& key) const {

@@ -170,15 +170,18 @@ ControlsOnTheWire Controls(const ElmRun& r, const std::string& ecu, const std::s
 }
 
 const std::string kNext = "click:&Next >";
+// The ABS air-bleeding wizard up to the front circuit's rest time counting down.
+const std::string kAbsFrontBleeding =
+    ToSystem("ABS") + ";click:Active test;settle;click:ABS hydraulic unit air bleeding;" +
+    Await(testevent::AbsPage(0)) + ";" + kNext + ";" + Await(testevent::AbsPage(1)) + ";" + kNext + ";" +
+    Await(testevent::AbsPage(2)) + ";click:Front wheels;settle;" + kNext + ";" +
+    Await(testevent::AbsPage(3, 1)) + ";" + kNext + ";" +
+    Await(testevent::AbsRestWheel(1, "Remaining time: 4"));
 
 TEST_F(ElmE2E, AbsAirBleedingHandsTheUnitBackOnTheWireAfterEachCircuitAndOnCancel) {
     const ElmRun r =
-        Run(ToSystem("ABS") + ";click:Active test;settle;click:ABS hydraulic unit air bleeding;" +
-            Await(testevent::AbsPage(0)) + ";" + kNext + ";" + Await(testevent::AbsPage(1)) + ";" + kNext +
-            ";" + Await(testevent::AbsPage(2)) + ";click:Front wheels;settle;" + kNext + ";" +
-            Await(testevent::AbsPage(3, 1)) + ";" + kNext + ";" +
-            Await(testevent::AbsRestWheel(1, "Remaining time: 4")) + ";" + Await(testevent::AbsPage(6, 1)) +
-            ";click:&Finish;" + Await(testevent::AbsPage(2, 1)) + ";click:Rear wheels;settle;" + kNext + ";" +
+        Run(kAbsFrontBleeding + ";" + Await(testevent::AbsPage(6, 1)) + ";click:&Finish;" +
+            Await(testevent::AbsPage(2, 1)) + ";click:Rear wheels;settle;" + kNext + ";" +
             Await(testevent::AbsPage(3, 2)) + ";" + kNext + ";" + Await(testevent::AbsPage(6, 2)) +
             ";click:&Cancel;" + Await(testevent::kAbsWizardClosed) + ";key:F12;settle;close");
     ExpectClean(r);
@@ -194,12 +197,7 @@ TEST_F(ElmE2E, AbsAirBleedingHandsTheUnitBackOnTheWireAfterEachCircuitAndOnCance
 // Disabled while closing the main window during the wizard ends the program with a bad free of the
 // wizard sheet (CCtrlABSHU::RunWizard, screens/abs/ctrl_abs_hu.cpp); the release does go out first.
 TEST_F(ElmE2E, DISABLED_AbsAirBleedingClosedWhileTheUnitRunsHandsItBackOnTheWire) {
-    const ElmRun r =
-        Run(ToSystem("ABS") + ";click:Active test;settle;click:ABS hydraulic unit air bleeding;" +
-            Await(testevent::AbsPage(0)) + ";" + kNext + ";" + Await(testevent::AbsPage(1)) + ";" + kNext +
-            ";" + Await(testevent::AbsPage(2)) + ";click:Front wheels;settle;" + kNext + ";" +
-            Await(testevent::AbsPage(3, 1)) + ";" + kNext + ";" +
-            Await(testevent::AbsRestWheel(1, "Remaining time: 4")) + ";close");
+    const ElmRun r = Run(kAbsFrontBleeding + ";close");
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_FALSE(r.Has("await timed out")) << r.Output;
     const ControlsOnTheWire c = Controls(r, "29", "01 00 00 00 00");

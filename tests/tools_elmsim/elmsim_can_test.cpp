@@ -6,6 +6,7 @@
 #include "elmlink/elm_can.h"
 #include "elmlink/elm_commands.h"
 #include "tests/support/e2e_harness.h"
+#include "tests/tools_elmsim/elmsim_fixture.h"
 #include "tools/elmsim/elm_sim.h"
 
 namespace {
@@ -15,19 +16,7 @@ using Bytes = std::vector<uint8_t>;
 const Bytes kVin = {0x49, 0x02, 0x01, 0x31, 0x44, 0x34, 0x47, 0x50, 0x30, 0x30,
                     0x52, 0x35, 0x35, 0x42, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36};
 
-class CCapturedLine : public boxsim::IBoxLine {
-public:
-    void Write(const std::vector<uint8_t>& bytes) override { m_text.append(bytes.begin(), bytes.end()); }
-    void Close() override {}
-    std::string Take() {
-        std::string t;
-        t.swap(m_text);
-        return t;
-    }
-
-private:
-    std::string m_text;
-};
+using elmsimtest::CCapturedLine;
 
 // Two nodes as ISO 15765-4 pairs them: the engine at 7E0/7E8, the gearbox at 7E1/7E9.
 std::vector<elmsim::CanAnswer> TwoNodes(uint32_t id, const Bytes& data, std::vector<uint32_t>* heard) {
@@ -68,17 +57,7 @@ protected:
     }
 
     std::string Say(const std::string& line) {
-        const std::string bytes = line + "\r";
-        m_sim->OnBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), m_nowUs);
-        std::string out;
-        const uint64_t end = m_nowUs + 10000000;
-        while (out.find('>') == std::string::npos && m_nowUs < end) {
-            const std::optional<uint64_t> next = m_sim->NextDeadline();
-            m_nowUs = next && *next > m_nowUs ? std::min(*next, end) : m_nowUs + 1000;
-            m_sim->OnTimer(m_nowUs);
-            out += m_line.Take();
-        }
-        return out;
+        return elmsimtest::SayToPrompt(*m_sim, m_line, m_nowUs, line);
     }
 
     boxsim::CFrameLog m_log;
