@@ -1,16 +1,16 @@
 # The system as a Debian package (cpack -G DEB; scripts/package.sh builds it
 # from a Release tree with Debian's hardening flags): the programs,
-# libzeph32.so, the database modules, dictionaries, help, model list and
+# libzeph32.so, libelmlink.so, the database modules, dictionaries, help, model list and
 # manual under one prefix, laid out as the program expects them beside
 # itself; the driver action (libpelmock.so, quenta-action-host), the box's
 # driver package and the registration tool; a desktop entry and an icon;
-# copyright and changelog. The install scripts register libzeph32.so in the
-# machine root and run the driver action. Besides Version, the control file
+# copyright and changelog. The install scripts register libzeph32.so and
+# libelmlink.so in the machine root and run the driver action. Besides Version, the control file
 # carries Upgrade-Code: the product family's braced GUID, by which the
 # launcher finds installed members. QUENTA_PACKAGE_PREFIX,
 # QUENTA_MACHINE_ROOT_DIR and QUENTA_UPGRADE_CODE are set in the root list.
 
-set(QUENTA_PACKAGE_TARGETS zeph32 ${QUENTA_DB_MODULES} pelmock quenta-action-host quenta-register)
+set(QUENTA_PACKAGE_TARGETS zeph32 elmlink ${QUENTA_DB_MODULES} pelmock quenta-action-host quenta-register)
 if(TARGET quenta)
   list(APPEND QUENTA_PACKAGE_TARGETS quenta)
   install(TARGETS quenta RUNTIME DESTINATION bin)
@@ -19,7 +19,7 @@ endif()
 add_custom_target(quenta_package_contents)
 add_dependencies(quenta_package_contents ${QUENTA_PACKAGE_TARGETS})
 
-install(TARGETS zeph32 pelmock LIBRARY DESTINATION bin)
+install(TARGETS zeph32 elmlink pelmock LIBRARY DESTINATION bin)
 install(TARGETS quenta-action-host quenta-register RUNTIME DESTINATION bin)
 install(TARGETS ${QUENTA_DB_MODULES} LIBRARY DESTINATION bin/Database)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/Locale/ DESTINATION bin/Locale)

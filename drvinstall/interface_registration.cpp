@@ -41,23 +41,34 @@ std::string Parent(const std::string& key) {
 
 RegistrationOutcome RegisterBoxLibrary(CSettingsStore& store, const std::string& library,
                                        std::string& error) {
+    return RegisterLibrary(store, kBoxRegistration, library, error);
+}
+
+bool UnregisterBoxLibrary(CSettingsStore& store, std::string& error) {
+    return UnregisterLibrary(store, kBoxRegistration, error);
+}
+
+RegistrationOutcome RegisterLibrary(CSettingsStore& store, const LibraryRegistration& registration,
+                                    const std::string& library, std::string& error) {
+    const std::string vendorKey = registration.VendorKey;
+    const std::string deviceKey = registration.DeviceKey;
     if (library.empty() || library.front() != '/') {
         error = "the library must be named by an absolute path: " + library;
         return RegistrationOutcome::kFailed;
     }
-    const bool newVendor = !store.KeyExists(kBoxVendorKey);
-    const bool newDevice = !store.KeyExists(kBoxDeviceKey);
+    const bool newVendor = !store.KeyExists(vendorKey);
+    const bool newDevice = !store.KeyExists(deviceKey);
     bool wrote = false;
     bool ok = true;
-    if (newVendor) ok = store.SetString(kBoxVendorKey, kInstalledByValue, kInstalledByPackage);
-    ok = ok && KeepOrSet(store, kBoxVendorKey, "Id", 1, wrote) &&
-         KeepOrSet(store, kBoxVendorKey, "Name", "KTW", wrote);
-    if (ok && newDevice) ok = store.SetString(kBoxDeviceKey, kInstalledByValue, kInstalledByPackage);
-    ok = ok && KeepOrSet(store, kBoxDeviceKey, "ConfigApplication", "", wrote) &&
-         KeepOrSet(store, kBoxDeviceKey, "DeviceId", 1, wrote) &&
-         KeepOrSet(store, kBoxDeviceKey, "FunctionLibrary", library, wrote) &&
-         KeepOrSet(store, kBoxDeviceKey, "Name", "Zeph32", wrote) &&
-         KeepOrSet(store, kBoxDeviceKey, "ProtocolsSupported", "ISO14230", wrote);
+    if (newVendor) ok = store.SetString(vendorKey, kInstalledByValue, kInstalledByPackage);
+    ok = ok && KeepOrSet(store, vendorKey, "Id", registration.VendorId, wrote) &&
+         KeepOrSet(store, vendorKey, "Name", "KTW", wrote);
+    if (ok && newDevice) ok = store.SetString(deviceKey, kInstalledByValue, kInstalledByPackage);
+    ok = ok && KeepOrSet(store, deviceKey, "ConfigApplication", "", wrote) &&
+         KeepOrSet(store, deviceKey, "DeviceId", registration.DeviceId, wrote) &&
+         KeepOrSet(store, deviceKey, "FunctionLibrary", library, wrote) &&
+         KeepOrSet(store, deviceKey, "Name", registration.Name, wrote) &&
+         KeepOrSet(store, deviceKey, "ProtocolsSupported", registration.Protocols, wrote);
     if (!ok) {
         error = "cannot write the settings in " + store.Folder() + ": " + store.LastError();
         return RegistrationOutcome::kFailed;
@@ -66,14 +77,16 @@ RegistrationOutcome RegisterBoxLibrary(CSettingsStore& store, const std::string&
     return wrote ? RegistrationOutcome::kCompleted : RegistrationOutcome::kKept;
 }
 
-bool UnregisterBoxLibrary(CSettingsStore& store, std::string& error) {
+bool UnregisterLibrary(CSettingsStore& store, const LibraryRegistration& registration, std::string& error) {
+    const std::string vendorKey = registration.VendorKey;
+    const std::string deviceKey = registration.DeviceKey;
     bool ok = true;
-    if (AddedByPackage(store, kBoxDeviceKey)) ok = store.DeleteKey(kBoxDeviceKey);
-    const std::string devices = Parent(kBoxDeviceKey);
+    if (AddedByPackage(store, deviceKey)) ok = store.DeleteKey(deviceKey);
+    const std::string devices = Parent(deviceKey);
     if (ok && IsEmptyKey(store, devices)) ok = store.DeleteKey(devices);
-    // The vendor key goes when nothing but what was added for the box is left in it.
-    if (ok && AddedByPackage(store, kBoxVendorKey) && store.EnumSubkeys(kBoxVendorKey).empty())
-        ok = store.DeleteKey(kBoxVendorKey);
+    // The vendor key goes when nothing but what was added for the library is left in it.
+    if (ok && AddedByPackage(store, vendorKey) && store.EnumSubkeys(vendorKey).empty())
+        ok = store.DeleteKey(vendorKey);
     for (std::string key = kPassThruRoot; ok && !key.empty(); key = Parent(key)) {
         if (!IsEmptyKey(store, key)) break;
         ok = store.DeleteKey(key);

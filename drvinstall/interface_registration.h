@@ -1,8 +1,9 @@
-// The registration of the interface box's J2534 library in the machine root,
-// as a package's install script makes and removes it: the vendor key
-// SOFTWARE\KTW\Quenta\PassThruDevice\KTW and its device key Devices\Zeph32
-// with the values the program reads (Id, Name; DeviceId, Name,
-// ProtocolsSupported, ConfigApplication, FunctionLibrary).
+// The registration of the package's J2534 libraries in the machine root, as
+// its install script makes and removes it: for the interface box the vendor
+// key SOFTWARE\KTW\Quenta\PassThruDevice\KTW and its device key
+// Devices\Zeph32, for ELM327-family adapters the vendor key "KTW ELM327" and
+// Devices\ELM327, each with the values the program reads (Id, Name; DeviceId,
+// Name, ProtocolsSupported, ConfigApplication, FunctionLibrary).
 //
 // A key that this code creates carries the value InstalledBy = "quenta";
 // removal deletes only such keys, so a registration made by hand (or by
@@ -13,6 +14,7 @@
 #ifndef QUENTA_DRVINSTALL_INTERFACE_REGISTRATION_H
 #define QUENTA_DRVINSTALL_INTERFACE_REGISTRATION_H
 
+#include <cstdint>
 #include <string>
 
 #include "platform/settings_store.h"
@@ -26,6 +28,34 @@ inline constexpr char kInstalledByValue[] = "InstalledBy";
 inline constexpr char kInstalledByPackage[] = "quenta";
 
 enum class RegistrationOutcome { kAdded, kCompleted, kKept, kFailed };
+
+// The keys and values of one library's registration.
+struct LibraryRegistration {
+    const char* VendorKey;
+    std::uint32_t VendorId;
+    const char* DeviceKey;
+    std::uint32_t DeviceId;
+    const char* Name;
+    const char* Protocols;
+};
+inline constexpr LibraryRegistration kBoxRegistration = {kBoxVendorKey, 1,         kBoxDeviceKey, 1,
+                                                         "Zeph32",      "ISO14230"};
+inline constexpr LibraryRegistration kElmRegistration = {
+    "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\KTW ELM327",
+    2,
+    "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\KTW ELM327\\Devices\\ELM327",
+    2,
+    "ELM327 / STN adapter",
+    "ISO14230,ISO9141,ISO15765"};
+
+// Registers `library` (an absolute path) under `registration`'s keys. An
+// existing device key keeps its values; only missing ones are added.
+RegistrationOutcome RegisterLibrary(platform::CSettingsStore& store, const LibraryRegistration& registration,
+                                    const std::string& library, std::string& error);
+// Removes what RegisterLibrary added for `registration`; false with `error`
+// when the store cannot be changed.
+bool UnregisterLibrary(platform::CSettingsStore& store, const LibraryRegistration& registration,
+                       std::string& error);
 
 // Registers `library` (an absolute path) as the box's interface. An existing
 // device key keeps its values; only missing ones are added.

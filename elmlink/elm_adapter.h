@@ -49,6 +49,13 @@ public:
     std::uint32_t Request(const std::string& line, std::vector<std::vector<std::uint8_t>>& messages,
                           int timeoutMs, bool* busInitOk = nullptr);
 
+    // Sends a line and gives the answer's lines as they came (echo and blank lines dropped): for
+    // answers the caller reads itself (CAN frames). 0, ERR_TIMEOUT when the adapter had to be
+    // stopped, ERR_DEVICE_NOT_CONNECTED when it is gone.
+    std::uint32_t Lines(const std::string& line, std::vector<std::string>& lines, int timeoutMs) {
+        return Exchange(line, lines, timeoutMs);
+    }
+
     // The adapter's ATST unit and the command time-outs.
     static constexpr int kCommandTimeoutMs = 1000;
     static constexpr int kResetTimeoutMs = 3000;

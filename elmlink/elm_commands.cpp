@@ -32,10 +32,17 @@ const CommandRow kCommands[] = {
     {Cmd::kKeyWordCheck, "ATKW", ArgKind::kDigit},
     {Cmd::kProtocolClose, "ATPC", ArgKind::kNone},
     {Cmd::kStnIdentify, "STI", ArgKind::kNone},
+    {Cmd::kCanAutoFormat, "ATCAF", ArgKind::kDigit},
 };
 const std::size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
 namespace {
+
+bool StartsWith(std::string_view text, std::string_view head) {
+    return text.size() >= head.size() && text.substr(0, head.size()) == head;
+}
+
+}  // namespace
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -43,12 +50,6 @@ int HexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-
-bool StartsWith(std::string_view text, std::string_view head) {
-    return text.size() >= head.size() && text.substr(0, head.size()) == head;
-}
-
-}  // namespace
 
 const CommandRow& Row(Cmd id) {
     for (const CommandRow& s : kCommands) {
@@ -105,6 +106,10 @@ std::optional<ParsedCommand> ParseCommand(std::string_view line) {
                 if (arg.size() != 2 || !ParseHexBytes(arg, parsed.Bytes)) continue;
                 return parsed;
             case ArgKind::kBytes:
+                if (s.Id == Cmd::kSetHeader && arg.size() == 3) {
+                    if (!ParseHexBytes("0" + std::string(arg), parsed.Bytes)) continue;
+                    return parsed;
+                }
                 if (arg.empty() || arg.size() > 12 || !ParseHexBytes(arg, parsed.Bytes)) continue;
                 return parsed;
         }

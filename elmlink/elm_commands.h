@@ -36,7 +36,7 @@ enum class Cmd : std::uint8_t {
     kReadVoltage,       // ATRV         -> "12.6V"
     kSetProtocol,       // ATSP h       -> OK
     kDescribeProtocol,  // ATDPN        -> protocol number
-    kSetHeader,         // ATSH xxyyzz  -> OK
+    kSetHeader,         // ATSH xxyyzz  -> OK  (ATSH xyz: an 11-bit CAN id, as two bytes)
     kIsoInitAddress,    // ATIIA hh     -> OK   (not on every clone)
     kFastInit,          // ATFI         -> "BUS INIT: OK" / "BUS INIT: ERROR"  (not on every clone)
     kSlowInit,          // ATSI         -> "BUS INIT: ...OK" / "BUS INIT: ...ERROR"
@@ -48,6 +48,7 @@ enum class Cmd : std::uint8_t {
     kWakeupInterval,    // ATSW hh      -> OK   (hh x 20 ms, 00 stops)
     kProtocolClose,     // ATPC         -> OK
     kStnIdentify,       // STI          -> "STN1110 v4.2.1"  (STN only; "?" elsewhere)
+    kCanAutoFormat,     // ATCAF0/1     -> OK   (CAN: the adapter adds PCI bytes and padding)
 };
 
 enum class ArgKind : std::uint8_t {
@@ -137,6 +138,8 @@ enum class LineKind : std::uint8_t {
 };
 LineKind Classify(std::string_view line);
 
+// The value of one hex digit, -1 for another character.
+int HexValue(char c);
 // Hex bytes with or without spaces ("83 F1 12 C1 EF 8F C4", "83F112"); false for anything else or
 // an odd digit count.
 bool ParseHexBytes(std::string_view text, std::vector<std::uint8_t>& bytes);

@@ -20,6 +20,7 @@ constexpr std::uint8_t kTesterPresent = 0x3E;
 constexpr std::uint8_t kStartCommunication = 0x81;
 constexpr std::uint8_t kStartCommunicationOk = 0xC1;
 constexpr std::uint8_t kReadDtcByStatus = 0x18;
+constexpr std::uint8_t kIso9141Functional[] = {0x68, 0x6A};
 
 // Defaults of the configuration, J2534-1 units (times in 0.5 ms for P1..P4, ms for the others).
 const std::pair<std::uint32_t, std::uint32_t> kDefaultConfig[] = {
@@ -27,6 +28,14 @@ const std::pair<std::uint32_t, std::uint32_t> kDefaultConfig[] = {
     {P3_MAX, 10000},    {P4_MIN, 10},  {P4_MAX, 40}, {W1, 300},    {W2, 20},     {W3, 20},      {W4, 50},
     {W5, 300},          {TIDLE, 300},  {TINIL, 25},  {TWUP, 50},   {PARITY, 0},
 };
+const std::pair<std::uint32_t, std::uint32_t> kDefaultCanConfig[] = {
+    {DATA_RATE, 500000},
+    {LOOPBACK, 0},
+    {ISO15765_BS, 0},
+    {ISO15765_STMIN, 0},
+};
+// What an ECU may take on CAN before it answers (ISO 15765-4's P2 of 50 ms), doubled.
+constexpr std::uint32_t kCanAnswerWaitMs = 100;
 
 std::uint8_t Sum(const std::uint8_t* bytes, std::size_t n) {
     std::uint8_t s = 0;
@@ -87,10 +96,12 @@ std::uint32_t CElmDevice::Connect(const ElmSettings& settings, std::uint32_t pro
                                   std::uint32_t* channelId) {
     if (channelId == nullptr) return ERR_NULL_PARAMETER;
     if (protocolId < J1850VPW || protocolId > SCI_B_TRANS) return ERR_INVALID_PROTOCOL_ID;
-    if (protocolId != ISO14230 && protocolId != ISO9141) return ERR_NOT_SUPPORTED;
+    if (protocolId != ISO14230 && protocolId != ISO9141 && protocolId != ISO15765) return ERR_NOT_SUPPORTED;
     if (const std::uint32_t bad = zeph::CheckConnectFlags(flags)) return bad;
-    // The adapter always checks and adds the checksum and listens on the K-line only.
-    if (flags & ISO9141_NO_CHECKSUM) return ERR_NOT_SUPPORTED;
+    // The adapter always checks and adds the checksum and listens on the K-line only; on CAN this
+    // library speaks 11-bit ids only.
+    if (protocolId != ISO15765 && (flags & ISO9141_NO_CHECKSUM)) return ERR_NOT_SUPPORTED;
+    if (protocolId == ISO15765 && (flags & (CAN_29BIT_ID | CAN_ID_BOTH))) return ERR_NOT_SUPPORTED;
     std::lock_guard<std::mutex> lock(m_adapterMutex);
     if (m_bConnected) return ERR_CHANNEL_IN_USE;
     std::uint32_t status = m_adapter.Open(settings.Port, settings.BaudRate);
@@ -110,9 +121,18 @@ std::uint32_t CElmDevice::Connect(const ElmSettings& settings, std::uint32_t pro
     m_elmProtocol = 0;
     m_header.clear();
     m_config.clear();
-    for (const auto& [parameter, value] : kDefaultConfig) m_config[parameter] = value;
+    m_answerLines.clear();
+    if (protocolId == ISO15765) {
+        for (const auto& [parameter, value] : kDefaultCanConfig) m_config[parameter] = value;
+    } else {
+        for (const auto& [parameter, value] : kDefaultConfig) m_config[parameter] = value;
+    }
     m_timeout = 0;
-    status = SelectProtocol(protocolId == ISO9141 ? kProtocolIso9141 : kProtocolKwpFast);
+    if (protocolId == ISO15765) {
+        status = ConnectCan(flags);
+    } else {
+        status = SelectProtocol(protocolId == ISO9141 ? kProtocolIso9141 : kProtocolKwpFast);
+    }
     if (status == 0) status = ApplyTimeout();
     if (status == 0) status = m_adapter.Command(Line(Cmd::kAdaptiveTiming, 1));
     if (status != 0) {
@@ -130,6 +150,10 @@ std::uint32_t CElmDevice::Connect(const ElmSettings& settings, std::uint32_t pro
         for (Periodic& p : m_periodic) p = Periodic{};
     }
     m_filters.Clear();
+    {
+        std::lock_guard<std::mutex> state(m_stateMutex);
+        m_flowFilters.Clear();
+    }
     m_periodicThread = std::thread([this] { RunPeriodic(); });
     *channelId = kChannelId;
     return 0;
@@ -164,7 +188,7 @@ std::uint32_t CElmDevice::SelectHeader(const std::vector<std::uint8_t>& header) 
 
 std::uint32_t CElmDevice::ApplyTimeout() {
     // P2max (0.5 ms units) with a quarter more for the answer's own bytes, in the adapter's 4 ms steps.
-    const std::uint32_t ms = m_config[P2_MAX] / 2;
+    const std::uint32_t ms = m_protocolId == ISO15765 ? kCanAnswerWaitMs * 4 / 5 : m_config[P2_MAX] / 2;
     const std::uint32_t steps =
         std::clamp<std::uint32_t>((ms * 5 / 4 + kTimeoutUnitMs - 1) / kTimeoutUnitMs, 1, 0xFF);
     if (steps == m_timeout) return 0;
@@ -182,6 +206,10 @@ void CElmDevice::Queue(const std::vector<std::uint8_t>& bytes, std::uint32_t rxS
     msg.DataSize = std::min(bytes.size(), sizeof msg.Data);
     std::memcpy(msg.Data, bytes.data(), msg.DataSize);
     msg.ExtraDataIndex = msg.DataSize ? msg.DataSize - 1 : 0;  // the checksum
+    Push(msg);
+}
+
+void CElmDevice::Push(const PASSTHRU_MSG& msg) {
     if (!m_filters.Accepts(&msg)) return;
     std::lock_guard<std::mutex> lock(m_stateMutex);
     if (m_rx.size() >= kRxQueueSize) {
@@ -193,18 +221,28 @@ void CElmDevice::Queue(const std::vector<std::uint8_t>& bytes, std::uint32_t rxS
 }
 
 std::uint32_t CElmDevice::Transmit(const PASSTHRU_MSG& msg, bool periodic) {
+    if (m_protocolId == ISO15765) return TransmitCan(msg, periodic);
     std::vector<std::uint8_t> header;
     std::vector<std::uint8_t> data;
     if (!SplitTx(msg, m_protocolId, header, data)) return ERR_INVALID_MSG;
     if (data.size() > kMaxLongDataBytes) return ERR_INVALID_MSG;
     if (std::uint32_t status = SelectHeader(header)) return status;
-    // One answer is expected, except from a functional request or a DTC read (several frames); the
-    // adapter then waits its time-out after the last one.
-    const bool several = (header[0] & 0xC0) == 0xC0 || data[0] == kReadDtcByStatus;
+    // One answer is expected, except from a functional request (ISO 14230's functional address mode,
+    // ISO 9141-2's OBD header 68 6A) or a DTC read (several frames); the adapter then waits its
+    // time-out after the last one.
+    const bool functional =
+        (header[0] & 0xC0) == 0xC0 ||
+        (m_protocolId == ISO9141 && header[0] == kIso9141Functional[0] && header[1] == kIso9141Functional[1]);
+    const bool several = functional || data[0] == kReadDtcByStatus;
+    std::vector<std::uint8_t> key = header;
+    key.insert(key.end(), data.begin(), data.end());
+    const bool learn = several && IsRepeatableRead(data);
+    const unsigned learnt = !several ? 1 : learn ? ExpectedLines(key) : 0;
     std::vector<std::vector<std::uint8_t>> answers;
     bool busInit = false;
     const std::uint32_t status =
-        Alive(m_adapter.Request(RequestLine(data, several ? 0 : 1), answers, kRequestTimeoutMs, &busInit));
+        Alive(m_adapter.Request(RequestLine(data, learnt), answers, kRequestTimeoutMs, &busInit));
+    if (learn && (status == 0 || status == ERR_TIMEOUT)) LearnLines(key, answers.size(), learnt == 0);
     if (m_config[LOOPBACK] != 0 && !periodic) {
         std::vector<std::uint8_t> echo(msg.Data,
                                        msg.Data + std::min<std::size_t>(msg.DataSize, sizeof msg.Data));
@@ -270,7 +308,12 @@ std::uint32_t CElmDevice::StartPeriodicMsg(std::uint32_t channelId, const PASSTH
     if (const std::uint32_t bad = zeph::CheckPeriodicMessage(m_protocolId, *msg)) return bad;
     std::vector<std::uint8_t> header;
     std::vector<std::uint8_t> data;
-    if (!SplitTx(*msg, m_protocolId, header, data) || data.size() > kMaxLongDataBytes) return ERR_INVALID_MSG;
+    if (m_protocolId == ISO15765) {
+        std::uint32_t id = 0;
+        if (const std::uint32_t bad = CheckCanMessage(*msg, &id, data)) return bad;
+    } else if (!SplitTx(*msg, m_protocolId, header, data) || data.size() > kMaxLongDataBytes) {
+        return ERR_INVALID_MSG;
+    }
     if (intervalMs < kMinPeriodicIntervalMs || intervalMs > zeph::kMaxPeriodicInterval)
         return ERR_INVALID_TIME_INTERVAL;
     std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -353,7 +396,10 @@ std::uint32_t CElmDevice::StartMsgFilter(std::uint32_t channelId, std::uint32_t 
                                          const PASSTHRU_MSG* flowControl, unsigned long* filterId) {
     if (filterId == nullptr || mask == nullptr || pattern == nullptr) return ERR_NULL_PARAMETER;
     if (const std::uint32_t bad = CheckChannel(channelId)) return bad;
-    if (type == FLOW_CONTROL_FILTER) return ERR_NOT_SUPPORTED;
+    if (type == FLOW_CONTROL_FILTER) {
+        if (m_protocolId != ISO15765) return ERR_NOT_SUPPORTED;
+        return StartFlowFilter(mask, pattern, flowControl, filterId);
+    }
     if (const std::uint32_t bad = zeph::CheckFilter(m_protocolId, *mask, *pattern, flowControl)) return bad;
     std::uint32_t id = 0;
     const std::uint32_t status = m_filters.Start(type, mask, pattern, &id);
@@ -363,6 +409,10 @@ std::uint32_t CElmDevice::StartMsgFilter(std::uint32_t channelId, std::uint32_t 
 
 std::uint32_t CElmDevice::StopMsgFilter(std::uint32_t channelId, std::uint32_t filterId) {
     if (const std::uint32_t bad = CheckChannel(channelId)) return bad;
+    if (filterId >= CFlowFilters::kFirstId) {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        return m_flowFilters.Stop(filterId);
+    }
     return m_filters.Stop(filterId);
 }
 
@@ -489,8 +539,10 @@ std::uint32_t CElmDevice::SetConfig(const SCONFIG_LIST* list) {
         const auto value = static_cast<std::uint32_t>(list->ConfigPtr[i].Value);
         if (m_config.find(parameter) == m_config.end()) return ERR_NOT_SUPPORTED;
         if (const std::uint32_t bad = zeph::CheckConfigValue(parameter, value)) return bad;
-        // The adapter runs the K-line at 10400 baud with 8N1 only.
-        if ((parameter == DATA_RATE && value != 10400) || (parameter == PARITY && value != 0) ||
+        // The adapter runs the K-line at 10400 baud with 8N1 only, CAN at 500 or 250 kbit/s.
+        const bool can = m_protocolId == ISO15765;
+        if (parameter == DATA_RATE && can && value != 500000 && value != 250000) return ERR_NOT_SUPPORTED;
+        if ((parameter == DATA_RATE && !can && value != 10400) || (parameter == PARITY && value != 0) ||
             (parameter == LOOPBACK && value > 1))
             return ERR_NOT_SUPPORTED;
     }
@@ -499,7 +551,11 @@ std::uint32_t CElmDevice::SetConfig(const SCONFIG_LIST* list) {
             static_cast<std::uint32_t>(list->ConfigPtr[i].Value);
     }
     // P2max is what the adapter can follow (ATST); the other times are kept and reported: the
-    // adapter keeps its own ISO timing for them.
+    // adapter keeps its own ISO timing for them. On CAN the adapter's flow control always asks for
+    // everything at once (block size and separation time 0), whatever is kept here.
+    if (m_protocolId == ISO15765) {
+        if (const std::uint32_t status = SetCanRate(m_config[DATA_RATE])) return status;
+    }
     return ApplyTimeout();
 }
 
@@ -533,8 +589,11 @@ std::uint32_t CElmDevice::Ioctl(std::uint32_t channelId, std::uint32_t ioctlId, 
             for (Periodic& p : m_periodic) p = Periodic{};
             return 0;
         }
-        case CLEAR_MSG_FILTERS:
+        case CLEAR_MSG_FILTERS: {
+            std::lock_guard<std::mutex> state(m_stateMutex);
+            m_flowFilters.Clear();
             return m_filters.Clear();
+        }
         case SET_PIN_USE:
         case CLEAR_FUNCT_MSG_LOOKUP_TABLE:
         case ADD_TO_FUNCT_MSG_LOOKUP_TABLE:

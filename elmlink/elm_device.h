@@ -1,5 +1,7 @@
 // One J2534 channel over an ELM327-family adapter: the K-line protocols the adapter has
-// (ISO 14230 with fast or five-baud initiation, ISO 9141), the received-message queue and filters,
+// (ISO 14230 with fast or five-baud initiation, ISO 9141) and ISO 15765 on CAN with 11-bit ids (the
+// adapter segments, reassembles and sends flow control itself; a flow-control filter decides which
+// answers come in and where requests may go), the received-message queue and filters,
 // periodic messages timed by the library, the configuration (what the adapter cannot set is kept
 // and reported) and the ioctls. Every J2534 status comes back as the function's result.
 //
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "elmlink/elm_adapter.h"
+#include "elmlink/elm_can.h"
 #include "elmlink/elm_settings.h"
 #include "passthru/msg_filter.h"
 #include "platform/j2534.h"
@@ -29,6 +32,12 @@ inline constexpr std::uint32_t kChannelId = 1;
 inline constexpr std::size_t kRxQueueSize = 64;
 inline constexpr std::uint32_t kPeriodicSlots = 10;
 inline constexpr std::uint32_t kMinPeriodicIntervalMs = 5;
+// SAE J2534-1's code for a request to a CAN id that no flow-control filter allows.
+inline constexpr std::uint32_t kErrNoFlowControl = 0x17;
+
+// Requests that only read (J1979's current data, freeze frame and vehicle information): their
+// answers keep their form from one request to the next, and asking again does no harm.
+bool IsRepeatableRead(const std::vector<std::uint8_t>& data);
 
 class CElmDevice {
 public:
@@ -78,6 +87,22 @@ private:
     std::uint32_t SetConfig(const SCONFIG_LIST* list);
     std::uint32_t ApplyTimeout();
     void Queue(const std::vector<std::uint8_t>& bytes, std::uint32_t rxStatus);
+    // Into the received-message queue when the pass and block filters let it; a full queue drops
+    // it and reports an overflow at the next read.
+    void Push(const PASSTHRU_MSG& msg);
+    // CAN (elm_device_can.cpp).
+    std::uint32_t ConnectCan(std::uint32_t flags);
+    std::uint32_t CheckCanMessage(const PASSTHRU_MSG& msg, std::uint32_t* id,
+                                  std::vector<std::uint8_t>& data);
+    std::uint32_t TransmitCan(const PASSTHRU_MSG& msg, bool periodic);
+    std::uint32_t StartFlowFilter(const PASSTHRU_MSG* mask, const PASSTHRU_MSG* pattern,
+                                  const PASSTHRU_MSG* flowControl, unsigned long* filterId);
+    std::uint32_t SetCanRate(std::uint32_t rate);
+    void QueueCan(const CanMessage& message, std::uint32_t rxStatus);
+    // How many answer lines to wait for: learnt from the last answer to the same read request, so
+    // the adapter need not wait out its time-out; 0 when unknown.
+    unsigned ExpectedLines(const std::vector<std::uint8_t>& key) const;
+    void LearnLines(const std::vector<std::uint8_t>& key, std::size_t lines, bool whole);
     void RunPeriodic();
     void StopPeriodicThread();
     void SetKeepAlive(bool own);
@@ -91,6 +116,11 @@ private:
     std::atomic<bool> m_bDead{false};
     std::atomic<bool> m_bKeepAliveOwn{true};
     std::map<std::uint32_t, std::uint32_t> m_config;
+    struct LearntLines {
+        unsigned Lines = 0;
+        unsigned Uses = 0;
+    };
+    std::map<std::vector<std::uint8_t>, LearntLines> m_answerLines;
     std::uint8_t m_timeout = 0;
 
     std::mutex m_stateMutex;  // queue, periodic slots, texts
@@ -98,6 +128,7 @@ private:
     std::deque<PASSTHRU_MSG> m_rx;
     bool m_bOverflow = false;
     CMsgFilterTable m_filters;
+    CFlowFilters m_flowFilters;
     Periodic m_periodic[kPeriodicSlots];
     std::condition_variable m_periodicWake;
     bool m_bStopPeriodic = false;

@@ -156,11 +156,14 @@ grep -q "driver is installed" "$work/install.log" || { cat "$work/install.log" >
 
 # What the install made.
 grep -q '"FunctionLibrary"="/opt/quenta/bin/libzeph32.so"' "$settings" || fail "libzeph32.so is not registered: $(cat "$settings")"
+grep -q '"FunctionLibrary"="/opt/quenta/bin/libelmlink.so"' "$settings" || fail "libelmlink.so is not registered: $(cat "$settings")"
+grep -q '^\[SOFTWARE\\KTW\\Quenta\\PassThruDevice\\KTW ELM327\\Devices\\ELM327\]' "$settings" ||
+  fail "libelmlink.so is not under its own vendor and device keys: $(cat "$settings")"
 grep -q '"FunctionLibrary"="/usr/lib/other/libcable.so"' "$settings" || fail "the other registration was lost"
 [ -f "$root/etc/udev/rules.d/60-quenta-box.rules" ] || fail "the box's udev rule is not installed"
 ls "$root"/etc/opt/quenta/DriverStore/oem*.inf >/dev/null 2>&1 || fail "the driver package is not in the store"
 for f in bin/Manual/VMQ_Manual_ENU.pdf "bin/Model/VMQ MODEL APPLICATION LIST_ENU.CSV" bin/libpelmock.so \
-  bin/quenta-action-host bin/Database/KRMX0000.so bin/Locale/ENU.csv driver/install-driver; do
+  bin/libelmlink.so bin/quenta-action-host bin/Database/KRMX0000.so bin/Locale/ENU.csv driver/install-driver; do
   [ -e "$root/opt/quenta/$f" ] || fail "/opt/quenta/$f is missing"
 done
 if in_root sh -c 'ldd /opt/quenta/bin/quenta /opt/quenta/bin/*.so /opt/quenta/bin/Database/*.so' | grep -q 'not found\|libasan\|libubsan'; then
@@ -227,6 +230,7 @@ step "identified the demo engine through the installed library"
 in_root dpkg -i /tmp/quenta.deb >"$work/reinstall.log" 2>&1 || { cat "$work/reinstall.log" >&2; fail "reinstall"; }
 grep -q "driver is up to date" "$work/reinstall.log" || { cat "$work/reinstall.log" >&2; fail "reinstall ran the driver installer again"; }
 [ "$(grep -c '"FunctionLibrary"="/opt/quenta/bin/libzeph32.so"' "$settings")" = 1 ] || fail "reinstalling doubled the registration"
+[ "$(grep -c '"FunctionLibrary"="/opt/quenta/bin/libelmlink.so"' "$settings")" = 1 ] || fail "reinstalling doubled the ELM327 registration"
 
 # Upgrade to 1.0.1: the same package with a higher version.
 dpkg-deb -R "$deb" "$work/next"
@@ -235,11 +239,12 @@ dpkg-deb --root-owner-group -Zgzip -b "$work/next" "$root/tmp/quenta-next.deb" >
 in_root dpkg -i /tmp/quenta-next.deb >"$work/upgrade.log" 2>&1 || { cat "$work/upgrade.log" >&2; fail "upgrade"; }
 [ "$(in_root dpkg-query -W -f='${Version}' quenta)" = 1.0.1 ] || fail "the upgrade did not take"
 grep -q '"FunctionLibrary"="/opt/quenta/bin/libzeph32.so"' "$settings" || fail "the upgrade lost the registration"
+grep -q '"FunctionLibrary"="/opt/quenta/bin/libelmlink.so"' "$settings" || fail "the upgrade lost the ELM327 registration"
 step "reinstalled and upgraded"
 
 in_root dpkg -r quenta >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "remove"; }
 [ ! -e "$root/opt/quenta" ] || fail "remove left /opt/quenta: $(find "$root/opt/quenta")"
-! grep -q 'Zeph32\|libzeph32' "$settings" || fail "remove left the registration: $(cat "$settings")"
+! grep -q 'Zeph32\|libzeph32\|ELM327\|libelmlink' "$settings" || fail "remove left a registration: $(cat "$settings")"
 grep -q '"FunctionLibrary"="/usr/lib/other/libcable.so"' "$settings" || fail "remove took the other registration"
 in_root dpkg -P quenta >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; fail "purge"; }
 grep -q '"FunctionLibrary"="/usr/lib/other/libcable.so"' "$settings" || fail "purge took the other registration"

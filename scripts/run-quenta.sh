@@ -136,7 +136,7 @@ elm_vendor='SOFTWARE\KTW\Quenta\PassThruDevice\KTW ELM327'
     echo "\"DeviceId\"=dword:00000002"
     echo "\"FunctionLibrary\"=$(reg_string "$bin/libelmlink.so")"
     echo "\"Name\"=\"ELM327 / STN adapter\""
-    echo "\"ProtocolsSupported\"=\"ISO14230,ISO9141\""
+    echo "\"ProtocolsSupported\"=\"ISO14230,ISO9141,ISO15765\""
   fi
 } >"$run/machine/settings.reg"
 user_reg="$run/config/quenta/settings.reg"

@@ -125,3 +125,41 @@ TEST_F(InterfaceRegistrationTest, RemovingFromARootWithoutARegistrationChangesNo
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LibraryRegistrations, TheAdaptersLibrarySitsBesideTheBoxsAndEachGoesAlone) {
+    TestFolder folder;
+    CSettingsStore store(folder.Path());
+    std::string error;
+    const drvinstall::LibraryRegistration& elm = drvinstall::kElmRegistration;
+    ASSERT_EQ(drvinstall::RegisterBoxLibrary(store, kLibrary, error), RegistrationOutcome::kAdded) << error;
+    ASSERT_EQ(drvinstall::RegisterLibrary(store, elm, "/opt/quenta/bin/libelmlink.so", error),
+              RegistrationOutcome::kAdded)
+        << error;
+    EXPECT_EQ(drvinstall::RegisterLibrary(store, elm, "/opt/quenta/bin/libelmlink.so", error),
+              RegistrationOutcome::kKept);
+    std::string text;
+    EXPECT_TRUE(store.GetString(elm.DeviceKey, "FunctionLibrary", text));
+    EXPECT_EQ(text, "/opt/quenta/bin/libelmlink.so");
+    EXPECT_TRUE(store.GetString(elm.DeviceKey, "ProtocolsSupported", text));
+    EXPECT_EQ(text, "ISO14230,ISO9141,ISO15765");
+    std::uint32_t id = 0;
+    EXPECT_TRUE(store.GetU32(elm.VendorKey, "Id", id));
+    EXPECT_EQ(id, 2u) << "a vendor id of its own";
+    EXPECT_TRUE(store.GetString(kBoxDeviceKey, "FunctionLibrary", text));
+    EXPECT_EQ(text, kLibrary);
+
+    ASSERT_TRUE(drvinstall::UnregisterLibrary(store, elm, error)) << error;
+    EXPECT_FALSE(store.KeyExists(elm.VendorKey));
+    EXPECT_TRUE(store.GetString(kBoxDeviceKey, "FunctionLibrary", text)) << "the box's stays";
+    ASSERT_TRUE(drvinstall::RegisterLibrary(store, elm, "/opt/quenta/bin/libelmlink.so", error) ==
+                RegistrationOutcome::kAdded);
+    ASSERT_TRUE(drvinstall::UnregisterBoxLibrary(store, error)) << error;
+    EXPECT_FALSE(store.KeyExists(kBoxVendorKey));
+    EXPECT_TRUE(store.GetString(elm.DeviceKey, "FunctionLibrary", text)) << "the adapters' stays";
+    ASSERT_TRUE(drvinstall::UnregisterLibrary(store, elm, error)) << error;
+    EXPECT_FALSE(store.KeyExists(drvinstall::kPassThruRoot)) << "nothing the registrations added is left";
+}
+
+}  // namespace

@@ -143,6 +143,112 @@ TEST_F(ElmE2E, DataDumpRunsOverTheAdapter) {
     EXPECT_GE(answers, 20u);
 }
 
+// The control requests (A5 <control> ...) to `ecu` on the K-line, in log order, repeats of one command
+// (an ECU busy once per command) counted once; and whether the last of them before the ECU's
+// stopCommunication was `release`.
+struct ControlsOnTheWire {
+    std::vector<std::string> Commands;
+    bool ReleasedBeforeStop = false;
+};
+ControlsOnTheWire Controls(const ElmRun& r, const std::string& ecu, const std::string& release) {
+    ControlsOnTheWire out;
+    const std::string control = "KLINE> 86 " + ecu + " F1 A5 ";
+    const std::string stop = "KLINE> 81 " + ecu + " F1 82";
+    std::string last;
+    for (const std::string& line : r.AdapterLog) {
+        const std::size_t at = line.find(control);
+        if (at != std::string::npos) {
+            // The data bytes after the header, without the checksum.
+            const std::string command = line.substr(at + control.size(), 5 * 3 - 1);
+            if (out.Commands.empty() || out.Commands.back() != command) out.Commands.push_back(command);
+            last = command;
+        } else if (line.find(stop) != std::string::npos) {
+            out.ReleasedBeforeStop = last == release;
+        }
+    }
+    return out;
+}
+
+const std::string kNext = "click:&Next >";
+// The ABS air-bleeding wizard up to the front circuit's rest time counting down.
+const std::string kAbsFrontBleeding =
+    ToSystem("ABS") + ";click:Active test;settle;click:ABS hydraulic unit air bleeding;" +
+    Await(testevent::AbsPage(0)) + ";" + kNext + ";" + Await(testevent::AbsPage(1)) + ";" + kNext + ";" +
+    Await(testevent::AbsPage(2)) + ";click:Front wheels;settle;" + kNext + ";" +
+    Await(testevent::AbsPage(3, 1)) + ";" + kNext + ";" +
+    Await(testevent::AbsRestWheel(1, "Remaining time: 4"));
+
+TEST_F(ElmE2E, AbsAirBleedingHandsTheUnitBackOnTheWireAfterEachCircuitAndOnCancel) {
+    const ElmRun r =
+        Run(kAbsFrontBleeding + ";" + Await(testevent::AbsPage(6, 1)) + ";click:&Finish;" +
+            Await(testevent::AbsPage(2, 1)) + ";click:Rear wheels;settle;" + kNext + ";" +
+            Await(testevent::AbsPage(3, 2)) + ";" + kNext + ";" + Await(testevent::AbsPage(6, 2)) +
+            ";click:&Cancel;" + Await(testevent::kAbsWizardClosed) + ";key:F12;settle;close");
+    ExpectClean(r);
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    // Front is the unit's second state, rear its third; Finish and Cancel hand it back (state 0).
+    const ControlsOnTheWire c = Controls(r, "29", "01 00 00 00 00");
+    EXPECT_EQ(c.Commands, (std::vector<std::string>{"01 01 00 00 00", "01 00 00 00 00", "01 02 00 00 00",
+                                                    "01 00 00 00 00"}))
+        << r.Output;
+    EXPECT_TRUE(c.ReleasedBeforeStop) << "the ABS session ends with the unit handed back";
+}
+
+// Disabled while closing the main window during the wizard ends the program with a bad free of the
+// wizard sheet (CCtrlABSHU::RunWizard, screens/abs/ctrl_abs_hu.cpp); the release does go out first.
+TEST_F(ElmE2E, DISABLED_AbsAirBleedingClosedWhileTheUnitRunsHandsItBackOnTheWire) {
+    const ElmRun r = Run(kAbsFrontBleeding + ";close");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_FALSE(r.Has("await timed out")) << r.Output;
+    const ControlsOnTheWire c = Controls(r, "29", "01 00 00 00 00");
+    EXPECT_EQ(c.Commands, (std::vector<std::string>{"01 01 00 00 00", "01 00 00 00 00"})) << r.Output;
+    EXPECT_TRUE(c.ReleasedBeforeStop) << r.Output;
+}
+
+TEST_F(ElmE2E, ManualTriggerArmedInTheDataListWaitsThenHoldsAtTheTrigger) {
+    const std::string actions =
+        ToSystem("Engine") + ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
+        Await(testevent::DataListSample(3)) + ";key:F4;" + Await(testevent::kTriggerWizardPageType) +
+        ";settle;click:Manual trigger;settle;click:Next >;" +
+        Await(testevent::kTriggerWizardPagePostSampling) + ";settle;type:4;click:Finish;" +
+        Await(testevent::kTriggerWizardFinished) + ";" + testaction::AwaitNew(testevent::DataListSample(3)) +
+        ";settle;label:1051;key:F2;" + Await(testevent::kDataListHold) +
+        ";settle;label:1051;label:1054;close";
+    const ElmRun r = Run(actions);
+    ExpectClean(r);
+    ASSERT_TRUE(r.Has("trigger wizard finished type 4 count 4")) << r.Output;
+    const std::vector<std::string> state = r.Starting(testevent::Label(1051, ""));
+    ASSERT_EQ(state.size(), 2u) << r.Output;
+    EXPECT_EQ(state[0], testevent::Label(1051, "Waiting for manual trigger"));
+    EXPECT_EQ(state[1], testevent::Label(1051, ""));
+    EXPECT_EQ(r.Starting(testevent::Label(1054, "")),
+              (std::vector<std::string>{testevent::Label(1054, "Trigger +0.000 s")}));
+    // The data kept coming over the adapter while the trigger was armed.
+    EXPECT_GE(r.CountAdapter("KLINE> 82 12 F1 21 "), 6u);
+}
+
+TEST_F(ElmE2E, DataDumpControlCommandGoesOutAsTypedAndIsReleasedOnLeaving) {
+    const ElmRun r =
+        Run(ToSystem("Engine") + ";click:Not registered;" + Await(testevent::DumpDialogOpened(10)) +
+                ";press:0;press:1;press:Return;" + Await(testevent::DumpStarted("01")) + ";" +
+                Await(testevent::DumpAnswer(3)) +
+                ";press:Tab;press:0;press:1;press:Tab;press:f;press:f;press:Tab;press:0;press:0;press:"
+                "Tab;press:0;press:0;press:Tab;press:0;press:0;press:Return;" +
+                Await(testevent::kDumpCommand) + ";" + Await(testevent::DumpAnswer(20)) + ";click:Exit;" +
+                Await(testevent::kDumpDialogClosed) + ";key:F12;settle;close",
+            "--vehicle " + e2e::SourceDir() + "/tests/fixtures/vehicles/busy.vehicle");
+    ExpectClean(r);
+    EXPECT_FALSE(r.Has("message box")) << r.Output;
+    EXPECT_EQ(r.Starting("dump command "), (std::vector<std::string>{"dump command 01 FF 00 00 00"}))
+        << r.Output;
+    const ControlsOnTheWire c = Controls(r, "12", "01 00 00 00 00");
+    EXPECT_EQ(c.Commands, (std::vector<std::string>{"01 FF 00 00 00", "01 00 00 00 00"})) << r.Output;
+    EXPECT_TRUE(c.ReleasedBeforeStop) << r.Output;
+    // The busy ECU asks again a bounded number of times, for the command and for its release.
+    EXPECT_EQ(r.CountAdapter("KLINE> 86 12 F1 A5 01 FF 00 00 00"), 6u);
+    EXPECT_EQ(r.CountAdapter("KLINE> 86 12 F1 A5 01 00 00 00 00"), 6u);
+}
+
 TEST_F(ElmE2E, OverTcpAPulledAdapterIsReconnectedByTheNextSession) {
     // The adapter goes away at the engine's stopCommunication during start diagnosis and is reachable
     // again at once (a WiFi adapter switched off and on): the next connect reaches it.

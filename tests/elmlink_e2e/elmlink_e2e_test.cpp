@@ -226,7 +226,9 @@ TEST_F(ElmLinkE2E, WhatAnElmCannotDoIsRefusedNeverFaked) {
     auto watchdog = Watchdog();
     unsigned long other = 0;
     EXPECT_EQ(api.Connect(CAN, 0, &other), ERR_NOT_SUPPORTED);
-    EXPECT_EQ(api.Connect(ISO15765, 0, &other), ERR_NOT_SUPPORTED);
+    // CAN with 29-bit ids is another protocol of the adapter than ISO 15765-4's 11-bit one.
+    EXPECT_EQ(api.Connect(ISO15765, CAN_29BIT_ID, &other), ERR_NOT_SUPPORTED);
+    EXPECT_EQ(api.Connect(ISO15765, CAN_ID_BOTH, &other), ERR_NOT_SUPPORTED);
     EXPECT_EQ(api.Connect(99, 0, &other), ERR_INVALID_PROTOCOL_ID);
     Connect();
     EXPECT_EQ(api.Connect(ISO14230, 0, &other), ERR_CHANNEL_IN_USE);
@@ -280,6 +282,96 @@ TEST_F(ElmLinkE2E, SetUpPageTestReportsTheAdapter) {
     // Not while a channel holds the adapter.
     Connect();
     EXPECT_EQ(test(&page, text, sizeof text), ERR_CHANNEL_IN_USE);
+}
+
+}  // namespace
+}  // namespace elmtest
+
+namespace elmtest {
+namespace {
+
+// ISO 9141-2's OBD-II request header (68 6A F1) is functional: every OBD-II ECU answers it, and the
+// adapter must wait for all of them, not stop after the first.
+TEST_F(ElmLinkE2E, Iso9141FunctionalRequestBringsEveryEcusAnswer) {
+    StartAdapter();
+    auto watchdog = Watchdog();
+    Connect(ISO9141);
+    unsigned char address = 0x33;
+    unsigned char keys[2] = {};
+    SBYTE_ARRAY in{1, &address};
+    SBYTE_ARRAY out{2, keys};
+    ASSERT_EQ(Ioctl(FIVE_BAUD_INIT, &in, &out), STATUS_NOERROR);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        PASSTHRU_MSG request = e2e::KMessage({0x68, 0x6A, kTester, 0x01, 0x0D});
+        request.ProtocolID = ISO9141;
+        ASSERT_EQ(Write(request), STATUS_NOERROR);
+        std::vector<uint8_t> sources;
+        std::vector<uint8_t> answer;
+        while (Read(&answer, 300) == STATUS_NOERROR) {
+            ASSERT_GE(answer.size(), 6u) << e2e::Hex(answer);
+            EXPECT_EQ(answer[3], 0x41) << e2e::Hex(answer);
+            sources.push_back(answer[2]);
+        }
+        std::sort(sources.begin(), sources.end());
+        EXPECT_EQ(sources, (std::vector<uint8_t>{0x12, 0x19})) << "engine and transmission both have PID 0D";
+    }
+}
+
+}  // namespace
+}  // namespace elmtest
+
+namespace elmtest {
+namespace {
+
+// A port the technician typed: the host puts it into an entry of its own and selects it; the test
+// reaches the adapter there, the save keeps it, the next fill offers it as the port; a typed text
+// that is no port is refused with the stored port kept.
+TEST_F(ElmLinkE2E, SetUpPageTakesAPortTypedByHand) {
+    StartAdapter();
+    auto watchdog = Watchdog();
+    ASSERT_TRUE(e2e::SetElmPort("/dev/ttyUSB7", 38400));
+    platform::CDynamicLibrary library;
+    ASSERT_TRUE(library.Load(e2e::BinDir() + "/libelmlink.so"));
+    auto fill = library.Function<PTSETUPFILL>("QuentaSetupDeviceFill");
+    auto save = library.Function<PTSETUPSAVE>("QuentaSetupDeviceSave");
+    auto command = library.Function<PTSETUPCOMMAND>("QuentaSetupDeviceCommand");
+    auto test = library.Function<PTSETUPTEST>("QuentaSetupDeviceTest");
+    ASSERT_TRUE(fill && save && command && test);
+    auto typed = [](ZEPH32_SETUP_PAGE& page, const std::string& text) {
+        const unsigned long entry =
+            page.PortCount < ZEPH32_SETUP_MAX_PORTS ? page.PortCount++ : page.PortCount - 1;
+        std::snprintf(page.PortNames[entry], ZEPH32_SETUP_PORT_NAME, "%s", text.c_str());
+        page.PortIndex[entry] = ZEPH32_SETUP_PATH_ENTRY;
+        page.SelectedPort = static_cast<long>(entry);
+    };
+
+    ZEPH32_SETUP_PAGE page;
+    ASSERT_EQ(fill(&page), 0);
+    EXPECT_EQ(std::string(page.PortNames[page.SelectedPort]), "/dev/ttyUSB7");
+    typed(page, adapter.PortPath());
+    EXPECT_EQ(command(&page, ZEPH32_SETUP_IDC_COMPORT, ZEPH32_SETUP_CBN_SELENDOK), 0);
+    EXPECT_TRUE(page.BaudEnabled) << "a tty has a serial rate";
+    char text[512] = {};
+    EXPECT_EQ(test(&page, text, sizeof text), 0) << text;
+    EXPECT_NE(std::string(text).find("ELM327"), std::string::npos) << text;
+    ASSERT_EQ(command(&page, ZEPH32_SETUP_IDOK, 0), 0);
+    ASSERT_EQ(fill(&page), 0);
+    EXPECT_EQ(std::string(page.PortNames[page.SelectedPort]), adapter.PortPath());
+    // The typed port is what the channel opens.
+    Connect();
+    EXPECT_EQ(api.Disconnect(channel), STATUS_NOERROR);
+    connected = false;
+
+    typed(page, "127.0.0.1:35000");
+    EXPECT_EQ(command(&page, ZEPH32_SETUP_IDC_COMPORT, ZEPH32_SETUP_CBN_SELENDOK), 0);
+    EXPECT_FALSE(page.BaudEnabled) << "a WiFi adapter has no serial rate";
+
+    typed(page, "COM7 please");
+    EXPECT_EQ(save(&page), ERR_FAILED);
+    EXPECT_EQ(test(&page, text, sizeof text), ERR_FAILED);
+    ASSERT_EQ(fill(&page), 0);
+    EXPECT_EQ(std::string(page.PortNames[page.SelectedPort]), adapter.PortPath()) << "the stored port kept";
 }
 
 }  // namespace

@@ -6,25 +6,12 @@
 #include "elmlink/elm_commands.h"
 #include "tests/support/e2e_harness.h"
 #include "tests/support/kline.h"
+#include "tests/tools_elmsim/elmsim_fixture.h"
 #include "tools/elmsim/elm_sim.h"
 
 namespace {
 
-class CCapturedLine : public boxsim::IBoxLine {
-public:
-    void Write(const std::vector<uint8_t>& bytes) override { m_text.append(bytes.begin(), bytes.end()); }
-    void Close() override { m_bClosed = true; }
-    std::string Take() {
-        std::string t;
-        t.swap(m_text);
-        return t;
-    }
-    bool Closed() const { return m_bClosed; }
-
-private:
-    std::string m_text;
-    bool m_bClosed = false;
-};
+using elmsimtest::CCapturedLine;
 
 class ElmSim : public ::testing::Test {
 protected:
@@ -41,22 +28,10 @@ protected:
 
     // Sends a line and lets time pass until the prompt (or 10 s of simulated time).
     std::string Say(const std::string& line) {
-        const std::string bytes = line + "\r";
-        m_sim->OnBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), m_nowUs);
-        return Run();
+        return elmsimtest::SayToPrompt(*m_sim, m_line, m_nowUs, line);
     }
 
-    std::string Run() {
-        std::string out;
-        const uint64_t end = m_nowUs + 10000000;
-        while (out.find('>') == std::string::npos && m_nowUs < end) {
-            const std::optional<uint64_t> next = m_sim->NextDeadline();
-            m_nowUs = next && *next > m_nowUs ? std::min(*next, end) : m_nowUs + 1000;
-            m_sim->OnTimer(m_nowUs);
-            out += m_line.Take();
-        }
-        return out;
-    }
+    std::string Run() { return elmsimtest::RunToPrompt(*m_sim, m_line, m_nowUs); }
 
     void Quiet() {
         for (const char* line : {"ATE0", "ATL0", "ATH1", "ATS1"})

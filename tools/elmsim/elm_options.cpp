@@ -25,11 +25,12 @@ std::string ElmUsage() {
            "  --profile NAME        adapter: " +
            ProfileNames() +
            " (default v1.4b)\n"
-           "  --kline-timing on|off keep K-line timing (10400 baud bytes, P2, P3) and the serial\n"
-           "                        line's own rate (default off)\n"
+           "  --kline-timing on|off keep bus timing: on the K-line 10400 baud bytes, P2, P3; on CAN\n"
+           "                        (protocols 6 and 8) the frames at 500/250 kbit/s and the ECUs'\n"
+           "                        answer times; and the serial line's own rate (default off)\n"
            "  --serial-baud N       the rate of the line to the PC for the timing (default 38400)\n"
            "  --battery-mv N        what ATRV reads (default 12600)\n"
-           "  --log FILE            write every line and K-line message with a timestamp to FILE\n"
+           "  --log FILE            write every line and K-line or CAN message with a timestamp to FILE\n"
            "  --fault RULE          ACTION,N[,count=K][,data] (repeatable): the N-th command line (the\n"
            "                        N-th vehicle request with \"data\") gets ACTION:\n"
            "                        silent (nothing is answered from then on), garbled (the answer is\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "elmlink/elm_can.h"
 #include "elmlink/elm_commands.h"
 
 namespace elmsim {
@@ -97,6 +98,19 @@ CElmSim::CElmSim(const SimSettings& settings, std::unique_ptr<ecusim::VehicleSim
       m_log(log),
       m_line(line) {
     ResetSettings();
+    ecusim::VehicleSim* sim = m_kline.Vehicle();
+    bool obdOnCan = false;
+    for (const ecusim::EcuModel& e : sim->Model().ecus)
+        obdOnCan = obdOnCan || (e.obd.enabled && e.obd.canId != 0);
+    if (obdOnCan) {
+        m_canNodes = [sim](uint32_t id, const std::vector<uint8_t>& data) {
+            std::vector<CanAnswer> out;
+            for (const ecusim::ObdAnswer& a :
+                 sim->ObdRequest(ecusim::ObdBus::kCan, data, static_cast<uint16_t>(id)))
+                out.push_back(CanAnswer{a.canId, a.data, uint64_t{a.delayMs} * 1000});
+            return out;
+        };
+    }
 }
 
 void CElmSim::ResetSettings() {
@@ -114,6 +128,7 @@ void CElmSim::ResetSettings() {
     m_wakeup.clear();
     m_wakeupInterval = elm::kDefaultWakeupInterval;
     m_keyWordCheck = true;
+    m_canFormat = true;
     m_busUp = false;
 }
 
@@ -300,7 +315,8 @@ void CElmSim::RunCommand(const std::string& line, uint64_t nowUs) {
         case elm::Cmd::kDescribeProtocol:
             return answer(std::string(m_autoProtocol ? "A" : "").append(1, "0123456789ABC"[m_protocol % 13]));
         case elm::Cmd::kSetHeader:
-            if (cmd->Bytes.size() != 3) return answer(elm::kAnswerUnknown);
+            // Three digits (two bytes here) name an 11-bit CAN id; the K-line takes three bytes.
+            if (cmd->Bytes.size() != 3 && cmd->Bytes.size() != 2) return answer(elm::kAnswerUnknown);
             m_header = cmd->Bytes;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kIsoInitAddress:
@@ -344,8 +360,17 @@ void CElmSim::RunCommand(const std::string& line, uint64_t nowUs) {
             return answer(elm::kAnswerOk);
         case elm::Cmd::kStnIdentify:
             return answer(profile.StnIdentity.empty() ? elm::kAnswerUnknown : profile.StnIdentity);
+        case elm::Cmd::kCanAutoFormat:
+            m_canFormat = cmd->Digit != 0;
+            return answer(elm::kAnswerOk);
     }
     answer(elm::kAnswerUnknown);
+}
+
+uint64_t CElmSim::AnswerWaitUs() const {
+    // Adaptive timing waits about twice the longest gap it has seen, never longer than ATST.
+    const uint64_t timeoutUs = uint64_t{m_timeout} * elm::kTimeoutUnitMs * 1000;
+    return m_adaptive ? std::min(timeoutUs, std::max<uint64_t>(2 * m_longestWaitUs, 20000)) : timeoutUs;
 }
 
 std::vector<uint8_t> CElmSim::RequestMessage(const std::vector<uint8_t>& data) const {
@@ -408,7 +433,13 @@ void CElmSim::RunRequest(const std::vector<uint8_t>& data, unsigned answers, uin
     uint64_t t = nowUs;
     if (m_protocol == elm::kProtocolAuto) {
         SayLine(t, elm::kAnswerSearching);
-        m_protocol = elm::kProtocolKwpFast;
+        // The search ends on CAN when CAN nodes answer the OBD request for the supported PIDs.
+        const bool can = m_canNodes && !m_canNodes(elm::kCanFunctionalId, {0x01, 0x00}).empty();
+        m_protocol = can ? elm::kProtocolCan11At500 : elm::kProtocolKwpFast;
+    }
+    if (IsCanProtocol()) {
+        RunCanRequest(data, answers, t);
+        return;
     }
     if (m_protocol != elm::kProtocolIso9141 && m_protocol != elm::kProtocolKwp5Baud &&
         m_protocol != elm::kProtocolKwpFast) {
@@ -436,9 +467,7 @@ void CElmSim::RunRequest(const std::vector<uint8_t>& data, unsigned answers, uin
         // The timer runs until an answer begins; its bytes restart it as they come.
         const uint64_t bytesUs = m_kline.TimingOn() ? m_kline.ByteTimeUs() * r.message.size() : 0;
         const uint64_t gap = r.atUs - bytesUs > last ? r.atUs - bytesUs - last : 0;
-        // Adaptive timing waits about twice the longest gap it has seen, never longer than ATST.
-        const uint64_t wait =
-            m_adaptive ? std::min(timeoutUs, std::max<uint64_t>(2 * m_longestWaitUs, 20000)) : timeoutUs;
+        const uint64_t wait = AnswerWaitUs();
         if (gap > (IsPending(r.message) ? 5000000 : std::max(wait, timeoutUs))) break;
         m_longestWaitUs = std::max(m_longestWaitUs, std::min(gap, timeoutUs));
         m_log.Bytes(r.atUs, "KLINE<", r.message);
@@ -454,9 +483,7 @@ void CElmSim::RunRequest(const std::vector<uint8_t>& data, unsigned answers, uin
         last = txEnd + timeoutUs;
         SayLine(last, elm::kAnswerNoData);
     } else if (answers == 0 || counted < answers) {
-        const uint64_t wait =
-            m_adaptive ? std::min(timeoutUs, std::max<uint64_t>(2 * m_longestWaitUs, 20000)) : timeoutUs;
-        last += wait;
+        last += AnswerWaitUs();
     }
     Prompt(last);
 }

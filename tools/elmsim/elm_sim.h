@@ -1,6 +1,7 @@
 // The simulated ELM327-family adapter: reads command lines from the PC, answers them as the
 // adapter's data sheet describes, and carries vehicle requests to the simulated K-line (the same
-// K-line and ECUs as boxsim's) with the adapter's bus initiation, answer collection and time-outs.
+// K-line and ECUs as boxsim's) with the adapter's bus initiation, answer collection and time-outs,
+// or to the CAN nodes (ISO 15765-4, 11-bit) with the adapter's segmentation and flow control.
 //
 // Driven from one thread like the box simulator: bytes in (OnBytes), time passing (OnTimer), bytes
 // out through boxsim::IBoxLine. Times are microseconds on one monotonic clock.
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,9 +55,19 @@ struct FaultRule {
 // "ACTION,N[,count=K][,data]" with ACTION silent|garbled|dropped|pulled.
 bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error);
 
+// One CAN node's answer to a request: its CAN id and the whole message (segmented on the bus).
+struct CanAnswer {
+    uint32_t id = 0;
+    std::vector<uint8_t> data;
+    uint64_t delayUs = 0;  // after the request (or the node's previous answer)
+};
+// The CAN nodes of the vehicle: the answers to a request sent to `id` (0x7DF: every OBD node).
+// Unset: the vehicle has no CAN.
+using CanNodes = std::function<std::vector<CanAnswer>(uint32_t id, const std::vector<uint8_t>& data)>;
+
 struct SimSettings {
     AdapterProfile profile;
-    bool klineTiming = false;  // K-line bytes, P2, P3 and the serial line's own rate take time
+    bool klineTiming = false;  // bus frames and bytes, P2, P3 and the serial line's own rate take time
     uint32_t serialBaud = 38400;
     uint32_t batteryMv = 12600;
 };
@@ -73,6 +85,8 @@ public:
     void OnLineOpened(uint64_t nowUs);
     bool LineClosed() const { return m_closed; }
     boxsim::CKLineBus& KLine() { return m_kline; }
+    // Another set of CAN nodes than the vehicle's OBD-II ECUs (which answer when it has any).
+    void SetCanNodes(CanNodes nodes) { m_canNodes = std::move(nodes); }
 
 private:
     struct Output {
@@ -85,6 +99,14 @@ private:
     void RunCommand(const std::string& normalised, uint64_t nowUs);
     void RunRequest(const std::vector<uint8_t>& data, unsigned answers, uint64_t nowUs);
     bool InitBus(uint64_t* t);
+    // CAN (elm_sim_can.cpp).
+    bool IsCanProtocol() const;
+    void RunCanRequest(const std::vector<uint8_t>& data, unsigned answers, uint64_t nowUs);
+    // The lines one received frame prints as, after the formatting settings (ATH, ATCAF, ATS).
+    std::vector<std::string> CanFrameLines(uint32_t id, const std::vector<uint8_t>& frame, size_t index,
+                                           size_t length) const;
+    uint64_t CanFrameUs() const;
+    uint64_t AnswerWaitUs() const;
     void Say(uint64_t atUs, const std::string& text);
     void SayLine(uint64_t atUs, const std::string& text) { Say(atUs, text + Eol()); }
     void Prompt(uint64_t atUs);
@@ -128,6 +150,8 @@ private:
     std::vector<uint8_t> m_wakeup;  // empty: the protocol's default
     uint8_t m_wakeupInterval = 0x92;
     bool m_keyWordCheck = true;
+    bool m_canFormat = true;
+    CanNodes m_canNodes;
 
     // Bus state.
     bool m_busUp = false;
