@@ -247,8 +247,12 @@ std::vector<ObdAnswer> VehicleSim::ObdRequest(ObdBus bus, const std::vector<uint
 }
 
 std::vector<uint8_t> VehicleSim::Frame9141(uint8_t source, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> msg = {kIso9141Answer[0], kIso9141Answer[1], source};
-    msg.insert(msg.end(), data.begin(), data.end());
+    // Sized once: growing a three-byte vector by insert trips GCC 12's -Warray-bounds at -O3.
+    std::vector<uint8_t> msg(3 + data.size());
+    msg[0] = kIso9141Answer[0];
+    msg[1] = kIso9141Answer[1];
+    msg[2] = source;
+    std::copy(data.begin(), data.end(), msg.begin() + 3);
     msg.push_back(Checksum(msg.data(), msg.size()));
     return msg;
 }
