@@ -87,7 +87,8 @@ struct PT_TRANSACTION {
     PASSTHRU_MSG* Responses = nullptr;
     // Functional OBD requests: when set, the answers after each request's first one
     // (other ECUs, further messages) are appended here until none comes within
-    // CollectTimeout ms.
+    // CollectTimeout ms (0: the thread's default). A functional request's further
+    // answers are read and dropped when this is null.
     std::vector<PASSTHRU_MSG>* MoreAnswers = nullptr;
     std::uint32_t CollectTimeout = 0;
 };

@@ -22,6 +22,9 @@ class CPassThruThread {
 public:
     // Most answers collected after a functional request's first one.
     static constexpr std::size_t kMaxMoreAnswers = 64;
+    // How long further answers to a functional request are waited for when the
+    // transaction names no time: the OBD-II P2max of 50 ms and a margin.
+    static constexpr std::uint32_t kCollectTimeoutMs = 80;
 
     // Called on the communication thread with (reply message, request record, result code).
     // The program hands it on to the manager with wxEvtHandler::CallAfter; it must not block.

@@ -159,7 +159,8 @@ std::uint8_t RequestEchoCount(const PASSTHRU_MSG& request) {
     return request.Data[request.DataSize];
 }
 
-std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& request, const PASSTHRU_MSG& response) {
+std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& request,
+                                  const PASSTHRU_MSG& response) {
     if (status != ERR_APP_NEGATIVE_RESPONSE) return 0;
     unsigned header = 0, data = 0, requestHeader = 0, requestData = 0;
     if (!ParseHeader(&response, &header, &data) || data < 3) return 0;
@@ -180,6 +181,12 @@ bool AnswerAddressedToRequest(const PASSTHRU_MSG& request, const PASSTHRU_MSG& r
     }
     if ((request.Data[0] & 0xC0) == 0xC0) return response.Data[1] == request.Data[2];
     return response.Data[1] == request.Data[2] && response.Data[2] == request.Data[1];
+}
+
+bool IsFunctionalRequest(const PASSTHRU_MSG& request) {
+    if (request.DataSize < 3 || request.DataSize > PASSTHRU_MSG_DATA_SIZE) return false;
+    if ((request.Data[0] & 0xC0) == 0xC0) return true;
+    return request.Data[0] == kIso9141RequestFormat && request.Data[1] == kIso9141RequestTarget;
 }
 
 bool HoldsStopCommunication(const PT_TRANSACTION& transaction) {

@@ -75,6 +75,10 @@ bool ParseHeader(const PASSTHRU_MSG* msg, unsigned* headerLength, unsigned* data
 // ISO 9141-2 OBD request. Messages without addresses always pass.
 bool AnswerAddressedToRequest(const PASSTHRU_MSG& request, const PASSTHRU_MSG& response);
 
+// Whether the request goes to every ECU (functional header, ISO 9141-2 OBD header), so
+// that several answers may follow it.
+bool IsFunctionalRequest(const PASSTHRU_MSG& request);
+
 // Whether a transaction's requests include stopCommunication (service 0x82): the end of an
 // ECU session.
 bool HoldsStopCommunication(const PT_TRANSACTION& transaction);
@@ -88,6 +92,7 @@ inline constexpr std::uint8_t NRC_ROUTINE_NOT_COMPLETE = 0x23;
 // The code of the ECU's negative answer 7F <service> <code> to the request, or
 // 0 when the transaction did not end with one: only the thread's negative-answer
 // status (0xC0030000) says that the response holds a fresh answer.
-std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& request, const PASSTHRU_MSG& response);
+std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& request,
+                                  const PASSTHRU_MSG& response);
 
 #endif  // QUENTA_CORE_COMM_REQUEST_BUILDER_H

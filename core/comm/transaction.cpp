@@ -71,7 +71,9 @@ std::uint32_t CPassThruThread::TransactMessage(PASSTHRU_MSG& request, PASSTHRU_M
     const long status = m_Library.PassThruWriteMsgs(m_ChannelId, &request, &count, transaction.WriteTimeout);
     if (status != STATUS_NOERROR) return Status(status);
     const std::uint32_t result = ReadAnswer(request, response, transaction.ReadTimeout, deadline);
-    if (result == 0 && transaction.MoreAnswers != nullptr) CollectMoreAnswers(request, transaction);
+    // Answers left behind by other ECUs would be taken for the next request's.
+    if (result == 0 && (transaction.MoreAnswers != nullptr || IsFunctionalRequest(request)))
+        CollectMoreAnswers(request, transaction);
     return result;
 }
 
@@ -80,20 +82,25 @@ void CPassThruThread::CollectMoreAnswers(const PASSTHRU_MSG& request, const PT_T
     unsigned requestData = 0;
     if (!ParseHeader(&request, &requestHeader, &requestData) || requestData < 1) return;
     const auto positive = static_cast<std::uint8_t>(request.Data[requestHeader] | 0x40);
+    std::vector<PASSTHRU_MSG> dropped;
+    std::vector<PASSTHRU_MSG>& answers =
+        transaction.MoreAnswers != nullptr ? *transaction.MoreAnswers : dropped;
+    const std::uint32_t timeout =
+        transaction.CollectTimeout != 0 ? transaction.CollectTimeout : kCollectTimeoutMs;
     PASSTHRU_MSG msg;
     // Every read counts, so neither echoes nor stray frames can hold the thread.
     for (std::size_t reads = 0; reads < 2 * kMaxMoreAnswers; ++reads) {
-        if (transaction.MoreAnswers->size() >= kMaxMoreAnswers) return;
+        if (answers.size() >= kMaxMoreAnswers) return;
         std::memset(&msg, 0, offsetof(PASSTHRU_MSG, Data));
         unsigned long count = 1;
-        const long status = m_Library.PassThruReadMsgs(m_ChannelId, &msg, &count, transaction.CollectTimeout);
+        const long status = m_Library.PassThruReadMsgs(m_ChannelId, &msg, &count, timeout);
         if (status != STATUS_NOERROR || count == 0 || msg.DataSize > PASSTHRU_MSG_DATA_SIZE) return;
         if ((msg.RxStatus & (TX_MSG_TYPE | RX_STATUS_BOX_READ_AGAIN | RX_STATUS_BOX_STATUS)) != 0) continue;
         unsigned header = 0;
         unsigned data = 0;
         if (!ParseHeader(&msg, &header, &data) || data < 1) continue;
         if (!AnswerAddressedToRequest(request, msg) || msg.Data[header] != positive) continue;
-        transaction.MoreAnswers->push_back(msg);
+        answers.push_back(msg);
     }
 }
 

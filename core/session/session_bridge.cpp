@@ -111,7 +111,12 @@ bool CSessionBridge::Dispatch(std::uint32_t reply, void* request, std::uint32_t 
         KeepAlive && !HoldsStopCommunication(*static_cast<const PT_TRANSACTION*>(request))) {
         PASSTHRU_MSG testerPresent;
         std::memset(&testerPresent, 0, sizeof testerPresent);
-        BuildRequest(&testerPresent, REQ_TESTER_PRESENT, nullptr, 0, 0, 0, GetRequestSession());
+        // Generic OBD-II knows no testerPresent: any request keeps the ECUs awake.
+        const std::uint8_t supportedPids = 0x00;
+        if (SystemId == SYSTEM_ID_OBD)
+            BuildRequest(&testerPresent, REQ_OBD_CURRENT_DATA, &supportedPids, 0, 0, 0, GetRequestSession());
+        else
+            BuildRequest(&testerPresent, REQ_TESTER_PRESENT, nullptr, 0, 0, 0, GetRequestSession());
         KeepAlive(&testerPresent);
         KeepAliveStarted = true;
     }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::uint8_t kPositiveStartCommunication = 0xC1;
 constexpr std::uint8_t kPositiveIdentification = 0x5A;
+constexpr std::uint8_t kPositiveObdCurrentData = 0x41;
 constexpr std::uint16_t kInitHeaderFlags = 0x8FE9;
 
 void ClearMessage(PASSTHRU_MSG& msg) {
@@ -27,6 +28,18 @@ bool CEcuInitCommon::KeyBytesFromFastInit(const PASSTHRU_MSG& response, std::uin
     return true;
 }
 
+bool CEcuInitCommon::IsFastInitKind(std::uint32_t kind) {
+    return kind == DIAG_INIT_FAST || kind == DIAG_INIT_OBD_FAST;
+}
+
+bool CEcuInitCommon::IsFiveBaudKind(std::uint32_t kind) {
+    return kind == DIAG_INIT_FIVE_BAUD || kind == DIAG_INIT_OBD_FIVE_BAUD;
+}
+
+unsigned long CEcuInitCommon::EntryProtocol(std::uint32_t kind) {
+    return kind == DIAG_INIT_OBD_FIVE_BAUD ? ISO9141 : ISO14230;
+}
+
 bool CEcuInitCommon::IdentFromResponse(const PASSTHRU_MSG& response, std::uint8_t ident[16]) {
     std::memset(ident, 0, 16);
     unsigned h = 0;
@@ -37,8 +50,19 @@ bool CEcuInitCommon::IdentFromResponse(const PASSTHRU_MSG& response, std::uint8_
     return true;
 }
 
-void CEcuInitCommon::PostConnect() {
-    Connect = PT_CONNECT{ISO14230, 0};
+bool CEcuInitCommon::ObdIdentFromResponse(const PASSTHRU_MSG& response, std::uint8_t ident[16]) {
+    std::memset(ident, 0, 16);
+    unsigned h = 0;
+    unsigned n = 0;
+    if (!ParseHeader(&response, &h, &n) || n < 6 || response.Data[h] != kPositiveObdCurrentData ||
+        response.Data[h + 1] != 0x00)
+        return false;
+    std::memcpy(ident, kObdIdentKey, sizeof kObdIdentKey);
+    return true;
+}
+
+void CEcuInitCommon::PostConnect(unsigned long protocol) {
+    Connect = PT_CONNECT{static_cast<std::uint32_t>(protocol), 0};
     Services.Bridge().PostConnect(&Connect, &Form);
 }
 
@@ -60,8 +84,9 @@ void CEcuInitCommon::PostFastInit(const DIAG_INIT_ENTRY& entry) {
     CSessionBridge& bridge = Services.Bridge();
     ClearMessage(Requests[0]);
     ClearMessage(Responses[0]);
+    const std::uint16_t functional = entry.nKind == DIAG_INIT_OBD_FAST ? HEADER_FUNCTIONAL : 0;
     BuildRequest(&Requests[0], REQ_START_COMMUNICATION, nullptr, entry.nTesterAddress, entry.nEcuAddress,
-                 kInitHeaderFlags, bridge.GetRequestSession());
+                 kInitHeaderFlags | functional, bridge.GetRequestSession());
     Requests[0].ProtocolID = ISO14230;
     FastInit = PT_FASTINIT{&Requests[0], &Responses[0]};
     bridge.PostFastInit(&FastInit, &Form);
@@ -80,6 +105,9 @@ void CEcuInitCommon::StartSession(const DIAG_SYSTEM& row, const DIAG_INIT_ENTRY&
     bridge.TesterAddress = entry.nTesterAddress;
     bridge.EcuAddress = entry.nEcuAddress;
     bridge.HeaderFlags = keyBytes;
+    // The OBD-II forms are fixed by the bus, whatever the key bytes say.
+    if (entry.nKind == DIAG_INIT_OBD_FAST) bridge.HeaderFlags = keyBytes | HEADER_FUNCTIONAL;
+    if (entry.nKind == DIAG_INIT_OBD_FIVE_BAUD) bridge.HeaderFlags = HEADER_ISO9141;
     PostIdentify(row);
 }
 
@@ -90,8 +118,10 @@ void CEcuInitCommon::PostIdentify(const DIAG_SYSTEM& row) {
     for (PASSTHRU_MSG& m : Responses) ClearMessage(m);
     BuildRequest(&Requests[0], row.ident1.code, row.ident1.params, 0, 0, 0, session);
     BuildRequest(&Requests[1], row.ident2.code, row.ident2.params, 0, 0, 0, session);
-    Requests[0].ProtocolID = Requests[1].ProtocolID = ISO14230;
-    Transaction = PT_TRANSACTION{3, 2, 1000, 1000, 2, Requests, Responses};
+    Requests[0].ProtocolID = Requests[1].ProtocolID = bridge.GetProtocolId() == ISO9141 ? ISO9141 : ISO14230;
+    // A row without a second identification request (generic OBD-II) sends one.
+    const std::uint32_t count = row.ident2.code != 0 ? 2 : 1;
+    Transaction = PT_TRANSACTION{3, count, 1000, 1000, 2, Requests, Responses};
     bridge.PostTransaction(&Transaction, &Form);
 }
 
@@ -106,6 +136,10 @@ void CEcuInitCommon::PostStopCommunication() {
 }
 
 bool CEcuInitCommon::TakeIdents() {
+    if (Transaction.MsgCount == 1 && Services.Bridge().SystemId == SYSTEM_ID_OBD) {
+        std::memset(Ident2, 0, sizeof Ident2);
+        return ObdIdentFromResponse(Responses[0], Ident1);
+    }
     const bool first = IdentFromResponse(Responses[0], Ident1);
     const bool second = IdentFromResponse(Responses[1], Ident2);
     return first && second;

@@ -21,7 +21,7 @@ bool CInitEcuLogic::Open(std::uint32_t formId) {
     if (Services.Bridge().IsConnected())
         Attempt();
     else
-        PostConnect();
+        PostConnect(EntryProtocol(Row->init[0].nKind));
     return true;
 }
 
@@ -39,16 +39,22 @@ void CInitEcuLogic::OnConnectDone(std::uint32_t result) {
 void CInitEcuLogic::OnSetConfigDone(std::uint32_t result) {
     if (Form.CheckPendingClose()) return;
     if (result != 0) return Fail(result);
-    EntryIndex = 0;
     Attempt();
 }
 
 void CInitEcuLogic::Attempt() {
     Services.Bridge().LastError = 0;
     const DIAG_INIT_ENTRY& entry = Row->init[EntryIndex];
-    if (entry.nKind == DIAG_INIT_FAST)
+    CSessionBridge& bridge = Services.Bridge();
+    // Generic OBD-II tries two buses: a channel of the other protocol is replaced first.
+    if (bridge.IsConnected() && bridge.GetProtocolId() != EntryProtocol(entry.nKind)) {
+        Reconnecting = true;
+        bridge.PostDisconnect(&Form);
+        return;
+    }
+    if (IsFastInitKind(entry.nKind))
         PostFastInit(entry);
-    else if (entry.nKind == DIAG_INIT_FIVE_BAUD)
+    else if (IsFiveBaudKind(entry.nKind))
         PostFiveBaud(entry);
 }
 
@@ -82,7 +88,10 @@ void CInitEcuLogic::OnTransactionDone(std::uint32_t result) {
 }
 
 void CInitEcuLogic::OnDisconnectDone(std::uint32_t) {
-    Form.CheckPendingClose();
+    if (Form.CheckPendingClose() || !Reconnecting) return;
+    Reconnecting = false;
+    Services.SetSessionActive(false);
+    PostConnect(EntryProtocol(Row->init[EntryIndex].nKind));
 }
 
 void CInitEcuLogic::NextAttempt(std::uint32_t status) {
@@ -105,7 +114,7 @@ void CInitEcuLogic::OnTimer() {
 }
 
 bool CInitEcuLogic::BeginStopCommunication() {
-    if (Stopping) return false;
+    if (Stopping || Services.Bridge().SystemId == SYSTEM_ID_OBD) return false;
     Stopping = true;
     PostStopCommunication();
     return true;

@@ -75,9 +75,16 @@ public:
     // An identification from a positive answer (0x5A, the option, at most
     // 16 bytes); false, and 16 zero bytes, for anything else.
     static bool IdentFromResponse(const PASSTHRU_MSG& response, std::uint8_t ident[16]);
+    // The generic OBD-II identification: the fixed key when the answer is a
+    // supported-PID answer (0x41 0x00 and four bitmap bytes); else false and zeros.
+    static bool ObdIdentFromResponse(const PASSTHRU_MSG& response, std::uint8_t ident[16]);
+    // Init kinds by how they wake the ECU, and the J2534 protocol each connects with.
+    static bool IsFastInitKind(std::uint32_t kind);
+    static bool IsFiveBaudKind(std::uint32_t kind);
+    static unsigned long EntryProtocol(std::uint32_t kind);
 
 protected:
-    void PostConnect();
+    void PostConnect(unsigned long protocol = ISO14230);
     // The row's parameters up to the first with id 0; false when there are none.
     bool PostSetConfig(const DIAG_SYSTEM& row);
     void PostFastInit(const DIAG_INIT_ENTRY& entry);
@@ -138,6 +145,7 @@ private:
     int Pass = 0;
     int Ticks = 0;
     bool Stopping = false;
+    bool Reconnecting = false;
 };
 
 // The walk over every system with a module.
