@@ -6,8 +6,8 @@
 
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
-#include "tests/support/comm_harness.h"
 #include "dbmodule/db_records.h"
+#include "tests/support/comm_harness.h"
 #include "tests/support/kline.h"
 
 namespace {
@@ -389,6 +389,31 @@ TEST(ObdTransaction, EndlessAnswersAreBounded) {
     transaction.CollectTimeout = 50;
     ASSERT_EQ(h.Run(WM_PT_TRANSACT, &transaction), 0u);
     EXPECT_EQ(more.size(), CPassThruThread::kMaxMoreAnswers);
+}
+
+// Without a place for them, the other ECUs' answers are still read, so the next
+// request's answer is its own.
+TEST(ObdTransaction, LeftOverAnswersNeverAnswerTheNextRequest) {
+    ThreadHarness h;
+    ASSERT_TRUE(h.opened);
+    PASSTHRU_MSG requests[2], responses[2];
+    const std::uint8_t speed = 0x0D, rpm = 0x0C;
+    BuildRequest(&requests[0], REQ_OBD_CURRENT_DATA, &speed, 0xF1, 0x33,
+                 HEADER_LENGTH_IN_FORMAT | HEADER_FUNCTIONAL, REQUEST_SESSION{});
+    BuildRequest(&requests[1], REQ_OBD_CURRENT_DATA, &rpm, 0xF1, 0x33,
+                 HEADER_LENGTH_IN_FORMAT | HEADER_FUNCTIONAL, REQUEST_SESSION{});
+    h.fake.PushAnswer(Kwp(0x10, {0x41, 0x0D, 0x32}));
+    h.fake.PushAnswer(Kwp(0x18, {0x41, 0x0D, 0x33}));
+    h.fake.PushReadStatus(ERR_BUFFER_EMPTY);  // the collect time ends
+    h.fake.PushAnswer(Kwp(0x10, {0x41, 0x0C, 0x1A, 0xF8}));
+    PT_TRANSACTION transaction;
+    transaction.RetryLimit = 0;
+    transaction.MsgCount = 2;
+    transaction.Requests = requests;
+    transaction.Responses = responses;
+    ASSERT_EQ(h.Run(WM_PT_TRANSACT, &transaction), 0u);
+    EXPECT_EQ(MsgBytes(responses[0]), Kwp(0x10, {0x41, 0x0D, 0x32}));
+    EXPECT_EQ(MsgBytes(responses[1]), Kwp(0x10, {0x41, 0x0C, 0x1A, 0xF8}));
 }
 
 }  // namespace

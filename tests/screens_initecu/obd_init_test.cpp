@@ -1,0 +1,112 @@
+// Initialisation of the generic OBD-II system against the scripted library:
+// the functional ISO 14230-4 form, the ISO 9141-2 fallback on a channel of
+// its own protocol, and no session end where J1979 has none.
+#include <gtest/gtest.h>
+
+#include "core/comm/request_builder.h"
+#include "init_harness.h"
+#include "tests/support/kline.h"
+
+namespace {
+
+using Harness = CInitHarness<CInitEcuLogic>;
+const std::set<std::string> kTraffic{"PassThruConnect",      "PassThruDisconnect",   "PassThruIoctl 1 0x2 ",
+                                     "PassThruIoctl 1 0x4 ", "PassThruIoctl 1 0x5 ", "PassThruWriteMsgs"};
+
+std::vector<std::uint8_t> ObdEcu(std::uint8_t ecu, const std::vector<std::uint8_t>& data) {
+    return CJ2534FakeDriver::Kwp(0xF1, ecu, data);
+}
+
+std::vector<std::uint8_t> Iso9141Answer(std::uint8_t ecu, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> bytes = {0x48, 0x6B, ecu};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return testkline::WithSum(bytes);
+}
+
+const std::vector<std::uint8_t> kSupported = {0x41, 0x00, 0xBE, 0x1F, 0xA8, 0x13};
+
+std::string Opened(const Harness& h) {
+    return std::string(reinterpret_cast<const char*>(h.opened1), 16);
+}
+
+TEST(ObdInitTest, FunctionalFastInitThenTheSupportedPidsIdentifyTheSystem) {
+    Harness h;
+    h.comm.fake.SetChannelId(1);
+    h.comm.fake.PushAnswer(ObdEcu(0x10, {0xC1, 0xEF, 0x8F}));
+    h.comm.fake.PushAnswer(ObdEcu(0x10, kSupported));
+    // The transmission's answer to the same request is read and left behind.
+    h.comm.fake.PushAnswer(ObdEcu(0x18, {0x41, 0x00, 0x80, 0x00, 0x00, 0x00}));
+    ASSERT_TRUE(h.logic.Open(SYSTEM_ID_OBD));
+    h.Pump();
+    EXPECT_EQ(h.Calls(kTraffic), (std::vector<std::string>{
+                                     "PassThruConnect 4 0x0",
+                                     "PassThruIoctl 1 0x2 {0xA=110,0xC=10}",
+                                     "PassThruIoctl 1 0x5 [C1 33 F1 81 66]",
+                                     "PassThruWriteMsgs 1 [C2 33 F1 01 00 E7] 1000",
+                                 }));
+    EXPECT_EQ(h.bridge.EcuAddress, 0x33);
+    EXPECT_EQ(h.bridge.HeaderFlags, 0x8FEF | HEADER_FUNCTIONAL);
+    EXPECT_EQ(Opened(h), std::string("GENERIC-OBD-II\0\0", 16));
+    EXPECT_EQ(h.events,
+              (std::vector<std::string>{"session on", "dialog closed", "open ecu", "frame number"}));
+}
+
+TEST(ObdInitTest, WithoutAFastInitAnswerIso9141ComesOnAChannelOfItsOwn) {
+    Harness h;
+    h.comm.fake.SetChannelId(1);
+    h.comm.fake.PushAnswer(ObdEcu(0x10, {0x7F, 0x81, 0x11}));  // refused
+    h.comm.fake.SetKeyBytes(0x08, 0x08);
+    h.comm.fake.PushAnswer(Iso9141Answer(0x10, kSupported));
+    ASSERT_TRUE(h.logic.Open(SYSTEM_ID_OBD));
+    h.Pump();
+    h.FireTimer(8);
+    h.Pump();
+    h.Pump();
+    const auto calls = h.Calls(kTraffic);
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ(calls[3].rfind("PassThruDisconnect", 0), 0u);
+    EXPECT_EQ(calls[4], "PassThruConnect 3 0x0");
+    EXPECT_EQ(calls[5], "PassThruIoctl 1 0x2 {0xA=110,0xC=10}");
+    EXPECT_EQ(calls[6], "PassThruIoctl 1 0x4 [33]");
+    ASSERT_EQ(calls.size(), 8u);
+    EXPECT_EQ(calls[7], "PassThruWriteMsgs 1 [68 6A F1 01 00 C4] 1000");
+    EXPECT_EQ(h.bridge.HeaderFlags, HEADER_ISO9141);
+    EXPECT_EQ(h.bridge.GetProtocolId(), static_cast<unsigned long>(ISO9141));
+    EXPECT_EQ(Opened(h), std::string("GENERIC-OBD-II\0\0", 16));
+}
+
+TEST(ObdInitTest, AnAnswerThatIsNoSupportedPidAnswerIdentifiesNothing) {
+    const std::vector<std::vector<std::uint8_t>> answers = {
+        {0x41, 0x00, 0xBE, 0x1F},        // short
+        {0x41, 0x0C, 0x1A, 0xF8, 0, 0},  // another PID
+        {0x5A, 0x9A, 0x32, 0x33, 0, 0},  // the maker's identification
+    };
+    for (const auto& data : answers) {
+        PASSTHRU_MSG msg{};
+        const auto bytes = ObdEcu(0x10, data);
+        std::copy(bytes.begin(), bytes.end(), msg.Data);
+        msg.DataSize = bytes.size();
+        std::uint8_t ident[16];
+        EXPECT_FALSE(CEcuInitCommon::ObdIdentFromResponse(msg, ident));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(ident), 16), std::string(16, '\0'));
+    }
+}
+
+TEST(ObdInitTest, LeavingSendsNoStopCommunication) {
+    Harness h;
+    h.comm.fake.SetChannelId(1);
+    h.comm.fake.PushAnswer(ObdEcu(0x10, {0xC1, 0xEF, 0x8F}));
+    h.comm.fake.PushAnswer(ObdEcu(0x10, kSupported));
+    ASSERT_TRUE(h.logic.Open(SYSTEM_ID_OBD));
+    h.Pump();
+    h.comm.fake.Reset();
+    h.form.RequestClose();
+    h.Pump();
+    const auto calls = h.Calls({"PassThruWriteMsgs", "PassThruDisconnect"});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rfind("PassThruDisconnect", 0), 0u);
+    EXPECT_TRUE(h.Saw("session off"));
+    EXPECT_TRUE(h.Saw("closed"));
+}
+
+}  // namespace
