@@ -42,6 +42,20 @@ ecusim::VehicleModel Vehicle() {
     record.size = 2;
     record.fill = 0x5A;
     ecu.records.push_back(record);
+    // OBD-II too, so functional ISO 14230-4 and ISO 9141-2 requests reach answers.
+    ecu.obd.enabled = true;
+    ecu.obd.canId = 0x7E8;
+    ecusim::ObdPidModel pid;
+    pid.pid = 0x0C;
+    pid.size = 2;
+    pid.values.push_back({0, 2, 0, 0, ecusim::Behaviour::kRamp, 0, 16000, 4000, 1, {}});
+    ecu.obd.pids.push_back(pid);
+    ecu.obd.stored = {0x0301, 0x0420, 0x0171, 0x0700};
+    ecu.obd.freezeDtc = 0x0301;
+    ecu.obd.freezePids = {0x0C};
+    ecu.obd.vin = "WKTDEM0ENG1N00042";
+    ecu.obd.calIds = {"CAL"};
+    ecu.obd.cvns = {0x12345678};
     vehicle.ecus.push_back(ecu);
     return vehicle;
 }

@@ -265,5 +265,61 @@ TEST_F(DemoVehicleTest, EngineRunsLikeARunningEngine) {
     EXPECT_GE(topRpm, 4 * 3000);
 }
 
+// The OBD-II PIDs of the demonstration engine are the same engine its records show: where
+// the maker's scaling equals J1979's, the raw values are equal at every moment.
+TEST_F(DemoVehicleTest, ObdPidsShowTheEngineItsRecordsShow) {
+    struct Same {
+        const char* what;
+        uint8_t pid;
+        size_t at, length;  // in record 0x01
+        int64_t pidOffset;  // PID raw = record raw + pidOffset
+    };
+    const Same same[] = {
+        {"coolant (A - 40)", 0x05, 10, 1, 0},
+        {"short-term trim ((A - 128) * 100 / 128)", 0x06, 21, 1, 128},
+        {"engine speed (rpm * 4)", 0x0C, 7, 2, 0},
+        {"vehicle speed", 0x0D, 9, 1, 0},
+        {"MAF (g/s * 100)", 0x10, 13, 2, 0},
+        {"oil (A - 40)", 0x5C, 36, 1, 0},
+    };
+    ASSERT_FALSE(sim_->FastInit(K({0x81, 0x12, 0xF1, 0x81})).empty());
+    for (uint32_t t = 0; t <= 30000; t += 250) {
+        const Bytes record = AskData(*sim_, 0x12, {0x21, 0x01});
+        ASSERT_EQ(record.size(), 42u);
+        for (const Same& s : same) {
+            int64_t raw = 0;
+            for (size_t i = 0; i < s.length; ++i) raw = raw << 8 | record.at(2 + s.at + i);
+            if (s.pidOffset != 0 && s.length == 1 && raw > 127) raw -= 256;
+            const std::vector<ObdAnswer> answers = sim_->ObdRequest(ObdBus::kCan, {0x01, s.pid}, 0x7E0);
+            ASSERT_EQ(answers.size(), 1u) << s.what;
+            const Bytes& a = answers[0].data;
+            ASSERT_EQ(a.size(), 2 + s.length) << s.what;
+            int64_t pidRaw = 0;
+            for (size_t i = 0; i < s.length; ++i) pidRaw = pidRaw << 8 | a[2 + i];
+            ASSERT_EQ(pidRaw, raw + s.pidOffset) << s.what << " at " << t << " ms";
+        }
+        // The transmission reports the vehicle speed the engine does.
+        const std::vector<ObdAnswer> speed = sim_->ObdRequest(ObdBus::kKLine, {0x01, 0x0D});
+        ASSERT_EQ(speed.size(), 2u);
+        EXPECT_EQ(speed[0].data, speed[1].data) << t;
+        sim_->Advance(250);
+    }
+}
+
+// On the demonstration vehicle only the engine and the transmission speak OBD-II, with the
+// CAN ids J1979 gives them, and neither has a code stored.
+TEST_F(DemoVehicleTest, EngineAndTransmissionAnswerObd) {
+    std::vector<std::pair<uint8_t, uint16_t>> who;
+    for (const ObdAnswer& a : sim_->ObdRequest(ObdBus::kCan, {0x01, 0x01})) {
+        who.emplace_back(a.ecuAddress, a.canId);
+        EXPECT_EQ(a.data.at(2), 0x00) << "MIL off, no code";
+    }
+    EXPECT_EQ(who, (std::vector<std::pair<uint8_t, uint16_t>>{{0x12, 0x7E8}, {0x19, 0x7E9}}));
+    const std::vector<ObdAnswer> vin = sim_->ObdRequest(ObdBus::kCan, {0x09, 0x02});
+    ASSERT_EQ(vin.size(), 1u);
+    EXPECT_EQ(vin[0].data.size(), 3u + 17u);
+    EXPECT_EQ(sim_->FiveBaudInit(0x33), (Bytes{0x55, 0x08, 0x08}));
+}
+
 }  // namespace
 }  // namespace ecusim

@@ -91,6 +91,36 @@ TEST(FixtureVehicleTest, EachTestVehicleChangesWhatItSays) {
              EXPECT_NE(Value(Ask(sim, {0x21, 0x40}).at(0), 0, 3), 0u);  // the first frame keeps its DTC
          }},
         {"fast-dump", [](VehicleSim&, const EcuModel& engine) { EXPECT_LE(engine.p2Ms, 2u); }},
+        {"obd-mil",
+         [&demoEngine](VehicleSim& sim, const EcuModel& engine) {
+             // The demo's PIDs, with the distance travelled with the MIL on.
+             EXPECT_EQ(engine.obd.pids.size(), demoEngine->obd.pids.size());
+             const std::vector<ObdAnswer> distance = sim.ObdRequest(ObdBus::kCan, {0x01, 0x21});
+             ASSERT_EQ(distance.size(), 1u);
+             EXPECT_EQ(distance[0].data, (Bytes{0x41, 0x21, 0x00, 37}));
+             std::vector<Bytes> a;
+             for (const ObdAnswer& answer : sim.ObdRequest(ObdBus::kCan, {0x01, 0x01}))
+                 a.push_back(answer.data);
+             EXPECT_EQ(a, (std::vector<Bytes>{{0x41, 0x01, 0x82, 0x07, 0x65, 0x21},
+                                              {0x41, 0x01, 0x81, 0x01, 0x00, 0x00}}));
+             a.clear();
+             for (uint8_t service : {0x03, 0x07, 0x0A})
+                 for (const ObdAnswer& answer : sim.ObdRequest(ObdBus::kCan, {service}))
+                     a.push_back(answer.data);
+             EXPECT_EQ(a, (std::vector<Bytes>{{0x43, 0x02, 0x03, 0x01, 0x04, 0x20},
+                                              {0x43, 0x01, 0x07, 0x00},
+                                              {0x47, 0x01, 0x01, 0x71},
+                                              {0x47, 0x01, 0x07, 0x50},
+                                              {0x4A, 0x02, 0x04, 0x20, 0x03, 0x01},
+                                              {0x4A, 0x01, 0x07, 0x00}}));
+             const std::vector<ObdAnswer> frame = sim.ObdRequest(ObdBus::kCan, {0x02, 0x02, 0x00}, 0x7E0);
+             ASSERT_EQ(frame.size(), 1u);
+             EXPECT_EQ(frame[0].data, (Bytes{0x42, 0x02, 0x00, 0x03, 0x01}));
+             const std::vector<ObdAnswer> vin = sim.ObdRequest(ObdBus::kCan, {0x09, 0x02});
+             ASSERT_EQ(vin.size(), 1u);
+             EXPECT_EQ(std::string(vin[0].data.begin() + 3, vin[0].data.end()), engine.obd.vin);
+             EXPECT_EQ(engine.obd.vin.size(), 17u);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vehicle);

@@ -252,6 +252,64 @@ TEST_F(LoaderTest, MalformedInputGivesAClearError) {
          "vehicle name=CAR\necu system=engine module=KRMX0000 variant=0x310001 sim=KRMX0000.veh\n"
          "ecu system=transmission module=KRMX1000 variant=0x310001 sim=KRMX0000.veh\n",
          "car.vehicle:3: "},
+        {"OBD PID of the wrong length",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obdpid pid=0x0C size=1\n", line1,
+         "KRMX0000.veh:5: field 'size': PID 0xC has 2 data bytes in J1979, not 1"},
+        {"OBD PID without a known length",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obdpid pid=0x9A\n", line1,
+         "KRMX0000.veh:5: PID 0x9A needs its data length in size="},
+        {"OBD bitmap PID given",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obdpid pid=0x20\n", line1,
+         "KRMX0000.veh:5: field 'pid': 0x20 is computed"},
+        {"OBD monitor status given",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obdpid pid=0x01\n", line1,
+         "KRMX0000.veh:5: field 'pid': 0x1 is computed"},
+        {"OBD PID twice",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obdpid pid=0x05\n  obdpid pid=0x05\n",
+         line1, "KRMX0000.veh:6: a second obdpid for PID 0x5"},
+        {"OBD value outside its PID",
+         head +
+             "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obdpid pid=0x05\n    value at=0 len=2\n",
+         line1, "KRMX0000.veh:6: value at 0 length 2 does not fit"},
+        {"OBD value before any PID or record",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n    value at=0 len=1\n", line1,
+         "KRMX0000.veh:5: 'value' before any 'record' or 'obdpid'"},
+        {"OBD PID with a DTC wave",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obdpid pid=0x05\n    value at=0 "
+                "wave=dtccount\n",
+         line1, "KRMX0000.veh:6: wave dtccount and dtc belong to records"},
+        {"OBD VIN too short", head + "sim variants=all address=0x12 keybytes=1,2\n  obd vin=WKT123\n", line1,
+         "KRMX0000.veh:4: field 'vin': 'WKT123' is not 17"},
+        {"OBD VIN with an O",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd vin=WKTDEMOENG1N00042\n", line1,
+         "KRMX0000.veh:4: field 'vin'"},
+        {"OBD CAN id out of range", head + "sim variants=all address=0x12 keybytes=1,2\n  obd canid=0x7E0\n",
+         line1, "KRMX0000.veh:4: field 'canid': 0x7E0 is not an OBD-II response id"},
+        {"OBD calibration id too long",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd calid=ABCDEFGHIJKLMNOPQ\n", line1,
+         "KRMX0000.veh:4: field 'calid'"},
+        {"OBD CVNs not one per calibration id",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd calid=A,B cvn=1\n", line1,
+         "KRMX0000.veh:4: field 'cvn': 1 CVNs for 2 calibration ids"},
+        {"OBD monitors of two bytes",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd monitors=1,2\n", line1,
+         "KRMX0000.veh:4: field 'monitors' needs three bytes"},
+        {"OBD code not a code",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obdcodes stored=P0301,X12\n", line1,
+         "KRMX0000.veh:5: field 'stored': 'X12' is not a DTC code"},
+        {"OBD freeze frame of an unknown PID",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obdfreeze dtc=P0301 pids=0x0C\n", line1,
+         "KRMX0000.veh:5: freeze-frame PID 0xC is no obdpid of this ECU"},
+        {"OBD freeze frame without its DTC",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obdfreeze dtc=0\n", line1,
+         "KRMX0000.veh:5: field 'dtc'"},
+        {"OBD lines without an obd line",
+         head + "sim variants=all address=0x12 keybytes=1,2\n  obdcodes stored=P0301\n", line1,
+         "KRMX0000.veh:4: OBD-II lines without an 'obd' line"},
+        {"OBD line twice", head + "sim variants=all address=0x12 keybytes=1,2\n  obd\n  obd mil\n", line1,
+         "KRMX0000.veh:5: a second 'obd' line"},
+        {"OBD key bytes not bytes", kEngine, "vehicle name=CAR obdkeys=0x108,8\n",
+         "car.vehicle:1: field 'obdkeys' needs two bytes"},
         {"empty description", "", line1, "KRMX0000.veh:"},
         {"binary garbage", std::string("\x01\x02\xFF\x00zz", 6), line1, "KRMX0000.veh:"},
     };
@@ -265,6 +323,66 @@ TEST_F(LoaderTest, MalformedInputGivesAClearError) {
     std::string error;
     EXPECT_EQ(VehicleSim::Load(dir_ + "/none.vehicle", dir_, error), nullptr);
     EXPECT_NE(error.find("none.vehicle"), std::string::npos) << error;
+}
+
+TEST_F(LoaderTest, ObdLinesBuildTheObdSide) {
+    std::string text = kEngine;
+    // Into the general sim block, before the variant's.
+    text.insert(text.find("sim variants=0x310002"),
+                "  obd mil monitors=0x07,0x61,0x20 vin=WKTDEM0ENG1N00042 calid=CAL1 cvn=0xDEADBEEF\n"
+                "  obdpid pid=0x0C fill=0x11\n"
+                "    value at=1 len=1 min=0x22\n"
+                "  record lid=0x02 size=1\n"
+                "    value at=0 len=1 min=0x33\n"
+                "  obdpid pid=0x14\n"
+                "    value at=0 len=1 min=0x5A\n"
+                "    value at=1 len=1 wave=ramp min=0 max=100 period=100\n"
+                "  obdcodes stored=P0301,P0420 pending=P0171 permanent=P0420\n"
+                "  obdfreeze dtc=P0301 at=50 pids=0x14\n");
+    Write("KRMX0000.veh", text);
+    const std::string vehicle = Write("car.vehicle",
+                                      "vehicle name=CAR obdkeys=0xE9,0x8F\n"
+                                      "ecu system=engine module=KRMX0000 variant=0x310001\n");
+    std::string error;
+    auto sim = VehicleSim::Load(vehicle, "", error);
+    ASSERT_NE(sim, nullptr) << error;
+    const ObdModel& obd = sim->Model().ecus.at(0).obd;
+    EXPECT_TRUE(obd.enabled);
+    EXPECT_EQ(obd.canId, 0x7E8) << "the engine's default";
+    EXPECT_TRUE(obd.mil);
+    EXPECT_EQ(obd.vin, "WKTDEM0ENG1N00042");
+    EXPECT_EQ(obd.calIds, std::vector<std::string>{"CAL1"});
+    EXPECT_EQ(obd.cvns, std::vector<uint32_t>{0xDEADBEEF});
+    EXPECT_EQ(obd.stored, (std::vector<uint16_t>{0x0301, 0x0420}));
+    EXPECT_EQ(obd.pending, (std::vector<uint16_t>{0x0171}));
+    EXPECT_EQ(obd.permanent, (std::vector<uint16_t>{0x0420}));
+    EXPECT_EQ(sim->FiveBaudInit(0x33), (Bytes{0x55, 0xE9, 0x8F}));
+    sim->Advance(25);
+    // The value after a record belongs to the record; after the second obdpid, to the PID.
+    EXPECT_EQ(sim->ObdRequest(ObdBus::kCan, {0x01, 0x01, 0x0C, 0x14}).at(0).data,
+              (Bytes{0x41, 0x01, 0x82, 0x07, 0x61, 0x20, 0x0C, 0x11, 0x22, 0x14, 0x5A, 25}));
+    EXPECT_EQ(sim->ObdRequest(ObdBus::kCan, {0x02, 0x02, 0x00, 0x14, 0x00}).at(0).data,
+              (Bytes{0x42, 0x02, 0x00, 0x03, 0x01, 0x14, 0x00, 0x5A, 50}));
+    const std::vector<SimAnswer> rec = sim->Request(K({0x82, 0x12, 0xF1, 0x21, 0x02}));
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].message, K({0x83, 0xF1, 0x12, 0x61, 0x02, 0x33}));
+}
+
+TEST_F(LoaderTest, ObdOnAnotherSystemNeedsItsCanId) {
+    const std::string abs =
+        "module name=KRMX2000 system=abs serves=0-1\n"
+        "ecu id=0x310001 ident=22222-01AA link=0x320001 partno=PN\n"
+        "sim variants=all address=0x29 keybytes=1,2\n";
+    const std::string vehicle =
+        Write("car.vehicle", "vehicle name=CAR\necu system=abs module=KRMX2000 variant=0x310001\n");
+    Write("KRMX2000.veh", abs + "  obd\n");
+    std::string error;
+    EXPECT_EQ(VehicleSim::Load(vehicle, dir_, error), nullptr);
+    EXPECT_NE(error.find("KRMX2000.veh:4: system abs needs canid="), std::string::npos) << error;
+    Write("KRMX2000.veh", abs + "  obd canid=0x7EA\n");
+    auto sim = VehicleSim::Load(vehicle, dir_, error);
+    ASSERT_NE(sim, nullptr) << error;
+    EXPECT_EQ(sim->Model().ecus.at(0).obd.canId, 0x7EA);
 }
 
 TEST_F(LoaderTest, EmptyVehicleHasNoEcu) {

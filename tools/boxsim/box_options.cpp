@@ -9,7 +9,9 @@ namespace boxsim {
 const char* BoxUsage() {
     return "usage: boxsim [options]\n"
            "Serves the interface box on a pseudo-terminal (its path is the first line of output)\n"
-           "or on a Unix-domain stream socket.\n"
+           "or on a Unix-domain stream socket. The vehicle's OBD-II ECUs answer functional\n"
+           "requests after a fast init to 33 (ISO 14230-4: C1 33 F1 81, then C2 33 F1 01 00)\n"
+           "or a five-baud init to 33 on ISO9141 (ISO 9141-2: 68 6A F1 01 00).\n"
            "  --vehicle FILE        vehicle file (default data/vehicles/demo.vehicle)\n"
            "  --descriptions DIR    folder of the vehicle descriptions (default data/vehicles)\n"
            "  --socket PATH         listen on a Unix-domain socket at PATH instead\n"
@@ -33,7 +35,8 @@ const char* BoxUsage() {
            "                        count=K the next K matching requests (default 1, 0 = all),\n"
            "                        then normal answers resume; ecu=AA only the ECU at address AA.\n"
            "                        The first rule that matches a request is used.\n"
-           "                        e.g. --ecu-rule 21:01,neg=22,count=2  --ecu-rule 14,pending=3\n";
+           "                        e.g. --ecu-rule 21:01,neg=22,count=2  --ecu-rule 14,pending=3\n"
+           "                        (OBD-II services too: --ecu-rule 03,silence,ecu=19)\n";
 }
 
 bool ParseBoxOptions(const std::vector<std::string>& args, BoxOptions& options, std::string& error) {

@@ -7,7 +7,10 @@
 //   init HH HH ...   fast initialisation with this startCommunication message
 //   5baud HH         five-baud initialisation of an address
 //   wait MS          move the simulation clock on
-//   HH HH ...        a request; the checksum is added
+//   HH HH ...        a request; the checksum is added (OBD-II: C2 33 F1 01 00 after
+//                    init C1 33 F1 81, or 68 6A F1 01 00 after 5baud 33)
+//   can [ID] HH ...  an OBD-II request on CAN (service byte first) to the functional id
+//                    7DF or the physical id ID (7E0-7E7)
 // and prints every answer with the delay before it, and every session that timed out.
 #include <cstdio>
 #include <iostream>
@@ -62,7 +65,10 @@ int main(int argc, char** argv) {
     const bool p3max = args.empty() || args.front() != "--no-p3max";
     if (!p3max) args.erase(args.begin());
     if (args.empty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: ecusim [--no-p3max] VEHICLE-FILE [DESCRIPTIONS-FOLDER]\n");
+        std::fprintf(
+            stderr,
+            "usage: ecusim [--no-p3max] VEHICLE-FILE [DESCRIPTIONS-FOLDER]\n"
+            "reads lines: init HH.. | 5baud HH | wait MS | can [ID] HH.. | HH.. (a K-line request)\n");
         return 2;
     }
     std::string error;
@@ -90,6 +96,27 @@ int main(int argc, char** argv) {
         } else if (first == "init") {
             if (ParseHex(in, bytes)) {
                 Print(sim->FastInit(WithChecksum(bytes)));
+                continue;
+            }
+        } else if (first == "can") {
+            // An optional three-digit CAN id, then the request.
+            std::string rest = line.substr(line.find("can") + 3);
+            uint16_t id = ecusim::kObdFunctionalCanId;
+            std::string word;
+            if (std::istringstream(rest) >> word && word.size() == 3 &&
+                word.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+                id = static_cast<uint16_t>(std::stoul(word, nullptr, 16));
+                rest = rest.substr(rest.find(word) + 3);
+            }
+            std::istringstream request(rest);
+            if (ParseHex(request, bytes) && !bytes.empty()) {
+                const std::vector<ecusim::ObdAnswer> answers =
+                    sim->ObdRequest(ecusim::ObdBus::kCan, bytes, id);
+                if (answers.empty()) std::printf("(silence)\n");
+                for (const ecusim::ObdAnswer& a : answers) {
+                    std::printf("+%ums %03X", a.delayMs, a.canId);
+                    Print(a.data);
+                }
                 continue;
             }
         } else if (first == "5baud") {

@@ -43,6 +43,81 @@ Behaviour BehaviourOf(vehdesc::Wave wave) {
     return Behaviour::kConstant;
 }
 
+ValueModel ValueOf(const vehdesc::SimValue& v) {
+    ValueModel value;
+    value.offset = v.offset;
+    value.length = v.length;
+    value.mask = v.mask;
+    value.shift = v.shift;
+    value.behaviour = BehaviourOf(v.wave);
+    value.low = v.min;
+    value.high = v.max;
+    value.periodMs = v.periodMs;
+    value.step = v.step;
+    for (const vehdesc::SimPoint& p : v.points) value.points.push_back({p.atMs, p.value});
+    return value;
+}
+
+// The OBD-II side of an ECU from its (laid) sim block.
+bool BuildObd(const vehdesc::SimObd& obd, const vehdesc::VehicleEcu& line, const std::string& simPath,
+              ObdModel& out, std::string& error) {
+    const auto at = [&simPath](int n) { return simPath + ":" + std::to_string(n) + ": "; };
+    if (obd.head.line == 0) {
+        const int orphan = !obd.pids.empty()     ? obd.pids.front().line
+                           : obd.codes.line != 0 ? obd.codes.line
+                                                 : obd.freeze.line;
+        if (orphan == 0) return true;
+        error = at(orphan) + "OBD-II lines without an 'obd' line in the sim block";
+        return false;
+    }
+    out.enabled = true;
+    out.canId = obd.head.canId;
+    if (out.canId == 0) {
+        if (line.system == vehdesc::System::kEngine) {
+            out.canId = 0x7E8;
+        } else if (line.system == vehdesc::System::kTransmission) {
+            out.canId = 0x7E9;
+        } else {
+            error = at(obd.head.line) + "system " + vehdesc::SystemName(line.system) + " needs canid=";
+            return false;
+        }
+    }
+    out.mil = obd.head.mil;
+    for (size_t i = 0; i < 3; ++i) out.monitors[i] = obd.head.monitors[i];
+    out.vin = obd.head.vin;
+    out.calIds = obd.head.calIds;
+    out.cvns = obd.head.cvns;
+    for (const vehdesc::SimRecord& r : obd.pids) {
+        ObdPidModel pid;
+        pid.pid = r.localId;
+        pid.size = r.size;
+        pid.fill = r.fill;
+        for (const vehdesc::SimValue& v : r.values) {
+            if (v.wave == vehdesc::Wave::kDtcCount || v.wave == vehdesc::Wave::kDtc) {
+                error = at(v.line) + "wave dtccount and dtc belong to records, not to an obdpid";
+                return false;
+            }
+            pid.values.push_back(ValueOf(v));
+        }
+        out.pids.push_back(pid);
+    }
+    out.stored = obd.codes.stored;
+    out.pending = obd.codes.pending;
+    out.permanent = obd.codes.permanent;
+    out.freezeDtc = obd.freeze.dtc;
+    out.freezeAtMs = obd.freeze.atMs;
+    for (uint8_t pid : obd.freeze.pids) {
+        const bool known = std::any_of(out.pids.begin(), out.pids.end(),
+                                       [pid](const ObdPidModel& p) { return p.pid == pid; });
+        if (!known) {
+            error = at(obd.freeze.line) + "freeze-frame PID " + Hex(pid) + " is no obdpid of this ECU";
+            return false;
+        }
+        out.freezePids.push_back(pid);
+    }
+    return true;
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -70,6 +145,14 @@ vehdesc::SimBlock Overlay(const vehdesc::SimBlock& base, const vehdesc::SimBlock
         out.dtcs = base.dtcs;
         out.dtcsPerFrame = base.dtcsPerFrame;
     }
+    out.obd = base.obd;
+    if (over.obd.head.line != 0) out.obd.head = over.obd.head;
+    for (const vehdesc::SimRecord& pid : over.obd.pids) {
+        std::erase_if(out.obd.pids, [&pid](const vehdesc::SimRecord& b) { return b.localId == pid.localId; });
+        out.obd.pids.push_back(pid);
+    }
+    if (over.obd.codes.line != 0) out.obd.codes = over.obd.codes;
+    if (over.obd.freeze.line != 0) out.obd.freeze = over.obd.freeze;
     out.controls = base.controls;
     for (const vehdesc::SimControl& c : over.controls) {
         std::erase_if(out.controls, [&c](const vehdesc::SimControl& b) { return b.number == c.number; });
@@ -151,20 +234,7 @@ bool BuildEcu(const vehdesc::Vehicle& vehicle, const vehdesc::VehicleEcu& line,
         rec.localId = r.localId;
         rec.size = r.size;
         rec.fill = r.fill;
-        for (const vehdesc::SimValue& v : r.values) {
-            ValueModel value;
-            value.offset = v.offset;
-            value.length = v.length;
-            value.mask = v.mask;
-            value.shift = v.shift;
-            value.behaviour = BehaviourOf(v.wave);
-            value.low = v.min;
-            value.high = v.max;
-            value.periodMs = v.periodMs;
-            value.step = v.step;
-            for (const vehdesc::SimPoint& p : v.points) value.points.push_back({p.atMs, p.value});
-            rec.values.push_back(value);
-        }
+        for (const vehdesc::SimValue& v : r.values) rec.values.push_back(ValueOf(v));
         out.records.push_back(rec);
     }
     // The freeze frames: each frame's local identifier plus each moment's code.
@@ -194,7 +264,7 @@ bool BuildEcu(const vehdesc::Vehicle& vehicle, const vehdesc::VehicleEcu& line,
         control.busy = c.busyCount;
         out.controls.push_back(control);
     }
-    return true;
+    return BuildObd(sim->obd, line, simPath, out.obd, error);
 }
 
 }  // namespace
@@ -207,6 +277,8 @@ std::unique_ptr<VehicleSim> VehicleSim::Load(const std::string& vehicleFile,
     std::map<std::string, vehdesc::VehicleDescription> descriptions;
     VehicleModel model;
     model.name = vehicle.name;
+    model.obdKeyByte1 = vehicle.obdKeyByte1;
+    model.obdKeyByte2 = vehicle.obdKeyByte2;
     for (const vehdesc::VehicleEcu& line : vehicle.ecus) {
         auto it = descriptions.find(line.module);
         if (it == descriptions.end()) {

@@ -73,6 +73,37 @@ struct IdentificationModel {
     std::vector<uint8_t> bytes;  // the answer after 5A <option>
 };
 
+// A mode 0x01 PID whose data the ECU holds: `size` bytes, initially `fill`, with the values
+// written over them (offsets count from the first data byte after 41 <pid>).
+struct ObdPidModel {
+    uint8_t pid = 0;
+    uint32_t size = 1;
+    uint8_t fill = 0;
+    std::vector<ValueModel> values;
+};
+
+// What an ECU answers to the legislated OBD-II services (SAE J1979). DTCs are the two-byte
+// J1979 codes (bits 15-14: P/C/B/U). The supported-PID bitmaps (0x00, 0x20, ...) and the
+// monitor status (0x01) are computed from this, the other PIDs come from `pids`.
+struct ObdModel {
+    bool enabled = false;
+    uint16_t canId = 0;  // ISO 15765-4 response id; the physical request id is canId - 8
+    bool mil = false;
+    uint8_t monitors[3] = {0x07, 0x65, 0x00};  // PID 0x01 bytes B, C, D
+    std::vector<ObdPidModel> pids;
+    std::vector<uint16_t> stored;     // service 0x03 (confirmed)
+    std::vector<uint16_t> pending;    // service 0x07
+    std::vector<uint16_t> permanent;  // service 0x0A; a clear (0x04) keeps them
+    // Freeze frame 0: stored by freezeDtc (0 = none stored), holding the values the PIDs in
+    // freezePids had at simulation time freezeAtMs.
+    uint16_t freezeDtc = 0;
+    uint32_t freezeAtMs = 0;
+    std::vector<uint8_t> freezePids;
+    std::string vin;                  // 17 characters, or empty: no VIN
+    std::vector<std::string> calIds;  // up to 16 characters each, padded with NUL
+    std::vector<uint32_t> cvns;       // one per calibration id
+};
+
 struct EcuModel {
     std::string name;  // the description's module/variant name, for messages
     uint8_t address = 0;
@@ -88,12 +119,17 @@ struct EcuModel {
     std::vector<RecordModel> records;
     std::vector<DtcModel> dtcs;  // the stored DTCs, in answer order
     std::vector<ControlModel> controls;
+    ObdModel obd;
 };
 
 struct VehicleModel {
     std::string name;
     uint8_t tester = 0xF1;      // the only tester address the ECUs answer
     uint8_t functional = 0x33;  // functional target address all woken ECUs take
+    // Key bytes a five-baud initialisation of the functional address answers after 0x55
+    // (ISO 9141-2: 08 08 or 94 94; ISO 14230-4: E9 8F, 6B 8F, 6D 8F or EF 8F).
+    uint8_t obdKeyByte1 = 0x08;
+    uint8_t obdKeyByte2 = 0x08;
     std::vector<EcuModel> ecus;
 };
 

@@ -1,13 +1,12 @@
 #include "tools/ecusim/vehicle_sim.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
-#include <numbers>
 #include <set>
 #include <utility>
 
 #include "platform/byte_order.h"
+#include "tools/ecusim/value_wave.h"
 
 namespace ecusim {
 
@@ -21,11 +20,15 @@ constexpr uint8_t kRoutineNotComplete = 0x23;
 constexpr uint8_t kPendingCode = 0x78;
 constexpr uint8_t kMaxShortLength = 0x3F;
 constexpr size_t kMaxDataLength = 255;
+constexpr uint8_t kIso9141Request[2] = {0x68, 0x6A};
+constexpr uint8_t kIso9141Answer[2] = {0x48, 0x6B};
+constexpr size_t kIso9141MaxData = 7;
 
 // A request as it came over the K-line, header taken apart.
 struct Parsed {
     bool functional = false;
     bool lengthByte = false;
+    bool iso9141 = false;  // 68 6A <source>: ISO 9141-2, answered 48 6B <address>
     uint8_t target = 0;
     uint8_t source = 0;
     std::vector<uint8_t> data;
@@ -33,9 +36,10 @@ struct Parsed {
 
 // The answers' delays added up: a lower bound of when the last answer ends, so an ECU times
 // out no later than a real one would.
-uint64_t AnswerTime(const std::vector<SimAnswer>& answers) {
+template <typename Answer>
+uint64_t AnswerTime(const std::vector<Answer>& answers) {
     uint64_t ms = 0;
-    for (const SimAnswer& a : answers) ms += a.delayMs;
+    for (const Answer& a : answers) ms += a.delayMs;
     return ms;
 }
 
@@ -50,6 +54,16 @@ uint8_t Checksum(const uint8_t* bytes, size_t count) {
 bool Parse(const std::vector<uint8_t>& msg, Parsed& out) {
     if (msg.size() < 4) return false;
     if (Checksum(msg.data(), msg.size() - 1) != msg.back()) return false;
+    if (msg[0] == kIso9141Request[0] && msg[1] == kIso9141Request[1]) {
+        // No length in the header: the message is what came before the inter-byte pause.
+        if (msg.size() < 5 || msg.size() > 4 + kIso9141MaxData) return false;
+        out.functional = true;
+        out.iso9141 = true;
+        out.target = msg[1];
+        out.source = msg[2];
+        out.data.assign(msg.begin() + 3, msg.end() - 1);
+        return true;
+    }
     const uint8_t mode = msg[0] >> 6;
     if (mode < 2) return false;
     size_t header = 3;
@@ -78,76 +92,12 @@ std::vector<uint8_t> Negative(uint8_t sid, uint8_t code) {
     return {kNegativeSid, sid, code};
 }
 
-int64_t ProfileValue(const std::vector<ProfilePoint>& points, uint32_t atMs) {
-    if (points.empty()) return 0;
-    if (atMs < points.front().atMs) return points.front().value;
-    for (size_t i = 1; i < points.size(); ++i) {
-        const ProfilePoint& a = points[i - 1];
-        const ProfilePoint& b = points[i];
-        if (atMs >= b.atMs) continue;
-        const int64_t span = static_cast<int64_t>(b.atMs - a.atMs);
-        return a.value + (b.value - a.value) * static_cast<int64_t>(atMs - a.atMs) / span;
-    }
-    return points.back().value;
-}
-
-int64_t ValueAt(const ValueModel& v, uint64_t now) {
-    if (v.behaviour == Behaviour::kConstant || v.periodMs == 0) return v.low;
-    const int64_t low = v.low;
-    const int64_t span = v.high - low;
-    const int64_t period = v.periodMs;
-    const int64_t phase = static_cast<int64_t>(now % v.periodMs);
-    switch (v.behaviour) {
-        case Behaviour::kRamp:
-            return low + span * phase / period;
-        case Behaviour::kTriangle: {
-            const int64_t half = period / 2;
-            if (half == 0) return v.low;
-            if (phase < half) return low + span * phase / half;
-            return v.high - span * (phase - half) / (period - half);
-        }
-        case Behaviour::kSine: {
-            const double angle =
-                2.0 * std::numbers::pi * static_cast<double>(phase) / static_cast<double>(period);
-            return low + std::llround(static_cast<double>(span) * (1.0 + std::sin(angle)) / 2.0);
-        }
-        case Behaviour::kSquare:
-            return phase < period / 2 ? v.low : v.high;
-        case Behaviour::kSteps: {
-            const int64_t step = v.step == 0 ? 1 : v.step;
-            const int64_t count = (span < 0 ? -span : span) / step + 1;
-            const int64_t k = static_cast<int64_t>((now / v.periodMs) % static_cast<uint64_t>(count));
-            return span < 0 ? low - k * step : low + k * step;
-        }
-        case Behaviour::kProfile:
-            return ProfileValue(v.points, static_cast<uint32_t>(phase));
-        case Behaviour::kConstant:
-        case Behaviour::kDtcCount:
-        case Behaviour::kDtc:
-            break;
-    }
-    return v.low;
-}
-
 // The value of the stored DTCs' kinds (count, one DTC).
 int64_t DtcValue(const ValueModel& v, const std::vector<DtcModel>& dtcs) {
     if (v.behaviour == Behaviour::kDtcCount) return static_cast<int64_t>(std::min<size_t>(dtcs.size(), 255));
     if (v.low < 0 || static_cast<uint64_t>(v.low) >= dtcs.size()) return 0;
     const DtcModel& d = dtcs[static_cast<size_t>(v.low)];
     return static_cast<int64_t>(d.code) << 8 | d.status;
-}
-
-void WriteValue(std::vector<uint8_t>& bytes, size_t base, const ValueModel& v, int64_t signedValue) {
-    const auto value = static_cast<uint32_t>(static_cast<uint64_t>(signedValue));
-    if (v.length < 1 || v.length > 4 || base + v.offset + v.length > bytes.size()) return;
-    uint8_t* field = bytes.data() + base + v.offset;
-    const uint32_t current = platform::ReadBigEndian(field, v.length);
-    uint32_t next = value;
-    if (v.mask != 0) next = (current & ~v.mask) | ((v.shift < 32 ? value << v.shift : 0) & v.mask);
-    for (uint32_t i = v.length; i-- > 0;) {
-        field[i] = static_cast<uint8_t>(next);
-        next >>= 8;
-    }
 }
 
 bool InGroup(uint16_t code, uint16_t group) {
@@ -158,7 +108,9 @@ bool InGroup(uint16_t code, uint16_t group) {
 }  // namespace
 
 struct VehicleSim::EcuState {
+    explicit EcuState(const EcuModel& m) : model(m), obd(m.obd), dtcs(m.dtcs) {}
     EcuModel model;
+    ObdEcu obd;
     bool awake = false;
     uint64_t lastExchangeMs = 0;  // when the last answer to the tester ended (or the request, unanswered)
     std::vector<DtcModel> dtcs;
@@ -170,10 +122,7 @@ struct VehicleSim::EcuState {
 VehicleSim::VehicleSim(VehicleModel model) : model_(std::move(model)) {
     for (const EcuModel& m : model_.ecus) {
         if (Find(m.address) != nullptr) continue;
-        auto state = std::make_unique<EcuState>();
-        state->model = m;
-        state->dtcs = m.dtcs;
-        ecus_.push_back(std::move(state));
+        ecus_.push_back(std::make_unique<EcuState>(m));
     }
 }
 
@@ -215,7 +164,10 @@ std::vector<SimAnswer> VehicleSim::FastInit(const std::vector<uint8_t>& startCom
             req.functional ? req.target == model_.functional : req.target == e->model.address;
         if (!addressed || req.source != e->model.tester) continue;
         e->awake = true;
-        std::vector<SimAnswer> answers = Answer(*e, req.data, req.lengthByte, true);
+        bool heard = true;
+        std::vector<SimAnswer> answers;
+        for (const Reply& r : Replies(*e, req.data, true, ObdBus::kKLine, heard))
+            answers.push_back({Frame(e->model.tester, r.source, r.data, req.lengthByte), r.delayMs});
         // A scripted silence or refusal of the initialisation leaves the ECU asleep.
         e->awake = !answers.empty() && FirstDataByte(answers.back().message) == 0xC1;
         e->lastExchangeMs = now_ + AnswerTime(answers);
@@ -226,6 +178,18 @@ std::vector<SimAnswer> VehicleSim::FastInit(const std::vector<uint8_t>& startCom
 
 std::vector<uint8_t> VehicleSim::FiveBaudInit(uint8_t address) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (address == model_.functional) {
+        // The OBD-II ECUs wake together; the vehicle answers with one set of key bytes.
+        bool any = false;
+        for (const auto& e : ecus_) {
+            if (!e->obd.Enabled()) continue;
+            e->awake = true;
+            e->lastExchangeMs = now_;
+            any = true;
+        }
+        if (!any) return {};
+        return {0x55, model_.obdKeyByte1, model_.obdKeyByte2};
+    }
     EcuState* ecu = Find(address);
     if (ecu == nullptr) return {};
     ecu->awake = true;
@@ -238,22 +202,57 @@ std::vector<SimAnswer> VehicleSim::Request(const std::vector<uint8_t>& message) 
     Parsed req;
     if (!Parse(message, req)) return {};
     ExpireSessions();
+    const bool obdService = IsObdService(req.data[0]);
     std::vector<SimAnswer> out;
     for (const auto& e : ecus_) {
         if (!e->awake || req.source != e->model.tester) continue;
-        const bool addressed =
+        bool addressed =
             req.target == e->model.address || (req.functional && req.target == model_.functional);
+        // Only OBD-II ECUs speak ISO 9141-2 or take a functional OBD request.
+        if (req.iso9141 || (obdService && req.functional && req.target == model_.functional))
+            addressed = e->obd.Enabled();
         if (!addressed) continue;
-        std::vector<SimAnswer> answers = Answer(*e, req.data, req.lengthByte, false);
+        bool heard = true;
+        const std::vector<Reply> replies = Replies(*e, req.data, false, ObdBus::kKLine, heard);
+        std::vector<SimAnswer> answers;
+        for (const Reply& r : replies) {
+            answers.push_back({req.iso9141 ? Frame9141(r.source, r.data)
+                                           : Frame(e->model.tester, r.source, r.data, req.lengthByte),
+                               r.delayMs});
+        }
         // A scripted silence is a request the ECU never heard: it does not keep the session.
-        if (!answers.empty()) e->lastExchangeMs = now_ + AnswerTime(answers);
+        if (heard) e->lastExchangeMs = now_ + AnswerTime(answers);
         out.insert(out.end(), answers.begin(), answers.end());
     }
     return out;
 }
 
-std::vector<SimAnswer> VehicleSim::Answer(EcuState& ecu, const std::vector<uint8_t>& data, bool lengthByte,
-                                          bool init) {
+std::vector<ObdAnswer> VehicleSim::ObdRequest(ObdBus bus, const std::vector<uint8_t>& request,
+                                              uint16_t requestId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (request.empty() || !IsObdService(request[0])) return {};
+    std::vector<ObdAnswer> out;
+    for (const auto& e : ecus_) {
+        if (!e->obd.Enabled()) continue;
+        if (bus == ObdBus::kCan && requestId != kObdFunctionalCanId && requestId + 8 != e->obd.CanId())
+            continue;
+        bool heard = true;
+        for (const Reply& r : Replies(*e, request, false, bus, heard))
+            out.push_back({r.source, e->obd.CanId(), r.data, r.delayMs});
+    }
+    return out;
+}
+
+std::vector<uint8_t> VehicleSim::Frame9141(uint8_t source, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> msg = {kIso9141Answer[0], kIso9141Answer[1], source};
+    msg.insert(msg.end(), data.begin(),
+               data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), kIso9141MaxData)));
+    msg.push_back(Checksum(msg.data(), msg.size()));
+    return msg;
+}
+
+std::vector<VehicleSim::Reply> VehicleSim::Replies(EcuState& ecu, const std::vector<uint8_t>& data, bool init,
+                                                   ObdBus bus, bool& heard) {
     const uint8_t sid = data[0];
     bool hit = false;
     ScriptRule rule;
@@ -270,24 +269,24 @@ std::vector<SimAnswer> VehicleSim::Answer(EcuState& ecu, const std::vector<uint8
         break;
     }
     const uint8_t self = ecu.model.address;
-    const uint8_t tester = ecu.model.tester;
-    std::vector<SimAnswer> out;
-    if (hit && rule.kind == FaultKind::kSilence) return out;
+    std::vector<Reply> out;
+    heard = !(hit && rule.kind == FaultKind::kSilence);
+    if (!heard) return out;
     if (hit && rule.kind == FaultKind::kNegative) {
-        out.push_back({Frame(tester, self, Negative(sid, rule.code), lengthByte), ecu.model.p2Ms});
+        out.push_back({Negative(sid, rule.code), ecu.model.p2Ms, self});
         return out;
     }
     if (hit && rule.kind == FaultKind::kPending) {
         for (uint32_t i = 0; i < rule.pendingCount; ++i)
-            out.push_back({Frame(tester, self, Negative(sid, kPendingCode), lengthByte),
-                           i == 0 ? ecu.model.p2Ms : rule.pendingDelayMs});
+            out.push_back({Negative(sid, kPendingCode), i == 0 ? ecu.model.p2Ms : rule.pendingDelayMs, self});
     }
     const uint8_t source = hit && rule.kind == FaultKind::kWrongSource ? rule.wrongSource : self;
     const bool afterPending = !out.empty();
-    const std::vector<std::vector<uint8_t>> frames = Service(ecu, data);
+    const std::vector<std::vector<uint8_t>> frames =
+        IsObdService(sid) && ecu.obd.Enabled() ? ecu.obd.Answer(bus, data, now_) : Service(ecu, data);
     for (size_t i = 0; i < frames.size(); ++i) {
         const uint32_t delay = (i == 0 && afterPending) ? rule.pendingDelayMs : ecu.model.p2Ms;
-        out.push_back({Frame(tester, source, frames[i], lengthByte), delay});
+        out.push_back({frames[i], delay, source});
     }
     return out;
 }

@@ -1,5 +1,7 @@
 // Simulated K-line vehicle: the KWP2000 (ISO 14230) ECUs a vehicle file names, answering
 // complete K-line messages (format byte, target, source, optional length byte, data, checksum).
+// ECUs with OBD-II also answer the J1979 services (obd_sim.h): on the K-line here, on CAN
+// through ObdRequest.
 //
 // Threads: every public operation takes an internal lock, so calls from several threads are
 // serialised; the box simulator normally calls from one thread.
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/ecusim/obd_sim.h"
 #include "tools/ecusim/vehicle_model.h"
 
 namespace ecusim {
@@ -86,7 +89,8 @@ public:
     std::vector<SimAnswer> FastInit(const std::vector<uint8_t>& startCommunication);
 
     // Five-baud initialisation of `address`: {0x55, key byte 1, key byte 2}, or empty when no
-    // ECU has that address. The ECU is woken.
+    // ECU has that address. The ECU is woken. For the functional address every OBD-II ECU
+    // wakes and the answer carries the vehicle's OBD key bytes (empty without OBD-II ECUs).
     std::vector<uint8_t> FiveBaudInit(uint8_t address);
 
     // A request on the K-line. Only woken ECUs that the header addresses (physically, or the
@@ -100,10 +104,22 @@ public:
     // starting with 58 again), clearDiagnosticInformation 14 (by group; the freeze frames
     // whose DTC it clears answer without a DTC from then on), control A5. Refusals:
     // 7F <sid> 11 unknown service, 12 wrong length, 31 unknown option, identifier or control.
+    // OBD-II (obd_sim.h): the OBD services 01-0A are answered by the ECUs with OBD-II; a
+    // functional OBD request reaches only those, in ISO 14230-4 form (C0|len 33 F1, answers
+    // 80|len F1 <address>) or ISO 9141-2 form (68 6A F1, answers 48 6B <address>, at most
+    // seven data bytes, no length in the header).
     // A woken ECU that heard no request of its tester for longer than its P3max after its last
     // answer has ended its session (asleep, silent until initialised again), unless session
     // time-outs are off.
     std::vector<SimAnswer> Request(const std::vector<uint8_t>& message);
+
+    // Every OBD-II ECU's answers to one OBD request (service byte first, no header, no
+    // checksum) in the message form of `bus`, in ECU order. On CAN, requestId is the
+    // functional id 0x7DF or one ECU's physical id (its response id - 8). No initialisation
+    // or session is needed: the bus front (the K-line's Request, the ELM327 simulator) keeps
+    // those. Scripted faults apply as on the K-line.
+    std::vector<ObdAnswer> ObdRequest(ObdBus bus, const std::vector<uint8_t>& request,
+                                      uint16_t requestId = kObdFunctionalCanId);
 
     // Session time-outs (P3max) are on unless switched off here.
     void SetSessionTimeouts(bool on);
@@ -131,11 +147,21 @@ public:
     static std::vector<uint8_t> Frame(uint8_t target, uint8_t source, const std::vector<uint8_t>& data,
                                       bool lengthByte = false);
 
+    // An ISO 9141-2 answer: 48 6B <source>, the data, checksum.
+    static std::vector<uint8_t> Frame9141(uint8_t source, const std::vector<uint8_t>& data);
+
 private:
     explicit VehicleSim(VehicleModel model);
     struct EcuState;
-    std::vector<SimAnswer> Answer(EcuState& ecu, const std::vector<uint8_t>& data, bool lengthByte,
-                                  bool init);
+    // One answer's data before a bus puts its header around it.
+    struct Reply {
+        std::vector<uint8_t> data;
+        uint32_t delayMs = 0;
+        uint8_t source = 0;
+    };
+    // The ECU's answers with the scripted faults applied; heard is false for a scripted silence.
+    std::vector<Reply> Replies(EcuState& ecu, const std::vector<uint8_t>& data, bool init, ObdBus bus,
+                               bool& heard);
     std::vector<std::vector<uint8_t>> Service(EcuState& ecu, const std::vector<uint8_t>& data);
     // 61 <lid> and the record's data at the simulation's time.
     std::vector<uint8_t> RecordAnswer(const EcuState& ecu, const RecordModel& record) const;

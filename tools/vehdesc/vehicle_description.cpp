@@ -5,6 +5,7 @@
 #include "dbmodule/db_records.h"
 #include "platform/atomic_file.h"
 #include "tools/vehdesc/description_parser.h"
+#include "tools/vehdesc/obd_description.h"
 
 namespace vehdesc {
 
@@ -522,6 +523,7 @@ private:
             r.ident2Option = f.U8("ident2", 0x91);
             r.p2Ms = f.U32("p2", 25);
             d.sims.push_back(r);
+            m_bValueToObdPid = false;
             Open(Block::kSim, line);
             return f.Ok();
         }
@@ -648,7 +650,18 @@ private:
             d.stateTexts.push_back(r);
             return f.Ok();
         }
+        if (m_Block == Block::kSim) {
+            bool handled = false;
+            if (!ParseObdLine(f, keyword, line, d.sims.back(), handled)) {
+                return false;
+            }
+            if (handled) {
+                m_bValueToObdPid = keyword == "obdpid" || (m_bValueToObdPid && keyword != "record");
+                return true;
+            }
+        }
         if (m_Block == Block::kSim && keyword == "record") {
+            m_bValueToObdPid = false;
             SimRecord r;
             r.line = line;
             r.localId = f.U8("lid", 0, true);
@@ -662,10 +675,10 @@ private:
         }
         if (m_Block == Block::kSim && keyword == "value") {
             SimBlock& sim = d.sims.back();
-            if (sim.records.empty()) {
-                return f.Fail("'value' before any 'record'");
+            if (m_bValueToObdPid ? sim.obd.pids.empty() : sim.records.empty()) {
+                return f.Fail("'value' before any 'record' or 'obdpid'");
             }
-            SimRecord& rec = sim.records.back();
+            SimRecord& rec = m_bValueToObdPid ? sim.obd.pids.back() : sim.records.back();
             SimValue v;
             v.line = line;
             v.offset = f.U32("at", 0, true);
@@ -779,6 +792,7 @@ private:
     int m_nBlockLine = 0;
     uint32_t m_nStateListId = 0;
     bool m_bStateEnded = false;
+    bool m_bValueToObdPid = false;  // 'value' lines belong to the last obdpid, not the last record
 };
 
 }  // namespace
@@ -939,6 +953,15 @@ bool ParseVehicleText(std::string_view text, const std::string& name, Vehicle* o
             }
             haveName = true;
             v.name = f.Word("name", 64, true);
+            if (f.Has("obdkeys")) {
+                const std::vector<uint32_t> keys = f.List("obdkeys", 2);
+                if (f.Ok() && (keys.size() != 2 || keys[0] > 0xFF || keys[1] > 0xFF)) {
+                    ok = f.Fail("field 'obdkeys' needs two bytes KB1,KB2");
+                } else if (f.Ok()) {
+                    v.obdKeyByte1 = static_cast<uint8_t>(keys[0]);
+                    v.obdKeyByte2 = static_cast<uint8_t>(keys[1]);
+                }
+            }
         } else if (keyword == "ecu") {
             VehicleEcu e;
             e.line = line.number;

@@ -118,6 +118,26 @@
 //       A control number the control service (0xA5) accepts; busy = how many
 //       times it first answers negative 0x23 routineNotComplete (default 0);
 //       release = the value bytes that hand the actuator back (default 0s).
+//     obd canid= [mil] monitors=B,C,D vin= calid=ID,ID,... cvn=N,N,...
+//       The ECU answers the OBD-II services (SAE J1979) on the K-line and on
+//       CAN. canid: its ISO 15765-4 response id 0x7E8-0x7EF (default 0x7E8 for
+//       the engine, 0x7E9 for the transmission; the request id is 8 less).
+//       mil: the MIL is on. monitors: bytes B-D of PID 0x01 (default
+//       0x07,0x65,0x00; byte A is the MIL and the stored DTC count). vin: 17
+//       characters (digits and capitals without I, O, Q); calid: calibration
+//       ids of up to 16 characters; cvn: one 32-bit number per calid.
+//     obdpid pid= size= fill=
+//       A mode 0x01 PID the ECU supports: size data bytes (the J1979 length
+//       of a PID this reader knows; size= then only confirms it), initially
+//       fill, with the 'value' lines below it written over them (at= counts
+//       from the first data byte). The bitmaps 0x00, 0x20, ... and PID 0x01
+//       are computed and cannot be given.
+//     obdcodes stored=CODE,... pending=CODE,... permanent=CODE,...
+//       The J1979 DTCs of services 0x03, 0x07 and 0x0A (e.g. P0301); a clear
+//       (0x04) removes stored and pending codes and the freeze frame.
+//     obdfreeze dtc=CODE at=MS pids=PID,PID,...
+//       Freeze frame 0, stored by dtc: the listed obdpid PIDs as they were at
+//       simulation time MS.
 //
 // ---------------------------------------------------------------------------
 // Format of a vehicle file (.vehicle)
@@ -131,8 +151,12 @@
 //   the module's: its sim line replaces the module's (address, keys, p2, ...);
 //   a record replaces the values at the same offsets of the module's record of
 //   that lid (and may add values or records); a dtcs line replaces the stored
-//   DTCs; a ctrl replaces the module's ctrl of that number. Everything else
-//   (identification, freeze-frame function) stays the module's.
+//   DTCs; a ctrl replaces the module's ctrl of that number; obd, obdcodes and
+//   obdfreeze lines replace the module's, an obdpid the module's PID. Everything
+//   else (identification, freeze-frame function) stays the module's.
+//   vehicle ... obdkeys=KB1,KB2: the key bytes a five-baud initialisation of
+//   the OBD-II functional address 0x33 answers after 0x55 (default 0x08,0x08,
+//   ISO 9141-2; ISO 14230-4 uses e.g. 0xE9,0x8F).
 //
 // Errors: every parse function returns false and sets `error` to
 // "<file>:<line>: <message>"; it never throws and never crashes on bad input.
@@ -413,6 +437,39 @@ struct SimControl {
     std::array<uint8_t, 4> release{};
 };
 
+// The OBD-II (SAE J1979) side of a simulated ECU; each part's line is 0 when the block has
+// no such line (a test vehicle's overlay then keeps the module's part).
+struct SimObdHead {
+    int line = 0;
+    uint16_t canId = 0;
+    bool mil = false;
+    std::array<uint8_t, 3> monitors{0x07, 0x65, 0x00};
+    std::string vin;
+    std::vector<std::string> calIds;
+    std::vector<uint32_t> cvns;
+};
+
+struct SimObdCodes {
+    int line = 0;
+    std::vector<uint16_t> stored;
+    std::vector<uint16_t> pending;
+    std::vector<uint16_t> permanent;
+};
+
+struct SimObdFreeze {
+    int line = 0;
+    uint16_t dtc = 0;
+    uint32_t atMs = 0;
+    std::vector<uint8_t> pids;
+};
+
+struct SimObd {
+    SimObdHead head;
+    std::vector<SimRecord> pids;  // localId holds the PID
+    SimObdCodes codes;
+    SimObdFreeze freeze;
+};
+
 struct SimBlock {
     int line = 0;
     bool allVariants = false;
@@ -428,6 +485,7 @@ struct SimBlock {
     std::vector<SimDtc> dtcs;
     uint32_t dtcsPerFrame = 4;
     std::vector<SimControl> controls;
+    SimObd obd;
 };
 
 // The most DTC records one answer frame can carry (0x58, count, 3 bytes each, within 255 data bytes).
@@ -486,6 +544,8 @@ struct VehicleEcu {
 struct Vehicle {
     std::string path;
     std::string name;
+    uint8_t obdKeyByte1 = 0x08;
+    uint8_t obdKeyByte2 = 0x08;
     std::vector<VehicleEcu> ecus;  // at most one per system
 };
 
@@ -500,6 +560,9 @@ bool ParseDescriptionText(std::string_view text, const std::string& name, Vehicl
                           std::string* error);
 // Reads and parses a description file.
 bool ParseDescriptionFile(const std::string& path, VehicleDescription* out, std::string* error);
+
+// A mode 0x01 PID's data length in SAE J1979, or 0 for one this table does not know.
+uint32_t ObdPidLength(uint8_t pid);
 
 bool ParseVehicleText(std::string_view text, const std::string& name, Vehicle* out, std::string* error);
 bool ParseVehicleFile(const std::string& path, Vehicle* out, std::string* error);
