@@ -39,6 +39,12 @@ unsigned KLineHeader(const PASSTHRU_MSG& msg, ObdBus bus, std::uint32_t* source)
 
 }  // namespace
 
+ObdBus ObdBusOfProtocol(unsigned long protocolId) {
+    if (protocolId == ISO9141) return ObdBus::kIso9141;
+    if (protocolId == ISO15765) return ObdBus::kIso15765;
+    return ObdBus::kIso14230;
+}
+
 bool BuildObdRequest(PASSTHRU_MSG* msg, ObdBus bus, const std::uint8_t* data, unsigned length) {
     if (msg == nullptr) return false;
     std::memset(msg, 0, sizeof(*msg));
@@ -114,6 +120,17 @@ std::vector<std::vector<OBD_ANSWER>> GroupObdAnswersByEcu(const std::vector<OBD_
         groups[it->second].push_back(a);
     }
     return groups;
+}
+
+std::vector<OBD_ANSWER> ObdAnswersOf(ObdBus bus, const PASSTHRU_MSG& response,
+                                     const std::vector<PASSTHRU_MSG>& more) {
+    std::vector<OBD_ANSWER> answers;
+    OBD_ANSWER a;
+    if (ParseObdAnswer(response, bus, &a)) answers.push_back(a);
+    for (const PASSTHRU_MSG& m : more) {
+        if (ParseObdAnswer(m, bus, &a)) answers.push_back(a);
+    }
+    return answers;
 }
 
 std::string ObdEcuLabel(ObdBus bus, std::uint32_t ecu) {

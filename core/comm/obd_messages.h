@@ -39,6 +39,9 @@ inline constexpr std::uint8_t OBD_INFO_VIN = 0x02;
 inline constexpr std::uint8_t OBD_INFO_CALID = 0x04;
 inline constexpr std::uint8_t OBD_INFO_CVN = 0x06;
 
+// The OBD bus of a connected J2534 protocol (ISO9141, ISO15765; anything else ISO 14230).
+ObdBus ObdBusOfProtocol(unsigned long protocolId);
+
 // One ECU's answer without its bus frame.
 struct OBD_ANSWER {
     std::uint32_t nEcu = 0;          // K-line: the source address; CAN: the answer's identifier
@@ -57,6 +60,10 @@ bool ParseObdAnswer(const PASSTHRU_MSG& msg, ObdBus bus, OBD_ANSWER* answer);
 // The answers of several messages grouped by ECU, in the order the ECUs first
 // answered; unusable messages are skipped.
 std::vector<std::vector<OBD_ANSWER>> GroupObdAnswersByEcu(const std::vector<OBD_ANSWER>& answers);
+
+// Every message's answer of one transaction: the response and the answers collected after it.
+std::vector<OBD_ANSWER> ObdAnswersOf(ObdBus bus, const PASSTHRU_MSG& response,
+                                     const std::vector<PASSTHRU_MSG>& more);
 
 // How the ECU is named beside its values: "10" on the K-line, "7E8" on CAN.
 std::string ObdEcuLabel(ObdBus bus, std::uint32_t ecu);

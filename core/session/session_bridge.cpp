@@ -232,6 +232,7 @@ bool CSessionBridge::SelectSystem(std::uint32_t linkId) {
     // A list that fails to load stays empty; the system is selected all the same.
     Database->LoadDtcDefs(linkId, DtcDefs);
     Database->LoadDataItems(linkId, DataItems);
+    if (SystemId == SYSTEM_ID_OBD) KeepSupportedObdItems(DataItems, ObdSupportedPids);
     for (auto& item : DataItems) item.ApplyUnits(Units.data(), 4);
     Database->LoadFreezeFrameItems(linkId, FreezeFrameItems);
     for (auto& item : FreezeFrameItems) item.ApplyUnits(Units.data(), 4);
@@ -342,4 +343,10 @@ void CSessionBridge::ToggleSIUnit() {
 std::string CSessionBridge::GetSIKeyText() const {
     const char* key = SIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
     return Lookup ? Lookup(key) : std::string(key);
+}
+
+void KeepSupportedObdItems(std::vector<CCtrlDataListItem>& items, const std::bitset<256>& supported) {
+    std::erase_if(items, [&](const CCtrlDataListItem& item) {
+        return item.m_Request.code == REQ_OBD_CURRENT_DATA && !supported.test(item.m_Request.params[0]);
+    });
 }

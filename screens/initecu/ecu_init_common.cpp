@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/comm/obd_messages.h"
 #include "core/comm/request_builder.h"
 #include "core/session/form_base.h"
 #include "core/session/session_bridge.h"
@@ -122,7 +123,32 @@ void CEcuInitCommon::PostIdentify(const DIAG_SYSTEM& row) {
     // A row without a second identification request (generic OBD-II) sends one.
     const std::uint32_t count = row.ident2.code != 0 ? 2 : 1;
     Transaction = PT_TRANSACTION{3, count, 1000, 1000, 2, Requests, Responses};
+    if (row.nSystemId == SYSTEM_ID_OBD) {
+        ObdMore.clear();
+        ObdBitmapBase = 0;
+        bridge.ObdSupportedPids.reset();
+        Transaction.MoreAnswers = &ObdMore;
+    }
     bridge.PostTransaction(&Transaction, &Form);
+}
+
+bool CEcuInitCommon::ContinueObdBitmaps() {
+    CSessionBridge& bridge = Services.Bridge();
+    const ObdBus bus = ObdBusOfProtocol(bridge.GetProtocolId());
+    for (const OBD_ANSWER& answer : ObdAnswersOf(bus, Responses[0], ObdMore))
+        DecodeSupportedPids(answer.data, bridge.ObdSupportedPids);
+    const unsigned next = ObdBitmapBase + 0x20u;
+    // PID 0x20, 0x40, ... supported: the ECU has the bitmap of the next 32 PIDs.
+    if (next > 0xE0 || !bridge.ObdSupportedPids.test(next)) return false;
+    ObdBitmapBase = static_cast<std::uint8_t>(next);
+    ClearMessage(Requests[0]);
+    ClearMessage(Responses[0]);
+    ObdMore.clear();
+    BuildRequest(&Requests[0], REQ_OBD_CURRENT_DATA, &ObdBitmapBase, 0, 0, 0, bridge.GetRequestSession());
+    Transaction = PT_TRANSACTION{1, 1, 1000, 1000, 2, Requests, Responses};
+    Transaction.MoreAnswers = &ObdMore;
+    bridge.PostTransaction(&Transaction, &Form);
+    return true;
 }
 
 void CEcuInitCommon::PostStopCommunication() {

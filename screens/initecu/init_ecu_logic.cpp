@@ -78,11 +78,25 @@ void CInitEcuLogic::Identify(std::uint16_t keyBytes) {
 
 void CInitEcuLogic::OnTransactionDone(std::uint32_t result) {
     if (Form.CheckPendingClose()) return;
+    if (ReadingObdBitmaps) {
+        // A bitmap that no ECU answers ends the list; those read so far hold.
+        ReadingObdBitmaps = result == 0 && ContinueObdBitmaps();
+        if (!ReadingObdBitmaps) OpenIdentified();
+        return;
+    }
     if (result == 0 && !TakeIdents()) result = ERR_APP_UNEXPECTED_RESPONSE;
     if (result != 0) {
         Services.Bridge().LastError = result;
         return NextAttempt(result);
     }
+    if (Row->nSystemId == SYSTEM_ID_OBD && ContinueObdBitmaps()) {
+        ReadingObdBitmaps = true;
+        return;
+    }
+    OpenIdentified();
+}
+
+void CInitEcuLogic::OpenIdentified() {
     Services.CloseDialog();
     if (Services.OpenEcu(Ident1, Ident2)) Services.AskFrameNumber();
 }

@@ -9,6 +9,7 @@
 #define QUENTA_SCREENS_INITECU_INIT_ECU_LOGIC_H
 
 #include <cstdint>
+#include <vector>
 
 #include "core/comm/pass_thru_requests.h"
 #include "core/db/diag_system_table.h"
@@ -98,6 +99,9 @@ protected:
     bool TakeIdents();
     // Posts stopCommunication unless this screen already did; true when posted.
     virtual bool BeginStopCommunication() = 0;
+    // Generic OBD-II: merges the supported-PID answers of the last transaction into the
+    // session; true when they name a further bitmap, whose request is then posted.
+    bool ContinueObdBitmaps();
 
     CFormBase& Form;
     IInitEcuServices& Services;
@@ -112,6 +116,9 @@ protected:
     std::uint8_t Ident1[16]{};
     std::uint8_t Ident2[16]{};
     bool TimerRunning = false;
+    // The other ECUs' answers to a functional OBD request, and the last bitmap asked.
+    std::vector<PASSTHRU_MSG> ObdMore;
+    std::uint8_t ObdBitmapBase = 0;
 };
 
 // The initialisation of one system (form id = system id).
@@ -138,11 +145,13 @@ private:
     void NextAttempt(std::uint32_t status);
     void Identify(std::uint16_t keyBytes);
     void Fail(std::uint32_t status);
+    void OpenIdentified();
     bool BeginStopCommunication() override;
 
     const DIAG_SYSTEM* Row = nullptr;
     int EntryIndex = 0;
     int Pass = 0;
+    bool ReadingObdBitmaps = false;
     int Ticks = 0;
     bool Stopping = false;
     bool Reconnecting = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/comm/request_builder.h"
+#include "core/comm/result_code.h"
 #include "init_harness.h"
 #include "tests/support/kline.h"
 
@@ -34,8 +35,11 @@ TEST(ObdInitTest, FunctionalFastInitThenTheSupportedPidsIdentifyTheSystem) {
     h.comm.fake.SetChannelId(1);
     h.comm.fake.PushAnswer(ObdEcu(0x10, {0xC1, 0xEF, 0x8F}));
     h.comm.fake.PushAnswer(ObdEcu(0x10, kSupported));
-    // The transmission's answer to the same request is read and left behind.
+    // The transmission's answer to the same request counts as well.
     h.comm.fake.PushAnswer(ObdEcu(0x18, {0x41, 0x00, 0x80, 0x00, 0x00, 0x00}));
+    h.comm.fake.PushReadStatus(ERR_BUFFER_EMPTY);
+    // PID 0x20 is set: the next bitmap follows; it names 0x21 and 0x33 and no further bitmap.
+    h.comm.fake.PushAnswer(ObdEcu(0x10, {0x41, 0x20, 0x80, 0x00, 0x20, 0x00}));
     ASSERT_TRUE(h.logic.Open(SYSTEM_ID_OBD));
     h.Pump();
     EXPECT_EQ(h.Calls(kTraffic), (std::vector<std::string>{
@@ -43,7 +47,13 @@ TEST(ObdInitTest, FunctionalFastInitThenTheSupportedPidsIdentifyTheSystem) {
                                      "PassThruIoctl 1 0x2 {0xA=110,0xC=10}",
                                      "PassThruIoctl 1 0x5 [C1 33 F1 81 66]",
                                      "PassThruWriteMsgs 1 [C2 33 F1 01 00 E7] 1000",
+                                     "PassThruWriteMsgs 1 [C2 33 F1 01 20 07] 1000",
                                  }));
+    std::vector<unsigned> supported;
+    for (unsigned pid = 0; pid < 256; ++pid)
+        if (h.bridge.ObdSupportedPids.test(pid)) supported.push_back(pid);
+    EXPECT_EQ(supported, (std::vector<unsigned>{0x01, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0C, 0x0D, 0x0E, 0x0F,
+                                                0x10, 0x11, 0x13, 0x15, 0x1C, 0x1F, 0x20, 0x21, 0x33}));
     EXPECT_EQ(h.bridge.EcuAddress, 0x33);
     EXPECT_EQ(h.bridge.HeaderFlags, 0x8FEF | HEADER_FUNCTIONAL);
     EXPECT_EQ(Opened(h), std::string("GENERIC-OBD-II\0\0", 16));
@@ -56,7 +66,7 @@ TEST(ObdInitTest, WithoutAFastInitAnswerIso9141ComesOnAChannelOfItsOwn) {
     h.comm.fake.SetChannelId(1);
     h.comm.fake.PushAnswer(ObdEcu(0x10, {0x7F, 0x81, 0x11}));  // refused
     h.comm.fake.SetKeyBytes(0x08, 0x08);
-    h.comm.fake.PushAnswer(Iso9141Answer(0x10, kSupported));
+    h.comm.fake.PushAnswer(Iso9141Answer(0x10, {0x41, 0x00, 0xBE, 0x1F, 0xA8, 0x12}));
     ASSERT_TRUE(h.logic.Open(SYSTEM_ID_OBD));
     h.Pump();
     h.FireTimer(8);
@@ -73,6 +83,19 @@ TEST(ObdInitTest, WithoutAFastInitAnswerIso9141ComesOnAChannelOfItsOwn) {
     EXPECT_EQ(h.bridge.HeaderFlags, HEADER_ISO9141);
     EXPECT_EQ(h.bridge.GetProtocolId(), static_cast<unsigned long>(ISO9141));
     EXPECT_EQ(Opened(h), std::string("GENERIC-OBD-II\0\0", 16));
+}
+
+TEST(ObdInitTest, ABitmapNoEcuAnswersEndsTheListWithoutFailing) {
+    Harness h;
+    h.comm.fake.SetChannelId(1);
+    h.comm.fake.PushAnswer(ObdEcu(0x10, {0xC1, 0xEF, 0x8F}));
+    h.comm.fake.PushAnswer(ObdEcu(0x10, {0x41, 0x00, 0x80, 0x00, 0x00, 0x01}));
+    ASSERT_TRUE(h.logic.Open(SYSTEM_ID_OBD));
+    h.Pump();
+    EXPECT_TRUE(h.Saw("open ecu"));
+    EXPECT_TRUE(h.bridge.ObdSupportedPids.test(0x01));
+    EXPECT_TRUE(h.bridge.ObdSupportedPids.test(0x20));
+    EXPECT_EQ(h.bridge.ObdSupportedPids.count(), 2u);
 }
 
 TEST(ObdInitTest, AnAnswerThatIsNoSupportedPidAnswerIdentifiesNothing) {
