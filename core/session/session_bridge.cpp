@@ -278,7 +278,9 @@ DTC_TEXT CSessionBridge::GetDtcText(std::uint16_t code, std::uint8_t status) con
     if (it != DtcDefs.end())
         t.Description.assign(it->m_szText, strnlen(it->m_szText, sizeof it->m_szText));
     else
-        t.Description = Lookup ? Lookup("IDL_RES_DTC_UNDEFINED") : std::string();
+        t.Description = Lookup ? Lookup(SystemId == SYSTEM_ID_OBD ? "IDL_OBD_DTC_NO_DESCRIPTION"
+                                                                  : "IDL_RES_DTC_UNDEFINED")
+                               : std::string();
     return t;
 }
 
