@@ -718,12 +718,12 @@ TEST_F(ObdModule, FormulasGiveTheStandardValues) {
     }
 }
 
-TEST_F(ObdModule, MilAndConfirmedCodeCountShareTheFirstByte) {
+TEST_F(ObdModule, TheMilIsBitSevenOfTheFirstMonitorStatusByte) {
     const auto items = ItemsOf(0x01);
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0]->convKind, DB_CONV_BIT_FIRST + 7) << "MIL: bit 7";
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->byteOffset, 0u);
+    EXPECT_EQ(items[0]->convKind, DB_CONV_BIT_FIRST + 7);
     EXPECT_NE(items[0]->stateListId, 0u);
-    EXPECT_EQ(items[1]->bitMask, 0x7Fu) << "the count: bits 0-6";
 }
 
 TEST_F(ObdModule, EveryKeyHasAnEnglishTextAndEveryCodeADescription) {

@@ -34,6 +34,12 @@ bool ParseKLine(const std::string& line, const std::string& kind, std::vector<st
         bytes.push_back(static_cast<std::uint8_t>(std::stoul(w, nullptr, 16)));
     }
     if (bytes.size() < 3) return false;
+    // The ISO 9141-2 OBD-II header (68 6A F1 / 48 6B <ecu>) carries no length: the data end at the checksum.
+    if ((bytes[0] == 0x68 && bytes[1] == 0x6A) || (bytes[0] == 0x48 && bytes[1] == 0x6B)) {
+        if (bytes.size() < 5) return false;
+        data.assign(bytes.begin() + 3, bytes.end() - 1);
+        return true;
+    }
     // Format byte with addresses; a length of 0 in it means a separate length byte.
     std::size_t header = 3;
     std::size_t length = bytes[0] & 0x3F;
