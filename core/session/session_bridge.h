@@ -155,6 +155,10 @@ public:
     // Generic OBD-II: the PIDs the vehicle's ECUs named in their bitmaps; SelectSystem offers
     // only their items.
     std::bitset<256> ObdSupportedPids;
+    // Generic OBD-II vehicle information of the session: the VIN, and per ECU "<address>: <value>".
+    std::string ObdVin;
+    std::vector<std::string> ObdCalibrationIds;
+    std::vector<std::string> ObdCvns;
 
 private:
     void Post(std::uint32_t message, void* request, CFormBase* form);

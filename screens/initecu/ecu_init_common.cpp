@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "core/comm/obd_messages.h"
@@ -146,6 +147,49 @@ bool CEcuInitCommon::ContinueObdBitmaps() {
     ObdMore.clear();
     BuildRequest(&Requests[0], REQ_OBD_CURRENT_DATA, &ObdBitmapBase, 0, 0, 0, bridge.GetRequestSession());
     Transaction = PT_TRANSACTION{1, 1, 1000, 1000, 2, Requests, Responses};
+    Transaction.MoreAnswers = &ObdMore;
+    bridge.PostTransaction(&Transaction, &Form);
+    return true;
+}
+
+bool CEcuInitCommon::ContinueObdInfo(bool answered) {
+    static constexpr std::uint8_t kInfoTypes[] = {OBD_INFO_VIN, OBD_INFO_CALID, OBD_INFO_CVN};
+    CSessionBridge& bridge = Services.Bridge();
+    if (ObdInfoStep < 0) {
+        bridge.ObdVin.clear();
+        bridge.ObdCalibrationIds.clear();
+        bridge.ObdCvns.clear();
+    } else if (answered) {
+        const ObdBus bus = ObdBusOfProtocol(bridge.GetProtocolId());
+        const std::uint8_t type = kInfoTypes[ObdInfoStep];
+        for (const auto& ecu : GroupObdAnswersByEcu(ObdAnswersOf(bus, Responses[0], ObdMore))) {
+            std::vector<std::uint8_t> bytes;
+            if (!CollectObdInfo(bus, type, ecu, bytes)) continue;
+            const std::string label = ObdEcuLabel(bus, ecu.front().nEcu) + ": ";
+            if (type == OBD_INFO_VIN && bridge.ObdVin.empty()) bridge.ObdVin = ObdVinText(bytes);
+            if (type == OBD_INFO_CALID) {
+                for (const std::string& id : ObdCalibrationIds(bytes)) {
+                    if (bridge.ObdCalibrationIds.empty())
+                        std::memcpy(Ident2, id.data(), std::min<std::size_t>(id.size(), 16));
+                    bridge.ObdCalibrationIds.push_back(label + id);
+                }
+            }
+            if (type == OBD_INFO_CVN) {
+                for (const std::string& cvn : ObdCvnTexts(bytes)) bridge.ObdCvns.push_back(label + cvn);
+            }
+        }
+    }
+    if (++ObdInfoStep >= static_cast<int>(sizeof kInfoTypes)) {
+        ObdInfoStep = -1;
+        return false;
+    }
+    ClearMessage(Requests[0]);
+    ClearMessage(Responses[0]);
+    ObdMore.clear();
+    BuildRequest(&Requests[0], REQ_OBD_VEHICLE_INFO, &kInfoTypes[ObdInfoStep], 0, 0, 0,
+                 bridge.GetRequestSession());
+    // An ECU without the information stays silent: one attempt is enough.
+    Transaction = PT_TRANSACTION{0, 1, 1000, 1000, 2, Requests, Responses};
     Transaction.MoreAnswers = &ObdMore;
     bridge.PostTransaction(&Transaction, &Form);
     return true;

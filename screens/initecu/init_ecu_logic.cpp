@@ -81,7 +81,12 @@ void CInitEcuLogic::OnTransactionDone(std::uint32_t result) {
     if (ReadingObdBitmaps) {
         // A bitmap that no ECU answers ends the list; those read so far hold.
         ReadingObdBitmaps = result == 0 && ContinueObdBitmaps();
-        if (!ReadingObdBitmaps) OpenIdentified();
+        if (!ReadingObdBitmaps) ReadingObdInfo = ContinueObdInfo(false);
+        return;
+    }
+    if (ReadingObdInfo) {
+        ReadingObdInfo = ContinueObdInfo(result == 0);
+        if (!ReadingObdInfo) OpenIdentified();
         return;
     }
     if (result == 0 && !TakeIdents()) result = ERR_APP_UNEXPECTED_RESPONSE;
@@ -89,14 +94,17 @@ void CInitEcuLogic::OnTransactionDone(std::uint32_t result) {
         Services.Bridge().LastError = result;
         return NextAttempt(result);
     }
-    if (Row->nSystemId == SYSTEM_ID_OBD && ContinueObdBitmaps()) {
-        ReadingObdBitmaps = true;
+    if (Row->nSystemId == SYSTEM_ID_OBD) {
+        ReadingObdBitmaps = ContinueObdBitmaps();
+        if (!ReadingObdBitmaps) ReadingObdInfo = ContinueObdInfo(false);
         return;
     }
     OpenIdentified();
 }
 
 void CInitEcuLogic::OpenIdentified() {
+    if (!Services.Bridge().ObdVin.empty() && Row->nSystemId == SYSTEM_ID_OBD)
+        Services.OfferVin(Services.Bridge().ObdVin);
     Services.CloseDialog();
     if (Services.OpenEcu(Ident1, Ident2)) Services.AskFrameNumber();
 }

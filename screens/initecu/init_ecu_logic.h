@@ -9,6 +9,7 @@
 #define QUENTA_SCREENS_INITECU_INIT_ECU_LOGIC_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/comm/pass_thru_requests.h"
@@ -44,6 +45,8 @@ public:
     virtual bool EnableSystemMenuItem(std::uint32_t systemId) = 0;
     virtual std::uint32_t GetAvailableItems() = 0;
     virtual void SaveSystemSettings() = 0;
+    // Generic OBD-II: the VIN the vehicle reported, offered as the frame number.
+    virtual void OfferVin(const std::string& vin) { (void)vin; }
 };
 
 // Request records and buffers of one screen; at most one request is
@@ -102,6 +105,10 @@ protected:
     // Generic OBD-II: merges the supported-PID answers of the last transaction into the
     // session; true when they name a further bitmap, whose request is then posted.
     bool ContinueObdBitmaps();
+    // Generic OBD-II vehicle information (VIN, calibration ids, CVNs), one type a
+    // transaction: takes the last answers (none when `answered` is false) and posts the
+    // next type; false when all are read. The first calibration id becomes Ident2.
+    bool ContinueObdInfo(bool answered);
 
     CFormBase& Form;
     IInitEcuServices& Services;
@@ -119,6 +126,7 @@ protected:
     // The other ECUs' answers to a functional OBD request, and the last bitmap asked.
     std::vector<PASSTHRU_MSG> ObdMore;
     std::uint8_t ObdBitmapBase = 0;
+    int ObdInfoStep = -1;
 };
 
 // The initialisation of one system (form id = system id).
@@ -152,6 +160,7 @@ private:
     int EntryIndex = 0;
     int Pass = 0;
     bool ReadingObdBitmaps = false;
+    bool ReadingObdInfo = false;
     int Ticks = 0;
     bool Stopping = false;
     bool Reconnecting = false;

@@ -48,6 +48,10 @@ TEST(ObdInitTest, FunctionalFastInitThenTheSupportedPidsIdentifyTheSystem) {
                                      "PassThruIoctl 1 0x5 [C1 33 F1 81 66]",
                                      "PassThruWriteMsgs 1 [C2 33 F1 01 00 E7] 1000",
                                      "PassThruWriteMsgs 1 [C2 33 F1 01 20 07] 1000",
+                                     // Vehicle information: VIN, calibration ids, CVNs; unanswered here.
+                                     "PassThruWriteMsgs 1 [C2 33 F1 09 02 F1] 1000",
+                                     "PassThruWriteMsgs 1 [C2 33 F1 09 04 F3] 1000",
+                                     "PassThruWriteMsgs 1 [C2 33 F1 09 06 F5] 1000",
                                  }));
     std::vector<unsigned> supported;
     for (unsigned pid = 0; pid < 256; ++pid)
@@ -78,11 +82,52 @@ TEST(ObdInitTest, WithoutAFastInitAnswerIso9141ComesOnAChannelOfItsOwn) {
     EXPECT_EQ(calls[4], "PassThruConnect 3 0x0");
     EXPECT_EQ(calls[5], "PassThruIoctl 1 0x2 {0xA=110,0xC=10}");
     EXPECT_EQ(calls[6], "PassThruIoctl 1 0x4 [33]");
-    ASSERT_EQ(calls.size(), 8u);
+    ASSERT_EQ(calls.size(), 11u);
     EXPECT_EQ(calls[7], "PassThruWriteMsgs 1 [68 6A F1 01 00 C4] 1000");
+    EXPECT_EQ(calls[8], "PassThruWriteMsgs 1 [68 6A F1 09 02 CE] 1000");
     EXPECT_EQ(h.bridge.HeaderFlags, HEADER_ISO9141);
     EXPECT_EQ(h.bridge.GetProtocolId(), static_cast<unsigned long>(ISO9141));
     EXPECT_EQ(Opened(h), std::string("GENERIC-OBD-II\0\0", 16));
+}
+
+// The K-line form: numbered messages of four bytes each.
+std::vector<std::vector<std::uint8_t>> InfoMessages(std::uint8_t ecu, std::uint8_t type,
+                                                    std::vector<std::uint8_t> bytes) {
+    std::vector<std::vector<std::uint8_t>> messages;
+    for (std::size_t at = 0, n = 1; at < bytes.size(); at += 4, ++n) {
+        std::vector<std::uint8_t> data = {0x49, type, static_cast<std::uint8_t>(n)};
+        data.insert(data.end(), bytes.begin() + static_cast<long>(at),
+                    bytes.begin() + static_cast<long>(at + 4));
+        messages.push_back(ObdEcu(ecu, data));
+    }
+    return messages;
+}
+
+TEST(ObdInitTest, VinCalibrationIdsAndCvnsOfEveryEcu) {
+    Harness h;
+    h.comm.fake.SetChannelId(1);
+    h.comm.fake.PushAnswer(ObdEcu(0x12, {0xC1, 0xEF, 0x8F}));
+    h.comm.fake.PushAnswer(ObdEcu(0x12, {0x41, 0x00, 0x80, 0x00, 0x00, 0x00}));
+    h.comm.fake.PushReadStatus(ERR_BUFFER_EMPTY);
+    const std::string vin = "WKTDEM0ENG1N00042";
+    std::vector<std::uint8_t> vinBytes(3, 0x00);
+    vinBytes.insert(vinBytes.end(), vin.begin(), vin.end());
+    for (const auto& m : InfoMessages(0x12, 0x02, vinBytes)) h.comm.fake.PushAnswer(m);
+    h.comm.fake.PushReadStatus(ERR_BUFFER_EMPTY);
+    const std::string cal1 = "KRMX0000DEMO0001", cal2 = "KRMX1000DEMO0001";
+    for (const auto& m : InfoMessages(0x12, 0x04, {cal1.begin(), cal1.end()})) h.comm.fake.PushAnswer(m);
+    for (const auto& m : InfoMessages(0x19, 0x04, {cal2.begin(), cal2.end()})) h.comm.fake.PushAnswer(m);
+    h.comm.fake.PushReadStatus(ERR_BUFFER_EMPTY);
+    for (const auto& m : InfoMessages(0x12, 0x06, {0x5E, 0xC0, 0xA1, 0xF3})) h.comm.fake.PushAnswer(m);
+    h.comm.fake.PushReadStatus(ERR_BUFFER_EMPTY);
+    ASSERT_TRUE(h.logic.Open(SYSTEM_ID_OBD));
+    h.Pump();
+    EXPECT_EQ(h.bridge.ObdVin, vin);
+    EXPECT_EQ(h.bridge.ObdCalibrationIds, (std::vector<std::string>{"12: " + cal1, "19: " + cal2}));
+    EXPECT_EQ(h.bridge.ObdCvns, std::vector<std::string>{"12: 5EC0A1F3"});
+    // The first calibration id is the identification printed and saved beside the system.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.opened2), 16), cal1);
+    EXPECT_TRUE(h.Saw("open ecu"));
 }
 
 TEST(ObdInitTest, ABitmapNoEcuAnswersEndsTheListWithoutFailing) {
