@@ -330,37 +330,36 @@ TEST(ObdRequestTable, WhoMayAnswerARequest) {
     EXPECT_FALSE(AnswerAddressedToRequest(iso9141, Msg(fromEngine)));
 }
 
-// A functional request on the thread: the first answer in the response, the
-// other ECUs' answers and further messages collected after it.
-TEST(ObdTransaction, CollectsTheAnswersOfEveryEcu) {
+// One functional stored-DTC request on the thread, its further answers collected.
+class ObdTransaction : public ::testing::Test {
+protected:
+    std::uint32_t Run() {
+        BuildRequest(&request, REQ_OBD_STORED_DTC, nullptr, 0xF1, 0x33,
+                     HEADER_LENGTH_IN_FORMAT | HEADER_FUNCTIONAL, REQUEST_SESSION{});
+        transaction.MsgCount = 1;
+        transaction.Requests = &request;
+        transaction.Responses = &response;
+        transaction.MoreAnswers = &more;
+        transaction.CollectTimeout = 50;
+        return h.Run(WM_PT_TRANSACT, &transaction);
+    }
     ThreadHarness h;
+    PASSTHRU_MSG request{}, response{};
+    PT_TRANSACTION transaction;
+    std::vector<PASSTHRU_MSG> more;
+};
+
+// The first answer in the response, the other ECUs' answers and further messages after it.
+TEST_F(ObdTransaction, CollectsTheAnswersOfEveryEcu) {
     ASSERT_TRUE(h.opened);
-    PASSTHRU_MSG request;
-    BuildRequest(&request, REQ_OBD_STORED_DTC, nullptr, 0xF1, 0x33,
-                 HEADER_LENGTH_IN_FORMAT | HEADER_FUNCTIONAL, REQUEST_SESSION{});
-    h.fake.PushAnswer(MsgBytes(request), TX_MSG_TYPE);  // the echo
+    h.fake.PushAnswer(testkline::WithSum({0xC1, 0x33, 0xF1, 0x03}), TX_MSG_TYPE);  // the echo
     h.fake.PushAnswer(Kwp(0x10, {0x43, 0x01, 0x05, 0x01, 0x71, 0x03, 0x00}));
     h.fake.PushAnswer(Kwp(0x10, {0x43, 0x01, 0x33, 0x00, 0x00, 0x00, 0x00}));
     h.fake.PushAnswer(Kwp(0x18, {0x41, 0x0D, 0x00}));  // another service: not this request's answer
     h.fake.PushAnswer(Kwp(0x18, {0x43, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00}));
-    std::vector<PASSTHRU_MSG> more;
-    PASSTHRU_MSG response;
-    PT_TRANSACTION transaction;
-    transaction.MsgCount = 1;
-    transaction.Requests = &request;
-    transaction.Responses = &response;
-    transaction.MoreAnswers = &more;
-    transaction.CollectTimeout = 50;
-    ASSERT_EQ(h.Run(WM_PT_TRANSACT, &transaction), 0u);
+    ASSERT_EQ(Run(), 0u);
 
-    std::vector<OBD_ANSWER> answers(1);
-    ASSERT_TRUE(ParseObdAnswer(response, ObdBus::kIso14230, &answers[0]));
-    for (const PASSTHRU_MSG& m : more) {
-        OBD_ANSWER a;
-        ASSERT_TRUE(ParseObdAnswer(m, ObdBus::kIso14230, &a));
-        answers.push_back(a);
-    }
-    const auto groups = GroupObdAnswersByEcu(answers);
+    const auto groups = GroupObdAnswersByEcu(ObdAnswersOf(ObdBus::kIso14230, response, more));
     ASSERT_EQ(groups.size(), 2u);
     std::vector<std::uint16_t> all, codes;
     for (const OBD_ANSWER& a : groups[0]) {
@@ -372,28 +371,16 @@ TEST(ObdTransaction, CollectsTheAnswersOfEveryEcu) {
     EXPECT_EQ(groups[1][0].nEcu, 0x18u);
 }
 
-TEST(ObdTransaction, EndlessAnswersAreBounded) {
-    ThreadHarness h;
+TEST_F(ObdTransaction, EndlessAnswersAreBounded) {
     ASSERT_TRUE(h.opened);
-    PASSTHRU_MSG request;
-    BuildRequest(&request, REQ_OBD_STORED_DTC, nullptr, 0xF1, 0x33,
-                 HEADER_LENGTH_IN_FORMAT | HEADER_FUNCTIONAL, REQUEST_SESSION{});
     h.fake.SetIdleAnswer(Kwp(0x10, {0x43, 0x01, 0x05, 0x00, 0x00, 0x00, 0x00}));
-    std::vector<PASSTHRU_MSG> more;
-    PASSTHRU_MSG response;
-    PT_TRANSACTION transaction;
-    transaction.MsgCount = 1;
-    transaction.Requests = &request;
-    transaction.Responses = &response;
-    transaction.MoreAnswers = &more;
-    transaction.CollectTimeout = 50;
-    ASSERT_EQ(h.Run(WM_PT_TRANSACT, &transaction), 0u);
+    ASSERT_EQ(Run(), 0u);
     EXPECT_EQ(more.size(), CPassThruThread::kMaxMoreAnswers);
 }
 
 // Without a place for them, the other ECUs' answers are still read, so the next
 // request's answer is its own.
-TEST(ObdTransaction, LeftOverAnswersNeverAnswerTheNextRequest) {
+TEST(ObdTransactions, LeftOverAnswersNeverAnswerTheNextRequest) {
     ThreadHarness h;
     ASSERT_TRUE(h.opened);
     PASSTHRU_MSG requests[2], responses[2];

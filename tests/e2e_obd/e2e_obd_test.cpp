@@ -18,10 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kToObd = Await(testevent::kMainMenuOpened) +
-                           ";click:Start diagnosis;click:Generic OBD-II;" + Await(testevent::kEcuOpened) +
-                           ";" + Await(testevent::kFrameNumberAsked) + ";awaitdialog;dialog-cancel;" +
-                           Await(testevent::kFrameNumberKept);
+// To the diagnosis menu; the frame-number question comes with the VIN the vehicle reported,
+// which is taken (OK) or left (cancel).
+std::string ToObd(bool takeTheVin) {
+    return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Generic OBD-II;" +
+           Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) + ";awaitdialog;" +
+           (takeTheVin ? "dialog-ok;" + Await(testevent::FrameNumber("WKTDEM0ENG1N00042"))
+                       : "dialog-cancel;" + Await(testevent::kFrameNumberKept));
+}
 
 // The MIL test vehicle: the engine (12) stores P0301 and P0420, P0171 is pending and both
 // stored codes are permanent; the transmission (19) stores P0700, permanent, with P0750 pending.
@@ -32,31 +36,12 @@ constexpr const char* kMilList =
 constexpr const char* kClearedList =
     "dtc list [Stored (none)] [Pending (none)] [Permanent (3)] P0301 (12) P0420 (12) P0700 (19)";
 
-// Raw channel values per item id of the "datalist sample" events.
-std::vector<std::map<std::uint32_t, std::uint32_t>> Samples(const e2e::QuentaRun& run) {
-    std::vector<std::map<std::uint32_t, std::uint32_t>> samples;
-    for (const std::string& line : run.Starting(testevent::kDataListSample)) {
-        std::istringstream words(line.substr(std::string(testevent::kDataListSample).size()));
-        std::uint32_t number = 0, time = 0, flags = 0;
-        words >> number >> time >> std::hex >> flags;
-        std::map<std::uint32_t, std::uint32_t> values;
-        for (std::string w; words >> w;) {
-            const std::size_t eq = w.find('=');
-            if (eq == std::string::npos) continue;
-            values[static_cast<std::uint32_t>(std::stoul(w.substr(0, eq), nullptr, 16))] =
-                static_cast<std::uint32_t>(std::stoul(w.substr(eq + 1), nullptr, 16));
-        }
-        samples.push_back(values);
-    }
-    return samples;
-}
-
 class ObdE2E : public e2e::ProgramTest {
 protected:
     // The whole walk: data list, DTC list, clear, the re-read list.
-    e2e::QuentaRun Walk(const std::string& bus) {
+    e2e::QuentaRun Walk(const std::string& bus, bool takeTheVin) {
         const std::string actions =
-            kToObd + ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
+            ToObd(takeTheVin) + ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
             Await(testevent::DataListSample(5)) + ";settle;shot:" + Artifact("obd_" + bus + "_datalist.png") +
             ";key:F12;settle;click:DTC;" + Await(testevent::kDtcList) +
             ";settle;shot:" + Artifact("obd_" + bus + "_dtc.png") + ";key:F2;" +
@@ -70,7 +55,7 @@ protected:
         // The PIDs the two ECUs' bitmaps name, as far as the module has items for them.
         EXPECT_TRUE(r.Has(testevent::DataListOpened(32))) << r.Output;
         // Every sampled raw value is one the ECUs sent for its PID.
-        const auto samples = Samples(r);
+        const auto samples = e2e::DataListSamples(r);
         ASSERT_GE(samples.size(), 5u) << r.Output;
         const std::map<std::uint32_t, std::pair<std::uint8_t, std::size_t>> kItems = {
             {0x10000C, {0x0C, 2}},  // engine speed
@@ -89,7 +74,8 @@ protected:
             for (const auto& sample : samples) {
                 const auto it = sample.find(id);
                 if (it == sample.end()) continue;
-                EXPECT_TRUE(sent.count(it->second)) << std::hex << id << " " << it->second << " of " << sent.size();
+                EXPECT_TRUE(sent.count(it->second))
+                    << std::hex << id << " " << it->second << " of " << sent.size();
                 ++checked;
             }
         }
@@ -106,8 +92,10 @@ protected:
 TEST_F(ObdE2E, Iso14230FunctionalSession) {
     StartBox(e2e::FixtureVehicleArgs("obd-mil"));
     e2e::CWatchdog watchdog(&box_, 400);
-    const e2e::QuentaRun r = Walk("iso14230");
+    const e2e::QuentaRun r = Walk("iso14230", true);
     ExpectTheWalk(r);
+    // The VIN the engine reported (09 02) became the frame number.
+    EXPECT_TRUE(r.Has(testevent::FrameNumber("WKTDEM0ENG1N00042"))) << r.Output;
     // The functional fast initialisation and the supported-PID requests on the wire.
     EXPECT_GE(e2e::LoggedRequests(box_, {0x01, 0x00}), 1u);
     EXPECT_GE(e2e::LoggedRequests(box_, {0x01, 0x20}), 1u);
@@ -119,7 +107,7 @@ TEST_F(ObdE2E, Iso9141WhenNoEcuAnswersTheFastInitialisation) {
     args.insert(args.end(), {"--ecu-rule", "81,silence,count=0"});
     StartBox(args);
     e2e::CWatchdog watchdog(&box_, 600);
-    const e2e::QuentaRun r = Walk("iso9141");
+    const e2e::QuentaRun r = Walk("iso9141", false);
     ExpectTheWalk(r);
 }
 

@@ -12,21 +12,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class RecordingList : public IDtcListView {
-public:
-    void SetRows(int groupCount, const LIST_GROUP* groups) override {
-        std::string text;
-        for (int g = 0; g < groupCount; ++g) {
-            if (!text.empty()) text += " ";
-            text += "[" + std::string(groups[g].title) + "]";
-            for (int r = 0; r < groups[g].rowCount; ++r)
-                text += std::string(" ") + groups[g].rows[r].texts[0] + "=" + groups[g].rows[r].texts[1];
-        }
-        Shown.push_back(text);
-    }
-    std::vector<std::string> Shown;
-};
-
 PASSTHRU_MSG FromEcu(std::uint8_t ecu, const Bytes& data) {
     Bytes bytes = {static_cast<std::uint8_t>(0x80 | data.size()), 0xF1, ecu};
     bytes.insert(bytes.end(), data.begin(), data.end());
@@ -81,10 +66,11 @@ TEST_F(ObdDtcScreen, TheThreeKindsOfEveryEcuInOneList) {
         {FromEcu(0x12, {0x4A, 0x04, 0x20, 0x03, 0x01, 0, 0}), FromEcu(0x19, {0x4A, 0x07, 0x00, 0, 0, 0, 0})});
     EXPECT_EQ(requests_, (std::vector<Bytes>{{0x03}, {0x07}, {0x0A}}));
     ASSERT_EQ(list_.Shown.size(), 1u);
-    EXPECT_EQ(list_.Shown[0],
-              "[Stored (3)] P0301 (12)=text of P0301 P0420 (12)=text of P0420 P0700 (19)=text of P0700 "
-              "[Pending (2)] P0171 (12)=text of P0171 P0750 (19)=text of P0750 "
-              "[Permanent (3)] P0301 (12)=text of P0301 P0420 (12)=text of P0420 P0700 (19)=text of P0700");
+    EXPECT_EQ(
+        list_.Shown[0],
+        "[Stored (3)] P0301 (12)=text of P0301 P0420 (12)=text of P0420 P0700 (19)=text of P0700 #1 "
+        "[Pending (2)] P0171 (12)=text of P0171 P0750 (19)=text of P0750 #2 "
+        "[Permanent (3)] P0301 (12)=text of P0301 P0420 (12)=text of P0420 P0700 (19)=text of P0700 #4");
     // Polling goes on with the stored codes.
     EXPECT_EQ(RequestData(*logic_.Transaction().Requests), Bytes{0x03});
 }
@@ -94,7 +80,8 @@ TEST_F(ObdDtcScreen, SilenceOnPendingOrPermanentIsNoCodesButSilenceOnStoredFails
     Reply({}, ERR_TIMEOUT);
     Reply({}, ERR_TIMEOUT);
     ASSERT_EQ(list_.Shown.size(), 1u);
-    EXPECT_EQ(list_.Shown[0], "[Stored (1)] P0105 (12)=text of P0105 [Pending (none)] [Permanent (none)]");
+    EXPECT_EQ(list_.Shown[0],
+              "[Stored (1)] P0105 (12)=text of P0105 #1 [Pending (none)] #2 [Permanent (none)] #4");
     host_.Take();
     Reply({}, ERR_TIMEOUT);
     char error[32];
@@ -112,7 +99,7 @@ TEST_F(ObdDtcScreen, AnUnchangedCycleIsNotRedrawnAndAClearedCodeIs) {
     EXPECT_EQ(list_.Shown.size(), 1u);
     Cycle({FromEcu(0x12, {0x43, 0, 0, 0, 0, 0, 0})}, none, permanent);
     ASSERT_EQ(list_.Shown.size(), 2u);
-    EXPECT_EQ(list_.Shown[1], "[Stored (none)] [Pending (none)] [Permanent (none)]");
+    EXPECT_EQ(list_.Shown[1], "[Stored (none)] #1 [Pending (none)] #2 [Permanent (none)] #4");
 }
 
 TEST_F(ObdDtcScreen, F2InTheMiddleOfACycleStartsTheNextOneAfresh) {
@@ -125,7 +112,7 @@ TEST_F(ObdDtcScreen, F2InTheMiddleOfACycleStartsTheNextOneAfresh) {
     Cycle({FromEcu(0x12, {0x43, 0, 0, 0, 0, 0, 0})}, {FromEcu(0x12, {0x47, 0, 0, 0, 0, 0, 0})},
           {FromEcu(0x12, {0x4A, 0, 0, 0, 0, 0, 0})});
     ASSERT_EQ(list_.Shown.size(), 1u);
-    EXPECT_EQ(list_.Shown[0], "[Stored (none)] [Pending (none)] [Permanent (none)]");
+    EXPECT_EQ(list_.Shown[0], "[Stored (none)] #1 [Pending (none)] #2 [Permanent (none)] #4");
 }
 
 }  // namespace

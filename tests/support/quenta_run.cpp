@@ -112,7 +112,8 @@ bool HasToolkitWarnings(const QuentaRun& run) {
 std::string EndProblems(const QuentaRun& run) {
     std::string problems;
     if (run.ExitCode != 0) problems += "exit code " + std::to_string(run.ExitCode) + "; ";
-    for (const char* text : {"await timed out", testevent::kNoWindow, "ERROR: AddressSanitizer", "runtime error"})
+    for (const char* text :
+         {"await timed out", testevent::kNoWindow, "ERROR: AddressSanitizer", "runtime error"})
         if (run.Has(text)) problems += std::string(text) + "; ";
     if (HasToolkitWarnings(run)) problems += "toolkit warnings; ";
     return problems;
@@ -159,6 +160,24 @@ std::string ToEngineDataList() {
            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
            ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
            Await(testevent::kDataListOpened);
+}
+
+std::vector<std::map<std::uint32_t, std::uint32_t>> DataListSamples(const QuentaRun& run) {
+    std::vector<std::map<std::uint32_t, std::uint32_t>> samples;
+    for (const std::string& line : run.Starting(testevent::kDataListSample)) {
+        std::istringstream words(line.substr(std::string(testevent::kDataListSample).size()));
+        std::uint32_t number = 0, time = 0, flags = 0;
+        words >> number >> time >> std::hex >> flags;
+        std::map<std::uint32_t, std::uint32_t> values;
+        for (std::string w; words >> w;) {
+            const std::size_t eq = w.find('=');
+            if (eq == std::string::npos) continue;
+            values[static_cast<std::uint32_t>(std::stoul(w.substr(0, eq), nullptr, 16))] =
+                static_cast<std::uint32_t>(std::stoul(w.substr(eq + 1), nullptr, 16));
+        }
+        samples.push_back(values);
+    }
+    return samples;
 }
 
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
