@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/j2534.h"
 
@@ -84,6 +85,12 @@ struct PT_TRANSACTION {
     std::uint32_t Reserved = 0;         // stored by callers, read by nobody
     PASSTHRU_MSG* Requests = nullptr;
     PASSTHRU_MSG* Responses = nullptr;
+    // Functional OBD requests: when set, the answers after each request's first one
+    // (other ECUs, further messages) are appended here until none comes within
+    // CollectTimeout ms (0: the thread's default). A functional request's further
+    // answers are read and dropped when this is null.
+    std::vector<PASSTHRU_MSG>* MoreAnswers = nullptr;
+    std::uint32_t CollectTimeout = 0;
 };
 
 // WM_PT_FASTINIT: passed to the FAST_INIT ioctl as they are.

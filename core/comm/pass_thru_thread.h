@@ -20,6 +20,12 @@
 
 class CPassThruThread {
 public:
+    // Most answers collected after a functional request's first one.
+    static constexpr std::size_t kMaxMoreAnswers = 64;
+    // How long further answers to a functional request are waited for when the
+    // transaction names no time: the OBD-II P2max of 50 ms and a margin.
+    static constexpr std::uint32_t kCollectTimeoutMs = 80;
+
     // Called on the communication thread with (reply message, request record, result code).
     // The program hands it on to the manager with wxEvtHandler::CallAfter; it must not block.
     using Poster = std::function<void(std::uint32_t reply, void* request, std::uint32_t result)>;
@@ -108,6 +114,9 @@ private:
                              Clock::time_point deadline);
     // Completes a multi-frame readDiagnosticTroubleCodesByStatus answer (0x58)
     // from its follow-up frames; 0 when complete, else the failure.
+    // Further positive answers to a functional request (other ECUs, later messages of one
+    // ECU) until none comes within the transaction's collect time-out; at most kMaxMoreAnswers.
+    void CollectMoreAnswers(const PASSTHRU_MSG& request, const PT_TRANSACTION& transaction);
     std::uint32_t ReadDtcContinuation(PASSTHRU_MSG& response, unsigned headerLength,
                                       std::uint32_t readTimeout, Clock::time_point deadline);
 

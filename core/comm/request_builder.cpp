@@ -5,6 +5,15 @@
 #include "core/comm/pass_thru_requests.h"
 #include "core/comm/result_code.h"
 
+namespace {
+
+constexpr std::uint8_t kIso9141RequestFormat = 0x68;
+constexpr std::uint8_t kIso9141RequestTarget = 0x6A;
+constexpr std::uint8_t kIso9141AnswerFormat = 0x48;
+constexpr std::uint8_t kIso9141AnswerTarget = 0x6B;
+
+}  // namespace
+
 REQUEST_INFO LookupRequest(std::uint32_t code) {
     struct Row {
         std::uint32_t Code;
@@ -20,6 +29,13 @@ REQUEST_INFO LookupRequest(std::uint32_t code) {
         {REQ_START_COMMUNICATION, 0, 1},
         {REQ_STOP_COMMUNICATION, 0, 1},
         {REQ_MAKER_CONTROL, 5, 2},
+        {REQ_OBD_CURRENT_DATA, 1, 2},
+        {REQ_OBD_FREEZE_FRAME, 2, 3},
+        {REQ_OBD_STORED_DTC, 0, 1},
+        {REQ_OBD_CLEAR_DTC, 0, 1},
+        {REQ_OBD_PENDING_DTC, 0, 1},
+        {REQ_OBD_VEHICLE_INFO, 1, 2},
+        {REQ_OBD_PERMANENT_DTC, 0, 1},
     };
     for (const Row& row : kRows) {
         if (row.Code == code) {
@@ -39,10 +55,16 @@ void BuildRequest(PASSTHRU_MSG* msg, std::uint32_t code, const std::uint8_t* par
     if (headerFlags == 0) headerFlags = session.HeaderFlags;
 
     std::memset(msg, 0, sizeof(*msg));
-    const bool lengthInFormat = (headerFlags & HEADER_LENGTH_IN_FORMAT) != 0;
+    const bool iso9141 = (headerFlags & HEADER_ISO9141) != 0;
+    const bool lengthInFormat = iso9141 || (headerFlags & HEADER_LENGTH_IN_FORMAT) != 0;
     unsigned n = 0;
-    msg->Data[n++] = 0x80;
-    msg->Data[n++] = target;
+    if (iso9141) {
+        msg->Data[n++] = kIso9141RequestFormat;
+        msg->Data[n++] = kIso9141RequestTarget;
+    } else {
+        msg->Data[n++] = (headerFlags & HEADER_FUNCTIONAL) != 0 ? 0xC0 : 0x80;
+        msg->Data[n++] = target;
+    }
     msg->Data[n++] = source;
     if (!lengthInFormat) {
         msg->Data[n++] = 0;
@@ -57,7 +79,9 @@ void BuildRequest(PASSTHRU_MSG* msg, std::uint32_t code, const std::uint8_t* par
         }
     }
     const auto dataLength = static_cast<std::uint8_t>(n - headerLength);
-    if (lengthInFormat) {
+    if (iso9141) {
+        // The ISO 9141-2 header carries no length.
+    } else if (lengthInFormat) {
         msg->Data[0] = static_cast<std::uint8_t>(msg->Data[0] | dataLength);
     } else {
         msg->Data[3] = dataLength;
@@ -135,7 +159,8 @@ std::uint8_t RequestEchoCount(const PASSTHRU_MSG& request) {
     return request.Data[request.DataSize];
 }
 
-std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& request, const PASSTHRU_MSG& response) {
+std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& request,
+                                  const PASSTHRU_MSG& response) {
     if (status != ERR_APP_NEGATIVE_RESPONSE) return 0;
     unsigned header = 0, data = 0, requestHeader = 0, requestData = 0;
     if (!ParseHeader(&response, &header, &data) || data < 3) return 0;
@@ -143,6 +168,25 @@ std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& requ
     const unsigned char* answer = response.Data + header;
     if (answer[0] != 0x7F || answer[1] != request.Data[requestHeader]) return 0;
     return answer[2];
+}
+
+bool AnswerAddressedToRequest(const PASSTHRU_MSG& request, const PASSTHRU_MSG& response) {
+    unsigned requestHeader = 0, requestData = 0, header = 0, data = 0;
+    const bool requestParsed = ParseHeader(&request, &requestHeader, &requestData);
+    if (!requestParsed) requestHeader = request.DataSize >= 3 && (request.Data[0] & 0x80) != 0 ? 3 : 0;
+    if (!ParseHeader(&response, &header, &data)) return false;
+    if (requestHeader < 3 || header < 3) return true;
+    if (request.Data[0] == kIso9141RequestFormat && request.Data[1] == kIso9141RequestTarget) {
+        return response.Data[0] == kIso9141AnswerFormat && response.Data[1] == kIso9141AnswerTarget;
+    }
+    if ((request.Data[0] & 0xC0) == 0xC0) return response.Data[1] == request.Data[2];
+    return response.Data[1] == request.Data[2] && response.Data[2] == request.Data[1];
+}
+
+bool IsFunctionalRequest(const PASSTHRU_MSG& request) {
+    if (request.DataSize < 3 || request.DataSize > PASSTHRU_MSG_DATA_SIZE) return false;
+    if ((request.Data[0] & 0xC0) == 0xC0) return true;
+    return request.Data[0] == kIso9141RequestFormat && request.Data[1] == kIso9141RequestTarget;
 }
 
 bool HoldsStopCommunication(const PT_TRANSACTION& transaction) {

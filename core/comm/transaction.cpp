@@ -70,7 +70,38 @@ std::uint32_t CPassThruThread::TransactMessage(PASSTHRU_MSG& request, PASSTHRU_M
     unsigned long count = 1;
     const long status = m_Library.PassThruWriteMsgs(m_ChannelId, &request, &count, transaction.WriteTimeout);
     if (status != STATUS_NOERROR) return Status(status);
-    return ReadAnswer(request, response, transaction.ReadTimeout, deadline);
+    const std::uint32_t result = ReadAnswer(request, response, transaction.ReadTimeout, deadline);
+    // Answers left behind by other ECUs would be taken for the next request's.
+    if (result == 0 && (transaction.MoreAnswers != nullptr || IsFunctionalRequest(request)))
+        CollectMoreAnswers(request, transaction);
+    return result;
+}
+
+void CPassThruThread::CollectMoreAnswers(const PASSTHRU_MSG& request, const PT_TRANSACTION& transaction) {
+    unsigned requestHeader = 0;
+    unsigned requestData = 0;
+    if (!ParseHeader(&request, &requestHeader, &requestData) || requestData < 1) return;
+    const auto positive = static_cast<std::uint8_t>(request.Data[requestHeader] | 0x40);
+    std::vector<PASSTHRU_MSG> dropped;
+    std::vector<PASSTHRU_MSG>& answers =
+        transaction.MoreAnswers != nullptr ? *transaction.MoreAnswers : dropped;
+    const std::uint32_t timeout =
+        transaction.CollectTimeout != 0 ? transaction.CollectTimeout : kCollectTimeoutMs;
+    PASSTHRU_MSG msg;
+    // Every read counts, so neither echoes nor stray frames can hold the thread.
+    for (std::size_t reads = 0; reads < 2 * kMaxMoreAnswers; ++reads) {
+        if (answers.size() >= kMaxMoreAnswers) return;
+        std::memset(&msg, 0, offsetof(PASSTHRU_MSG, Data));
+        unsigned long count = 1;
+        const long status = m_Library.PassThruReadMsgs(m_ChannelId, &msg, &count, timeout);
+        if (status != STATUS_NOERROR || count == 0 || msg.DataSize > PASSTHRU_MSG_DATA_SIZE) return;
+        if ((msg.RxStatus & (TX_MSG_TYPE | RX_STATUS_BOX_READ_AGAIN | RX_STATUS_BOX_STATUS)) != 0) continue;
+        unsigned header = 0;
+        unsigned data = 0;
+        if (!ParseHeader(&msg, &header, &data) || data < 1) continue;
+        if (!AnswerAddressedToRequest(request, msg) || msg.Data[header] != positive) continue;
+        answers.push_back(msg);
+    }
 }
 
 std::uint32_t CPassThruThread::ReadAnswer(const PASSTHRU_MSG& request, PASSTHRU_MSG& response,
@@ -108,10 +139,7 @@ std::uint32_t CPassThruThread::ReadAnswer(const PASSTHRU_MSG& request, PASSTHRU_
         unsigned header = 0;
         unsigned data = 0;
         if (!ParseHeader(&response, &header, &data)) return ERR_APP_UNEXPECTED_RESPONSE;
-        if (requestHeader >= 3 && header >= 3 &&
-            (response.Data[1] != request.Data[2] || response.Data[2] != request.Data[1])) {
-            return ERR_APP_ADDRESS_MISMATCH;
-        }
+        if (!AnswerAddressedToRequest(request, response)) return ERR_APP_ADDRESS_MISMATCH;
         const unsigned char* answer = response.Data + header;
         // A keep-alive's answer that came after its own read gave up is no answer to this request.
         if (data >= 1 && answer[0] == kTesterPresentAnswer &&

@@ -28,6 +28,23 @@ constexpr DIAG_SYSTEM Row(std::uint32_t id, const char* name, char digit, std::u
     return row;
 }
 
+// Both K-line forms are tried, ISO 14230-4 first; whether any ECU answers PID 0x00
+// identifies the system. ISO 9141-2 and ISO 14230-4 allow P3min 55 ms.
+constexpr DIAG_SYSTEM ObdRow() {
+    DIAG_SYSTEM row{};
+    row.nSystemId = SYSTEM_ID_OBD;
+    row.nHelpContextId = kSystemHelpId;
+    row.pszName = "IDL_RES_MENUITEM_OBD";
+    row.cModuleDigit = '9';
+    row.init[0] = DIAG_INIT_ENTRY{DIAG_INIT_OBD_FAST, 0xF1, 0x33, 0};
+    row.init[1] = DIAG_INIT_ENTRY{DIAG_INIT_OBD_FIVE_BAUD, 0xF1, 0x33, 0};
+    row.config[0] = DIAG_CONFIG_PAIR{kP3Min, 110};
+    row.config[1] = DIAG_CONFIG_PAIR{kP4Min, 10};
+    row.ident1.code = DbRequestCode(0x01);
+    row.ident1.params[0] = 0x00;
+    return row;
+}
+
 const DIAG_SYSTEM kDiagSystems[DIAG_SYSTEM_COUNT] = {
     Row(SYSTEM_ID_ENGINE, "IDL_RES_MENUITEM_ENGINE", '0', 0x9A, 0x91),
     Row(SYSTEM_ID_TRANSMISSION, "IDL_RES_MENUITEM_TRANSMISSION", '1', 0x9A, 0x91),
@@ -35,6 +52,7 @@ const DIAG_SYSTEM kDiagSystems[DIAG_SYSTEM_COUNT] = {
     Row(SYSTEM_ID_ABS, "IDL_RES_MENUITEM_ABS", '2', 0x9A, 0x91),
     Row(SYSTEM_ID_EPS, "IDL_RES_MENUITEM_EPS", '4', 0x8E, 0x8A),
     Row(SYSTEM_ID_EV, "IDL_RES_MENUITEM_EV", '5', 0x9A, 0x91),
+    ObdRow(),
 };
 
 }  // namespace

@@ -69,6 +69,8 @@ const char* DatabaseSystemKey(char digit) {
             return "IDL_RES_MENUITEM_EPS";
         case '5':
             return "IDL_RES_MENUITEM_EV";
+        case '9':
+            return "IDL_RES_MENUITEM_OBD";
         default:
             return nullptr;
     }

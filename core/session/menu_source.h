@@ -23,6 +23,8 @@ public:
     virtual bool TestOption(std::uint8_t index, std::uint8_t mask) = 0;
     // The installation's AvailableItems bits.
     virtual std::uint32_t GetAvailableItems() = 0;
+    // Whether the session's system is generic OBD-II, whose ECUs know no maker's data dump.
+    virtual bool IsGenericObdSession() { return false; }
 };
 
 #endif

@@ -111,7 +111,12 @@ bool CSessionBridge::Dispatch(std::uint32_t reply, void* request, std::uint32_t 
         KeepAlive && !HoldsStopCommunication(*static_cast<const PT_TRANSACTION*>(request))) {
         PASSTHRU_MSG testerPresent;
         std::memset(&testerPresent, 0, sizeof testerPresent);
-        BuildRequest(&testerPresent, REQ_TESTER_PRESENT, nullptr, 0, 0, 0, GetRequestSession());
+        // Generic OBD-II knows no testerPresent: any request keeps the ECUs awake.
+        const std::uint8_t supportedPids = 0x00;
+        if (SystemId == SYSTEM_ID_OBD)
+            BuildRequest(&testerPresent, REQ_OBD_CURRENT_DATA, &supportedPids, 0, 0, 0, GetRequestSession());
+        else
+            BuildRequest(&testerPresent, REQ_TESTER_PRESENT, nullptr, 0, 0, 0, GetRequestSession());
         KeepAlive(&testerPresent);
         KeepAliveStarted = true;
     }
@@ -227,6 +232,7 @@ bool CSessionBridge::SelectSystem(std::uint32_t linkId) {
     // A list that fails to load stays empty; the system is selected all the same.
     Database->LoadDtcDefs(linkId, DtcDefs);
     Database->LoadDataItems(linkId, DataItems);
+    if (SystemId == SYSTEM_ID_OBD) KeepSupportedObdItems(DataItems, ObdSupportedPids);
     for (auto& item : DataItems) item.ApplyUnits(Units.data(), 4);
     Database->LoadFreezeFrameItems(linkId, FreezeFrameItems);
     for (auto& item : FreezeFrameItems) item.ApplyUnits(Units.data(), 4);
@@ -272,7 +278,9 @@ DTC_TEXT CSessionBridge::GetDtcText(std::uint16_t code, std::uint8_t status) con
     if (it != DtcDefs.end())
         t.Description.assign(it->m_szText, strnlen(it->m_szText, sizeof it->m_szText));
     else
-        t.Description = Lookup ? Lookup("IDL_RES_DTC_UNDEFINED") : std::string();
+        t.Description = Lookup ? Lookup(SystemId == SYSTEM_ID_OBD ? "IDL_OBD_DTC_NO_DESCRIPTION"
+                                                                  : "IDL_RES_DTC_UNDEFINED")
+                               : std::string();
     return t;
 }
 
@@ -337,4 +345,10 @@ void CSessionBridge::ToggleSIUnit() {
 std::string CSessionBridge::GetSIKeyText() const {
     const char* key = SIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
     return Lookup ? Lookup(key) : std::string(key);
+}
+
+void KeepSupportedObdItems(std::vector<CCtrlDataListItem>& items, const std::bitset<256>& supported) {
+    std::erase_if(items, [&](const CCtrlDataListItem& item) {
+        return item.m_Request.code == REQ_OBD_CURRENT_DATA && !supported.test(item.m_Request.params[0]);
+    });
 }

@@ -8,6 +8,7 @@
 #define QUENTA_CORE_SESSION_SESSION_BRIDGE_H
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -151,6 +152,13 @@ public:
     std::vector<CCtrlFreezeFrameItem> FreezeFrameItems;
     std::vector<CCtrlDtcRecord> DtcDefs;
     std::vector<CCtrlAcItem> ControlItems;
+    // Generic OBD-II: the PIDs the vehicle's ECUs named in their bitmaps; SelectSystem offers
+    // only their items.
+    std::bitset<256> ObdSupportedPids;
+    // Generic OBD-II vehicle information of the session: the VIN, and per ECU "<address>: <value>".
+    std::string ObdVin;
+    std::vector<std::string> ObdCalibrationIds;
+    std::vector<std::string> ObdCvns;
 
 private:
     void Post(std::uint32_t message, void* request, CFormBase* form);
@@ -169,5 +177,8 @@ private:
     DB_MENU SystemMenu{};
     bool SystemMenuBuilt = false;
 };
+
+// Drops the current-data items of PIDs that no ECU supports.
+void KeepSupportedObdItems(std::vector<CCtrlDataListItem>& items, const std::bitset<256>& supported);
 
 #endif

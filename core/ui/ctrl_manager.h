@@ -96,6 +96,7 @@ public:
     const DB_MENU* GetMenuRecord(std::uint32_t menuId) override { return Bridge.GetMenuRecord(menuId); }
     bool TestOption(std::uint8_t index, std::uint8_t mask) override { return Bridge.TestOption(index, mask); }
     std::uint32_t GetAvailableItems() override;
+    bool IsGenericObdSession() override;
 
     // IDataListSource
     const DB_FUNC_DATALIST* GetDataListFunc(std::uint32_t formId) override;

@@ -95,3 +95,7 @@ void CCtrlManager::ToggleSIUnit() {
 const char* CCtrlManager::GetSIKeyName() const {
     return SettingsData && SettingsData->SIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
 }
+
+bool CCtrlManager::IsGenericObdSession() {
+    return Bridge.SystemId == SYSTEM_ID_OBD;
+}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "controls/textlist/text_list.h"
+#include "core/comm/obd_messages.h"
 #include "core/comm/pass_thru_requests.h"
 #include "screens/dtc/dtc_screen_host.h"
 
@@ -32,6 +33,9 @@ struct DTC_CATEGORY {
 };
 constexpr int kDtcCategoryCount = 3;
 extern const DTC_CATEGORY kDtcCategories[kDtcCategoryCount];
+// Generic OBD-II: stored, pending and permanent codes; an entry's status is the
+// service id of the answer that named it (0x43, 0x47, 0x4A).
+extern const DTC_CATEGORY kObdDtcCategories[kDtcCategoryCount];
 
 struct DTC_COLUMN {
     const char* key;
@@ -46,12 +50,18 @@ extern const FUNCKEY_DEF kDtcFuncKeys[kFuncKeyCount];
 struct DTC_ENTRY {
     std::uint16_t code;
     std::uint8_t status;
+    std::uint32_t ecu = 0;  // generic OBD-II: the ECU that named the code
 };
 
 // The DTC records of a readDiagnosticTroubleCodesByStatus answer: the count
 // byte after the service id, bounded by the whole records the (joined)
 // answer holds; none when the answer is too short for the count.
 std::vector<DTC_ENTRY> ReadDtcAnswer(const PASSTHRU_MSG& response);
+
+// The codes of a generic OBD-II DTC request's answers (the response and those
+// collected after it), each with its ECU; malformed answers name none.
+std::vector<DTC_ENTRY> ReadObdDtcAnswers(ObdBus bus, const PASSTHRU_MSG& response,
+                                         const std::vector<PASSTHRU_MSG>& more);
 
 // The list's content for one answer; the records point into its own texts.
 class CDtcListContent {
@@ -102,6 +112,9 @@ public:
 private:
     void SetKeys();
     void Send();
+    // Generic OBD-II: the three DTC services are asked in turn; the list shows them together.
+    void OnObdTransaction(std::uint32_t status);
+    void Show(const std::vector<DTC_ENTRY>& entries);
 
     IDiagScreenHost& m_Host;
     IDtcListView& m_List;
@@ -115,6 +128,13 @@ private:
     bool m_bPrinting = false;
     std::int32_t m_Widths[kDtcColumnCount];
     std::uint32_t m_nRedraws = 0;
+    bool m_bObd = false;
+    int m_nObdStep = 0;
+    ObdBus m_ObdBus = ObdBus::kIso14230;
+    std::vector<PASSTHRU_MSG> m_ObdMore;
+    std::vector<DTC_ENTRY> m_ObdEntries;
+    std::vector<DTC_ENTRY> m_ObdShown;
+    bool m_bObdShown = false;
 };
 
 #endif

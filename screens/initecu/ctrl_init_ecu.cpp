@@ -185,6 +185,11 @@ std::uint32_t CEcuInitScreen::GetAvailableItems() {
     return ManagerWindow->GetAvailableItems();
 }
 
+void CEcuInitScreen::OfferVin(const std::string& vin) {
+    // The VIN is the vehicle's frame number: it is printed and saved as such.
+    ManagerWindow->SetFrameNumber(vin, false);
+}
+
 void CEcuInitScreen::SaveSystemSettings() {
     if (ManagerWindow->GetBridge().GetEcuLink()) ManagerWindow->SerializeSystemSettings(false);
 }

@@ -54,6 +54,7 @@ public:
     bool EnableSystemMenuItem(std::uint32_t systemId) override;
     std::uint32_t GetAvailableItems() override;
     void SaveSystemSettings() override;
+    void OfferVin(const std::string& vin) override;
 
     CInitEcuDlg* GetDialog() const { return Dialog.get(); }
 

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 
+#include "core/comm/obd_messages.h"
 #include "core/comm/request_builder.h"
 #include "core/session/form_base.h"
 #include "core/session/session_bridge.h"
@@ -10,6 +12,7 @@ namespace {
 
 constexpr std::uint8_t kPositiveStartCommunication = 0xC1;
 constexpr std::uint8_t kPositiveIdentification = 0x5A;
+constexpr std::uint8_t kPositiveObdCurrentData = 0x41;
 constexpr std::uint16_t kInitHeaderFlags = 0x8FE9;
 
 void ClearMessage(PASSTHRU_MSG& msg) {
@@ -27,6 +30,18 @@ bool CEcuInitCommon::KeyBytesFromFastInit(const PASSTHRU_MSG& response, std::uin
     return true;
 }
 
+bool CEcuInitCommon::IsFastInitKind(std::uint32_t kind) {
+    return kind == DIAG_INIT_FAST || kind == DIAG_INIT_OBD_FAST;
+}
+
+bool CEcuInitCommon::IsFiveBaudKind(std::uint32_t kind) {
+    return kind == DIAG_INIT_FIVE_BAUD || kind == DIAG_INIT_OBD_FIVE_BAUD;
+}
+
+unsigned long CEcuInitCommon::EntryProtocol(std::uint32_t kind) {
+    return kind == DIAG_INIT_OBD_FIVE_BAUD ? ISO9141 : ISO14230;
+}
+
 bool CEcuInitCommon::IdentFromResponse(const PASSTHRU_MSG& response, std::uint8_t ident[16]) {
     std::memset(ident, 0, 16);
     unsigned h = 0;
@@ -37,8 +52,19 @@ bool CEcuInitCommon::IdentFromResponse(const PASSTHRU_MSG& response, std::uint8_
     return true;
 }
 
-void CEcuInitCommon::PostConnect() {
-    Connect = PT_CONNECT{ISO14230, 0};
+bool CEcuInitCommon::ObdIdentFromResponse(const PASSTHRU_MSG& response, std::uint8_t ident[16]) {
+    std::memset(ident, 0, 16);
+    unsigned h = 0;
+    unsigned n = 0;
+    if (!ParseHeader(&response, &h, &n) || n < 6 || response.Data[h] != kPositiveObdCurrentData ||
+        response.Data[h + 1] != 0x00)
+        return false;
+    std::memcpy(ident, kObdIdentKey, sizeof kObdIdentKey);
+    return true;
+}
+
+void CEcuInitCommon::PostConnect(unsigned long protocol) {
+    Connect = PT_CONNECT{static_cast<std::uint32_t>(protocol), 0};
     Services.Bridge().PostConnect(&Connect, &Form);
 }
 
@@ -60,8 +86,9 @@ void CEcuInitCommon::PostFastInit(const DIAG_INIT_ENTRY& entry) {
     CSessionBridge& bridge = Services.Bridge();
     ClearMessage(Requests[0]);
     ClearMessage(Responses[0]);
+    const std::uint16_t functional = entry.nKind == DIAG_INIT_OBD_FAST ? HEADER_FUNCTIONAL : 0;
     BuildRequest(&Requests[0], REQ_START_COMMUNICATION, nullptr, entry.nTesterAddress, entry.nEcuAddress,
-                 kInitHeaderFlags, bridge.GetRequestSession());
+                 kInitHeaderFlags | functional, bridge.GetRequestSession());
     Requests[0].ProtocolID = ISO14230;
     FastInit = PT_FASTINIT{&Requests[0], &Responses[0]};
     bridge.PostFastInit(&FastInit, &Form);
@@ -80,6 +107,9 @@ void CEcuInitCommon::StartSession(const DIAG_SYSTEM& row, const DIAG_INIT_ENTRY&
     bridge.TesterAddress = entry.nTesterAddress;
     bridge.EcuAddress = entry.nEcuAddress;
     bridge.HeaderFlags = keyBytes;
+    // The OBD-II forms are fixed by the bus, whatever the key bytes say.
+    if (entry.nKind == DIAG_INIT_OBD_FAST) bridge.HeaderFlags = keyBytes | HEADER_FUNCTIONAL;
+    if (entry.nKind == DIAG_INIT_OBD_FIVE_BAUD) bridge.HeaderFlags = HEADER_ISO9141;
     PostIdentify(row);
 }
 
@@ -90,9 +120,79 @@ void CEcuInitCommon::PostIdentify(const DIAG_SYSTEM& row) {
     for (PASSTHRU_MSG& m : Responses) ClearMessage(m);
     BuildRequest(&Requests[0], row.ident1.code, row.ident1.params, 0, 0, 0, session);
     BuildRequest(&Requests[1], row.ident2.code, row.ident2.params, 0, 0, 0, session);
-    Requests[0].ProtocolID = Requests[1].ProtocolID = ISO14230;
-    Transaction = PT_TRANSACTION{3, 2, 1000, 1000, 2, Requests, Responses};
+    Requests[0].ProtocolID = Requests[1].ProtocolID = bridge.GetProtocolId() == ISO9141 ? ISO9141 : ISO14230;
+    // A row without a second identification request (generic OBD-II) sends one.
+    const std::uint32_t count = row.ident2.code != 0 ? 2 : 1;
+    Transaction = PT_TRANSACTION{3, count, 1000, 1000, 2, Requests, Responses};
+    if (row.nSystemId == SYSTEM_ID_OBD) {
+        ObdMore.clear();
+        ObdBitmapBase = 0;
+        bridge.ObdSupportedPids.reset();
+        Transaction.MoreAnswers = &ObdMore;
+    }
     bridge.PostTransaction(&Transaction, &Form);
+}
+
+bool CEcuInitCommon::ContinueObdBitmaps() {
+    CSessionBridge& bridge = Services.Bridge();
+    const ObdBus bus = ObdBusOfProtocol(bridge.GetProtocolId());
+    for (const OBD_ANSWER& answer : ObdAnswersOf(bus, Responses[0], ObdMore))
+        DecodeSupportedPids(answer.data, bridge.ObdSupportedPids);
+    const unsigned next = ObdBitmapBase + 0x20u;
+    // PID 0x20, 0x40, ... supported: the ECU has the bitmap of the next 32 PIDs.
+    if (next > 0xE0 || !bridge.ObdSupportedPids.test(next)) return false;
+    ObdBitmapBase = static_cast<std::uint8_t>(next);
+    ClearMessage(Requests[0]);
+    ClearMessage(Responses[0]);
+    ObdMore.clear();
+    BuildRequest(&Requests[0], REQ_OBD_CURRENT_DATA, &ObdBitmapBase, 0, 0, 0, bridge.GetRequestSession());
+    Transaction = PT_TRANSACTION{1, 1, 1000, 1000, 2, Requests, Responses};
+    Transaction.MoreAnswers = &ObdMore;
+    bridge.PostTransaction(&Transaction, &Form);
+    return true;
+}
+
+bool CEcuInitCommon::ContinueObdInfo(bool answered) {
+    static constexpr std::uint8_t kInfoTypes[] = {OBD_INFO_VIN, OBD_INFO_CALID, OBD_INFO_CVN};
+    CSessionBridge& bridge = Services.Bridge();
+    if (ObdInfoStep < 0) {
+        bridge.ObdVin.clear();
+        bridge.ObdCalibrationIds.clear();
+        bridge.ObdCvns.clear();
+    } else if (answered) {
+        const ObdBus bus = ObdBusOfProtocol(bridge.GetProtocolId());
+        const std::uint8_t type = kInfoTypes[ObdInfoStep];
+        for (const auto& ecu : GroupObdAnswersByEcu(ObdAnswersOf(bus, Responses[0], ObdMore))) {
+            std::vector<std::uint8_t> bytes;
+            if (!CollectObdInfo(bus, type, ecu, bytes)) continue;
+            const std::string label = ObdEcuLabel(bus, ecu.front().nEcu) + ": ";
+            if (type == OBD_INFO_VIN && bridge.ObdVin.empty()) bridge.ObdVin = ObdVinText(bytes);
+            if (type == OBD_INFO_CALID) {
+                for (const std::string& id : ObdCalibrationIds(bytes)) {
+                    if (bridge.ObdCalibrationIds.empty())
+                        std::memcpy(Ident2, id.data(), std::min<std::size_t>(id.size(), 16));
+                    bridge.ObdCalibrationIds.push_back(label + id);
+                }
+            }
+            if (type == OBD_INFO_CVN) {
+                for (const std::string& cvn : ObdCvnTexts(bytes)) bridge.ObdCvns.push_back(label + cvn);
+            }
+        }
+    }
+    if (++ObdInfoStep >= static_cast<int>(sizeof kInfoTypes)) {
+        ObdInfoStep = -1;
+        return false;
+    }
+    ClearMessage(Requests[0]);
+    ClearMessage(Responses[0]);
+    ObdMore.clear();
+    BuildRequest(&Requests[0], REQ_OBD_VEHICLE_INFO, &kInfoTypes[ObdInfoStep], 0, 0, 0,
+                 bridge.GetRequestSession());
+    // An ECU without the information stays silent: one attempt is enough.
+    Transaction = PT_TRANSACTION{0, 1, 1000, 1000, 2, Requests, Responses};
+    Transaction.MoreAnswers = &ObdMore;
+    bridge.PostTransaction(&Transaction, &Form);
+    return true;
 }
 
 void CEcuInitCommon::PostStopCommunication() {
@@ -106,6 +206,10 @@ void CEcuInitCommon::PostStopCommunication() {
 }
 
 bool CEcuInitCommon::TakeIdents() {
+    if (Transaction.MsgCount == 1 && Services.Bridge().SystemId == SYSTEM_ID_OBD) {
+        std::memset(Ident2, 0, sizeof Ident2);
+        return ObdIdentFromResponse(Responses[0], Ident1);
+    }
     const bool first = IdentFromResponse(Responses[0], Ident1);
     const bool second = IdentFromResponse(Responses[1], Ident2);
     return first && second;

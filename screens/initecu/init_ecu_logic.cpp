@@ -21,7 +21,7 @@ bool CInitEcuLogic::Open(std::uint32_t formId) {
     if (Services.Bridge().IsConnected())
         Attempt();
     else
-        PostConnect();
+        PostConnect(EntryProtocol(Row->init[0].nKind));
     return true;
 }
 
@@ -39,16 +39,22 @@ void CInitEcuLogic::OnConnectDone(std::uint32_t result) {
 void CInitEcuLogic::OnSetConfigDone(std::uint32_t result) {
     if (Form.CheckPendingClose()) return;
     if (result != 0) return Fail(result);
-    EntryIndex = 0;
     Attempt();
 }
 
 void CInitEcuLogic::Attempt() {
     Services.Bridge().LastError = 0;
     const DIAG_INIT_ENTRY& entry = Row->init[EntryIndex];
-    if (entry.nKind == DIAG_INIT_FAST)
+    CSessionBridge& bridge = Services.Bridge();
+    // Generic OBD-II tries two buses: a channel of the other protocol is replaced first.
+    if (bridge.IsConnected() && bridge.GetProtocolId() != EntryProtocol(entry.nKind)) {
+        Reconnecting = true;
+        bridge.PostDisconnect(&Form);
+        return;
+    }
+    if (IsFastInitKind(entry.nKind))
         PostFastInit(entry);
-    else if (entry.nKind == DIAG_INIT_FIVE_BAUD)
+    else if (IsFiveBaudKind(entry.nKind))
         PostFiveBaud(entry);
 }
 
@@ -72,17 +78,42 @@ void CInitEcuLogic::Identify(std::uint16_t keyBytes) {
 
 void CInitEcuLogic::OnTransactionDone(std::uint32_t result) {
     if (Form.CheckPendingClose()) return;
+    if (ReadingObdBitmaps) {
+        // A bitmap that no ECU answers ends the list; those read so far hold.
+        ReadingObdBitmaps = result == 0 && ContinueObdBitmaps();
+        if (!ReadingObdBitmaps) ReadingObdInfo = ContinueObdInfo(false);
+        return;
+    }
+    if (ReadingObdInfo) {
+        ReadingObdInfo = ContinueObdInfo(result == 0);
+        if (!ReadingObdInfo) OpenIdentified();
+        return;
+    }
     if (result == 0 && !TakeIdents()) result = ERR_APP_UNEXPECTED_RESPONSE;
     if (result != 0) {
         Services.Bridge().LastError = result;
         return NextAttempt(result);
     }
+    if (Row->nSystemId == SYSTEM_ID_OBD) {
+        ReadingObdBitmaps = ContinueObdBitmaps();
+        if (!ReadingObdBitmaps) ReadingObdInfo = ContinueObdInfo(false);
+        return;
+    }
+    OpenIdentified();
+}
+
+void CInitEcuLogic::OpenIdentified() {
+    if (!Services.Bridge().ObdVin.empty() && Row->nSystemId == SYSTEM_ID_OBD)
+        Services.OfferVin(Services.Bridge().ObdVin);
     Services.CloseDialog();
     if (Services.OpenEcu(Ident1, Ident2)) Services.AskFrameNumber();
 }
 
 void CInitEcuLogic::OnDisconnectDone(std::uint32_t) {
-    Form.CheckPendingClose();
+    if (Form.CheckPendingClose() || !Reconnecting) return;
+    Reconnecting = false;
+    Services.SetSessionActive(false);
+    PostConnect(EntryProtocol(Row->init[EntryIndex].nKind));
 }
 
 void CInitEcuLogic::NextAttempt(std::uint32_t status) {
@@ -105,7 +136,7 @@ void CInitEcuLogic::OnTimer() {
 }
 
 bool CInitEcuLogic::BeginStopCommunication() {
-    if (Stopping) return false;
+    if (Stopping || Services.Bridge().SystemId == SYSTEM_ID_OBD) return false;
     Stopping = true;
     PostStopCommunication();
     return true;

@@ -9,6 +9,8 @@
 #define QUENTA_SCREENS_INITECU_INIT_ECU_LOGIC_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/comm/pass_thru_requests.h"
 #include "core/db/diag_system_table.h"
@@ -43,6 +45,8 @@ public:
     virtual bool EnableSystemMenuItem(std::uint32_t systemId) = 0;
     virtual std::uint32_t GetAvailableItems() = 0;
     virtual void SaveSystemSettings() = 0;
+    // Generic OBD-II: the VIN the vehicle reported, offered as the frame number.
+    virtual void OfferVin(const std::string& vin) { (void)vin; }
 };
 
 // Request records and buffers of one screen; at most one request is
@@ -75,9 +79,16 @@ public:
     // An identification from a positive answer (0x5A, the option, at most
     // 16 bytes); false, and 16 zero bytes, for anything else.
     static bool IdentFromResponse(const PASSTHRU_MSG& response, std::uint8_t ident[16]);
+    // The generic OBD-II identification: the fixed key when the answer is a
+    // supported-PID answer (0x41 0x00 and four bitmap bytes); else false and zeros.
+    static bool ObdIdentFromResponse(const PASSTHRU_MSG& response, std::uint8_t ident[16]);
+    // Init kinds by how they wake the ECU, and the J2534 protocol each connects with.
+    static bool IsFastInitKind(std::uint32_t kind);
+    static bool IsFiveBaudKind(std::uint32_t kind);
+    static unsigned long EntryProtocol(std::uint32_t kind);
 
 protected:
-    void PostConnect();
+    void PostConnect(unsigned long protocol = ISO14230);
     // The row's parameters up to the first with id 0; false when there are none.
     bool PostSetConfig(const DIAG_SYSTEM& row);
     void PostFastInit(const DIAG_INIT_ENTRY& entry);
@@ -91,6 +102,13 @@ protected:
     bool TakeIdents();
     // Posts stopCommunication unless this screen already did; true when posted.
     virtual bool BeginStopCommunication() = 0;
+    // Generic OBD-II: merges the supported-PID answers of the last transaction into the
+    // session; true when they name a further bitmap, whose request is then posted.
+    bool ContinueObdBitmaps();
+    // Generic OBD-II vehicle information (VIN, calibration ids, CVNs), one type a
+    // transaction: takes the last answers (none when `answered` is false) and posts the
+    // next type; false when all are read. The first calibration id becomes Ident2.
+    bool ContinueObdInfo(bool answered);
 
     CFormBase& Form;
     IInitEcuServices& Services;
@@ -105,6 +123,10 @@ protected:
     std::uint8_t Ident1[16]{};
     std::uint8_t Ident2[16]{};
     bool TimerRunning = false;
+    // The other ECUs' answers to a functional OBD request, and the last bitmap asked.
+    std::vector<PASSTHRU_MSG> ObdMore;
+    std::uint8_t ObdBitmapBase = 0;
+    int ObdInfoStep = -1;
 };
 
 // The initialisation of one system (form id = system id).
@@ -131,13 +153,17 @@ private:
     void NextAttempt(std::uint32_t status);
     void Identify(std::uint16_t keyBytes);
     void Fail(std::uint32_t status);
+    void OpenIdentified();
     bool BeginStopCommunication() override;
 
     const DIAG_SYSTEM* Row = nullptr;
     int EntryIndex = 0;
     int Pass = 0;
+    bool ReadingObdBitmaps = false;
+    bool ReadingObdInfo = false;
     int Ticks = 0;
     bool Stopping = false;
+    bool Reconnecting = false;
 };
 
 // The walk over every system with a module.

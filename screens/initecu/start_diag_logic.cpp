@@ -71,9 +71,10 @@ void CStartDiagLogic::Step() {
         return;
     }
     const DIAG_INIT_ENTRY& entry = Entry();
-    const bool ready = bridge.IsConnected() && bridge.GetProtocolId() == ISO14230 && !bridge.SessionActive;
+    const unsigned long protocol = EntryProtocol(entry.nKind);
+    const bool ready = bridge.IsConnected() && bridge.GetProtocolId() == protocol && !bridge.SessionActive;
     const std::int64_t sinceEnd = static_cast<std::int64_t>(Services.NowMs()) - LastEnd;
-    if (entry.nKind == DIAG_INIT_FAST) {
+    if (IsFastInitKind(entry.nKind)) {
         if (ready) {
             if (DisconnectBeforeFastInit) {
                 DisconnectBeforeFastInit = false;
@@ -93,9 +94,9 @@ void CStartDiagLogic::Step() {
         } else if (bridge.IsConnected()) {
             bridge.PostDisconnect(&Form);
         } else {
-            PostConnect();
+            PostConnect(protocol);
         }
-    } else if (entry.nKind == DIAG_INIT_FIVE_BAUD) {
+    } else if (IsFiveBaudKind(entry.nKind)) {
         if (ready) {
             if (sinceEnd < kFiveBaudPauseMs) {
                 TimerRunning = true;
@@ -108,12 +109,21 @@ void CStartDiagLogic::Step() {
         } else if (bridge.IsConnected()) {
             bridge.PostDisconnect(&Form);
         } else {
-            PostConnect();
+            PostConnect(protocol);
         }
     }
 }
 
 void CStartDiagLogic::StopCommunication() {
+    if (Services.Bridge().SystemId == SYSTEM_ID_OBD) {
+        // Generic OBD-II has no session to end: the ECUs time out by themselves.
+        Pending = kNone;
+        LastEnd = static_cast<std::int64_t>(Services.NowMs());
+        Services.SetSessionActive(false);
+        Services.Bridge().LastError = 0;
+        Step();
+        return;
+    }
     Pending = kStopping;
     PostStopCommunication();
 }
@@ -212,7 +222,7 @@ void CStartDiagLogic::OnTimer() {
 }
 
 bool CStartDiagLogic::BeginStopCommunication() {
-    if (Pending == kStopping) return false;
+    if (Pending == kStopping || Services.Bridge().SystemId == SYSTEM_ID_OBD) return false;
     StopCommunication();
     return true;
 }

@@ -29,7 +29,8 @@ bool CCtrlMenuModel::Build(IMenuSource& source, std::uint32_t formId, const Text
         Title += Title.empty() ? systemName : " - " + systemName;
     const std::uint32_t available = source.GetAvailableItems();
     // The full form id: a menu opened over loaded data carries bit 31 and gets no extras.
-    const bool extras = (available & AVAIL_DATA_DUMP) && formId == kDiagnosisMenuId;
+    const bool extras =
+        (available & AVAIL_DATA_DUMP) && formId == kDiagnosisMenuId && !source.IsGenericObdSession();
     for (int i = 0; i < kMaxRecordItems; ++i) {
         const DB_MENU_ITEM& item = Record->items[i];
         if (!item.label || !*item.label) break;

@@ -70,13 +70,13 @@ protected:
         Touch("krmx0002.SO");
         Touch("KRMX0001.so");
         Touch("KRMX5000.so");
-        Touch("KRMX9000.so");   // unknown system digit
+        Touch("KRMX8000.so");   // unknown system digit
         Touch("KRMX3000.so");   // does not load
         Touch("KRMX000.so");    // too short a title
         Touch("KRMX2000.dll");  // another extension
         Touch("XKRMX0003.so");
         std::filesystem::create_directory(folder_ / "KRMX1000.so");  // a folder
-        slots_ = {{"KRMX0001.so", 0}, {"krmx0002.SO", 1}, {"KRMX5000.so", 2}, {"KRMX9000.so", 0}};
+        slots_ = {{"KRMX0001.so", 0}, {"krmx0002.SO", 1}, {"KRMX5000.so", 2}, {"KRMX8000.so", 0}};
     }
 
     TestFolder scratch_;
@@ -232,14 +232,14 @@ protected:
 TEST_F(RealModulesTest, CatalogueOfTheBuiltModules) {
     CVehicleDbCatalog catalog(folder_);
     catalog.BuildCatalog();
-    ASSERT_EQ(catalog.GetScannedFiles().size(), 17u);
+    ASSERT_EQ(catalog.GetScannedFiles().size(), 18u);
     EXPECT_EQ(catalog.GetScannedFiles().front(), "KRMX0000.so");
-    EXPECT_EQ(catalog.GetScannedFiles().back(), "KRMX5000.so");
-    for (std::uint32_t id :
-         {SYSTEM_ID_ENGINE, SYSTEM_ID_TRANSMISSION, SYSTEM_ID_ABS, SYSTEM_ID_EPI_AT, SYSTEM_ID_EV})
+    EXPECT_EQ(catalog.GetScannedFiles().back(), "KRMX9000.so");
+    for (std::uint32_t id : {SYSTEM_ID_ENGINE, SYSTEM_ID_TRANSMISSION, SYSTEM_ID_ABS, SYSTEM_ID_EPI_AT,
+                             SYSTEM_ID_EV, SYSTEM_ID_OBD})
         EXPECT_TRUE(catalog.HasSystem(id)) << std::hex << id;
     EXPECT_FALSE(catalog.HasSystem(SYSTEM_ID_EPS));
-    EXPECT_EQ(catalog.GetEntries().size(), 78u);
+    EXPECT_EQ(catalog.GetEntries().size(), 79u);
 
     // Every identification opens its own module with its menus and items.
     for (const auto& [key, entry] : catalog.GetEntries()) {

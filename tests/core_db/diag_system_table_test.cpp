@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(DiagSystemTableTest, SixRowsInTableOrder) {
+TEST(DiagSystemTableTest, TheMakersSixRowsInTableOrder) {
     struct Row {
         std::uint32_t id;
         const char* name;
@@ -45,8 +45,32 @@ TEST(DiagSystemTableTest, SixRowsInTableOrder) {
         EXPECT_EQ(row->ident1.params[1], 0);
         EXPECT_EQ(SystemIdFromDigit(rows[i].digit), rows[i].id);
     }
-    EXPECT_EQ(GetDiagSystemRow(6), nullptr);
-    EXPECT_EQ(SystemIdFromDigit('9'), 0u);
+    EXPECT_EQ(GetDiagSystemRow(7), nullptr);
+    EXPECT_EQ(SystemIdFromDigit('8'), 0u);
+}
+
+TEST(DiagSystemTableTest, GenericObdFollowsTheMakersSystems) {
+    std::uint32_t index = 0;
+    const DIAG_SYSTEM* row = FindDiagSystem(SYSTEM_ID_OBD, &index);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(index, 6u);
+    EXPECT_EQ(std::string(row->pszName), "IDL_RES_MENUITEM_OBD");
+    EXPECT_EQ(SystemIdFromDigit('9'), SYSTEM_ID_OBD);
+    // ISO 14230-4 fast initialisation first, then ISO 9141-2, both to the functional address.
+    EXPECT_EQ(row->init[0].nKind, DIAG_INIT_OBD_FAST);
+    EXPECT_EQ(row->init[1].nKind, DIAG_INIT_OBD_FIVE_BAUD);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(row->init[i].nTesterAddress, 0xF1);
+        EXPECT_EQ(row->init[i].nEcuAddress, 0x33);
+    }
+    EXPECT_EQ(row->init[2].nKind, DIAG_INIT_END);
+    // P3min 55 ms (0.5 ms steps), as ISO 14230-4 and ISO 9141-2 ask.
+    EXPECT_EQ(row->config[0].nParameter, 0x0Au);
+    EXPECT_EQ(row->config[0].nValue, 110u);
+    // Identified by the supported-PID answer alone.
+    EXPECT_EQ(row->ident1.code, DbRequestCode(0x01));
+    EXPECT_EQ(row->ident1.params[0], 0x00);
+    EXPECT_EQ(row->ident2.code, 0u);
 }
 
 TEST(DiagSystemTableTest, FindDiagSystemMasksFlagBits) {

@@ -46,7 +46,7 @@ TEST(AboutRows, TheShippedFilesWithTheirVersions) {
     files.DatabaseDir = Bin() + "/Database";
     files.LocaleDir = Bin() + "/Locale";
     const std::vector<AboutRow> rows = BuildAboutRows(files, KeyText);
-    ASSERT_EQ(rows.size(), 2u + 17u + 1u);
+    ASSERT_EQ(rows.size(), 2u + 18u + 1u);
     if (fs::exists(files.ProgramPath)) {
         EXPECT_EQ(rows[0].Version, QUENTA_TEST_PROJECT_VERSION);
     }
@@ -68,18 +68,20 @@ TEST(AboutRows, TheShippedFilesWithTheirVersions) {
     }
     EXPECT_EQ(rows[18].FileName, "KRMX5000.so");
     EXPECT_EQ(rows[18].FileType, "<IDL_FILETYPE_DATABASE>(<IDL_RES_MENUITEM_EV>)");
-    EXPECT_EQ(rows[19].FileName, "ENU.csv");
-    EXPECT_EQ(rows[19].FileType, "<IDL_FILETYPE_LANGDICT>(<IDL_RES_LANG_ENU>)");
-    EXPECT_EQ(rows[19].Version, "1.0.0");
+    EXPECT_EQ(rows[19].FileName, "KRMX9000.so");
+    EXPECT_EQ(rows[19].FileType, "<IDL_FILETYPE_DATABASE>(<IDL_RES_MENUITEM_OBD>)");
+    EXPECT_EQ(rows[20].FileName, "ENU.csv");
+    EXPECT_EQ(rows[20].FileType, "<IDL_FILETYPE_LANGDICT>(<IDL_RES_LANG_ENU>)");
+    EXPECT_EQ(rows[20].Version, "1.0.0");
     // Modules in name order.
-    for (std::size_t i = 3; i < 19; ++i) EXPECT_LT(rows[i - 1].FileName, rows[i].FileName);
+    for (std::size_t i = 3; i < 20; ++i) EXPECT_LT(rows[i - 1].FileName, rows[i].FileName);
 }
 
 TEST_F(AboutFolder, ModulesAndDictionariesFoundAndTyped) {
     const std::string db = (root / "Database").string();
     fs::create_directories(db);
     fs::copy_file(Bin() + "/Database/KRMX2000.so", db + "/krmx2000.SO");
-    Write("Database/KRMX9000.so", "not a module");   // a digit that names no system
+    Write("Database/KRMX8000.so", "not a module");   // a digit that names no system
     Write("Database/KRMX4000.so", "not ELF either");  // a system whose text is empty below
     Write("Database/other.so", "");
     fs::create_directories(db + "/KRMX1000.so");  // a folder is no module
@@ -100,7 +102,7 @@ TEST_F(AboutFolder, ModulesAndDictionariesFoundAndTyped) {
         {"prog", "<IDL_FILETYPE_EXE>", ""},
         {"krmx2000.SO", "<IDL_FILETYPE_DATABASE>(<IDL_RES_SYSTEM_ABS>)", "1, 0, 0, 1"},
         {"KRMX4000.so", "<IDL_FILETYPE_DATABASE>", ""},
-        {"KRMX9000.so", "<IDL_FILETYPE_DATABASE>", ""},
+        {"KRMX8000.so", "<IDL_FILETYPE_DATABASE>", ""},
         {"DEU.csv", "<IDL_FILETYPE_LANGDICT>(<IDL_RES_LANG_DEU>)", "2.1"},
         {"FRA.csv", "<IDL_FILETYPE_LANGDICT>(<IDL_RES_LANG_FRA>)", ""},
         {"ITA.csv", "<IDL_FILETYPE_LANGDICT>(<IDL_RES_LANG_ITA>)", ""},
@@ -178,7 +180,8 @@ TEST(AboutRows, SystemKeysByDigit) {
     EXPECT_STREQ(DatabaseSystemKey('0'), "IDL_RES_SYSTEM_ENGINE");
     EXPECT_STREQ(DatabaseSystemKey('4'), "IDL_RES_MENUITEM_EPS");
     EXPECT_STREQ(DatabaseSystemKey('5'), "IDL_RES_MENUITEM_EV");
-    for (char digit : {'6', '9', 'A', '\0'}) EXPECT_EQ(DatabaseSystemKey(digit), nullptr) << int(digit);
+    EXPECT_STREQ(DatabaseSystemKey('9'), "IDL_RES_MENUITEM_OBD");
+    for (char digit : {'6', '8', 'A', '\0'}) EXPECT_EQ(DatabaseSystemKey(digit), nullptr) << int(digit);
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST_F(BridgeTest, BuiltInMenus) {
         ++n;
     }
     EXPECT_EQ(missing, (std::vector<std::uint32_t>{SYSTEM_ID_TRANSMISSION, SYSTEM_ID_EPI_AT, SYSTEM_ID_EPS,
-                                                   SYSTEM_ID_EV}));
+                                                   SYSTEM_ID_EV, SYSTEM_ID_OBD}));
     EXPECT_EQ(sys->items[n].action, 0u);
     EXPECT_EQ(sys->items[n].displayFlags, 1u);
     EXPECT_STREQ(sys->items[n].label, "IDL_RES_MENUITEM_QUIT");
@@ -345,6 +345,40 @@ protected:
     }
     std::unique_ptr<CVehicleDbCatalog> catalog;
 };
+
+// Generic OBD-II offers the items of the PIDs the vehicle's bitmaps name, and only those.
+TEST_F(BridgeDbTest, TheObdSystemOffersOnlyTheSupportedPids) {
+    ASSERT_TRUE(catalog->HasSystem(SYSTEM_ID_OBD));
+    bridge.SystemId = SYSTEM_ID_OBD;
+    std::array<std::uint8_t, 16> key{};
+    std::memcpy(key.data(), kObdIdentKey, sizeof kObdIdentKey);
+    const DB_ECU* ecu = nullptr;
+    ASSERT_TRUE(bridge.LoadDatabase(*catalog, key.data(), key.data(), &ecu));
+    bridge.ObdSupportedPids.set(0x0C);
+    bridge.ObdSupportedPids.set(0x14);
+    bridge.ObdSupportedPids.set(0x5C);
+    ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
+    std::vector<unsigned> pids;
+    for (const CCtrlDataListItem& item : bridge.DataItems) {
+        EXPECT_EQ(item.m_Request.code, REQ_OBD_CURRENT_DATA);
+        pids.push_back(item.m_Request.params[0]);
+    }
+    // The O2 sensor's PID gives two items.
+    EXPECT_EQ(pids, (std::vector<unsigned>{0x0C, 0x14, 0x14, 0x5C}));
+
+    bridge.ObdSupportedPids.reset();
+    ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
+    EXPECT_TRUE(bridge.DataItems.empty());
+}
+
+// The maker's systems keep every item whatever an earlier OBD session found.
+TEST_F(BridgeDbTest, TheMakersItemsIgnoreTheObdBitmaps) {
+    bridge.ObdSupportedPids.reset();
+    ASSERT_TRUE(
+        bridge.LoadDatabase(*catalog, Ident("23710-00A0").data(), Ident("23710-00P00").data(), nullptr));
+    ASSERT_TRUE(bridge.SelectSystem(0x320001));
+    EXPECT_GT(bridge.DataItems.size(), 20u);
+}
 
 TEST_F(BridgeDbTest, LoadSelectAndReadTheIdentifiedEcusRecords) {
     const auto id1 = Ident("23710-00A0");

@@ -635,4 +635,127 @@ TEST(AllModulesData, TheAbsModuleHasTheAirBleedingTestWithThreeChoices) {
     EXPECT_GE(selectable, 3u) << "stop, front and rear circuit";
 }
 
+// The generic OBD-II module: the standard PIDs with their SAE J1979 formulas.
+class ObdModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        module_ = LoadModule("KRMX9000", &error);
+        ASSERT_TRUE(module_) << error;
+        uint32_t n = 0;
+        const DB_DATA_ITEM* items = module_->Table<DB_DATA_ITEM>(DBT_DATA_ITEM, &n);
+        items_.assign(items, items + n);
+    }
+    // The items read from one PID's answer, in table order.
+    std::vector<const DB_DATA_ITEM*> ItemsOf(uint8_t pid) const {
+        std::vector<const DB_DATA_ITEM*> found;
+        for (const DB_DATA_ITEM& it : items_) {
+            if (it.request.code == DbRequestCode(0x01) && it.request.params[0] == pid) found.push_back(&it);
+        }
+        return found;
+    }
+    std::unique_ptr<dbtest::LoadedModule> module_;
+    std::vector<DB_DATA_ITEM> items_;
+};
+
+TEST_F(ObdModule, OffersTheStandardPids) {
+    std::vector<uint8_t> pids;
+    for (uint8_t p = 0x04; p <= 0x11; ++p) pids.push_back(p);
+    for (uint8_t p : {0x1F, 0x21, 0x2F, 0x31, 0x33, 0x42, 0x43, 0x44, 0x45, 0x46, 0x49, 0x5C})
+        pids.push_back(p);
+    for (uint8_t pid : pids) {
+        EXPECT_EQ(ItemsOf(pid).size(), 1u) << std::hex << int{pid};
+    }
+    // Two values an O2 sensor: its voltage and its short-term fuel trim.
+    for (uint8_t pid = 0x14; pid <= 0x1B; ++pid) {
+        const auto two = ItemsOf(pid);
+        ASSERT_EQ(two.size(), 2u) << std::hex << int{pid};
+        EXPECT_EQ(two[0]->byteOffset, 0u);
+        EXPECT_EQ(two[1]->byteOffset, 1u);
+    }
+    for (const DB_DATA_ITEM& it : items_) {
+        EXPECT_EQ(it.request.code, 0x400800u) << it.name;
+        EXPECT_EQ(it.optMask, 0) << "every PID is offered by its bitmap, not by option bytes: " << it.name;
+    }
+}
+
+// Raw answer bytes after the PID and what SAE J1979 says they mean.
+TEST_F(ObdModule, FormulasGiveTheStandardValues) {
+    const struct {
+        uint8_t Pid;
+        uint32_t At;
+        uint32_t Raw;
+        double Value;
+        uint32_t UnitCategory;
+    } rows[] = {
+        {0x04, 0, 0xFF, 100.0, DB_UNIT_NONE},        {0x05, 0, 0x7B, 83.0, DB_UNIT_TEMPERATURE},
+        {0x05, 0, 0x00, -40.0, DB_UNIT_TEMPERATURE}, {0x06, 0, 0x80, 0.0, DB_UNIT_NONE},
+        {0x07, 0, 0x00, -100.0, DB_UNIT_NONE},       {0x09, 0, 0xFF, 99.21875, DB_UNIT_NONE},
+        {0x0A, 0, 0x64, 300.0, DB_UNIT_PRESSURE},    {0x0B, 0, 0x21, 33.0, DB_UNIT_PRESSURE},
+        {0x0C, 0, 0x1AF8, 1726.0, DB_UNIT_NONE},     {0x0D, 0, 0x78, 120.0, DB_UNIT_SPEED},
+        {0x0E, 0, 0x80, 0.0, DB_UNIT_NONE},          {0x0E, 0, 0x00, -64.0, DB_UNIT_NONE},
+        {0x0F, 0, 0x41, 25.0, DB_UNIT_TEMPERATURE},  {0x10, 0, 0x0190, 4.0, DB_UNIT_MASS_FLOW},
+        {0x11, 0, 0x33, 20.0, DB_UNIT_NONE},         {0x14, 0, 0x5A, 0.45, DB_UNIT_NONE},
+        {0x14, 1, 0x80, 0.0, DB_UNIT_NONE},          {0x1B, 1, 0xFF, 99.21875, DB_UNIT_NONE},
+        {0x1F, 0, 0x0E10, 3600.0, DB_UNIT_NONE},     {0x21, 0, 0x0102, 258.0, DB_UNIT_NONE},
+        {0x2F, 0, 0x80, 50.196, DB_UNIT_NONE},       {0x31, 0, 0xFFFF, 65535.0, DB_UNIT_NONE},
+        {0x33, 0, 0x65, 101.0, DB_UNIT_PRESSURE},    {0x42, 0, 0x3A98, 15.0, DB_UNIT_NONE},
+        {0x43, 0, 0x00FF, 100.0, DB_UNIT_NONE},      {0x44, 0, 0x8000, 1.0, DB_UNIT_NONE},
+        {0x45, 0, 0x00, 0.0, DB_UNIT_NONE},          {0x46, 0, 0x3C, 20.0, DB_UNIT_TEMPERATURE},
+        {0x49, 0, 0xFF, 100.0, DB_UNIT_NONE},        {0x5C, 0, 0xD2, 170.0, DB_UNIT_TEMPERATURE},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "PID " << std::hex << int{row.Pid} << " at " << row.At);
+        const DB_DATA_ITEM* item = nullptr;
+        for (const DB_DATA_ITEM* it : ItemsOf(row.Pid))
+            if (it->byteOffset == row.At) item = it;
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->convKind, DB_CONV_LINEAR);
+        EXPECT_EQ(item->bitMask, 0u);
+        EXPECT_EQ(item->length, row.Raw > 0xFF || row.Pid == 0x0C || row.Pid == 0x10 ? 2u : item->length);
+        EXPECT_NEAR(row.Raw * item->scale + item->offset, row.Value, 0.001);
+        EXPECT_EQ(item->unitCategory, row.UnitCategory);
+    }
+}
+
+TEST_F(ObdModule, TheMilIsBitSevenOfTheFirstMonitorStatusByte) {
+    const auto items = ItemsOf(0x01);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->byteOffset, 0u);
+    EXPECT_EQ(items[0]->convKind, DB_CONV_BIT_FIRST + 7);
+    EXPECT_NE(items[0]->stateListId, 0u);
+}
+
+TEST_F(ObdModule, EveryKeyHasAnEnglishTextAndEveryCodeADescription) {
+    const auto& texts = EnglishTexts();
+    ASSERT_FALSE(texts.empty());
+    auto known = [&](const char* key) { return key == nullptr || texts.count(key) != 0; };
+    for (const DB_DATA_ITEM& it : items_) {
+        EXPECT_TRUE(known(it.name) && it.name != nullptr) << it.id;
+        EXPECT_TRUE(known(it.unit)) << it.unit;
+        EXPECT_TRUE(known(it.format)) << it.format;
+    }
+    uint32_t n = 0;
+    const DB_DTC* dtcs = module_->Table<DB_DTC>(DBT_DTC, &n);
+    ASSERT_GT(n, 0u);
+    std::set<uint16_t> codes;
+    for (uint32_t i = 0; i < n; ++i) {
+        char text[6];
+        DbFormatDtcCode(dtcs[i].code, text);
+        EXPECT_EQ(text[0], 'P');
+        EXPECT_EQ(std::string("IDL_OBD_DTC_") + text, dtcs[i].text ? dtcs[i].text : "");
+        EXPECT_TRUE(known(dtcs[i].text)) << text;
+        EXPECT_TRUE(codes.insert(dtcs[i].code).second) << text << " twice";
+    }
+    // The codes of the demonstration vehicle and the MIL test vehicle.
+    for (const char* code : {"P0105", "P0120", "P0133", "P0171", "P0300", "P0420", "P0442"}) {
+        uint16_t c = 0;
+        ASSERT_TRUE(DbParseDtcCode(code, &c));
+        EXPECT_TRUE(codes.count(c)) << code;
+    }
+    const DB_ECU* ecu = module_->Table<DB_ECU>(DBT_ECU, &n);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(std::string(ecu->identKey, 16), std::string("GENERIC-OBD-II\0\0", 16));
+}
+
 }  // namespace

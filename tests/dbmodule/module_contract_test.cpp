@@ -102,12 +102,12 @@ TEST_P(ModuleContract, LoadsAgainAfterUnloadWithTheSameData) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModules, ModuleContract, ::testing::ValuesIn(DeliveredShapes()),
+INSTANTIATE_TEST_SUITE_P(AllModules, ModuleContract, ::testing::ValuesIn(dbtest::AllBuiltShapes()),
                          [](const ::testing::TestParamInfo<dbtest::ModuleShape>& p) {
                              return std::string(p.param.name);
                          });
 
-TEST(ModuleFolder, HoldsExactlyTheSeventeenModules) {
+TEST(ModuleFolder, HoldsExactlyTheSeventeenModulesAndTheObdModule) {
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dbtest::DatabaseDir(), ec)) {
@@ -118,7 +118,7 @@ TEST(ModuleFolder, HoldsExactlyTheSeventeenModules) {
     ASSERT_FALSE(ec) << dbtest::DatabaseDir() << ": " << ec.message();
     std::sort(found.begin(), found.end());
     std::vector<std::string> expected;
-    for (const auto& s : DeliveredShapes()) {
+    for (const auto& s : dbtest::AllBuiltShapes()) {
         expected.emplace_back(s.name);
     }
     EXPECT_EQ(found, expected);

@@ -42,6 +42,20 @@ inline const std::vector<ModuleShape>& DeliveredShapes() {
     return kShapes;
 }
 
+// The generic OBD-II module, beside the maker's seventeen.
+inline const ModuleShape& ObdShape() {
+    static const ModuleShape kShape = {"KRMX9000",
+                                       {1, 1, 1, 1, 1, 1, 1, 0, 0, 44, 9, 57, 0, 0, 0, 0, 0, -1, -1}};
+    return kShape;
+}
+
+// Every module the build puts into the Database folder.
+inline std::vector<ModuleShape> AllBuiltShapes() {
+    std::vector<ModuleShape> shapes = DeliveredShapes();
+    shapes.push_back(ObdShape());
+    return shapes;
+}
+
 inline std::string EnvOr(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0' ? v : fallback;

@@ -66,9 +66,9 @@ protected:
 TEST(Krmxinfo, ListsEveryBuiltModuleInNameOrder) {
     const RunResult r = RunKrmxinfo(dbtest::DatabaseDir());
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("17 database module(s)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("18 database module(s)"), std::string::npos) << r.output;
     size_t last = 0;
-    for (const auto& shape : dbtest::DeliveredShapes()) {
+    for (const auto& shape : dbtest::AllBuiltShapes()) {
         const size_t at = r.output.find(std::string(shape.name) + ".so");
         ASSERT_NE(at, std::string::npos) << shape.name;
         EXPECT_GT(at, last) << shape.name << " out of order";
@@ -83,6 +83,9 @@ TEST(Krmxinfo, ListsEveryBuiltModuleInNameOrder) {
                   "KRMX1000.so (transmission)\n  tables: 0:1 1:1 2:1 3:1 4:1 5:1 6:1 9:40 10:10 11:9 16:1\n"),
               std::string::npos);
     EXPECT_NE(r.output.find("23710-00A0"), std::string::npos);
+    EXPECT_NE(r.output.find("KRMX9000.so (OBD-II)\n  tables: 0:1 1:1 2:1 3:1 4:1 5:1 6:1 9:44 10:9 11:57\n"),
+              std::string::npos)
+        << r.output;
 }
 
 TEST_F(ScratchFolder, AnEmptyFolderIsAFailure) {

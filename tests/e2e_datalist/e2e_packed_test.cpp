@@ -60,20 +60,7 @@ TEST_F(PackedDatabaseE2E, TheEngineIsIdentifiedAndPolledThroughThePackedModule) 
 
     // Engine speed (lid 01, bytes 7-8) and coolant temperature (byte 10): the
     // recorded raw values are those the simulated ECU sent.
-    std::vector<std::map<std::uint32_t, std::uint32_t>> samples;
-    for (const std::string& line : r.Starting(testevent::kDataListSample)) {
-        std::istringstream words(line.substr(16));
-        std::uint32_t number = 0, time = 0, flags = 0;
-        words >> number >> time >> std::hex >> flags;
-        std::map<std::uint32_t, std::uint32_t> values;
-        for (std::string w; words >> w;) {
-            const std::size_t eq = w.find('=');
-            if (eq == std::string::npos) continue;
-            values[static_cast<std::uint32_t>(std::stoul(w.substr(0, eq), nullptr, 16))] =
-                static_cast<std::uint32_t>(std::stoul(w.substr(eq + 1), nullptr, 16));
-        }
-        samples.push_back(values);
-    }
+    const auto samples = e2e::DataListSamples(r);
     ASSERT_GE(samples.size(), 12u) << r.Output;
     const auto answers = e2e::LoggedAnswers(box_, {0x61, 0x01});
     ASSERT_GE(answers.size(), samples.size());

@@ -77,8 +77,9 @@ TEST_F(E2eAboutTest, AboutBoxListsEveryShippedFileWithItsVersion) {
     EXPECT_TRUE(r.Has("about row KRMX1000.so|Vehicle database(Transmission)|1, 0, 0, 1")) << r.Output;
     EXPECT_TRUE(r.Has("about row KRMX5000.so|Vehicle database(EV system)|1, 0, 0, 1")) << r.Output;
     EXPECT_TRUE(r.Has("about row ENU.csv|Language dictionary(English)|1.0.0")) << r.Output;
-    EXPECT_EQ(r.Starting("about row KRMX").size(), 17u) << r.Output;
-    EXPECT_TRUE(r.Has("about rows 20")) << r.Output;
+    EXPECT_TRUE(r.Has("about row KRMX9000.so|Vehicle database(Generic OBD-II)|1, 0, 0, 1")) << r.Output;
+    EXPECT_EQ(r.Starting("about row KRMX").size(), 18u) << r.Output;
+    EXPECT_TRUE(r.Has("about rows 21")) << r.Output;
     EXPECT_TRUE(r.Has("clicked OK")) << r.Output;
     EXPECT_TRUE(r.Has(testevent::kScreenshotSaved)) << r.Output;
     EXPECT_TRUE(fs::exists(shot));

@@ -1,9 +1,11 @@
 // Fuzz target of the KWP2000 answers the screens decode: the DTC list, the
-// freeze frames, the data list, the active test and the data dump, each
+// freeze frames, the data list, the active test, the data dump and the generic
+// OBD-II answers of several ECUs (codes, bitmaps, vehicle information), each
 // driven through its own logic as the screen's tests drive it. The first
 // byte picks the screen; the rest gives the answers. Decoded values keep to
 // the answer's bytes and the screen's bounds.
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,9 +127,38 @@ void DataDump(fuzz::CInput& in) {
 
 }  // namespace
 
+// Generic OBD-II: a bus, then a response and up to seven further answers.
+void ObdAnswers(fuzz::CInput& in) {
+    const ObdBus bus = static_cast<ObdBus>(in.U8() % 3);
+    PASSTHRU_MSG response;
+    TakeAnswer(in, response);
+    std::vector<PASSTHRU_MSG> more(in.U8() % 8);
+    for (PASSTHRU_MSG& m : more) TakeAnswer(in, m);
+    std::size_t bytes = response.DataSize;
+    for (const PASSTHRU_MSG& m : more) bytes += m.DataSize;
+    const std::vector<DTC_ENTRY> entries = ReadObdDtcAnswers(bus, response, more);
+    fuzz::Require(entries.size() * 2 <= bytes, "no more OBD codes than the answers hold");
+    const std::vector<OBD_ANSWER> answers = ObdAnswersOf(bus, response, more);
+    std::bitset<256> supported;
+    for (const OBD_ANSWER& a : answers) DecodeSupportedPids(a.data, supported);
+    fuzz::Require(!supported.test(0), "PID 0x00 is never named by a bitmap");
+    for (const auto& ecu : GroupObdAnswersByEcu(answers)) {
+        for (std::uint8_t type : {OBD_INFO_VIN, OBD_INFO_CALID, OBD_INFO_CVN}) {
+            std::vector<std::uint8_t> info;
+            if (!CollectObdInfo(bus, type, ecu, info)) continue;
+            fuzz::Require(info.size() <= bytes, "information from the answers' bytes only");
+            const std::string vin = ObdVinText(info);
+            fuzz::Require(vin.empty() || vin.size() == 17, "a VIN has 17 characters");
+            for (const std::string& id : ObdCalibrationIds(info))
+                fuzz::Require(id.size() <= 16, "a calibration id");
+            for (const std::string& cvn : ObdCvnTexts(info)) fuzz::Require(cvn.size() == 8, "a CVN");
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::CInput in(data, size);
-    switch (in.U8() % 5) {
+    switch (in.U8() % 6) {
         case 0:
             DtcList(in);
             break;
@@ -142,6 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 4:
             DataDump(in);
+            break;
+        case 5:
+            ObdAnswers(in);
             break;
     }
     return 0;

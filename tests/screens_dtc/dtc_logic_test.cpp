@@ -13,22 +13,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Strings = std::vector<std::string>;
 
-class RecordingList : public IDtcListView {
-public:
-    void SetRows(int groupCount, const LIST_GROUP* groups) override {
-        std::string text;
-        for (int g = 0; g < groupCount; ++g) {
-            if (!text.empty()) text += " ";
-            text += "[" + std::string(groups[g].title) + "]";
-            for (int r = 0; r < groups[g].rowCount; ++r)
-                text += std::string(" ") + groups[g].rows[r].texts[0] + "=" + groups[g].rows[r].texts[1];
-            text += " #" + std::to_string(groups[g].id);
-        }
-        Shown.push_back(text);
-    }
-    Strings Shown;
-};
-
 DB_FUNC_DTC Record() {
     DB_FUNC_DTC r{};
     r.id = 0x30000;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/win_names.h"
+#include "screens/dtc/dtc_logic.h"
 #include "screens/dtc/dtc_screen_host.h"
 
 class FakeScreenHost : public IDiagScreenHost {
@@ -29,7 +30,9 @@ public:
     void DeferError() override { Log.push_back("defer"); }
     int ShowMessage(const std::string& text, unsigned type) override;
     bool ChangeForm(std::uint32_t formId) override;
-    void SetFuncKey(int index, const FUNCKEY_DEF& def) override { Keys[static_cast<std::size_t>(index)] = def; }
+    void SetFuncKey(int index, const FUNCKEY_DEF& def) override {
+        Keys[static_cast<std::size_t>(index)] = def;
+    }
     bool TestOption(std::uint8_t index, std::uint8_t mask) const override {
         return mask == 0 || (Options[index] & mask) != 0;
     }
@@ -59,6 +62,23 @@ public:
     std::vector<PT_TRANSACTION*> Posted;
     std::vector<std::string> Log;
     FUNCKEY_DEF Keys[kFuncKeyCount] = {};
+};
+
+// The list's rows as text: "[title] code=description ... #group id" per group.
+class RecordingList : public IDtcListView {
+public:
+    void SetRows(int groupCount, const LIST_GROUP* groups) override {
+        std::string text;
+        for (int g = 0; g < groupCount; ++g) {
+            if (!text.empty()) text += " ";
+            text += "[" + std::string(groups[g].title) + "]";
+            for (int r = 0; r < groups[g].rowCount; ++r)
+                text += std::string(" ") + groups[g].rows[r].texts[0] + "=" + groups[g].rows[r].texts[1];
+            text += " #" + std::to_string(groups[g].id);
+        }
+        Shown.push_back(text);
+    }
+    std::vector<std::string> Shown;
 };
 
 // A received message: a 3-byte header whose format byte announces

@@ -20,8 +20,10 @@ public:
         return mask == 0 || (OptionBytes[index] & mask) != 0;
     }
     std::uint32_t GetAvailableItems() override { return Available; }
+    bool IsGenericObdSession() override { return Obd; }
 
     std::map<std::uint32_t, const DB_MENU*> Menus;
+    bool Obd = false;
     std::uint8_t OptionBytes[256] = {};
     std::uint32_t Available = 0;
     std::vector<std::uint32_t> Asked;
@@ -207,6 +209,15 @@ TEST_F(MenuBuild, ExtrasFollowOnlyShownLeavingItems) {
     EXPECT_EQ(ShownItems(model), (std::vector<Shown>{{"<X>", 0x20000, 0}}));
 }
 
+TEST_F(MenuBuild, TheGenericObdDiagnosisMenuHasNoDataDump) {
+    const DB_MENU menu = Menu(0x8000, 0, "T", {Item("X", 0x20000), Item("QUIT", 0)});
+    source.Menus[0x8000] = &menu;
+    source.Available = AVAIL_DATA_DUMP;
+    source.Obd = true;
+    ASSERT_TRUE(Build(0x8000));
+    EXPECT_EQ(ShownItems(model), (std::vector<Shown>{{"<X>", 0x20000, 0}, {"<QUIT>", 0, 0}}));
+}
+
 TEST_F(MenuBuild, ChoosingOpensTheItemsFormAndReportsFailure) {
     const DB_MENU menu = Menu(0x8001, 0, "T", {Item("A", 0x20000), Item("QUIT", 0)});
     source.Menus[0x8001] = &menu;
@@ -231,7 +242,9 @@ TEST_F(MenuBuild, ChoosingOpensTheItemsFormAndReportsFailure) {
     const DB_MENU files = Menu(0x8002, 0, "T", {Item("LOAD", 0xF0000)});
     source.Menus[0x8002] = &files;
     ASSERT_TRUE(Build(0x8002));
-    EXPECT_EQ(model.ChooseItem(0, [](std::uint32_t) { return false; }, told), 1);
+    EXPECT_EQ(model.ChooseItem(
+                  0, [](std::uint32_t) { return false; }, told),
+              1);
     EXPECT_EQ(notOpened, 1);
 }
 

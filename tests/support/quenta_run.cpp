@@ -34,6 +34,12 @@ bool ParseKLine(const std::string& line, const std::string& kind, std::vector<st
         bytes.push_back(static_cast<std::uint8_t>(std::stoul(w, nullptr, 16)));
     }
     if (bytes.size() < 3) return false;
+    // The ISO 9141-2 OBD-II header (68 6A F1 / 48 6B <ecu>) carries no length: the data end at the checksum.
+    if ((bytes[0] == 0x68 && bytes[1] == 0x6A) || (bytes[0] == 0x48 && bytes[1] == 0x6B)) {
+        if (bytes.size() < 5) return false;
+        data.assign(bytes.begin() + 3, bytes.end() - 1);
+        return true;
+    }
     // Format byte with addresses; a length of 0 in it means a separate length byte.
     std::size_t header = 3;
     std::size_t length = bytes[0] & 0x3F;
@@ -106,7 +112,8 @@ bool HasToolkitWarnings(const QuentaRun& run) {
 std::string EndProblems(const QuentaRun& run) {
     std::string problems;
     if (run.ExitCode != 0) problems += "exit code " + std::to_string(run.ExitCode) + "; ";
-    for (const char* text : {"await timed out", testevent::kNoWindow, "ERROR: AddressSanitizer", "runtime error"})
+    for (const char* text :
+         {"await timed out", testevent::kNoWindow, "ERROR: AddressSanitizer", "runtime error"})
         if (run.Has(text)) problems += std::string(text) + "; ";
     if (HasToolkitWarnings(run)) problems += "toolkit warnings; ";
     return problems;
@@ -153,6 +160,24 @@ std::string ToEngineDataList() {
            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
            ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
            Await(testevent::kDataListOpened);
+}
+
+std::vector<std::map<std::uint32_t, std::uint32_t>> DataListSamples(const QuentaRun& run) {
+    std::vector<std::map<std::uint32_t, std::uint32_t>> samples;
+    for (const std::string& line : run.Starting(testevent::kDataListSample)) {
+        std::istringstream words(line.substr(std::string(testevent::kDataListSample).size()));
+        std::uint32_t number = 0, time = 0, flags = 0;
+        words >> number >> time >> std::hex >> flags;
+        std::map<std::uint32_t, std::uint32_t> values;
+        for (std::string w; words >> w;) {
+            const std::size_t eq = w.find('=');
+            if (eq == std::string::npos) continue;
+            values[static_cast<std::uint32_t>(std::stoul(w.substr(0, eq), nullptr, 16))] =
+                static_cast<std::uint32_t>(std::stoul(w.substr(eq + 1), nullptr, 16));
+        }
+        samples.push_back(values);
+    }
+    return samples;
 }
 
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,

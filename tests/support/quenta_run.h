@@ -47,6 +47,9 @@ QuentaRun RunQuentaAt(const std::string& program, const std::string& actions,
 QuentaRun RunDemoScript(const std::string& actions, const std::map<std::string, std::string>& env,
                         const std::string& scriptOptions, const std::string& errPath, int seconds = 150);
 
+// The raw channel values (item id -> raw value) of every "datalist sample" event, in order.
+std::vector<std::map<std::uint32_t, std::uint32_t>> DataListSamples(const QuentaRun& run);
+
 // Actions from the main menu to the engine's data list.
 std::string ToEngineDataList();
 

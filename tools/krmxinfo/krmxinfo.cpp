@@ -29,6 +29,7 @@ bool IsModuleName(const std::string& name) {
 const char* SystemOf(const std::string& name) {
     static const char* const kSystems[] = {"engine", "transmission", "ABS", "EPI_AT", "EPS", "EV"};
     const char digit = name.size() > 4 ? name[4] : '?';
+    if (digit == '9') return "OBD-II";
     return digit >= '0' && digit <= '5' ? kSystems[digit - '0'] : "unknown system";
 }
 

@@ -455,6 +455,7 @@ bool ParseSystemName(std::string_view text, System* system) {
         {"engine", System::kEngine}, {"transmission", System::kTransmission},
         {"abs", System::kAbs},       {"epi_at", System::kEpiAt},
         {"eps", System::kEps},       {"ev", System::kEv},
+        {"obd", System::kObd},
     };
     for (const auto& [name, value] : kNames) {
         if (text == name) {

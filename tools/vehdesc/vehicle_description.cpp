@@ -57,6 +57,8 @@ char SystemDigit(System system) {
             return '4';
         case System::kEv:
             return '5';
+        case System::kObd:
+            return '9';
     }
     return '?';
 }
@@ -873,6 +875,8 @@ uint8_t SystemAddress(System system) {
             return 0x31;
         case System::kEv:
             return 0x13;
+        case System::kObd:
+            return 0x33;
     }
     return 0;
 }
@@ -897,6 +901,8 @@ const char* SystemName(System system) {
             return "eps";
         case System::kEv:
             return "ev";
+        case System::kObd:
+            return "obd";
     }
     return "";
 }

@@ -491,7 +491,8 @@ struct SimBlock {
 // The most DTC records one answer frame can carry (0x58, count, 3 bytes each, within 255 data bytes).
 inline constexpr uint32_t kMaxDtcsPerFrame = 84;
 
-enum class System { kEngine, kTransmission, kAbs, kEpiAt, kEps, kEv };
+// kObd: the generic OBD-II system, reached at the functional address.
+enum class System { kEngine, kTransmission, kAbs, kEpiAt, kEps, kEv, kObd };
 
 struct VehicleDescription {
     std::string path;    // as given to the parser, for messages

@@ -1,0 +1,114 @@
+// Generic OBD-II in the real program against boxsim: the system found by
+// start diagnosis, the data list offering the supported PIDs with the values
+// the ECUs sent, the stored, pending and permanent codes of both ECUs and
+// their clear, on ISO 14230-4 and on ISO 9141-2; screenshots kept as artifacts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "core/ui/test_events.h"
+#include "tests/support/program_test.h"
+
+using testaction::Await;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// To the diagnosis menu; the frame-number question comes with the VIN the vehicle reported,
+// which is taken (OK) or left (cancel).
+std::string ToObd(bool takeTheVin) {
+    return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Generic OBD-II;" +
+           Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) + ";awaitdialog;" +
+           (takeTheVin ? "dialog-ok;" + Await(testevent::FrameNumber("WKTDEM0ENG1N00042"))
+                       : "dialog-cancel;" + Await(testevent::kFrameNumberKept));
+}
+
+// The MIL test vehicle: the engine (12) stores P0301 and P0420, P0171 is pending and both
+// stored codes are permanent; the transmission (19) stores P0700, permanent, with P0750 pending.
+constexpr const char* kMilList =
+    "dtc list [Stored (3)] P0301 (12) P0420 (12) P0700 (19) [Pending (2)] P0171 (12) P0750 (19) "
+    "[Permanent (3)] P0301 (12) P0420 (12) P0700 (19)";
+// A clear (0x04) leaves the permanent codes.
+constexpr const char* kClearedList =
+    "dtc list [Stored (none)] [Pending (none)] [Permanent (3)] P0301 (12) P0420 (12) P0700 (19)";
+
+class ObdE2E : public e2e::ProgramTest {
+protected:
+    // The whole walk: data list, DTC list, clear, the re-read list.
+    e2e::QuentaRun Walk(const std::string& bus, bool takeTheVin) {
+        const std::string actions =
+            ToObd(takeTheVin) + ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
+            Await(testevent::DataListSample(5)) + ";settle;shot:" + Artifact("obd_" + bus + "_datalist.png") +
+            ";key:F12;settle;click:DTC;" + Await(testevent::kDtcList) +
+            ";settle;shot:" + Artifact("obd_" + bus + "_dtc.png") + ";key:F2;" +
+            Await(testevent::kClearDtcReply) + ";await:" + kClearedList +
+            ";settle;shot:" + Artifact("obd_" + bus + "_cleared.png") + ";key:F12;settle;close";
+        return e2e::RunQuenta(actions, {}, 240);
+    }
+
+    void ExpectTheWalk(const e2e::QuentaRun& r) {
+        e2e::ExpectCleanEnd(r);
+        // The PIDs the two ECUs' bitmaps name, as far as the module has items for them.
+        EXPECT_TRUE(r.Has(testevent::DataListOpened(32))) << r.Output;
+        // Every sampled raw value is one the ECUs sent for its PID.
+        const auto samples = e2e::DataListSamples(r);
+        ASSERT_GE(samples.size(), 5u) << r.Output;
+        const std::map<std::uint32_t, std::pair<std::uint8_t, std::size_t>> kItems = {
+            {0x10000C, {0x0C, 2}},  // engine speed
+            {0x10000D, {0x0D, 1}},  // vehicle speed
+            {0x100005, {0x05, 1}},  // coolant temperature
+        };
+        std::size_t checked = 0;
+        for (const auto& [id, place] : kItems) {
+            std::set<std::uint32_t> sent;
+            for (const auto& answer : e2e::LoggedAnswers(box_, {0x41, place.first})) {
+                if (answer.size() < 2 + place.second) continue;
+                std::uint32_t v = 0;
+                for (std::size_t i = 0; i < place.second; ++i) v = (v << 8) | answer[2 + i];
+                sent.insert(v);
+            }
+            for (const auto& sample : samples) {
+                const auto it = sample.find(id);
+                if (it == sample.end()) continue;
+                EXPECT_TRUE(sent.count(it->second))
+                    << std::hex << id << " " << it->second << " of " << sent.size();
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 0u) << r.Output;
+        const auto lists = r.Starting(testevent::kDtcList);
+        ASSERT_GE(lists.size(), 2u) << r.Output;
+        EXPECT_EQ(lists.front(), kMilList);
+        EXPECT_EQ(lists.back(), kClearedList);
+        EXPECT_TRUE(r.Has("message box: Clear all diagnostic trouble codes of this ECU?")) << r.Output;
+        EXPECT_EQ(e2e::LoggedRequests(box_, {0x04}), 1u);
+    }
+};
+
+TEST_F(ObdE2E, Iso14230FunctionalSession) {
+    StartBox(e2e::FixtureVehicleArgs("obd-mil"));
+    e2e::CWatchdog watchdog(&box_, 400);
+    const e2e::QuentaRun r = Walk("iso14230", true);
+    ExpectTheWalk(r);
+    // The VIN the engine reported (09 02) became the frame number.
+    EXPECT_TRUE(r.Has(testevent::FrameNumber("WKTDEM0ENG1N00042"))) << r.Output;
+    // The functional fast initialisation and the supported-PID requests on the wire.
+    EXPECT_GE(e2e::LoggedRequests(box_, {0x01, 0x00}), 1u);
+    EXPECT_GE(e2e::LoggedRequests(box_, {0x01, 0x20}), 1u);
+    EXPECT_GE(e2e::LoggedRequests(box_, {0x01, 0x40}), 1u);
+}
+
+TEST_F(ObdE2E, Iso9141WhenNoEcuAnswersTheFastInitialisation) {
+    std::vector<std::string> args = e2e::FixtureVehicleArgs("obd-mil");
+    args.insert(args.end(), {"--ecu-rule", "81,silence,count=0"});
+    StartBox(args);
+    e2e::CWatchdog watchdog(&box_, 600);
+    const e2e::QuentaRun r = Walk("iso9141", false);
+    ExpectTheWalk(r);
+}
+
+}  // namespace
