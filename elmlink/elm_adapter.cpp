@@ -21,19 +21,19 @@ std::uint32_t CElmAdapter::Open(const std::string& port, std::uint32_t baud) {
     std::vector<std::uint32_t> rates;
     if (baud != 0) rates.push_back(baud);
     if (baud == 0) rates.assign(std::begin(kBaudSearch), std::end(kBaudSearch));
-    const PortStatus opened = m_port.Open(port, rates.front());
+    const PortStatus opened = m_Port.Open(port, rates.front());
     if (opened == PortStatus::kDenied) return kErrPortDenied;
     if (opened != PortStatus::kOk) return ERR_DEVICE_NOT_CONNECTED;
-    if (m_port.IsSerial() && baud == 0) {
+    if (m_Port.IsSerial() && baud == 0) {
         // Found by trying: the rate at which a bare CR brings the prompt.
         bool found = false;
         for (std::uint32_t rate : rates) {
-            if (!m_port.SetBaud(rate)) continue;
-            m_port.Discard();
+            if (!m_Port.SetBaud(rate)) continue;
+            m_Port.Discard();
             std::vector<std::string> lines;
-            if (m_port.WriteLine(kProbe) == PortStatus::kOk &&
-                m_port.ReadAnswer(lines, kProbeTimeoutMs) == PortStatus::kOk) {
-                m_info.Baud = rate;
+            if (m_Port.WriteLine(kProbe) == PortStatus::kOk &&
+                m_Port.ReadAnswer(lines, kProbeTimeoutMs) == PortStatus::kOk) {
+                m_Info.Baud = rate;
                 found = true;
                 break;
             }
@@ -42,8 +42,8 @@ std::uint32_t CElmAdapter::Open(const std::string& port, std::uint32_t baud) {
             Close();
             return ERR_DEVICE_NOT_CONNECTED;
         }
-    } else if (m_port.IsSerial()) {
-        m_info.Baud = baud;
+    } else if (m_Port.IsSerial()) {
+        m_Info.Baud = baud;
     }
     const std::uint32_t status = Reset();
     if (status != 0) Close();
@@ -51,12 +51,12 @@ std::uint32_t CElmAdapter::Open(const std::string& port, std::uint32_t baud) {
 }
 
 std::uint32_t CElmAdapter::Reset() {
-    m_port.Discard();
+    m_Port.Discard();
     std::vector<std::string> lines;
     // Whatever it was doing, a character stops it; then the reset, which echoes and takes its time.
-    m_port.WriteLine(kProbe);
-    m_port.ReadAnswer(lines, kStopTimeoutMs);
-    m_port.Discard();
+    m_Port.WriteLine(kProbe);
+    m_Port.ReadAnswer(lines, kStopTimeoutMs);
+    m_Port.Discard();
     std::uint32_t status = Exchange(Line(Cmd::kReset), lines, kResetTimeoutMs);
     if (status != 0) return status;
     for (Cmd c : {Cmd::kEcho, Cmd::kLinefeeds}) {
@@ -66,44 +66,44 @@ std::uint32_t CElmAdapter::Reset() {
     if ((status = Command(Line(Cmd::kHeaders, 1))) != 0) return status;
     if ((status = Command(Line(Cmd::kAllowLong))) != 0) return status;
     if ((status = Query(Line(Cmd::kIdentify), lines)) != 0) return status;
-    m_info.Identity = lines.empty() ? std::string() : lines.back();
-    m_info.StnIdentity.clear();
-    if (Query(Line(Cmd::kStnIdentify), lines) == 0 && !lines.empty()) m_info.StnIdentity = lines.back();
+    m_Info.Identity = lines.empty() ? std::string() : lines.back();
+    m_Info.StnIdentity.clear();
+    if (Query(Line(Cmd::kStnIdentify), lines) == 0 && !lines.empty()) m_Info.StnIdentity = lines.back();
     // Clones answer ATI with any version; what they can do is found by asking.
-    m_info.IsoInitAddress = Command(Line(Cmd::kIsoInitAddress, kDefaultIsoInitAddress)) == 0;
+    m_Info.IsoInitAddress = Command(Line(Cmd::kIsoInitAddress, kDefaultIsoInitAddress)) == 0;
     // Whether ATFI is there shows only when it is used (it would wake the bus here).
-    m_info.FastInit = true;
+    m_Info.FastInit = true;
     return Command(Line(Cmd::kProtocolClose));
 }
 
 void CElmAdapter::MarkNoFastInit() {
-    m_info.FastInit = false;
+    m_Info.FastInit = false;
 }
 
 void CElmAdapter::Close() {
-    m_port.Close();
-    m_info = AdapterInfo{};
+    m_Port.Close();
+    m_Info = AdapterInfo{};
 }
 
 std::uint32_t CElmAdapter::Recover() {
     // No prompt in time. A busy adapter is stopped by any character ("STOPPED" and the prompt); an
     // idle one that lost the line answers the probe. Without either it is gone.
     std::vector<std::string> lines;
-    if (m_port.WriteText(" ") != PortStatus::kOk) return ERR_DEVICE_NOT_CONNECTED;
-    PortStatus s = m_port.ReadAnswer(lines, kStopTimeoutMs);
+    if (m_Port.WriteText(" ") != PortStatus::kOk) return ERR_DEVICE_NOT_CONNECTED;
+    PortStatus s = m_Port.ReadAnswer(lines, kStopTimeoutMs);
     if (s == PortStatus::kTimeout) {
-        if (m_port.WriteLine(kProbe) != PortStatus::kOk) return ERR_DEVICE_NOT_CONNECTED;
-        s = m_port.ReadAnswer(lines, kStopTimeoutMs);
+        if (m_Port.WriteLine(kProbe) != PortStatus::kOk) return ERR_DEVICE_NOT_CONNECTED;
+        s = m_Port.ReadAnswer(lines, kStopTimeoutMs);
     }
-    m_port.Discard();
+    m_Port.Discard();
     return s == PortStatus::kOk ? static_cast<std::uint32_t>(ERR_TIMEOUT) : ERR_DEVICE_NOT_CONNECTED;
 }
 
 std::uint32_t CElmAdapter::Exchange(const std::string& line, std::vector<std::string>& lines, int timeoutMs) {
     lines.clear();
-    const PortStatus w = m_port.WriteLine(line);
+    const PortStatus w = m_Port.WriteLine(line);
     if (w != PortStatus::kOk) return ERR_DEVICE_NOT_CONNECTED;
-    const PortStatus r = m_port.ReadAnswer(lines, timeoutMs);
+    const PortStatus r = m_Port.ReadAnswer(lines, timeoutMs);
     if (r == PortStatus::kClosed) return ERR_DEVICE_NOT_CONNECTED;
     if (r == PortStatus::kTimeout) return Recover();
     // An echo (echo still on, or a clone that keeps it) repeats the line first.

@@ -30,8 +30,8 @@ public:
     // the adapter. 0, ERR_DEVICE_NOT_CONNECTED (no adapter answers), kErrPortDenied.
     std::uint32_t Open(const std::string& port, std::uint32_t baud);
     void Close();
-    bool IsOpen() const { return m_port.IsOpen(); }
-    const AdapterInfo& Info() const { return m_info; }
+    bool IsOpen() const { return m_Port.IsOpen(); }
+    const AdapterInfo& Info() const { return m_Info; }
     // ATFI answered "?": the bus is woken by the first request from now on.
     void MarkNoFastInit();
 
@@ -65,8 +65,8 @@ private:
     std::uint32_t Recover();
     std::uint32_t Reset();
 
-    CElmPort m_port;
-    AdapterInfo m_info;
+    CElmPort m_Port;
+    AdapterInfo m_Info;
 };
 
 }  // namespace elm

@@ -124,8 +124,8 @@ void CIsoTpAssembler::Frame(std::uint32_t id, const std::vector<std::uint8_t>& f
             m_bGarbage = true;
             return;
         }
-        if (m_partial.erase(id)) m_bLost = true;
-        m_done.push_back(CanMessage{id, std::vector<std::uint8_t>(frame.begin() + 1, frame.begin() + 1 + n)});
+        if (m_Partial.erase(id)) m_bLost = true;
+        m_Done.push_back(CanMessage{id, std::vector<std::uint8_t>(frame.begin() + 1, frame.begin() + 1 + n)});
         ++m_nMessages;
         return;
     }
@@ -135,23 +135,23 @@ void CIsoTpAssembler::Frame(std::uint32_t id, const std::vector<std::uint8_t>& f
             m_bGarbage = true;
             return;
         }
-        if (m_partial.erase(id)) m_bLost = true;
+        if (m_Partial.erase(id)) m_bLost = true;
         Partial p;
         p.Length = length;
         p.Data.assign(frame.begin() + 2, frame.end());
-        m_partial[id] = std::move(p);
+        m_Partial[id] = std::move(p);
         return;
     }
     if (type == kConsecutiveFrame) {
-        const auto it = m_partial.find(id);
-        if (it == m_partial.end()) {
+        const auto it = m_Partial.find(id);
+        if (it == m_Partial.end()) {
             m_bLost = true;
             return;
         }
         Partial& p = it->second;
         if ((frame[0] & 0xF) != p.NextSn) {
             // A frame missing: the rest of this message cannot be trusted.
-            m_partial.erase(it);
+            m_Partial.erase(it);
             m_bLost = true;
             return;
         }
@@ -159,9 +159,9 @@ void CIsoTpAssembler::Frame(std::uint32_t id, const std::vector<std::uint8_t>& f
         const std::size_t n = std::min(p.Length - p.Data.size(), frame.size() - 1);
         p.Data.insert(p.Data.end(), frame.begin() + 1, frame.begin() + 1 + n);
         if (p.Data.size() == p.Length) {
-            m_done.push_back(CanMessage{id, std::move(p.Data)});
+            m_Done.push_back(CanMessage{id, std::move(p.Data)});
             ++m_nMessages;
-            m_partial.erase(it);
+            m_Partial.erase(it);
         }
         return;
     }
@@ -170,7 +170,7 @@ void CIsoTpAssembler::Frame(std::uint32_t id, const std::vector<std::uint8_t>& f
 
 std::vector<CanMessage> CIsoTpAssembler::Take() {
     std::vector<CanMessage> out;
-    out.swap(m_done);
+    out.swap(m_Done);
     return out;
 }
 
@@ -191,13 +191,13 @@ std::uint32_t CFlowFilters::Start(std::uint32_t maskId, std::uint32_t patternId,
     if (patternId > kCanMaxId || flowId > kCanMaxId) return ERR_NOT_SUPPORTED;
     patternId &= maskId;
     if ((maskId & kCanMaxId) != kCanMaxId || flowId + kCanAnswerOffset != patternId) return ERR_NOT_SUPPORTED;
-    for (const Slot& s : m_slots) {
+    for (const Slot& s : m_Slots) {
         if (s.Id != 0 && (s.Pattern == patternId || s.FlowId == flowId)) return ERR_INVALID_MSG;
     }
     for (std::uint32_t i = 0; i < kSlots; ++i) {
-        if (m_slots[i].Id != 0) continue;
-        m_slots[i] = Slot{kFirstId + i, maskId, patternId, flowId};
-        *filterId = m_slots[i].Id;
+        if (m_Slots[i].Id != 0) continue;
+        m_Slots[i] = Slot{kFirstId + i, maskId, patternId, flowId};
+        *filterId = m_Slots[i].Id;
         return 0;
     }
     return ERR_EXCEEDED_LIMIT;
@@ -205,18 +205,18 @@ std::uint32_t CFlowFilters::Start(std::uint32_t maskId, std::uint32_t patternId,
 
 std::uint32_t CFlowFilters::Stop(std::uint32_t filterId) {
     const std::uint32_t slot = filterId - kFirstId;
-    if (filterId < kFirstId || slot >= kSlots || m_slots[slot].Id == 0) return ERR_INVALID_MSG_ID;
-    m_slots[slot] = Slot{};
+    if (filterId < kFirstId || slot >= kSlots || m_Slots[slot].Id == 0) return ERR_INVALID_MSG_ID;
+    m_Slots[slot] = Slot{};
     return 0;
 }
 
 void CFlowFilters::Clear() {
-    for (Slot& s : m_slots) s = Slot{};
+    for (Slot& s : m_Slots) s = Slot{};
 }
 
 bool CFlowFilters::AllowsRequest(std::uint32_t txId) const {
     bool any = false;
-    for (const Slot& s : m_slots) {
+    for (const Slot& s : m_Slots) {
         if (s.Id == 0) continue;
         any = true;
         if (s.FlowId == txId) return true;
@@ -225,7 +225,7 @@ bool CFlowFilters::AllowsRequest(std::uint32_t txId) const {
 }
 
 bool CFlowFilters::AcceptsAnswer(std::uint32_t rxId) const {
-    for (const Slot& s : m_slots) {
+    for (const Slot& s : m_Slots) {
         if (s.Id != 0 && (rxId & s.Mask) == s.Pattern) return true;
     }
     return false;

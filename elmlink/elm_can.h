@@ -60,7 +60,7 @@ public:
     // without any whole one.
     std::uint32_t Status() const;
     // Whether a message was lost (broken sequence, a frame missing, an answer cut off).
-    bool LostMessage() const { return m_bLost || !m_partial.empty(); }
+    bool LostMessage() const { return m_bLost || !m_Partial.empty(); }
     bool CanError() const { return m_bCanError; }
 
 private:
@@ -71,9 +71,9 @@ private:
     };
     void Frame(std::uint32_t id, const std::vector<std::uint8_t>& frame);
 
-    std::vector<CanMessage> m_done;
+    std::vector<CanMessage> m_Done;
     std::size_t m_nMessages = 0;
-    std::map<std::uint32_t, Partial> m_partial;
+    std::map<std::uint32_t, Partial> m_Partial;
     bool m_bLost = false;
     bool m_bNoData = false;
     bool m_bOverflow = false;
@@ -112,7 +112,7 @@ private:
         std::uint32_t Pattern = 0;
         std::uint32_t FlowId = 0;
     };
-    Slot m_slots[kSlots];
+    Slot m_Slots[kSlots];
 };
 
 }  // namespace elm

@@ -69,7 +69,7 @@ CElmDevice::CElmDevice() = default;
 CElmDevice::~CElmDevice() {
     StopPeriodicThread();
     std::lock_guard<std::mutex> lock(m_adapterMutex);
-    m_adapter.Close();
+    m_Adapter.Close();
 }
 
 std::uint32_t CElmDevice::CheckChannel(std::uint32_t channelId) const {
@@ -80,7 +80,7 @@ std::uint32_t CElmDevice::CheckChannel(std::uint32_t channelId) const {
 std::uint32_t CElmDevice::Alive(std::uint32_t status) {
     if (status == ERR_DEVICE_NOT_CONNECTED) {
         m_bDead = true;
-        m_adapter.Close();
+        m_Adapter.Close();
         std::lock_guard<std::mutex> lock(m_stateMutex);
         m_strFailure = "The adapter does not answer any more: check that it is plugged in and powered.";
     }
@@ -104,7 +104,7 @@ std::uint32_t CElmDevice::Connect(const ElmSettings& settings, std::uint32_t pro
     if (protocolId == ISO15765 && (flags & (CAN_29BIT_ID | CAN_ID_BOTH))) return ERR_NOT_SUPPORTED;
     std::lock_guard<std::mutex> lock(m_adapterMutex);
     if (m_bConnected) return ERR_CHANNEL_IN_USE;
-    std::uint32_t status = m_adapter.Open(settings.Port, settings.BaudRate);
+    std::uint32_t status = m_Adapter.Open(settings.Port, settings.BaudRate);
     if (status == kErrPortDenied) {
         std::lock_guard<std::mutex> state(m_stateMutex);
         m_strFailure = "No permission to open " + settings.Port +
@@ -119,24 +119,24 @@ std::uint32_t CElmDevice::Connect(const ElmSettings& settings, std::uint32_t pro
     }
     m_protocolId = protocolId;
     m_elmProtocol = 0;
-    m_header.clear();
-    m_config.clear();
+    m_Header.clear();
+    m_Config.clear();
     m_answerLines.clear();
     if (protocolId == ISO15765) {
-        for (const auto& [parameter, value] : kDefaultCanConfig) m_config[parameter] = value;
+        for (const auto& [parameter, value] : kDefaultCanConfig) m_Config[parameter] = value;
     } else {
-        for (const auto& [parameter, value] : kDefaultConfig) m_config[parameter] = value;
+        for (const auto& [parameter, value] : kDefaultConfig) m_Config[parameter] = value;
     }
-    m_timeout = 0;
+    m_nTimeout = 0;
     if (protocolId == ISO15765) {
         status = ConnectCan(flags);
     } else {
         status = SelectProtocol(protocolId == ISO9141 ? kProtocolIso9141 : kProtocolKwpFast);
     }
     if (status == 0) status = ApplyTimeout();
-    if (status == 0) status = m_adapter.Command(Line(Cmd::kAdaptiveTiming, 1));
+    if (status == 0) status = m_Adapter.Command(Line(Cmd::kAdaptiveTiming, 1));
     if (status != 0) {
-        m_adapter.Close();
+        m_Adapter.Close();
         return status;
     }
     m_bConnected = true;
@@ -144,12 +144,12 @@ std::uint32_t CElmDevice::Connect(const ElmSettings& settings, std::uint32_t pro
     m_bKeepAliveOwn = true;
     {
         std::lock_guard<std::mutex> state(m_stateMutex);
-        m_rx.clear();
+        m_Rx.clear();
         m_bOverflow = false;
         m_bStopPeriodic = false;
-        for (Periodic& p : m_periodic) p = Periodic{};
+        for (Periodic& p : m_Periodic) p = Periodic{};
     }
-    m_filters.Clear();
+    m_Filters.Clear();
     {
         std::lock_guard<std::mutex> state(m_stateMutex);
         m_flowFilters.Clear();
@@ -163,37 +163,37 @@ std::uint32_t CElmDevice::Disconnect(std::uint32_t channelId) {
     if (channelId != kChannelId) return ERR_INVALID_CHANNEL_ID;
     StopPeriodicThread();
     std::lock_guard<std::mutex> lock(m_adapterMutex);
-    if (!m_bDead && m_adapter.IsOpen()) m_adapter.Command(Line(Cmd::kProtocolClose));
-    m_adapter.Close();
+    if (!m_bDead && m_Adapter.IsOpen()) m_Adapter.Command(Line(Cmd::kProtocolClose));
+    m_Adapter.Close();
     m_bConnected = false;
     return 0;
 }
 
 std::uint32_t CElmDevice::SelectProtocol(unsigned protocol) {
     if (m_elmProtocol == protocol) return 0;
-    const std::uint32_t status = Alive(m_adapter.Command(Line(Cmd::kSetProtocol, protocol)));
+    const std::uint32_t status = Alive(m_Adapter.Command(Line(Cmd::kSetProtocol, protocol)));
     if (status == 0) {
         m_elmProtocol = protocol;
-        m_header.clear();
+        m_Header.clear();
     }
     return status;
 }
 
 std::uint32_t CElmDevice::SelectHeader(const std::vector<std::uint8_t>& header) {
-    if (header == m_header) return 0;
-    const std::uint32_t status = Alive(m_adapter.Command(Line(Cmd::kSetHeader, header)));
-    if (status == 0) m_header = header;
+    if (header == m_Header) return 0;
+    const std::uint32_t status = Alive(m_Adapter.Command(Line(Cmd::kSetHeader, header)));
+    if (status == 0) m_Header = header;
     return status;
 }
 
 std::uint32_t CElmDevice::ApplyTimeout() {
     // P2max (0.5 ms units) with a quarter more for the answer's own bytes, in the adapter's 4 ms steps.
-    const std::uint32_t ms = m_protocolId == ISO15765 ? kCanAnswerWaitMs * 4 / 5 : m_config[P2_MAX] / 2;
+    const std::uint32_t ms = m_protocolId == ISO15765 ? kCanAnswerWaitMs * 4 / 5 : m_Config[P2_MAX] / 2;
     const std::uint32_t steps =
         std::clamp<std::uint32_t>((ms * 5 / 4 + kTimeoutUnitMs - 1) / kTimeoutUnitMs, 1, 0xFF);
-    if (steps == m_timeout) return 0;
-    const std::uint32_t status = Alive(m_adapter.Command(Line(Cmd::kSetTimeout, steps)));
-    if (status == 0) m_timeout = static_cast<std::uint8_t>(steps);
+    if (steps == m_nTimeout) return 0;
+    const std::uint32_t status = Alive(m_Adapter.Command(Line(Cmd::kSetTimeout, steps)));
+    if (status == 0) m_nTimeout = static_cast<std::uint8_t>(steps);
     return status;
 }
 
@@ -210,13 +210,13 @@ void CElmDevice::Queue(const std::vector<std::uint8_t>& bytes, std::uint32_t rxS
 }
 
 void CElmDevice::Push(const PASSTHRU_MSG& msg) {
-    if (!m_filters.Accepts(&msg)) return;
+    if (!m_Filters.Accepts(&msg)) return;
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    if (m_rx.size() >= kRxQueueSize) {
+    if (m_Rx.size() >= kRxQueueSize) {
         m_bOverflow = true;
         return;
     }
-    m_rx.push_back(msg);
+    m_Rx.push_back(msg);
     m_rxReady.notify_all();
 }
 
@@ -241,9 +241,9 @@ std::uint32_t CElmDevice::Transmit(const PASSTHRU_MSG& msg, bool periodic) {
     std::vector<std::vector<std::uint8_t>> answers;
     bool busInit = false;
     const std::uint32_t status =
-        Alive(m_adapter.Request(RequestLine(data, learnt), answers, kRequestTimeoutMs, &busInit));
+        Alive(m_Adapter.Request(RequestLine(data, learnt), answers, kRequestTimeoutMs, &busInit));
     if (learn && (status == 0 || status == ERR_TIMEOUT)) LearnLines(key, answers.size(), learnt == 0);
-    if (m_config[LOOPBACK] != 0 && !periodic) {
+    if (m_Config[LOOPBACK] != 0 && !periodic) {
         std::vector<std::uint8_t> echo(msg.Data,
                                        msg.Data + std::min<std::size_t>(msg.DataSize, sizeof msg.Data));
         Queue(echo, TX_MSG_TYPE);
@@ -266,12 +266,12 @@ std::uint32_t CElmDevice::ReadMsgs(std::uint32_t channelId, PASSTHRU_MSG* msgs, 
     if (const std::uint32_t bad = CheckChannel(channelId)) return bad;
     std::unique_lock<std::mutex> lock(m_stateMutex);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_rx.size() < wanted && m_rxReady.wait_until(lock, deadline) != std::cv_status::timeout) {
+    while (m_Rx.size() < wanted && m_rxReady.wait_until(lock, deadline) != std::cv_status::timeout) {
     }
     unsigned long n = 0;
-    while (n < wanted && !m_rx.empty()) {
-        msgs[n++] = m_rx.front();
-        m_rx.pop_front();
+    while (n < wanted && !m_Rx.empty()) {
+        msgs[n++] = m_Rx.front();
+        m_Rx.pop_front();
     }
     *numMsgs = n;
     if (m_bOverflow) {
@@ -318,7 +318,7 @@ std::uint32_t CElmDevice::StartPeriodicMsg(std::uint32_t channelId, const PASSTH
         return ERR_INVALID_TIME_INTERVAL;
     std::lock_guard<std::mutex> lock(m_stateMutex);
     for (std::uint32_t i = 0; i < kPeriodicSlots; ++i) {
-        Periodic& p = m_periodic[i];
+        Periodic& p = m_Periodic[i];
         if (p.Id != 0) continue;
         p.Id = i + 1;
         p.Msg = *msg;
@@ -334,8 +334,8 @@ std::uint32_t CElmDevice::StartPeriodicMsg(std::uint32_t channelId, const PASSTH
 std::uint32_t CElmDevice::StopPeriodicMsg(std::uint32_t channelId, std::uint32_t msgId) {
     if (const std::uint32_t bad = CheckChannel(channelId)) return bad;
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    if (msgId == 0 || msgId > kPeriodicSlots || m_periodic[msgId - 1].Id == 0) return ERR_INVALID_MSG_ID;
-    m_periodic[msgId - 1] = Periodic{};
+    if (msgId == 0 || msgId > kPeriodicSlots || m_Periodic[msgId - 1].Id == 0) return ERR_INVALID_MSG_ID;
+    m_Periodic[msgId - 1] = Periodic{};
     return 0;
 }
 
@@ -343,7 +343,7 @@ void CElmDevice::SetKeepAlive(bool own) {
     // While the caller keeps the session alive itself, the adapter's own wake-up messages stop.
     if (own == m_bKeepAliveOwn || m_bDead) return;
     const std::uint32_t status =
-        m_adapter.Command(Line(Cmd::kWakeupInterval, own ? kDefaultWakeupInterval : 0));
+        m_Adapter.Command(Line(Cmd::kWakeupInterval, own ? kDefaultWakeupInterval : 0));
     if (status == 0 || status == ERR_NOT_SUPPORTED) m_bKeepAliveOwn = own;
     Alive(status);
 }
@@ -357,7 +357,7 @@ void CElmDevice::RunPeriodic() {
             std::unique_lock<std::mutex> lock(m_stateMutex);
             if (m_bStopPeriodic) return;
             Periodic* next = nullptr;
-            for (Periodic& p : m_periodic) {
+            for (Periodic& p : m_Periodic) {
                 if (p.Id == 0) continue;
                 any = true;
                 if (next == nullptr || p.DueMs < next->DueMs) next = &p;
@@ -402,7 +402,7 @@ std::uint32_t CElmDevice::StartMsgFilter(std::uint32_t channelId, std::uint32_t 
     }
     if (const std::uint32_t bad = zeph::CheckFilter(m_protocolId, *mask, *pattern, flowControl)) return bad;
     std::uint32_t id = 0;
-    const std::uint32_t status = m_filters.Start(type, mask, pattern, &id);
+    const std::uint32_t status = m_Filters.Start(type, mask, pattern, &id);
     if (status == 0) *filterId = id;
     return status;
 }
@@ -413,7 +413,7 @@ std::uint32_t CElmDevice::StopMsgFilter(std::uint32_t channelId, std::uint32_t f
         std::lock_guard<std::mutex> lock(m_stateMutex);
         return m_flowFilters.Stop(filterId);
     }
-    return m_filters.Stop(filterId);
+    return m_Filters.Stop(filterId);
 }
 
 std::uint32_t CElmDevice::FastInit(const PASSTHRU_MSG* input, PASSTHRU_MSG* output) {
@@ -427,21 +427,21 @@ std::uint32_t CElmDevice::FastInit(const PASSTHRU_MSG* input, PASSTHRU_MSG* outp
         return ERR_INVALID_MSG;
     // A new initiation: the bus is closed first, whatever protocol ran.
     std::uint32_t status = SelectProtocol(kProtocolKwpFast);
-    if (status == 0) status = Alive(m_adapter.Command(Line(Cmd::kProtocolClose)));
+    if (status == 0) status = Alive(m_Adapter.Command(Line(Cmd::kProtocolClose)));
     if (status == 0) status = SelectHeader(header);
     if (status != 0) return status;
     // The adapter's own keep-alive goes to the ECU just woken, from the same tester.
     const std::uint8_t format = static_cast<std::uint8_t>((header[0] & 0xC0) | 1);
     status =
-        Alive(m_adapter.Command(Line(Cmd::kWakeupMessage, {format, header[1], header[2], kTesterPresent})));
+        Alive(m_Adapter.Command(Line(Cmd::kWakeupMessage, {format, header[1], header[2], kTesterPresent})));
     if (status != 0 && status != ERR_NOT_SUPPORTED) return status;
 
     std::vector<std::uint8_t> answer;
-    if (m_adapter.Info().FastInit) {
+    if (m_Adapter.Info().FastInit) {
         std::vector<std::string> lines;
-        status = Alive(m_adapter.Query(Line(Cmd::kFastInit), lines, kInitTimeoutMs));
+        status = Alive(m_Adapter.Query(Line(Cmd::kFastInit), lines, kInitTimeoutMs));
         if (status == ERR_NOT_SUPPORTED) {
-            m_adapter.MarkNoFastInit();
+            m_Adapter.MarkNoFastInit();
         } else if (status != 0) {
             return status;
         } else {
@@ -449,7 +449,7 @@ std::uint32_t CElmDevice::FastInit(const PASSTHRU_MSG* input, PASSTHRU_MSG* outp
                 return ERR_ORG_ECU_INIT_FAILED;
             std::uint8_t key1 = 0;
             std::uint8_t key2 = 0;
-            status = Alive(m_adapter.Query(Line(Cmd::kKeyWords), lines));
+            status = Alive(m_Adapter.Query(Line(Cmd::kKeyWords), lines));
             if (status != 0) return status;
             if (lines.empty() || !ParseKeyWords(lines.back(), &key1, &key2)) return ERR_FAILED;
             // The adapter does not show the ECU's answer; it is rebuilt from the key bytes it read.
@@ -466,7 +466,7 @@ std::uint32_t CElmDevice::FastInit(const PASSTHRU_MSG* input, PASSTHRU_MSG* outp
         // Without ATFI the first request initiates the bus; startCommunication itself is that request.
         std::vector<std::vector<std::uint8_t>> answers;
         bool busInit = false;
-        status = Alive(m_adapter.Request(RequestLine(data, 1), answers, kInitTimeoutMs, &busInit));
+        status = Alive(m_Adapter.Request(RequestLine(data, 1), answers, kInitTimeoutMs, &busInit));
         if (status == ERR_TIMEOUT) return ERR_ORG_ECU_INIT_FAILED;
         if (status != 0) return status;
         for (const std::vector<std::uint8_t>& a : answers) {
@@ -489,19 +489,19 @@ std::uint32_t CElmDevice::FiveBaudInit(const SBYTE_ARRAY* input, SBYTE_ARRAY* ou
     if (input->NumOfBytes != 1 || output->NumOfBytes < 2) return ERR_INVALID_IOCTL_VALUE;
     const std::uint8_t address = input->BytePtr[0];
     std::uint32_t status = SelectProtocol(m_protocolId == ISO9141 ? kProtocolIso9141 : kProtocolKwp5Baud);
-    if (status == 0) status = Alive(m_adapter.Command(Line(Cmd::kProtocolClose)));
+    if (status == 0) status = Alive(m_Adapter.Command(Line(Cmd::kProtocolClose)));
     if (status != 0) return status;
-    status = Alive(m_adapter.Command(Line(Cmd::kIsoInitAddress, address)));
+    status = Alive(m_Adapter.Command(Line(Cmd::kIsoInitAddress, address)));
     // Without ATIIA the adapter wakes its default address only.
     if (status == ERR_NOT_SUPPORTED && address != kDefaultIsoInitAddress) return ERR_NOT_SUPPORTED;
     if (status != 0 && status != ERR_NOT_SUPPORTED) return status;
     std::vector<std::string> lines;
-    status = Alive(m_adapter.Query(Line(Cmd::kSlowInit), lines, kSlowInitTimeoutMs));
+    status = Alive(m_Adapter.Query(Line(Cmd::kSlowInit), lines, kSlowInitTimeoutMs));
     if (status != 0) return status;
     if (lines.empty() || Classify(lines.back()) != LineKind::kBusInitOk) return ERR_ORG_ECU_INIT_FAILED;
     std::uint8_t key1 = 0;
     std::uint8_t key2 = 0;
-    status = Alive(m_adapter.Query(Line(Cmd::kKeyWords), lines));
+    status = Alive(m_Adapter.Query(Line(Cmd::kKeyWords), lines));
     if (status != 0) return status;
     if (lines.empty() || !ParseKeyWords(lines.back(), &key1, &key2)) return ERR_FAILED;
     output->BytePtr[0] = key1;
@@ -513,7 +513,7 @@ std::uint32_t CElmDevice::FiveBaudInit(const SBYTE_ARRAY* input, SBYTE_ARRAY* ou
 std::uint32_t CElmDevice::ReadVbatt(unsigned long* millivolts) {
     if (millivolts == nullptr) return ERR_NULL_PARAMETER;
     std::vector<std::string> lines;
-    const std::uint32_t status = Alive(m_adapter.Query(Line(Cmd::kReadVoltage), lines));
+    const std::uint32_t status = Alive(m_Adapter.Query(Line(Cmd::kReadVoltage), lines));
     if (status != 0) return status;
     std::uint32_t mv = 0;
     if (lines.empty() || !ParseVoltage(lines.back(), &mv)) return ERR_FAILED;
@@ -524,8 +524,8 @@ std::uint32_t CElmDevice::ReadVbatt(unsigned long* millivolts) {
 std::uint32_t CElmDevice::GetConfig(SCONFIG_LIST* list) {
     if (list == nullptr || (list->NumOfParams > 0 && list->ConfigPtr == nullptr)) return ERR_NULL_PARAMETER;
     for (unsigned long i = 0; i < list->NumOfParams; ++i) {
-        const auto it = m_config.find(static_cast<std::uint32_t>(list->ConfigPtr[i].Parameter));
-        if (it == m_config.end()) return ERR_NOT_SUPPORTED;
+        const auto it = m_Config.find(static_cast<std::uint32_t>(list->ConfigPtr[i].Parameter));
+        if (it == m_Config.end()) return ERR_NOT_SUPPORTED;
         list->ConfigPtr[i].Value = it->second;
     }
     return 0;
@@ -537,7 +537,7 @@ std::uint32_t CElmDevice::SetConfig(const SCONFIG_LIST* list) {
     for (unsigned long i = 0; i < list->NumOfParams; ++i) {
         const auto parameter = static_cast<std::uint32_t>(list->ConfigPtr[i].Parameter);
         const auto value = static_cast<std::uint32_t>(list->ConfigPtr[i].Value);
-        if (m_config.find(parameter) == m_config.end()) return ERR_NOT_SUPPORTED;
+        if (m_Config.find(parameter) == m_Config.end()) return ERR_NOT_SUPPORTED;
         if (const std::uint32_t bad = zeph::CheckConfigValue(parameter, value)) return bad;
         // The adapter runs the K-line at 10400 baud with 8N1 only, CAN at 500 or 250 kbit/s.
         const bool can = m_protocolId == ISO15765;
@@ -547,14 +547,14 @@ std::uint32_t CElmDevice::SetConfig(const SCONFIG_LIST* list) {
             return ERR_NOT_SUPPORTED;
     }
     for (unsigned long i = 0; i < list->NumOfParams; ++i) {
-        m_config[static_cast<std::uint32_t>(list->ConfigPtr[i].Parameter)] =
+        m_Config[static_cast<std::uint32_t>(list->ConfigPtr[i].Parameter)] =
             static_cast<std::uint32_t>(list->ConfigPtr[i].Value);
     }
     // P2max is what the adapter can follow (ATST); the other times are kept and reported: the
     // adapter keeps its own ISO timing for them. On CAN the adapter's flow control always asks for
     // everything at once (block size and separation time 0), whatever is kept here.
     if (m_protocolId == ISO15765) {
-        if (const std::uint32_t status = SetCanRate(m_config[DATA_RATE])) return status;
+        if (const std::uint32_t status = SetCanRate(m_Config[DATA_RATE])) return status;
     }
     return ApplyTimeout();
 }
@@ -580,19 +580,19 @@ std::uint32_t CElmDevice::Ioctl(std::uint32_t channelId, std::uint32_t ioctlId, 
             return 0;  // nothing waits: every write is sent before it returns
         case CLEAR_RX_BUFFER: {
             std::lock_guard<std::mutex> state(m_stateMutex);
-            m_rx.clear();
+            m_Rx.clear();
             m_bOverflow = false;
             return 0;
         }
         case CLEAR_PERIODIC_MSGS: {
             std::lock_guard<std::mutex> state(m_stateMutex);
-            for (Periodic& p : m_periodic) p = Periodic{};
+            for (Periodic& p : m_Periodic) p = Periodic{};
             return 0;
         }
         case CLEAR_MSG_FILTERS: {
             std::lock_guard<std::mutex> state(m_stateMutex);
             m_flowFilters.Clear();
-            return m_filters.Clear();
+            return m_Filters.Clear();
         }
         case SET_PIN_USE:
         case CLEAR_FUNCT_MSG_LOOKUP_TABLE:
@@ -607,7 +607,7 @@ std::uint32_t CElmDevice::Ioctl(std::uint32_t channelId, std::uint32_t ioctlId, 
 
 std::string CElmDevice::FirmwareVersion() {
     std::lock_guard<std::mutex> lock(m_adapterMutex);
-    const AdapterInfo& info = m_adapter.Info();
+    const AdapterInfo& info = m_Adapter.Info();
     if (info.StnIdentity.empty()) return info.Identity;
     return info.Identity + " / " + info.StnIdentity;
 }

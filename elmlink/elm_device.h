@@ -7,6 +7,9 @@
 //
 // Threads: any caller thread; one lock serialises the dialogue with the adapter, so a periodic
 // message goes out between two requests, never inside one. Every wait is bounded.
+// Error rule of the library: every operation answers a J2534 status code (an extended code of the
+// library where J2534 has none, with its text for PassThruGetLastError); the adapter's own answers
+// never reach the caller as text; nothing is thrown across the library boundary.
 #ifndef QUENTA_ELMLINK_ELM_DEVICE_H
 #define QUENTA_ELMLINK_ELM_DEVICE_H
 
@@ -108,28 +111,28 @@ private:
     void SetKeepAlive(bool own);
 
     std::mutex m_adapterMutex;  // the dialogue; taken before m_stateMutex when both are needed
-    CElmAdapter m_adapter;
+    CElmAdapter m_Adapter;
     std::uint32_t m_protocolId = 0;
     unsigned m_elmProtocol = 0;
-    std::vector<std::uint8_t> m_header;
+    std::vector<std::uint8_t> m_Header;
     bool m_bConnected = false;
     std::atomic<bool> m_bDead{false};
     std::atomic<bool> m_bKeepAliveOwn{true};
-    std::map<std::uint32_t, std::uint32_t> m_config;
+    std::map<std::uint32_t, std::uint32_t> m_Config;
     struct LearntLines {
         unsigned Lines = 0;
         unsigned Uses = 0;
     };
     std::map<std::vector<std::uint8_t>, LearntLines> m_answerLines;
-    std::uint8_t m_timeout = 0;
+    std::uint8_t m_nTimeout = 0;
 
     std::mutex m_stateMutex;  // queue, periodic slots, texts
     std::condition_variable m_rxReady;
-    std::deque<PASSTHRU_MSG> m_rx;
+    std::deque<PASSTHRU_MSG> m_Rx;
     bool m_bOverflow = false;
-    CMsgFilterTable m_filters;
+    CMsgFilterTable m_Filters;
     CFlowFilters m_flowFilters;
-    Periodic m_periodic[kPeriodicSlots];
+    Periodic m_Periodic[kPeriodicSlots];
     std::condition_variable m_periodicWake;
     bool m_bStopPeriodic = false;
     std::thread m_periodicThread;

@@ -28,7 +28,7 @@ bool IsRepeatableRead(const std::vector<std::uint8_t>& data) {
 std::uint32_t CElmDevice::ConnectCan(std::uint32_t /*flags*/) {
     std::uint32_t status = SelectProtocol(kProtocolCan11At500);
     // The adapter adds the PCI bytes and padding and answers first frames with flow control.
-    if (status == 0) status = Alive(m_adapter.Command(Line(Cmd::kCanAutoFormat, 1)));
+    if (status == 0) status = Alive(m_Adapter.Command(Line(Cmd::kCanAutoFormat, 1)));
     return status;
 }
 
@@ -116,20 +116,20 @@ std::uint32_t CElmDevice::TransmitCan(const PASSTHRU_MSG& msg, bool periodic) {
     }
     const std::vector<std::uint8_t> header = {static_cast<std::uint8_t>(id >> 8),
                                               static_cast<std::uint8_t>(id & 0xFF)};
-    if (header != m_header) {
-        if (const std::uint32_t status = Alive(m_adapter.Command(CanHeaderLine(id)))) return status;
-        m_header = header;
+    if (header != m_Header) {
+        if (const std::uint32_t status = Alive(m_Adapter.Command(CanHeaderLine(id)))) return status;
+        m_Header = header;
     }
     std::vector<std::uint8_t> key = header;
     key.insert(key.end(), data.begin(), data.end());
     const bool repeatable = IsRepeatableRead(data);
     unsigned learnt = repeatable ? ExpectedLines(key) : 0;
-    if (m_config[LOOPBACK] != 0 && !periodic) QueueCan(CanMessage{id, data}, TX_MSG_TYPE);
+    if (m_Config[LOOPBACK] != 0 && !periodic) QueueCan(CanMessage{id, data}, TX_MSG_TYPE);
     CIsoTpAssembler assembler;
     for (;;) {
         std::vector<std::string> lines;
         const std::uint32_t sent =
-            Alive(m_adapter.Lines(RequestLine(data, learnt), lines, kCanRequestTimeoutMs));
+            Alive(m_Adapter.Lines(RequestLine(data, learnt), lines, kCanRequestTimeoutMs));
         if (sent != 0) return sent == ERR_TIMEOUT ? 0 : sent;
         assembler = CIsoTpAssembler();
         std::size_t frames = 0;

@@ -20,27 +20,27 @@ PortStatus CElmPort::Open(const std::string& port, std::uint32_t baud) {
     std::string host;
     std::uint16_t tcpPort = 0;
     if (platform::ParseHostPort(port, host, tcpPort)) {
-        m_socket.Reset(platform::TcpConnect(host, tcpPort, kConnectTimeoutMs));
-        return m_socket.Valid() ? PortStatus::kOk : PortStatus::kOpenFailed;
+        m_Socket.Reset(platform::TcpConnect(host, tcpPort, kConnectTimeoutMs));
+        return m_Socket.Valid() ? PortStatus::kOk : PortStatus::kOpenFailed;
     }
     if (platform::IsAccessDenied(port)) return PortStatus::kDenied;
-    if (!m_serial.Open(port)) return PortStatus::kOpenFailed;
+    if (!m_Serial.Open(port)) return PortStatus::kOpenFailed;
     // A pseudo-terminal (the simulator) takes no line settings; a real device must.
-    if (m_serial.IsTerminal() && !SetBaud(baud)) {
-        m_serial.Close();
+    if (m_Serial.IsTerminal() && !SetBaud(baud)) {
+        m_Serial.Close();
         return PortStatus::kOpenFailed;
     }
     return PortStatus::kOk;
 }
 
 bool CElmPort::SetBaud(std::uint32_t baud) {
-    return m_serial.IsOpen() && m_serial.Configure(baud, false);
+    return m_Serial.IsOpen() && m_Serial.Configure(baud, false);
 }
 
 void CElmPort::Close() {
-    m_serial.Close();
-    m_socket.Reset();
-    m_pending.clear();
+    m_Serial.Close();
+    m_Socket.Reset();
+    m_strPending.clear();
 }
 
 PortStatus CElmPort::WriteLine(const std::string& line) {
@@ -50,14 +50,14 @@ PortStatus CElmPort::WriteLine(const std::string& line) {
 PortStatus CElmPort::WriteText(const std::string& text) {
     if (!IsOpen()) return PortStatus::kClosed;
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (m_socket.Valid()) {
-        return platform::WriteAll(m_socket.Get(), data, text.size(), kWriteTimeoutMs) ? PortStatus::kOk
+    if (m_Socket.Valid()) {
+        return platform::WriteAll(m_Socket.Get(), data, text.size(), kWriteTimeoutMs) ? PortStatus::kOk
                                                                                       : PortStatus::kClosed;
     }
     std::size_t done = 0;
     const unsigned long long end = platform::MonotonicMs() + kWriteTimeoutMs;
     while (done < text.size()) {
-        const long n = m_serial.WriteSome(data + done, text.size() - done, kWriteTimeoutMs);
+        const long n = m_Serial.WriteSome(data + done, text.size() - done, kWriteTimeoutMs);
         if (n < 0) return PortStatus::kClosed;
         done += static_cast<std::size_t>(n);
         if (done < text.size() && platform::MonotonicMs() >= end) return PortStatus::kTimeout;
@@ -66,7 +66,7 @@ PortStatus CElmPort::WriteText(const std::string& text) {
 }
 
 void CElmPort::Discard() {
-    m_pending.clear();
+    m_strPending.clear();
     if (!IsOpen()) return;
     std::uint8_t buffer[512];
     while (platform::ReadAvailable(Fd(), buffer, sizeof buffer) > 0) {
@@ -77,20 +77,20 @@ PortStatus CElmPort::ReadAnswer(std::vector<std::string>& lines, int timeoutMs) 
     lines.clear();
     if (!IsOpen()) return PortStatus::kClosed;
     const unsigned long long end = platform::MonotonicMs() + static_cast<unsigned long long>(timeoutMs);
-    std::string text = std::move(m_pending);
-    m_pending.clear();
+    std::string text = std::move(m_strPending);
+    m_strPending.clear();
     std::uint8_t buffer[1024];
     for (;;) {
         const std::size_t prompt = text.find(kPrompt);
         if (prompt != std::string::npos) {
-            m_pending = text.substr(prompt + 1);
+            m_strPending = text.substr(prompt + 1);
             text.resize(prompt);
             break;
         }
         if (text.size() > kMaxAnswerBytes) return PortStatus::kTimeout;
         const unsigned long long now = platform::MonotonicMs();
         if (now >= end) {
-            m_pending = text;  // a late prompt still ends this answer
+            m_strPending = text;  // a late prompt still ends this answer
             return PortStatus::kTimeout;
         }
         const platform::StreamWait w = platform::WaitReadable(Fd(), static_cast<int>(end - now));

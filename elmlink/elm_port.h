@@ -26,8 +26,8 @@ public:
     // A tty path or host:port; baud applies to a serial device only.
     PortStatus Open(const std::string& port, std::uint32_t baud);
     void Close();
-    bool IsOpen() const { return m_serial.IsOpen() || m_socket.Valid(); }
-    bool IsSerial() const { return m_serial.IsOpen(); }
+    bool IsOpen() const { return m_Serial.IsOpen() || m_Socket.Valid(); }
+    bool IsSerial() const { return m_Serial.IsOpen(); }
     bool SetBaud(std::uint32_t baud);
 
     // Sends the line and CR; kClosed when the line is dead, kTimeout when it stayed full.
@@ -40,11 +40,11 @@ public:
     void Discard();
 
 private:
-    int Fd() const { return m_serial.IsOpen() ? m_serial.Fd() : m_socket.Get(); }
+    int Fd() const { return m_Serial.IsOpen() ? m_Serial.Fd() : m_Socket.Get(); }
 
-    platform::CSerialPort m_serial;
-    platform::CUniqueFd m_socket;
-    std::string m_pending;  // bytes after the last prompt, kept for the next answer
+    platform::CSerialPort m_Serial;
+    platform::CUniqueFd m_Socket;
+    std::string m_strPending;  // bytes after the last prompt, kept for the next answer
 };
 
 }  // namespace elm

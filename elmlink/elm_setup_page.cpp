@@ -156,7 +156,8 @@ long TestSetupPage(const ZEPH32_SETUP_PAGE* page, char* text, unsigned long size
     }
     std::string report = adapter.Info().Identity;
     if (!adapter.Info().StnIdentity.empty()) report.append("\n").append(adapter.Info().StnIdentity);
-    if (adapter.Info().Baud != 0) report.append("\n").append(std::to_string(adapter.Info().Baud)).append(" bps");
+    if (adapter.Info().Baud != 0)
+        report.append("\n").append(std::to_string(adapter.Info().Baud)).append(" bps");
     std::vector<std::string> lines;
     if (adapter.Query(Line(Cmd::kReadVoltage), lines) == 0 && !lines.empty())
         report.append("\nBattery ").append(lines.back());

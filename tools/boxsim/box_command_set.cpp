@@ -27,7 +27,7 @@ bool IsKnownParameter(uint32_t parameter) {
 }  // namespace
 
 void CBoxSim::ResetConfig() {
-    m_config = {
+    m_Config = {
         {DATA_RATE, 10400}, {LOOPBACK, 0}, {NODE_ADDRESS, 0}, {NETWORK_LINE, 0}, {P1_MIN, 0},  {P1_MAX, 40},
         {P2_MIN, 50},       {P2_MAX, 100}, {P3_MIN, 110},     {P3_MAX, 10000},   {P4_MIN, 10}, {P4_MAX, 40},
         {W1, 300},          {W2, 20},      {W3, 20},          {W4, 50},          {W5, 300},    {TIDLE, 300},
@@ -38,13 +38,13 @@ void CBoxSim::ResetConfig() {
 
 void CBoxSim::ApplyTiming() {
     KLineTiming t;
-    t.dataRate = m_config[DATA_RATE];
-    t.p3MinUs = m_config[P3_MIN] * 500;  // P-times count half milliseconds
-    t.p4MinUs = m_config[P4_MIN] * 500;
-    t.tidleUs = m_config[TIDLE] * 1000;
-    t.tinilUs = m_config[TINIL] * 1000;
-    t.twupUs = m_config[TWUP] * 1000;
-    m_kline.SetTiming(t);
+    t.dataRate = m_Config[DATA_RATE];
+    t.p3MinUs = m_Config[P3_MIN] * 500;  // P-times count half milliseconds
+    t.p4MinUs = m_Config[P4_MIN] * 500;
+    t.tidleUs = m_Config[TIDLE] * 1000;
+    t.tinilUs = m_Config[TINIL] * 1000;
+    t.twupUs = m_Config[TWUP] * 1000;
+    m_KLine.SetTiming(t);
 }
 
 CBoxSim::Reply CBoxSim::Execute(const CLinkFrame& frame, uint64_t nowUs) {
@@ -100,7 +100,7 @@ CBoxSim::Reply CBoxSim::Execute(const CLinkFrame& frame, uint64_t nowUs) {
         {box::kCmdReadVbatt,
          [](CBoxSim& sim, const CLinkFrame&, uint64_t) {
              Reply r;
-             PutU32(r.data, sim.m_settings.batteryMv);
+             PutU32(r.data, sim.m_Settings.batteryMv);
              return r;
          }},
         {box::kCmdFiveBaudInit,
@@ -125,13 +125,13 @@ CBoxSim::Reply CBoxSim::Execute(const CLinkFrame& frame, uint64_t nowUs) {
                  r.refuse = true;
                  r.code = ERR_INVALID_MSG;
              } else {
-                 sim.m_session = true;
+                 sim.m_bSession = true;
              }
              return r;
          }},
         {box::kCmdCloseSession,
          [](CBoxSim& sim, const CLinkFrame&, uint64_t) {
-             sim.m_session = false;
+             sim.m_bSession = false;
              return Reply();
          }},
         {box::kCmdBox21, kVendor},
@@ -146,7 +146,7 @@ CBoxSim::Reply CBoxSim::Execute(const CLinkFrame& frame, uint64_t nowUs) {
         {box::kCmdReadVersion,
          [](CBoxSim& sim, const CLinkFrame&, uint64_t) {
              Reply r;
-             r.data.assign(sim.m_settings.firmware.begin(), sim.m_settings.firmware.end());
+             r.data.assign(sim.m_Settings.firmware.begin(), sim.m_Settings.firmware.end());
              return r;
          }},
         {box::kCmdDisconnect,
@@ -158,7 +158,7 @@ CBoxSim::Reply CBoxSim::Execute(const CLinkFrame& frame, uint64_t nowUs) {
 
     const box::CommandRow* row = box::FindCommand(frame.Command);
     if (row == nullptr) return refuse(ERR_NOT_SUPPORTED);
-    if (row->needsChannel && !m_connected) return refuse(ERR_INVALID_CHANNEL_ID);
+    if (row->needsChannel && !m_bConnected) return refuse(ERR_INVALID_CHANNEL_ID);
     for (const HandlerRow& handler : kHandlers) {
         if (handler.command == frame.Command) return handler.run(*this, frame, nowUs);
     }
@@ -179,7 +179,7 @@ CBoxSim::Reply CBoxSim::Connect(const CLinkFrame& frame, uint64_t nowUs) {
         return reply;
     }
     Disconnect(nowUs);
-    m_connected = true;
+    m_bConnected = true;
     m_protocolId = protocol;
     m_connectFlags = flags;
     std::string note = "connected, protocol ";
@@ -189,16 +189,16 @@ CBoxSim::Reply CBoxSim::Connect(const CLinkFrame& frame, uint64_t nowUs) {
         note += ", link baud ";
         note += std::to_string(baud);
     }
-    m_log.Line(nowUs, "NOTE", note);
+    m_Log.Line(nowUs, "NOTE", note);
     return reply;
 }
 
 void CBoxSim::Disconnect(uint64_t nowUs) {
-    if (m_connected) m_log.Line(nowUs, "NOTE", "disconnected");
-    m_connected = false;
+    if (m_bConnected) m_Log.Line(nowUs, "NOTE", "disconnected");
+    m_bConnected = false;
     m_protocolId = 0;
     DropLinkState();
-    m_kline.Reset();
+    m_KLine.Reset();
     ResetConfig();
 }
 
@@ -217,11 +217,11 @@ CBoxSim::Reply CBoxSim::Transmit(const CLinkFrame& frame, uint64_t nowUs) {
         return reply;
     }
     const std::vector<uint8_t> request(msg.Data, msg.Data + msg.DataSize);
-    m_log.Bytes(nowUs, "KLINE>", request);
+    m_Log.Bytes(nowUs, "KLINE>", request);
     uint64_t txEnd = nowUs;
-    std::vector<TimedMessage> answers = m_kline.Transmit(request, nowUs, &txEnd);
+    std::vector<TimedMessage> answers = m_KLine.Transmit(request, nowUs, &txEnd);
     LogSessionTimeouts(nowUs);
-    if (m_config[LOOPBACK] != 0) {
+    if (m_Config[LOOPBACK] != 0) {
         At(
             txEnd, [this, request](uint64_t t) { DeliverVehicleMessage(request, TX_MSG_TYPE, t); }, true);
     }
@@ -229,7 +229,7 @@ CBoxSim::Reply CBoxSim::Transmit(const CLinkFrame& frame, uint64_t nowUs) {
         At(
             a.atUs,
             [this, m = std::move(a.message)](uint64_t t) {
-                m_log.Bytes(t, "KLINE<", m);
+                m_Log.Bytes(t, "KLINE<", m);
                 DeliverVehicleMessage(m, 0, t);
             },
             true);
@@ -239,7 +239,7 @@ CBoxSim::Reply CBoxSim::Transmit(const CLinkFrame& frame, uint64_t nowUs) {
 }
 
 void CBoxSim::LogSessionTimeouts(uint64_t nowUs) {
-    ecusim::VehicleSim* vehicle = m_kline.Vehicle();
+    ecusim::VehicleSim* vehicle = m_KLine.Vehicle();
     if (vehicle == nullptr) return;
     for (const ecusim::SessionTimeout& t : vehicle->TakeSessionTimeouts()) {
         char text[160];
@@ -249,7 +249,7 @@ void CBoxSim::LogSessionTimeouts(uint64_t nowUs) {
                       t.address, static_cast<unsigned long long>(t.atMs / 1000),
                       static_cast<unsigned long long>(t.atMs % 1000),
                       static_cast<unsigned long long>(t.idleMs));
-        m_log.Line(nowUs, "NOTE", text);
+        m_Log.Line(nowUs, "NOTE", text);
     }
 }
 
@@ -263,7 +263,7 @@ void CBoxSim::DeliverVehicleMessage(const std::vector<uint8_t>& message, uint32_
     std::memcpy(msg.Data, message.data(), msg.DataSize);
     CLinkFrame frame;
     if (!box::BuildRxMessage(frame, msg)) {
-        m_log.Line(nowUs, "NOTE", "vehicle message too long for one frame, not sent");
+        m_Log.Line(nowUs, "NOTE", "vehicle message too long for one frame, not sent");
         return;
     }
     QueueUnsolicited(frame, nowUs);
@@ -279,7 +279,7 @@ CBoxSim::Reply CBoxSim::GetConfig(const CLinkFrame& frame) {
         reply.refuse = true;
         reply.code = ERR_NOT_SUPPORTED;
     } else {
-        PutU32(reply.data, m_config[parameter]);
+        PutU32(reply.data, m_Config[parameter]);
     }
     return reply;
 }
@@ -304,7 +304,7 @@ CBoxSim::Reply CBoxSim::SetConfig(const CLinkFrame& frame) {
         reply.code = ERR_INVALID_IOCTL_VALUE;
         return reply;
     }
-    m_config[parameter] = value;
+    m_Config[parameter] = value;
     ApplyTiming();
     reply.refuse = false;
     return reply;
@@ -318,18 +318,18 @@ CBoxSim::Reply CBoxSim::FiveBaudInit(const CLinkFrame& frame, uint64_t nowUs) {
         reply.code = ERR_INVALID_MSG;
         return reply;
     }
-    m_log.Line(nowUs, "KLINE>", "5-baud address " + HexBytes(&address, 1));
+    m_Log.Line(nowUs, "KLINE>", "5-baud address " + HexBytes(&address, 1));
     uint64_t done = nowUs;
-    const std::vector<uint8_t> keys = m_kline.FiveBaudInit(address, nowUs, &done);
+    const std::vector<uint8_t> keys = m_KLine.FiveBaudInit(address, nowUs, &done);
     LogSessionTimeouts(nowUs);
     reply.delayUs = done - nowUs;
     if (keys.size() < 3) {
-        m_log.Line(nowUs, "KLINE<", "(no answer)");
+        m_Log.Line(nowUs, "KLINE<", "(no answer)");
         reply.refuse = true;
         reply.code = ERR_ORG_ECU_INIT_FAILED;
         return reply;
     }
-    m_log.Bytes(nowUs, "KLINE<", keys);
+    m_Log.Bytes(nowUs, "KLINE<", keys);
     PutU32(reply.data, 0);
     reply.data.push_back(keys[1]);
     reply.data.push_back(keys[2]);
@@ -346,17 +346,17 @@ CBoxSim::Reply CBoxSim::FastInit(const CLinkFrame& frame, uint64_t nowUs) {
         return reply;
     }
     const std::vector<uint8_t> request(msg.Data, msg.Data + msg.DataSize);
-    m_log.Bytes(nowUs, "KLINE>", request, "after wake-up pattern");
-    const TimedMessage answer = m_kline.FastInit(request, nowUs);
+    m_Log.Bytes(nowUs, "KLINE>", request, "after wake-up pattern");
+    const TimedMessage answer = m_KLine.FastInit(request, nowUs);
     LogSessionTimeouts(nowUs);
     reply.delayUs = answer.atUs - nowUs;
     if (answer.message.empty()) {
-        m_log.Line(nowUs, "KLINE<", "(no answer)");
+        m_Log.Line(nowUs, "KLINE<", "(no answer)");
         reply.refuse = true;
         reply.code = ERR_ORG_ECU_INIT_FAILED;
         return reply;
     }
-    m_log.Bytes(nowUs, "KLINE<", answer.message);
+    m_Log.Bytes(nowUs, "KLINE<", answer.message);
     PASSTHRU_MSG& out = msg;
     std::memset(&out, 0, sizeof out);
     out.ProtocolID = m_protocolId;
@@ -383,9 +383,9 @@ CBoxSim::Reply CBoxSim::Vendor(const CLinkFrame& frame) {
         uint32_t a = 0, b = 0;
         uint8_t n = 0;
         if (!f.ReadU32(0, &a) || !f.ReadU32(4, &b) || !f.ReadU8(8, &n)) return false;
-        if (uint64_t{b} + n > sim.m_memory.size()) return false;
+        if (uint64_t{b} + n > sim.m_Memory.size()) return false;
         PutU32(out, n);
-        out.insert(out.end(), sim.m_memory.begin() + b, sim.m_memory.begin() + b + n);
+        out.insert(out.end(), sim.m_Memory.begin() + b, sim.m_Memory.begin() + b + n);
         return true;
     };
     static constexpr VendorHandler kEchoOrComplement = [](CBoxSim&, const CLinkFrame& f,
@@ -408,8 +408,8 @@ CBoxSim::Reply CBoxSim::Vendor(const CLinkFrame& frame) {
              uint32_t a = 0, b = 0;
              uint8_t n = 0;
              if (!f.ReadU32(0, &a) || !f.ReadU32(4, &b) || !f.ReadU8(8, &n)) return false;
-             if (f.Length != 9u + n || uint64_t{b} + n > sim.m_memory.size()) return false;
-             std::memcpy(sim.m_memory.data() + b, f.Data + 9, n);
+             if (f.Length != 9u + n || uint64_t{b} + n > sim.m_Memory.size()) return false;
+             std::memcpy(sim.m_Memory.data() + b, f.Data + 9, n);
              PutU32(out, n);
              return true;
          }},

@@ -52,12 +52,12 @@ public:
     // A new peer on the line (a socket accepted): forget half frames and the link state.
     void OnLineOpened(uint64_t nowUs);
 
-    bool LineClosed() const { return m_closed; }
-    bool Connected() const { return m_connected; }
+    bool LineClosed() const { return m_bClosed; }
+    bool Connected() const { return m_bConnected; }
     // How often a command was carried out (resends that were only answered again do not count).
-    uint32_t Executed(uint8_t command) const { return m_executed[command]; }
-    size_t PendingUnsolicited() const { return m_unsolicited.size(); }
-    CKLineBus& KLine() { return m_kline; }
+    uint32_t Executed(uint8_t command) const { return m_Executed[command]; }
+    size_t PendingUnsolicited() const { return m_Unsolicited.size(); }
+    CKLineBus& KLine() { return m_KLine; }
 
 private:
     struct Reply {
@@ -102,22 +102,22 @@ private:
     void LogSessionTimeouts(uint64_t nowUs);
     void ResetConfig();
 
-    BoxSettings m_settings;
-    CKLineBus m_kline;
-    CFaultPlan m_faults;
-    CFrameLog& m_log;
-    IBoxLine& m_line;
-    CLinkFrameParser m_parser{kLinkMaxData};
+    BoxSettings m_Settings;
+    CKLineBus m_KLine;
+    CFaultPlan m_Faults;
+    CFrameLog& m_Log;
+    IBoxLine& m_Line;
+    CLinkFrameParser m_Parser{kLinkMaxData};
     uint32_t m_badFrames = 0;
 
-    bool m_closed = false;
-    bool m_silent = false;
-    LastCommand m_last;
-    uint32_t m_executed[256] = {};
+    bool m_bClosed = false;
+    bool m_bSilent = false;
+    LastCommand m_Last;
+    uint32_t m_Executed[256] = {};
 
     // Unsolicited frames: the first is outstanding once sent.
-    std::deque<CLinkFrame> m_unsolicited;
-    bool m_outstanding = false;
+    std::deque<CLinkFrame> m_Unsolicited;
+    bool m_bOutstanding = false;
     uint64_t m_sentAtUs = 0;
     uint8_t m_boxSequence = 0;
 
@@ -125,16 +125,16 @@ private:
         std::function<void(uint64_t)> action;
         uint64_t generation = 0;  // 0: survives a link reset
     };
-    std::multimap<uint64_t, Timer> m_timers;
-    uint64_t m_generation = 1;
+    std::multimap<uint64_t, Timer> m_Timers;
+    uint64_t m_nGeneration = 1;
 
     // Vehicle connection.
-    bool m_connected = false;
-    bool m_session = false;
+    bool m_bConnected = false;
+    bool m_bSession = false;
     uint32_t m_protocolId = 0;
     uint32_t m_connectFlags = 0;
-    std::map<uint32_t, uint32_t> m_config;
-    std::vector<uint8_t> m_memory;  // the box's maintenance memory (vendor commands)
+    std::map<uint32_t, uint32_t> m_Config;
+    std::vector<uint8_t> m_Memory;  // the box's maintenance memory (vendor commands)
 };
 
 }  // namespace boxsim

@@ -94,12 +94,12 @@ bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error
 }
 
 CFaultPlan::CFaultPlan(std::vector<FaultRule> rules) {
-    for (FaultRule& r : rules) m_entries.push_back(Entry{r, 0});
+    for (FaultRule& r : rules) m_Entries.push_back(Entry{r, 0});
 }
 
 FaultDecision CFaultPlan::Next(Direction direction, uint8_t command) {
     FaultDecision decision;
-    for (Entry& e : m_entries) {
+    for (Entry& e : m_Entries) {
         if (e.rule.direction != direction) continue;
         if (e.rule.command && *e.rule.command != command) continue;
         ++e.seen;

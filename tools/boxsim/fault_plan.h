@@ -57,7 +57,7 @@ private:
         FaultRule rule;
         uint32_t seen = 0;
     };
-    std::vector<Entry> m_entries;
+    std::vector<Entry> m_Entries;
 };
 
 }  // namespace boxsim

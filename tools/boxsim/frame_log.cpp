@@ -18,7 +18,7 @@ std::string HexBytes(const uint8_t* bytes, size_t count) {
 }
 
 CFrameLog::~CFrameLog() {
-    if (m_file) std::fclose(m_file);
+    if (m_pFile) std::fclose(m_pFile);
 }
 
 bool CFrameLog::Open(const std::string& path, std::string& error) {
@@ -27,16 +27,16 @@ bool CFrameLog::Open(const std::string& path, std::string& error) {
         error = "cannot write the log \"" + path + "\": " + std::strerror(errno);
         return false;
     }
-    if (m_file) std::fclose(m_file);
-    m_file = file;
+    if (m_pFile) std::fclose(m_pFile);
+    m_pFile = file;
     return true;
 }
 
 void CFrameLog::Line(uint64_t nowUs, const std::string& kind, const std::string& text) {
-    if (!m_file) return;
-    std::fprintf(m_file, "%llu.%03llu %s %s\n", static_cast<unsigned long long>(nowUs / 1000000),
+    if (!m_pFile) return;
+    std::fprintf(m_pFile, "%llu.%03llu %s %s\n", static_cast<unsigned long long>(nowUs / 1000000),
                  static_cast<unsigned long long>((nowUs / 1000) % 1000), kind.c_str(), text.c_str());
-    std::fflush(m_file);
+    std::fflush(m_pFile);
 }
 
 void CFrameLog::Bytes(uint64_t nowUs, const std::string& kind, const std::vector<uint8_t>& bytes,

@@ -30,7 +30,7 @@ public:
 
     // Opens (truncates) the log file; false with a message when it cannot be written.
     bool Open(const std::string& path, std::string& error);
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_pFile != nullptr; }
 
     // nowUs counts from the box's start. Does nothing while no file is open.
     void Line(uint64_t nowUs, const std::string& kind, const std::string& text);
@@ -38,7 +38,7 @@ public:
                const std::string& tag = std::string());
 
 private:
-    std::FILE* m_file = nullptr;
+    std::FILE* m_pFile = nullptr;
 };
 
 }  // namespace boxsim

@@ -35,9 +35,9 @@ public:
     // vehicle may be null: a line with nothing on it.
     CKLineBus(std::unique_ptr<ecusim::VehicleSim> vehicle, bool timing);
 
-    bool TimingOn() const { return m_timing; }
-    void SetTiming(const KLineTiming& timing) { m_params = timing; }
-    const KLineTiming& Timing() const { return m_params; }
+    bool TimingOn() const { return m_bTiming; }
+    void SetTiming(const KLineTiming& timing) { m_Params = timing; }
+    const KLineTiming& Timing() const { return m_Params; }
     uint64_t ByteTimeUs() const;
 
     // Sends a tester message at nowUs (later if the line is still busy). Returns the ECU answers
@@ -57,7 +57,7 @@ public:
     // Ends every ECU session and frees the line.
     void Reset();
 
-    ecusim::VehicleSim* Vehicle() { return m_vehicle.get(); }
+    ecusim::VehicleSim* Vehicle() { return m_pVehicle.get(); }
 
 private:
     void AdvanceVehicle(uint64_t nowUs);
@@ -65,9 +65,9 @@ private:
     // A tester message: its bytes with P4_MIN between them.
     uint64_t TesterBytes(size_t count) const;
 
-    std::unique_ptr<ecusim::VehicleSim> m_vehicle;
-    bool m_timing;
-    KLineTiming m_params;
+    std::unique_ptr<ecusim::VehicleSim> m_pVehicle;
+    bool m_bTiming;
+    KLineTiming m_Params;
     uint64_t m_lineFreeUs = 0;
     uint64_t m_lastTrafficUs = 0;  // end of the last byte on the line
     uint64_t m_vehicleMs = 0;

@@ -21,26 +21,26 @@ using Clock = std::chrono::steady_clock;
 class CDescriptorLine : public boxsim::IBoxLine {
 public:
     void Borrow(int fd) {
-        m_peer.Reset();
-        m_fd = fd;
+        m_Peer.Reset();
+        m_nFd = fd;
     }
     // Takes a new peer; the one before is hung up.
     void Own(platform::CUniqueFd peer) {
-        m_peer = std::move(peer);
-        m_fd = m_peer.Get();
+        m_Peer = std::move(peer);
+        m_nFd = m_Peer.Get();
     }
     void Drop() { Own(platform::CUniqueFd()); }
-    int Fd() const { return m_fd; }
+    int Fd() const { return m_nFd; }
     void Write(const std::vector<uint8_t>& bytes) override {
         // A peer that does not read for this long loses the frame, as on a real line.
-        if (m_fd >= 0) platform::WriteAll(m_fd, bytes.data(), bytes.size(), 200);
+        if (m_nFd >= 0) platform::WriteAll(m_nFd, bytes.data(), bytes.size(), 200);
     }
     void Close() override { m_closeAsked = true; }
     bool CloseAsked() const { return m_closeAsked; }
 
 private:
-    platform::CUniqueFd m_peer;
-    int m_fd = -1;
+    platform::CUniqueFd m_Peer;
+    int m_nFd = -1;
     bool m_closeAsked = false;
 };
 

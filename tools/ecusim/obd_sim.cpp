@@ -49,28 +49,28 @@ bool IsObdService(uint8_t sid) {
     return sid >= 0x01 && sid <= 0x0A;
 }
 
-ObdEcu::ObdEcu(const ObdModel& model) : m_model(model) {}
+ObdEcu::ObdEcu(const ObdModel& model) : m_Model(model) {}
 
 const std::vector<uint16_t>& ObdEcu::Codes(uint8_t service) const {
-    if (service == 0x07) return m_model.pending;
-    if (service == 0x0A) return m_model.permanent;
-    return m_model.stored;
+    if (service == 0x07) return m_Model.pending;
+    if (service == 0x0A) return m_Model.permanent;
+    return m_Model.stored;
 }
 
 bool ObdEcu::Supported(uint8_t pid) const {
     if (pid == 0x00 || pid == 0x01) return true;
     if (IsBitmapPid(pid))
-        return std::any_of(m_model.pids.begin(), m_model.pids.end(),
+        return std::any_of(m_Model.pids.begin(), m_Model.pids.end(),
                            [pid](const ObdPidModel& p) { return p.pid > pid; });
-    return std::any_of(m_model.pids.begin(), m_model.pids.end(),
+    return std::any_of(m_Model.pids.begin(), m_Model.pids.end(),
                        [pid](const ObdPidModel& p) { return p.pid == pid; });
 }
 
 bool ObdEcu::FreezeSupported(uint8_t pid) const {
     // The bitmap and the DTC that stored the frame answer even while no frame is stored.
     if (pid == 0x00 || pid == 0x02) return true;
-    if (m_model.freezeDtc == 0) return false;
-    const auto& pids = m_model.freezePids;
+    if (m_Model.freezeDtc == 0) return false;
+    const auto& pids = m_Model.freezePids;
     if (IsBitmapPid(pid)) return std::any_of(pids.begin(), pids.end(), [pid](uint8_t p) { return p > pid; });
     return std::find(pids.begin(), pids.end(), pid) != pids.end();
 }
@@ -82,12 +82,12 @@ bool ObdEcu::PidData(uint8_t pid, uint64_t nowMs, std::vector<uint8_t>& out) con
         return true;
     }
     if (pid == 0x01) {
-        const size_t count = std::min<size_t>(m_model.stored.size(), 0x7F);
-        out = {static_cast<uint8_t>((m_model.mil ? 0x80 : 0x00) | count), m_model.monitors[0],
-               m_model.monitors[1], m_model.monitors[2]};
+        const size_t count = std::min<size_t>(m_Model.stored.size(), 0x7F);
+        out = {static_cast<uint8_t>((m_Model.mil ? 0x80 : 0x00) | count), m_Model.monitors[0],
+               m_Model.monitors[1], m_Model.monitors[2]};
         return true;
     }
-    for (const ObdPidModel& p : m_model.pids) {
+    for (const ObdPidModel& p : m_Model.pids) {
         if (p.pid != pid) continue;
         out.assign(p.size, p.fill);
         if (m_bCleared && IsResetByClear(pid)) {
@@ -108,15 +108,15 @@ bool ObdEcu::FreezeData(uint8_t pid, std::vector<uint8_t>& out) const {
     }
     if (pid == 0x02) {
         out.clear();
-        PushCode(out, m_model.freezeDtc);
+        PushCode(out, m_Model.freezeDtc);
         return true;
     }
-    return PidData(pid, m_model.freezeAtMs, out);
+    return PidData(pid, m_Model.freezeAtMs, out);
 }
 
 std::vector<std::vector<uint8_t>> ObdEcu::Answer(ObdBus bus, const std::vector<uint8_t>& request,
                                                  uint64_t nowMs) {
-    if (!m_model.enabled || request.empty()) return {};
+    if (!m_Model.enabled || request.empty()) return {};
     const uint8_t sid = request[0];
     const size_t params = request.size() - 1;
     switch (sid) {
@@ -131,10 +131,10 @@ std::vector<std::vector<uint8_t>> ObdEcu::Answer(ObdBus bus, const std::vector<u
             return TroubleCodes(bus, sid);
         case 0x04:
             if (params != 0) return {};
-            m_model.stored.clear();
-            m_model.pending.clear();
-            m_model.freezeDtc = 0;
-            m_model.mil = false;
+            m_Model.stored.clear();
+            m_Model.pending.clear();
+            m_Model.freezeDtc = 0;
+            m_Model.mil = false;
             m_bCleared = true;
             return {{0x44}};
         case 0x09:
@@ -201,13 +201,13 @@ bool ObdEcu::InfoSupported(ObdBus bus, uint8_t infoType) const {
             return true;
         case 0x01:
         case 0x02:
-            return !m_model.vin.empty() && (infoType == 0x02 || bus == ObdBus::kKLine);
+            return !m_Model.vin.empty() && (infoType == 0x02 || bus == ObdBus::kKLine);
         case 0x03:
         case 0x04:
-            return !m_model.calIds.empty() && (infoType == 0x04 || bus == ObdBus::kKLine);
+            return !m_Model.calIds.empty() && (infoType == 0x04 || bus == ObdBus::kKLine);
         case 0x05:
         case 0x06:
-            return !m_model.cvns.empty() && (infoType == 0x06 || bus == ObdBus::kKLine);
+            return !m_Model.cvns.empty() && (infoType == 0x06 || bus == ObdBus::kKLine);
         default:
             return false;
     }
@@ -222,20 +222,20 @@ std::vector<std::vector<uint8_t>> ObdEcu::VehicleInfo(ObdBus bus, uint8_t infoTy
             items.push_back(Bitmap(0x00, [this, bus](uint8_t t) { return InfoSupported(bus, t); }));
             break;
         case 0x02: {
-            std::vector<uint8_t> vin(m_model.vin.begin(), m_model.vin.end());
+            std::vector<uint8_t> vin(m_Model.vin.begin(), m_Model.vin.end());
             vin.resize(kVinLength, 0);
             items.push_back(vin);
             break;
         }
         case 0x04:
-            for (const std::string& id : m_model.calIds) {
+            for (const std::string& id : m_Model.calIds) {
                 std::vector<uint8_t> bytes(id.begin(), id.end());
                 bytes.resize(kCalIdLength, 0);
                 items.push_back(bytes);
             }
             break;
         case 0x06:
-            for (uint32_t cvn : m_model.cvns)
+            for (uint32_t cvn : m_Model.cvns)
                 items.push_back({static_cast<uint8_t>(cvn >> 24), static_cast<uint8_t>(cvn >> 16),
                                  static_cast<uint8_t>(cvn >> 8), static_cast<uint8_t>(cvn)});
             break;

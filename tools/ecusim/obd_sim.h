@@ -55,16 +55,16 @@ class ObdEcu {
 public:
     explicit ObdEcu(const ObdModel& model);
 
-    bool Enabled() const { return m_model.enabled; }
-    uint16_t CanId() const { return m_model.canId; }
+    bool Enabled() const { return m_Model.enabled; }
+    uint16_t CanId() const { return m_Model.canId; }
 
     // The ECU's answer messages to one request at simulation time nowMs; empty: silence.
     std::vector<std::vector<uint8_t>> Answer(ObdBus bus, const std::vector<uint8_t>& request, uint64_t nowMs);
 
     // Inspection for tests and tools.
-    bool Mil() const { return m_model.mil; }
+    bool Mil() const { return m_Model.mil; }
     const std::vector<uint16_t>& Codes(uint8_t service) const;
-    bool FreezeFrameStored() const { return m_model.freezeDtc != 0; }
+    bool FreezeFrameStored() const { return m_Model.freezeDtc != 0; }
 
 private:
     // The data bytes of a mode 0x01 PID at time nowMs, or false when it is not supported.
@@ -79,7 +79,7 @@ private:
     std::vector<std::vector<uint8_t>> TroubleCodes(ObdBus bus, uint8_t service) const;
     std::vector<std::vector<uint8_t>> VehicleInfo(ObdBus bus, uint8_t infoType) const;
 
-    ObdModel m_model;
+    ObdModel m_Model;
     bool m_bCleared = false;
 };
 

@@ -119,10 +119,10 @@ struct VehicleSim::EcuState {
     std::map<uint8_t, uint32_t> busy;  // refusals given to the control request in progress
 };
 
-VehicleSim::VehicleSim(VehicleModel model) : model_(std::move(model)) {
-    for (const EcuModel& m : model_.ecus) {
+VehicleSim::VehicleSim(VehicleModel model) : m_Model(std::move(model)) {
+    for (const EcuModel& m : m_Model.ecus) {
         if (Find(m.address) != nullptr) continue;
-        ecus_.push_back(std::make_unique<EcuState>(m));
+        m_Ecus.push_back(std::make_unique<EcuState>(m));
     }
 }
 
@@ -133,7 +133,7 @@ std::unique_ptr<VehicleSim> VehicleSim::FromModel(VehicleModel model) {
 }
 
 VehicleSim::EcuState* VehicleSim::Find(uint8_t address) const {
-    for (const auto& e : ecus_)
+    for (const auto& e : m_Ecus)
         if (e->model.address == address) return e.get();
     return nullptr;
 }
@@ -154,14 +154,14 @@ std::vector<uint8_t> VehicleSim::Frame(uint8_t target, uint8_t source, const std
 }
 
 std::vector<SimAnswer> VehicleSim::FastInit(const std::vector<uint8_t>& startCommunication) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     Parsed req;
     if (!Parse(startCommunication, req)) return {};
     if (req.data.size() != 1 || req.data[0] != 0x81) return {};
     std::vector<SimAnswer> out;
-    for (const auto& e : ecus_) {
+    for (const auto& e : m_Ecus) {
         const bool addressed =
-            req.functional ? req.target == model_.functional : req.target == e->model.address;
+            req.functional ? req.target == m_Model.functional : req.target == e->model.address;
         if (!addressed || req.source != e->model.tester) continue;
         e->awake = true;
         bool heard = true;
@@ -170,48 +170,48 @@ std::vector<SimAnswer> VehicleSim::FastInit(const std::vector<uint8_t>& startCom
             answers.push_back({Frame(e->model.tester, r.source, r.data, req.lengthByte), r.delayMs});
         // A scripted silence or refusal of the initialisation leaves the ECU asleep.
         e->awake = !answers.empty() && FirstDataByte(answers.back().message) == 0xC1;
-        e->lastExchangeMs = now_ + AnswerTime(answers);
+        e->lastExchangeMs = m_nNow + AnswerTime(answers);
         out.insert(out.end(), answers.begin(), answers.end());
     }
     return out;
 }
 
 std::vector<uint8_t> VehicleSim::FiveBaudInit(uint8_t address) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (address == model_.functional) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (address == m_Model.functional) {
         // The OBD-II ECUs wake together; the vehicle answers with one set of key bytes.
         bool any = false;
-        for (const auto& e : ecus_) {
+        for (const auto& e : m_Ecus) {
             if (!e->obd.Enabled()) continue;
             e->awake = true;
-            e->lastExchangeMs = now_;
+            e->lastExchangeMs = m_nNow;
             any = true;
         }
         if (!any) return {};
-        return {0x55, model_.obdKeyByte1, model_.obdKeyByte2};
+        return {0x55, m_Model.obdKeyByte1, m_Model.obdKeyByte2};
     }
     EcuState* ecu = Find(address);
     if (ecu == nullptr) return {};
     ecu->awake = true;
-    ecu->lastExchangeMs = now_;
+    ecu->lastExchangeMs = m_nNow;
     return {0x55, ecu->model.keyByte1, ecu->model.keyByte2};
 }
 
 std::vector<SimAnswer> VehicleSim::Request(const std::vector<uint8_t>& message) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     Parsed req;
     if (!Parse(message, req)) return {};
     ExpireSessions();
     const bool obdService = IsObdService(req.data[0]);
     std::vector<SimAnswer> out;
-    for (const auto& e : ecus_) {
+    for (const auto& e : m_Ecus) {
         if (!e->awake || req.source != e->model.tester) continue;
         bool addressed =
-            req.target == e->model.address || (req.functional && req.target == model_.functional);
+            req.target == e->model.address || (req.functional && req.target == m_Model.functional);
         // Only OBD-II ECUs take a functional OBD request; ISO 9141-2 carries nothing else.
         if (req.iso9141) {
             addressed = obdService && e->obd.Enabled();
-        } else if (obdService && req.functional && req.target == model_.functional) {
+        } else if (obdService && req.functional && req.target == m_Model.functional) {
             addressed = e->obd.Enabled();
         }
         if (!addressed) continue;
@@ -224,7 +224,7 @@ std::vector<SimAnswer> VehicleSim::Request(const std::vector<uint8_t>& message) 
                                r.delayMs});
         }
         // A scripted silence is a request the ECU never heard: it does not keep the session.
-        if (heard) e->lastExchangeMs = now_ + AnswerTime(answers);
+        if (heard) e->lastExchangeMs = m_nNow + AnswerTime(answers);
         out.insert(out.end(), answers.begin(), answers.end());
     }
     return out;
@@ -232,10 +232,10 @@ std::vector<SimAnswer> VehicleSim::Request(const std::vector<uint8_t>& message) 
 
 std::vector<ObdAnswer> VehicleSim::ObdRequest(ObdBus bus, const std::vector<uint8_t>& request,
                                               uint16_t requestId) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (request.empty() || !IsObdService(request[0])) return {};
     std::vector<ObdAnswer> out;
-    for (const auto& e : ecus_) {
+    for (const auto& e : m_Ecus) {
         if (!e->obd.Enabled()) continue;
         if (bus == ObdBus::kCan && requestId != kObdFunctionalCanId && requestId + 8 != e->obd.CanId())
             continue;
@@ -262,16 +262,16 @@ std::vector<VehicleSim::Reply> VehicleSim::Replies(EcuState& ecu, const std::vec
     const uint8_t sid = data[0];
     bool hit = false;
     ScriptRule rule;
-    for (size_t i = 0; i < rules_.size(); ++i) {
-        const ScriptRule& r = rules_[i];
+    for (size_t i = 0; i < m_Rules.size(); ++i) {
+        const ScriptRule& r = m_Rules[i];
         if (r.ecuAddress != 0 && r.ecuAddress != ecu.model.address) continue;
         if (r.serviceId != 0 && r.serviceId != sid) continue;
         if (init && r.serviceId != sid) continue;  // an initialisation is scripted only by name
         if (r.parameter && (data.size() < 2 || data[1] != *r.parameter)) continue;
         hit = true;
         rule = r;
-        if (rules_[i].times > 0 && --rules_[i].times == 0)
-            rules_.erase(rules_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (m_Rules[i].times > 0 && --m_Rules[i].times == 0)
+            m_Rules.erase(m_Rules.begin() + static_cast<std::ptrdiff_t>(i));
         break;
     }
     const uint8_t self = ecu.model.address;
@@ -289,7 +289,7 @@ std::vector<VehicleSim::Reply> VehicleSim::Replies(EcuState& ecu, const std::vec
     const uint8_t source = hit && rule.kind == FaultKind::kWrongSource ? rule.wrongSource : self;
     const bool afterPending = !out.empty();
     const std::vector<std::vector<uint8_t>> frames =
-        IsObdService(sid) && ecu.obd.Enabled() ? ecu.obd.Answer(bus, data, now_) : Service(ecu, data);
+        IsObdService(sid) && ecu.obd.Enabled() ? ecu.obd.Answer(bus, data, m_nNow) : Service(ecu, data);
     for (size_t i = 0; i < frames.size(); ++i) {
         const uint32_t delay = (i == 0 && afterPending) ? rule.pendingDelayMs : ecu.model.p2Ms;
         out.push_back({frames[i], delay, source});
@@ -402,73 +402,73 @@ std::vector<uint8_t> VehicleSim::RecordAnswer(const EcuState& ecu, const RecordM
     answer[1] = record.localId;
     for (const ValueModel& v : record.values) {
         const bool stored = v.behaviour == Behaviour::kDtcCount || v.behaviour == Behaviour::kDtc;
-        WriteValue(answer, 2, v, stored ? DtcValue(v, ecu.dtcs) : ValueAt(v, now_));
+        WriteValue(answer, 2, v, stored ? DtcValue(v, ecu.dtcs) : ValueAt(v, m_nNow));
     }
     return answer;
 }
 
 void VehicleSim::SleepAll() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& e : ecus_) e->awake = false;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (const auto& e : m_Ecus) e->awake = false;
 }
 
 void VehicleSim::Script(const ScriptRule& rule) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    rules_.push_back(rule);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Rules.push_back(rule);
 }
 
 void VehicleSim::ClearScript() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    rules_.clear();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Rules.clear();
 }
 
 void VehicleSim::Advance(uint32_t ms) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    now_ += ms;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_nNow += ms;
     ExpireSessions();
 }
 
 void VehicleSim::ExpireSessions() {
-    if (!sessionTimeouts_) return;
-    for (const auto& e : ecus_) {
-        if (!e->awake || now_ <= e->lastExchangeMs + e->model.p3MaxMs) continue;
+    if (!m_bSessionTimeouts) return;
+    for (const auto& e : m_Ecus) {
+        if (!e->awake || m_nNow <= e->lastExchangeMs + e->model.p3MaxMs) continue;
         e->awake = false;
-        timeouts_.push_back(
-            {e->model.address, e->lastExchangeMs + e->model.p3MaxMs, now_ - e->lastExchangeMs});
+        m_Timeouts.push_back(
+            {e->model.address, e->lastExchangeMs + e->model.p3MaxMs, m_nNow - e->lastExchangeMs});
     }
 }
 
 void VehicleSim::SetSessionTimeouts(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     // Switching on never ends a session at once: the ECUs start counting now.
-    if (on && !sessionTimeouts_)
-        for (const auto& e : ecus_) e->lastExchangeMs = now_;
-    sessionTimeouts_ = on;
+    if (on && !m_bSessionTimeouts)
+        for (const auto& e : m_Ecus) e->lastExchangeMs = m_nNow;
+    m_bSessionTimeouts = on;
 }
 
 bool VehicleSim::SessionTimeoutsOn() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sessionTimeouts_;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_bSessionTimeouts;
 }
 
 std::vector<SessionTimeout> VehicleSim::TakeSessionTimeouts() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(timeouts_, {});
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return std::exchange(m_Timeouts, {});
 }
 
 uint64_t VehicleSim::NowMs() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return now_;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_nNow;
 }
 
 bool VehicleSim::IsAwake(uint8_t address) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     const EcuState* e = Find(address);
     return e != nullptr && e->awake;
 }
 
 ActuatorState VehicleSim::Actuator(uint8_t address, uint8_t controlNumber) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     const EcuState* e = Find(address);
     if (e == nullptr) return {};
     auto it = e->actuators.find(controlNumber);
@@ -476,9 +476,9 @@ ActuatorState VehicleSim::Actuator(uint8_t address, uint8_t controlNumber) const
 }
 
 std::vector<uint8_t> VehicleSim::Addresses() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     std::vector<uint8_t> out;
-    for (const auto& e : ecus_) out.push_back(e->model.address);
+    for (const auto& e : m_Ecus) out.push_back(e->model.address);
     return out;
 }
 

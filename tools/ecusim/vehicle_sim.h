@@ -140,7 +140,7 @@ public:
     bool IsAwake(uint8_t address) const;
     ActuatorState Actuator(uint8_t address, uint8_t controlNumber) const;
     std::vector<uint8_t> Addresses() const;
-    const VehicleModel& Model() const { return model_; }
+    const VehicleModel& Model() const { return m_Model; }
 
     // Builds a message in the form the ECUs answer with (3-byte header when the data fit in
     // the format byte, else a length byte), checksum appended.
@@ -166,16 +166,16 @@ private:
     // 61 <lid> and the record's data at the simulation's time.
     std::vector<uint8_t> RecordAnswer(const EcuState& ecu, const RecordModel& record) const;
     EcuState* Find(uint8_t address) const;
-    // Ends the sessions whose P3max ran out by now_.
+    // Ends the sessions whose P3max ran out by m_nNow.
     void ExpireSessions();
 
-    mutable std::mutex mutex_;
-    VehicleModel model_;
-    std::vector<std::unique_ptr<EcuState>> ecus_;
-    std::vector<ScriptRule> rules_;
-    uint64_t now_ = 0;
-    bool sessionTimeouts_ = true;
-    std::vector<SessionTimeout> timeouts_;
+    mutable std::mutex m_Mutex;
+    VehicleModel m_Model;
+    std::vector<std::unique_ptr<EcuState>> m_Ecus;
+    std::vector<ScriptRule> m_Rules;
+    uint64_t m_nNow = 0;
+    bool m_bSessionTimeouts = true;
+    std::vector<SessionTimeout> m_Timeouts;
 };
 
 }  // namespace ecusim

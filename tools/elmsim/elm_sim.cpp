@@ -92,13 +92,13 @@ bool ParseFaultRule(const std::string& text, FaultRule& rule, std::string& error
 
 CElmSim::CElmSim(const SimSettings& settings, std::unique_ptr<ecusim::VehicleSim> vehicle,
                  std::vector<FaultRule> faults, boxsim::CFrameLog& log, boxsim::IBoxLine& line)
-    : m_settings(settings),
-      m_kline(std::move(vehicle), settings.klineTiming),
-      m_faults(std::move(faults)),
-      m_log(log),
-      m_line(line) {
+    : m_Settings(settings),
+      m_KLine(std::move(vehicle), settings.klineTiming),
+      m_Faults(std::move(faults)),
+      m_Log(log),
+      m_Line(line) {
     ResetSettings();
-    ecusim::VehicleSim* sim = m_kline.Vehicle();
+    ecusim::VehicleSim* sim = m_KLine.Vehicle();
     bool obdOnCan = false;
     for (const ecusim::EcuModel& e : sim->Model().ecus)
         obdOnCan = obdOnCan || (e.obd.enabled && e.obd.canId != 0);
@@ -114,18 +114,18 @@ CElmSim::CElmSim(const SimSettings& settings, std::unique_ptr<ecusim::VehicleSim
 }
 
 void CElmSim::ResetSettings() {
-    m_echo = true;
-    m_linefeeds = true;
-    m_spaces = true;
-    m_headers = false;
+    m_bEcho = true;
+    m_bLinefeeds = true;
+    m_bSpaces = true;
+    m_bHeaders = false;
     m_allowLong = false;
-    m_protocol = elm::kProtocolAuto;
+    m_nProtocol = elm::kProtocolAuto;
     m_autoProtocol = true;
-    m_header.clear();
+    m_Header.clear();
     m_initAddress = elm::kDefaultIsoInitAddress;
-    m_timeout = elm::kDefaultTimeout;
-    m_adaptive = 1;
-    m_wakeup.clear();
+    m_nTimeout = elm::kDefaultTimeout;
+    m_nAdaptive = 1;
+    m_Wakeup.clear();
     m_wakeupInterval = elm::kDefaultWakeupInterval;
     m_keyWordCheck = true;
     m_canFormat = true;
@@ -133,13 +133,13 @@ void CElmSim::ResetSettings() {
 }
 
 uint64_t CElmSim::SerialUs(size_t chars) const {
-    if (!m_settings.klineTiming || m_settings.serialBaud == 0) return 0;
-    return chars * 10ull * 1000000ull / m_settings.serialBaud;
+    if (!m_Settings.klineTiming || m_Settings.serialBaud == 0) return 0;
+    return chars * 10ull * 1000000ull / m_Settings.serialBaud;
 }
 
 void CElmSim::Say(uint64_t atUs, const std::string& text) {
     std::string t = text;
-    if (m_garble) {
+    if (m_bGarble) {
         // A noisy line: every third character arrives as something else.
         for (size_t i = 0; i < t.size(); i += 3) {
             if (t[i] != '\r' && t[i] != '\n') t[i] = static_cast<char>('g' + (i % 7));
@@ -147,39 +147,39 @@ void CElmSim::Say(uint64_t atUs, const std::string& text) {
     }
     const uint64_t start = std::max(atUs, m_serialFreeUs);
     m_serialFreeUs = start + SerialUs(t.size());
-    m_output.push_back(Output{m_serialFreeUs, t, false});
+    m_Output.push_back(Output{m_serialFreeUs, t, false});
 }
 
 void CElmSim::Prompt(uint64_t atUs) {
     Say(atUs, Eol() + std::string(1, elm::kPrompt));
-    m_output.back().prompt = true;
+    m_Output.back().prompt = true;
 }
 
 void CElmSim::OnLineOpened(uint64_t nowUs) {
-    if (m_closed) {
+    if (m_bClosed) {
         // Pulled and plugged in again: the adapter starts from its power-on state.
-        m_closed = false;
-        m_silent = false;
+        m_bClosed = false;
+        m_bSilent = false;
         ResetSettings();
-        m_kline.Reset();
+        m_KLine.Reset();
     }
-    m_input.clear();
-    m_output.clear();
+    m_strInput.clear();
+    m_Output.clear();
     m_serialFreeUs = nowUs;
-    m_log.Line(nowUs, "NOTE", "peer connected");
+    m_Log.Line(nowUs, "NOTE", "peer connected");
 }
 
 void CElmSim::Stop(uint64_t nowUs) {
-    m_output.clear();
+    m_Output.clear();
     m_serialFreeUs = nowUs;
-    m_log.Line(nowUs, "NOTE", "stopped by a character from the PC");
+    m_Log.Line(nowUs, "NOTE", "stopped by a character from the PC");
     SayLine(nowUs, elm::kAnswerStopped);
     Prompt(nowUs);
 }
 
 void CElmSim::OnBytes(const uint8_t* data, size_t size, uint64_t nowUs) {
-    if (m_closed || m_silent) return;
-    if (!m_output.empty()) {
+    if (m_bClosed || m_bSilent) return;
+    if (!m_Output.empty()) {
         // The adapter is working: any character stops it and is lost.
         Stop(nowUs);
         return;
@@ -187,23 +187,23 @@ void CElmSim::OnBytes(const uint8_t* data, size_t size, uint64_t nowUs) {
     for (size_t i = 0; i < size; ++i) {
         const char c = static_cast<char>(data[i]);
         if (c == elm::kCr) {
-            const std::string line = m_input;
-            m_input.clear();
+            const std::string line = m_strInput;
+            m_strInput.clear();
             RunLine(line, nowUs + SerialUs(line.size() + 1));
             // What followed the line in the same read would stop the answer.
-            if (i + 1 < size && !m_output.empty()) Stop(nowUs);
+            if (i + 1 < size && !m_Output.empty()) Stop(nowUs);
             return;
         }
-        if (c != '\0' && c != '\n' && m_input.size() < 128) m_input.push_back(c);
+        if (c != '\0' && c != '\n' && m_strInput.size() < 128) m_strInput.push_back(c);
     }
 }
 
 std::optional<FaultAction> CElmSim::FaultFor(bool data) {
-    ++m_lines;
+    ++m_nLines;
     if (data) ++m_dataLines;
-    for (const FaultRule& r : m_faults) {
+    for (const FaultRule& r : m_Faults) {
         if (r.dataOnly && !data) continue;
-        const uint32_t n = r.dataOnly ? m_dataLines : m_lines;
+        const uint32_t n = r.dataOnly ? m_dataLines : m_nLines;
         if (n >= r.first && n < r.first + r.count) return r.action;
     }
     return std::nullopt;
@@ -212,33 +212,33 @@ std::optional<FaultAction> CElmSim::FaultFor(bool data) {
 void CElmSim::RunLine(const std::string& raw, uint64_t nowUs) {
     std::string line = elm::Normalise(raw);
     if (line.empty()) line = m_lastLine;  // a bare CR repeats the last command
-    m_log.Line(nowUs, "PC>ELM", raw);
+    m_Log.Line(nowUs, "PC>ELM", raw);
     const bool data = !line.empty() && line.rfind("AT", 0) != 0 && line.rfind("ST", 0) != 0;
-    m_garble = false;
+    m_bGarble = false;
     if (const std::optional<FaultAction> fault = FaultFor(data)) {
         switch (*fault) {
             case FaultAction::kSilent:
-                m_log.Line(nowUs, "FAULT", "silent from here on");
-                m_silent = true;
+                m_Log.Line(nowUs, "FAULT", "silent from here on");
+                m_bSilent = true;
                 return;
             case FaultAction::kDropped:
-                m_log.Line(nowUs, "FAULT", "line dropped");
+                m_Log.Line(nowUs, "FAULT", "line dropped");
                 return;
             case FaultAction::kPulled:
-                m_log.Line(nowUs, "FAULT", "adapter pulled");
-                m_output.clear();
-                m_line.Close();
-                m_closed = true;
+                m_Log.Line(nowUs, "FAULT", "adapter pulled");
+                m_Output.clear();
+                m_Line.Close();
+                m_bClosed = true;
                 return;
             case FaultAction::kGarbled:
-                m_log.Line(nowUs, "FAULT", "answer garbled");
-                m_garble = true;
+                m_Log.Line(nowUs, "FAULT", "answer garbled");
+                m_bGarble = true;
                 break;
         }
     }
     m_serialFreeUs = std::max(m_serialFreeUs, nowUs);
-    if (m_echo) Say(nowUs, raw + Eol());
-    for (uint32_t i = 0; i < m_settings.profile.BlankLines; ++i) Say(nowUs, Eol());
+    if (m_bEcho) Say(nowUs, raw + Eol());
+    for (uint32_t i = 0; i < m_Settings.profile.BlankLines; ++i) Say(nowUs, Eol());
     if (line.empty()) {
         Prompt(nowUs);
         return;
@@ -261,7 +261,7 @@ void CElmSim::RunLine(const std::string& raw, uint64_t nowUs) {
 
 void CElmSim::RunCommand(const std::string& line, uint64_t nowUs) {
     const std::optional<elm::ParsedCommand> cmd = elm::ParseCommand(line);
-    const AdapterProfile& profile = m_settings.profile;
+    const AdapterProfile& profile = m_Settings.profile;
     auto answer = [&](const std::string& text) {
         SayLine(nowUs, text);
         Prompt(nowUs);
@@ -271,31 +271,31 @@ void CElmSim::RunCommand(const std::string& line, uint64_t nowUs) {
         case elm::Cmd::kReset:
         case elm::Cmd::kWarmStart: {
             ResetSettings();
-            m_kline.Reset();
+            m_KLine.Reset();
             const uint64_t t = nowUs + uint64_t{cmd->Id == elm::Cmd::kReset ? profile.ResetMs : 50} * 1000;
             Say(t, Eol() + Eol() + profile.Identity + Eol());
             Prompt(t);
             return;
         }
         case elm::Cmd::kDefaults: {
-            const bool echo = m_echo;
-            const bool lf = m_linefeeds;
+            const bool echo = m_bEcho;
+            const bool lf = m_bLinefeeds;
             ResetSettings();
-            m_echo = echo;
-            m_linefeeds = lf;
+            m_bEcho = echo;
+            m_bLinefeeds = lf;
             return answer(elm::kAnswerOk);
         }
         case elm::Cmd::kEcho:
-            m_echo = cmd->Digit != 0;
+            m_bEcho = cmd->Digit != 0;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kLinefeeds:
-            m_linefeeds = cmd->Digit != 0;
+            m_bLinefeeds = cmd->Digit != 0;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kSpaces:
-            m_spaces = cmd->Digit != 0;
+            m_bSpaces = cmd->Digit != 0;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kHeaders:
-            m_headers = cmd->Digit != 0;
+            m_bHeaders = cmd->Digit != 0;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kAllowLong:
             m_allowLong = true;
@@ -305,19 +305,20 @@ void CElmSim::RunCommand(const std::string& line, uint64_t nowUs) {
         case elm::Cmd::kDescription:
             return answer("OBDII to RS232 Interpreter");
         case elm::Cmd::kReadVoltage:
-            return answer(elm::FormatVoltage(m_settings.batteryMv));
+            return answer(elm::FormatVoltage(m_Settings.batteryMv));
         case elm::Cmd::kSetProtocol:
             if (cmd->Digit > 0xC) return answer(elm::kAnswerUnknown);
-            m_protocol = cmd->Digit;
+            m_nProtocol = cmd->Digit;
             m_autoProtocol = cmd->Digit == elm::kProtocolAuto;
             m_busUp = false;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kDescribeProtocol:
-            return answer(std::string(m_autoProtocol ? "A" : "").append(1, "0123456789ABC"[m_protocol % 13]));
+            return answer(
+                std::string(m_autoProtocol ? "A" : "").append(1, "0123456789ABC"[m_nProtocol % 13]));
         case elm::Cmd::kSetHeader:
             // Three digits (two bytes here) name an 11-bit CAN id; the K-line takes three bytes.
             if (cmd->Bytes.size() != 3 && cmd->Bytes.size() != 2) return answer(elm::kAnswerUnknown);
-            m_header = cmd->Bytes;
+            m_Header = cmd->Bytes;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kIsoInitAddress:
             if (!profile.IsoInitAddress) return answer(elm::kAnswerUnknown);
@@ -327,8 +328,8 @@ void CElmSim::RunCommand(const std::string& line, uint64_t nowUs) {
         case elm::Cmd::kSlowInit: {
             const bool fast = cmd->Id == elm::Cmd::kFastInit;
             if (fast && !profile.FastInit) return answer(elm::kAnswerUnknown);
-            if (fast != (m_protocol == elm::kProtocolKwpFast) ||
-                (!fast && m_protocol != elm::kProtocolIso9141 && m_protocol != elm::kProtocolKwp5Baud)) {
+            if (fast != (m_nProtocol == elm::kProtocolKwpFast) ||
+                (!fast && m_nProtocol != elm::kProtocolIso9141 && m_nProtocol != elm::kProtocolKwp5Baud)) {
                 return answer(elm::kAnswerError);
             }
             m_busUp = false;
@@ -343,14 +344,14 @@ void CElmSim::RunCommand(const std::string& line, uint64_t nowUs) {
             m_keyWordCheck = cmd->Digit != 0;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kSetTimeout:
-            m_timeout = cmd->Bytes[0] ? cmd->Bytes[0] : elm::kDefaultTimeout;
+            m_nTimeout = cmd->Bytes[0] ? cmd->Bytes[0] : elm::kDefaultTimeout;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kAdaptiveTiming:
             if (cmd->Digit > 2) return answer(elm::kAnswerUnknown);
-            m_adaptive = cmd->Digit;
+            m_nAdaptive = cmd->Digit;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kWakeupMessage:
-            m_wakeup = cmd->Bytes;
+            m_Wakeup = cmd->Bytes;
             return answer(elm::kAnswerOk);
         case elm::Cmd::kWakeupInterval:
             m_wakeupInterval = cmd->Bytes[0];
@@ -369,13 +370,13 @@ void CElmSim::RunCommand(const std::string& line, uint64_t nowUs) {
 
 uint64_t CElmSim::AnswerWaitUs() const {
     // Adaptive timing waits about twice the longest gap it has seen, never longer than ATST.
-    const uint64_t timeoutUs = uint64_t{m_timeout} * elm::kTimeoutUnitMs * 1000;
-    return m_adaptive ? std::min(timeoutUs, std::max<uint64_t>(2 * m_longestWaitUs, 20000)) : timeoutUs;
+    const uint64_t timeoutUs = uint64_t{m_nTimeout} * elm::kTimeoutUnitMs * 1000;
+    return m_nAdaptive ? std::min(timeoutUs, std::max<uint64_t>(2 * m_longestWaitUs, 20000)) : timeoutUs;
 }
 
 std::vector<uint8_t> CElmSim::RequestMessage(const std::vector<uint8_t>& data) const {
-    std::vector<uint8_t> header = m_header;
-    const bool kwp = m_protocol == elm::kProtocolKwpFast || m_protocol == elm::kProtocolKwp5Baud;
+    std::vector<uint8_t> header = m_Header;
+    const bool kwp = m_nProtocol == elm::kProtocolKwpFast || m_nProtocol == elm::kProtocolKwp5Baud;
     if (header.empty())
         header = kwp ? std::vector<uint8_t>{0xC1, 0x33, 0xF1} : std::vector<uint8_t>{0x68, 0x6A, 0xF1};
     // The keyword protocols carry the data length in the format byte; the adapter puts it there.
@@ -387,15 +388,15 @@ std::vector<uint8_t> CElmSim::RequestMessage(const std::vector<uint8_t>& data) c
 }
 
 bool CElmSim::InitBus(uint64_t* t) {
-    if (m_protocol == elm::kProtocolKwpFast) {
+    if (m_nProtocol == elm::kProtocolKwpFast) {
         std::vector<uint8_t> start = RequestMessage({0x81});
         Say(*t, elm::kBusInit);
-        m_log.Bytes(*t, "KLINE>", start, "(fast init)");
-        const boxsim::TimedMessage answer = m_kline.FastInit(start, *t);
+        m_Log.Bytes(*t, "KLINE>", start, "(fast init)");
+        const boxsim::TimedMessage answer = m_KLine.FastInit(start, *t);
         const std::vector<uint8_t>& m = answer.message;
         *t = std::max(*t, answer.atUs);
         m_lastBusUs = *t;
-        if (!m.empty()) m_log.Bytes(*t, "KLINE<", m);
+        if (!m.empty()) m_Log.Bytes(*t, "KLINE<", m);
         const size_t h = !m.empty() && (m[0] & 0x3F) == 0 ? 4 : 3;
         if (m.size() < h + 4 || m[h] != 0xC1) {
             SayLine(*t, "ERROR");
@@ -406,8 +407,8 @@ bool CElmSim::InitBus(uint64_t* t) {
     } else {
         Say(*t, elm::kBusInitSlow);
         uint64_t done = 0;
-        const std::vector<uint8_t> keys = m_kline.FiveBaudInit(m_initAddress, *t, &done);
-        m_log.Line(done, "KLINE>", "5-baud address " + elm::FormatHex({m_initAddress}, false));
+        const std::vector<uint8_t> keys = m_KLine.FiveBaudInit(m_initAddress, *t, &done);
+        m_Log.Line(done, "KLINE>", "5-baud address " + elm::FormatHex({m_initAddress}, false));
         *t = std::max(*t, done);
         m_lastBusUs = *t;
         if (keys.size() != 3) {
@@ -423,33 +424,33 @@ bool CElmSim::InitBus(uint64_t* t) {
 }
 
 std::string CElmSim::AnswerLine(const std::vector<uint8_t>& message) const {
-    if (m_headers) return elm::FormatHex(message, m_spaces);
+    if (m_bHeaders) return elm::FormatHex(message, m_bSpaces);
     const size_t h = !message.empty() && (message[0] & 0x3F) == 0 ? 4 : 3;
     if (message.size() <= h + 1) return std::string();
-    return elm::FormatHex(std::vector<uint8_t>(message.begin() + h, message.end() - 1), m_spaces);
+    return elm::FormatHex(std::vector<uint8_t>(message.begin() + h, message.end() - 1), m_bSpaces);
 }
 
 void CElmSim::RunRequest(const std::vector<uint8_t>& data, unsigned answers, uint64_t nowUs) {
     uint64_t t = nowUs;
-    if (m_protocol == elm::kProtocolAuto) {
+    if (m_nProtocol == elm::kProtocolAuto) {
         SayLine(t, elm::kAnswerSearching);
         // The search ends on CAN when CAN nodes answer the OBD request for the supported PIDs.
         const bool can = m_canNodes && !m_canNodes(elm::kCanFunctionalId, {0x01, 0x00}).empty();
-        m_protocol = can ? elm::kProtocolCan11At500 : elm::kProtocolKwpFast;
+        m_nProtocol = can ? elm::kProtocolCan11At500 : elm::kProtocolKwpFast;
     }
     if (IsCanProtocol()) {
         RunCanRequest(data, answers, t);
         return;
     }
-    if (m_protocol != elm::kProtocolIso9141 && m_protocol != elm::kProtocolKwp5Baud &&
-        m_protocol != elm::kProtocolKwpFast) {
+    if (m_nProtocol != elm::kProtocolIso9141 && m_nProtocol != elm::kProtocolKwp5Baud &&
+        m_nProtocol != elm::kProtocolKwpFast) {
         SayLine(t, elm::kAnswerUnableToConnect);
         Prompt(t);
         return;
     }
     if (!m_busUp && !InitBus(&t)) {
         if (m_autoProtocol) {
-            m_protocol = elm::kProtocolAuto;
+            m_nProtocol = elm::kProtocolAuto;
             SayLine(t, elm::kAnswerUnableToConnect);
         }
         Prompt(t);
@@ -457,20 +458,20 @@ void CElmSim::RunRequest(const std::vector<uint8_t>& data, unsigned answers, uin
     }
     const std::vector<uint8_t> message = RequestMessage(data);
     uint64_t txEnd = 0;
-    m_log.Bytes(t, "KLINE>", message);
-    const std::vector<boxsim::TimedMessage> replies = m_kline.Transmit(message, t, &txEnd);
+    m_Log.Bytes(t, "KLINE>", message);
+    const std::vector<boxsim::TimedMessage> replies = m_KLine.Transmit(message, t, &txEnd);
     uint64_t last = txEnd;
     unsigned counted = 0;
     size_t shown = 0;
-    const uint64_t timeoutUs = uint64_t{m_timeout} * elm::kTimeoutUnitMs * 1000;
+    const uint64_t timeoutUs = uint64_t{m_nTimeout} * elm::kTimeoutUnitMs * 1000;
     for (const boxsim::TimedMessage& r : replies) {
         // The timer runs until an answer begins; its bytes restart it as they come.
-        const uint64_t bytesUs = m_kline.TimingOn() ? m_kline.ByteTimeUs() * r.message.size() : 0;
+        const uint64_t bytesUs = m_KLine.TimingOn() ? m_KLine.ByteTimeUs() * r.message.size() : 0;
         const uint64_t gap = r.atUs - bytesUs > last ? r.atUs - bytesUs - last : 0;
         const uint64_t wait = AnswerWaitUs();
         if (gap > (IsPending(r.message) ? 5000000 : std::max(wait, timeoutUs))) break;
         m_longestWaitUs = std::max(m_longestWaitUs, std::min(gap, timeoutUs));
-        m_log.Bytes(r.atUs, "KLINE<", r.message);
+        m_Log.Bytes(r.atUs, "KLINE<", r.message);
         SayLine(r.atUs, AnswerLine(r.message));
         ++shown;
         last = r.atUs;
@@ -489,13 +490,13 @@ void CElmSim::RunRequest(const std::vector<uint8_t>& data, unsigned answers, uin
 }
 
 void CElmSim::SendWakeup(uint64_t nowUs) {
-    std::vector<uint8_t> message = m_wakeup;
+    std::vector<uint8_t> message = m_Wakeup;
     if (message.empty()) message = {0xC1, 0x33, 0xF1, 0x3E};
     message.push_back(Sum(message));
     uint64_t txEnd = 0;
-    m_log.Bytes(nowUs, "KLINE>", message, "(wakeup)");
-    for (const boxsim::TimedMessage& r : m_kline.Transmit(message, nowUs, &txEnd)) {
-        m_log.Bytes(r.atUs, "KLINE<", r.message, "(wakeup)");
+    m_Log.Bytes(nowUs, "KLINE>", message, "(wakeup)");
+    for (const boxsim::TimedMessage& r : m_KLine.Transmit(message, nowUs, &txEnd)) {
+        m_Log.Bytes(r.atUs, "KLINE<", r.message, "(wakeup)");
         m_lastBusUs = r.atUs;
     }
     m_lastBusUs = std::max(m_lastBusUs, txEnd);
@@ -503,8 +504,8 @@ void CElmSim::SendWakeup(uint64_t nowUs) {
 
 std::optional<uint64_t> CElmSim::NextDeadline() const {
     std::optional<uint64_t> next;
-    if (!m_output.empty()) next = m_output.front().atUs;
-    if (m_busUp && m_wakeupInterval != 0 && m_output.empty()) {
+    if (!m_Output.empty()) next = m_Output.front().atUs;
+    if (m_busUp && m_wakeupInterval != 0 && m_Output.empty()) {
         const uint64_t wake = m_lastBusUs + uint64_t{m_wakeupInterval} * elm::kWakeupUnitMs * 1000;
         next = next ? std::min(*next, wake) : wake;
     }
@@ -512,20 +513,20 @@ std::optional<uint64_t> CElmSim::NextDeadline() const {
 }
 
 void CElmSim::OnTimer(uint64_t nowUs) {
-    if (m_closed) return;
+    if (m_bClosed) return;
     std::string out;
-    while (!m_output.empty() && m_output.front().atUs <= nowUs) {
-        out += m_output.front().text;
-        m_output.pop_front();
+    while (!m_Output.empty() && m_Output.front().atUs <= nowUs) {
+        out += m_Output.front().text;
+        m_Output.pop_front();
     }
     if (!out.empty()) {
         std::string shown = out;
         std::replace(shown.begin(), shown.end(), '\r', '|');
         shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
-        m_log.Line(nowUs, "ELM>PC", shown);
-        m_line.Write(std::vector<uint8_t>(out.begin(), out.end()));
+        m_Log.Line(nowUs, "ELM>PC", shown);
+        m_Line.Write(std::vector<uint8_t>(out.begin(), out.end()));
     }
-    if (m_busUp && m_wakeupInterval != 0 && m_output.empty() &&
+    if (m_busUp && m_wakeupInterval != 0 && m_Output.empty() &&
         nowUs >= m_lastBusUs + uint64_t{m_wakeupInterval} * elm::kWakeupUnitMs * 1000) {
         SendWakeup(nowUs);
     }

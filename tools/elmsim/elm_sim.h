@@ -83,8 +83,8 @@ public:
     // A new peer on the line (a socket accepted): a half line is forgotten, the adapter keeps its
     // settings as a powered adapter does.
     void OnLineOpened(uint64_t nowUs);
-    bool LineClosed() const { return m_closed; }
-    boxsim::CKLineBus& KLine() { return m_kline; }
+    bool LineClosed() const { return m_bClosed; }
+    boxsim::CKLineBus& KLine() { return m_KLine; }
     // Another set of CAN nodes than the vehicle's OBD-II ECUs (which answer when it has any).
     void SetCanNodes(CanNodes nodes) { m_canNodes = std::move(nodes); }
 
@@ -112,42 +112,42 @@ private:
     void Prompt(uint64_t atUs);
     void Stop(uint64_t nowUs);
     void ResetSettings();
-    std::string Eol() const { return m_linefeeds ? "\r\n" : "\r"; }
+    std::string Eol() const { return m_bLinefeeds ? "\r\n" : "\r"; }
     std::string AnswerLine(const std::vector<uint8_t>& message) const;
     std::vector<uint8_t> RequestMessage(const std::vector<uint8_t>& data) const;
     uint64_t SerialUs(size_t chars) const;
     void SendWakeup(uint64_t nowUs);
     std::optional<FaultAction> FaultFor(bool data);
 
-    SimSettings m_settings;
-    boxsim::CKLineBus m_kline;
-    std::vector<FaultRule> m_faults;
-    boxsim::CFrameLog& m_log;
-    boxsim::IBoxLine& m_line;
+    SimSettings m_Settings;
+    boxsim::CKLineBus m_KLine;
+    std::vector<FaultRule> m_Faults;
+    boxsim::CFrameLog& m_Log;
+    boxsim::IBoxLine& m_Line;
 
-    bool m_closed = false;
-    bool m_silent = false;
-    bool m_garble = false;
-    uint32_t m_lines = 0;
+    bool m_bClosed = false;
+    bool m_bSilent = false;
+    bool m_bGarble = false;
+    uint32_t m_nLines = 0;
     uint32_t m_dataLines = 0;
-    std::string m_input;
+    std::string m_strInput;
     std::string m_lastLine;
-    std::deque<Output> m_output;
+    std::deque<Output> m_Output;
     uint64_t m_serialFreeUs = 0;
 
     // Settings the host changes.
-    bool m_echo = true;
-    bool m_linefeeds = true;
-    bool m_spaces = true;
-    bool m_headers = false;
+    bool m_bEcho = true;
+    bool m_bLinefeeds = true;
+    bool m_bSpaces = true;
+    bool m_bHeaders = false;
     bool m_allowLong = false;
-    unsigned m_protocol = 0;
+    unsigned m_nProtocol = 0;
     bool m_autoProtocol = true;
-    std::vector<uint8_t> m_header;  // empty: the protocol's default
+    std::vector<uint8_t> m_Header;  // empty: the protocol's default
     uint8_t m_initAddress = 0x33;
-    uint8_t m_timeout = 0x32;
-    unsigned m_adaptive = 1;
-    std::vector<uint8_t> m_wakeup;  // empty: the protocol's default
+    uint8_t m_nTimeout = 0x32;
+    unsigned m_nAdaptive = 1;
+    std::vector<uint8_t> m_Wakeup;  // empty: the protocol's default
     uint8_t m_wakeupInterval = 0x92;
     bool m_keyWordCheck = true;
     bool m_canFormat = true;

@@ -30,22 +30,22 @@ struct FrameEvent {
 }  // namespace
 
 bool CElmSim::IsCanProtocol() const {
-    return m_protocol == elm::kProtocolCan11At500 || m_protocol == elm::kProtocolCan11At250;
+    return m_nProtocol == elm::kProtocolCan11At500 || m_nProtocol == elm::kProtocolCan11At250;
 }
 
 uint64_t CElmSim::CanFrameUs() const {
-    return m_protocol == elm::kProtocolCan11At250 ? 2 * kCanFrameUsAt500 : kCanFrameUsAt500;
+    return m_nProtocol == elm::kProtocolCan11At250 ? 2 * kCanFrameUsAt500 : kCanFrameUsAt500;
 }
 
 std::vector<std::string> CElmSim::CanFrameLines(uint32_t id, const std::vector<uint8_t>& frame, size_t index,
                                                 size_t length) const {
-    if (m_headers) return {elm::FormatCanLine(id, frame, m_spaces)};
-    if (!m_canFormat) return {elm::FormatHex(frame, m_spaces)};
+    if (m_bHeaders) return {elm::FormatCanLine(id, frame, m_bSpaces)};
+    if (!m_canFormat) return {elm::FormatHex(frame, m_bSpaces)};
     // Formatted without headers: a single frame's data alone; a long message as its length, then
     // each frame's data after its number and a colon.
     if (length <= elm::kCanSingleFrameData) {
         return {
-            elm::FormatHex(std::vector<uint8_t>(frame.begin() + 1, frame.begin() + 1 + length), m_spaces)};
+            elm::FormatHex(std::vector<uint8_t>(frame.begin() + 1, frame.begin() + 1 + length), m_bSpaces)};
     }
     const size_t start = index == 0 ? 2 : 1;
     const size_t before = index == 0 ? 0 : 6 + (index - 1) * 7;
@@ -53,8 +53,8 @@ std::vector<std::string> CElmSim::CanFrameLines(uint32_t id, const std::vector<u
     char number[8];
     std::snprintf(number, sizeof number, "%X:", static_cast<unsigned>(index & 0xF));
     std::string line = number;
-    if (m_spaces) line.push_back(' ');
-    line += elm::FormatHex(std::vector<uint8_t>(frame.begin() + start, frame.begin() + start + n), m_spaces);
+    if (m_bSpaces) line.push_back(' ');
+    line += elm::FormatHex(std::vector<uint8_t>(frame.begin() + start, frame.begin() + start + n), m_bSpaces);
     if (index != 0) return {line};
     char total[24];
     std::snprintf(total, sizeof total, "%03zX", length);
@@ -65,9 +65,9 @@ void CElmSim::RunCanRequest(const std::vector<uint8_t>& data, unsigned answers, 
     uint64_t t = nowUs;
     if (!m_canNodes) {
         // Nobody on the bus acknowledges the frame.
-        m_log.Line(t, "NOTE", "no CAN nodes on this vehicle");
+        m_Log.Line(t, "NOTE", "no CAN nodes on this vehicle");
         SayLine(t, elm::kCanError);
-        if (m_autoProtocol) m_protocol = elm::kProtocolAuto;
+        if (m_autoProtocol) m_nProtocol = elm::kProtocolAuto;
         Prompt(t);
         return;
     }
@@ -77,11 +77,11 @@ void CElmSim::RunCanRequest(const std::vector<uint8_t>& data, unsigned answers, 
         return;
     }
     uint32_t id = elm::kCanFunctionalId;
-    if (m_header.size() == 2) id = (uint32_t{m_header[0]} << 8 | m_header[1]) & elm::kCanMaxId;
-    if (m_header.size() == 3) id = (uint32_t{m_header[1]} << 8 | m_header[2]) & elm::kCanMaxId;
-    const bool timing = m_settings.klineTiming;
+    if (m_Header.size() == 2) id = (uint32_t{m_Header[0]} << 8 | m_Header[1]) & elm::kCanMaxId;
+    if (m_Header.size() == 3) id = (uint32_t{m_Header[1]} << 8 | m_Header[2]) & elm::kCanMaxId;
+    const bool timing = m_Settings.klineTiming;
     const uint64_t frameUs = CanFrameUs();
-    m_log.Line(t, "CAN>", elm::FormatCanLine(id, elm::SegmentIsoTp(data, kPadding).front(), true));
+    m_Log.Line(t, "CAN>", elm::FormatCanLine(id, elm::SegmentIsoTp(data, kPadding).front(), true));
     const uint64_t sentUs = t + frameUs;
 
     // Every node's frames on one time line: its first frame, the adapter's flow control, then its
@@ -104,15 +104,15 @@ void CElmSim::RunCanRequest(const std::vector<uint8_t>& data, unsigned answers, 
 
     uint64_t last = sentUs;
     unsigned counted = 0;
-    const uint64_t timeoutUs = uint64_t{m_timeout} * elm::kTimeoutUnitMs * 1000;
+    const uint64_t timeoutUs = uint64_t{m_nTimeout} * elm::kTimeoutUnitMs * 1000;
     for (const FrameEvent& e : events) {
         const uint64_t gap = e.atUs > last ? e.atUs - last : 0;
         if (gap > timeoutUs) break;
         m_longestWaitUs = std::max(m_longestWaitUs, std::min(gap, timeoutUs));
         const uint64_t shownAt = timing ? e.atUs : t;
-        m_log.Line(shownAt, "CAN<", elm::FormatCanLine(e.id, e.frame, true));
+        m_Log.Line(shownAt, "CAN<", elm::FormatCanLine(e.id, e.frame, true));
         if (e.index == 0 && e.length > elm::kCanSingleFrameData)
-            m_log.Line(
+            m_Log.Line(
                 shownAt, "CAN>",
                 elm::FormatCanLine(e.id - elm::kCanAnswerOffset, {0x30, 0, 0}, true) + " (flow control)");
         for (const std::string& line : CanFrameLines(e.id, e.frame, e.index, e.length))

@@ -18,15 +18,15 @@ using Clock = std::chrono::steady_clock;
 // The line to the PC: the pseudo-terminal's master, or the accepted peer, which the line owns.
 class CAdapterLine : public boxsim::IBoxLine {
 public:
-    void Borrow(int fd) { m_fd = fd; }
+    void Borrow(int fd) { m_nFd = fd; }
     void Own(platform::CUniqueFd peer) {
-        m_peer = std::move(peer);
-        m_fd = m_peer.Get();
+        m_Peer = std::move(peer);
+        m_nFd = m_Peer.Get();
     }
     void Drop() { Own(platform::CUniqueFd()); }
-    int Fd() const { return m_fd; }
+    int Fd() const { return m_nFd; }
     void Write(const std::vector<uint8_t>& bytes) override {
-        if (m_fd >= 0) platform::WriteAll(m_fd, bytes.data(), bytes.size(), 200);
+        if (m_nFd >= 0) platform::WriteAll(m_nFd, bytes.data(), bytes.size(), 200);
     }
     void Close() override { m_closeAsked = true; }
     bool TakeCloseAsked() {
@@ -36,8 +36,8 @@ public:
     }
 
 private:
-    platform::CUniqueFd m_peer;
-    int m_fd = -1;
+    platform::CUniqueFd m_Peer;
+    int m_nFd = -1;
     bool m_closeAsked = false;
 };
 
