@@ -107,7 +107,11 @@ std::optional<ParsedCommand> ParseCommand(std::string_view line) {
                 return parsed;
             case ArgKind::kBytes:
                 if (s.Id == Cmd::kSetHeader && arg.size() == 3) {
-                    if (!ParseHexBytes("0" + std::string(arg), parsed.Bytes)) continue;
+                    // A three-digit CAN id: a leading zero makes it whole bytes. Built char by
+                    // char: "0" + std::string trips GCC 12's -Wrestrict at -O3.
+                    std::string id(1, '0');
+                    id.append(arg.begin(), arg.end());
+                    if (!ParseHexBytes(id, parsed.Bytes)) continue;
                     return parsed;
                 }
                 if (arg.empty() || arg.size() > 12 || !ParseHexBytes(arg, parsed.Bytes)) continue;
