@@ -107,6 +107,8 @@ public:
     std::uint32_t GetWidth(int* width) const;
     std::uint32_t Measure(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages);
     std::uint32_t DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages);
+    // The first shown row of each printed page, as Measure and DrawToDC lay them out.
+    std::vector<int> PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) const;
 
     // Window life: the window exists from here on; the client area's size.
     void WindowCreated(std::int32_t cx, std::int32_t cy);

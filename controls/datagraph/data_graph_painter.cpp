@@ -575,6 +575,12 @@ PrintPlan PlanPages(const CDataGraphModel& model, IGraphCanvas& dc, const CTRL_R
 }
 }  // namespace
 
+std::vector<int> CDataGraphModel::PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) const {
+    std::vector<int> starts;
+    for (const auto& [first, end] : PlanPages(*this, dc, pages).pages) starts.push_back(first);
+    return starts;
+}
+
 std::uint32_t CDataGraphModel::Measure(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) {
     if (dc == nullptr || state == nullptr || pages == nullptr) return 1;
     state->lastPage = static_cast<std::uint32_t>(PlanPages(*this, *dc, pages).pages.size());

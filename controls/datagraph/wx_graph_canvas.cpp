@@ -175,10 +175,10 @@ void CWxGraphCanvas::DrawIcon(int index, std::int32_t x, std::int32_t y, bool bl
 
 CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
     const wxString all = wxString::FromUTF8(text);
-    const wxCoord lineHeight = m_Dc.GetCharHeight();
+    const wxCoord lineHeight = Measuring().GetCharHeight();
     CTRL_RECT r = rect;
     if ((format & win::DT_WORDBREAK) == 0 || (format & win::DT_SINGLELINE) != 0) {
-        const wxSize size = m_Dc.GetTextExtent(all);
+        const wxSize size = Measuring().GetTextExtent(all);
         r.right = std::min(rect.left + size.x, rect.right);
         r.bottom = rect.top + lineHeight;
         return r;
@@ -189,7 +189,7 @@ CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rec
     wxString line;
     for (const wxString& word : wxSplit(all, ' ')) {
         const wxString candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && m_Dc.GetTextExtent(candidate).x > width) {
+        if (!line.empty() && Measuring().GetTextExtent(candidate).x > width) {
             ++lines;
             line = word;
         } else {

@@ -45,7 +45,7 @@ CTRL_RECT ToCtrlRect(const PrintRect& r) {
 
 FUNCKEY_UPDATE CCtrlDataList::GetFuncKeyUpdate(int index) const {
     FUNCKEY_UPDATE u = m_Logic.GetKeyUpdate(index);
-    if (index == 7 && !HasPrinter()) u.enabled = false;  // F8
+    if (index == 7 && !HasPrinter()) u.enabled = false;                                            // F8
     if (index == 9 && u.enabled && GetManager() != nullptr) u.key = GetManager()->GetSIKeyName();  // F10
     return u;
 }
@@ -92,8 +92,11 @@ void CCtrlDataList::RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure) 
         // A fresh printer context has no font of its own to measure with.
         dc.SetFont(ScreenFont);
         CWxGraphCanvas canvas(dc);
+        canvas.MeasureOn(&PrintMeasureDc());
         if (measure) {
             m_pGraph->Measure(&canvas, &state, pages);
+            if (auto* starts = dynamic_cast<IPrintPageStarts*>(m_pGraph); starts && testhook::Enabled())
+                testhook::Report(testevent::PrintRows(info.preview, starts->PageStarts(canvas, pages)));
         } else {
             m_pGraph->DrawToDC(&canvas, &state, pages);
         }
@@ -109,8 +112,7 @@ void CCtrlDataList::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
     ComputePrintLayout(dc, printout);
     if (old.IsOk()) dc.SetFont(old);
     RunGraphPrint(dc, *info, true);
-    if (testhook::Enabled() && !info->preview)
-        testhook::Report(testevent::DataListPrintPages(info->maxPage));
+    if (testhook::Enabled() && !info->preview) testhook::Report(testevent::DataListPrintPages(info->maxPage));
 }
 
 void CCtrlDataList::OnPrint(wxDC& dc, wxPrintout* printout) {

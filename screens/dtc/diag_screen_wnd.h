@@ -11,6 +11,7 @@
 #include "screens/dtc/dtc_screen_host.h"
 
 class IGraphCanvas;
+class IPrintPageStarts;
 
 class CDiagScreenWnd : public CFuncWnd, public IDiagScreenHost {
 public:
@@ -29,7 +30,9 @@ public:
     }
     void ShowError(std::uint32_t code) override { CFormBase::ShowError(code, 0); }
     void DeferError() override { ErrorDeferred = true; }
-    int ShowMessage(const std::string& text, unsigned type) override { return CFuncWnd::ShowMessage(text, type); }
+    int ShowMessage(const std::string& text, unsigned type) override {
+        return CFuncWnd::ShowMessage(text, type);
+    }
     bool ChangeForm(std::uint32_t formId) override { return CFormBase::ChangeForm(formId, 0); }
     void SetFuncKey(int index, const FUNCKEY_DEF& def) override;
     bool TestOption(std::uint8_t index, std::uint8_t mask) const override;
@@ -45,9 +48,11 @@ protected:
     void BindWheel(wxWindow* control, std::function<void(bool horizontal, int code)> scroll,
                    std::function<bool(const wxWindow*)> isHorizontalBar);
     // Measure (`measure`) or draw the current page of a control's printout
-    // with the screen font, the page values going to and from the printout.
+    // with the screen font, the page values going to and from the printout;
+    // `pageStarts`, where given, reports the page breaks to a test.
     void RunControlPrint(wxDC& dc, wxPrintout* printout, bool measure,
-                         const std::function<void(IGraphCanvas*, PRINT_STATE*, const CTRL_RECT*)>& run);
+                         const std::function<void(IGraphCanvas*, PRINT_STATE*, const CTRL_RECT*)>& run,
+                         IPrintPageStarts* pageStarts = nullptr);
     // F8 and the print menu commands with the printing flag around the job.
     void BindPrintCommands(std::function<void()> begin, std::function<void()> end);
 
