@@ -45,7 +45,7 @@ CTRL_RECT ToCtrlRect(const PrintRect& r) {
 
 FUNCKEY_UPDATE CCtrlDataList::GetFuncKeyUpdate(int index) const {
     FUNCKEY_UPDATE u = m_Logic.GetKeyUpdate(index);
-    if (index == 7 && !HasPrinter()) u.enabled = false;                                            // F8
+    if (index == 7 && !HasPrinter()) u.enabled = false;  // F8
     if (index == 9 && u.enabled && GetManager() != nullptr) u.key = GetManager()->GetSIKeyName();  // F10
     return u;
 }
@@ -112,7 +112,8 @@ void CCtrlDataList::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
     ComputePrintLayout(dc, printout);
     if (old.IsOk()) dc.SetFont(old);
     RunGraphPrint(dc, *info, true);
-    if (testhook::Enabled() && !info->preview) testhook::Report(testevent::DataListPrintPages(info->maxPage));
+    if (testhook::Enabled() && !info->preview)
+        testhook::Report(testevent::DataListPrintPages(info->maxPage));
 }
 
 void CCtrlDataList::OnPrint(wxDC& dc, wxPrintout* printout) {

@@ -43,8 +43,7 @@ bool CCtrlDtc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     COLUMN_DEF columns[kDtcColumnCount];
     for (int i = 0; i < kDtcColumnCount; ++i) {
         titles[i] = CutUtf8(LookupText(kDtcColumns[i].key), 63);
-        columns[i] = {titles[i].c_str(), kDtcColumns[i].align, m_Logic.ColumnWidth(i),
-                      kDtcColumns[i].content};
+        columns[i] = {titles[i].c_str(), kDtcColumns[i].align, m_Logic.ColumnWidth(i), kDtcColumns[i].content};
     }
     if (m_pList->Init(parent->GetViewFont(), 0xFFFFFFFF, kDtcColumnCount, columns) != CTRL_OK) return false;
     m_pList->SetSink(0, this);
@@ -112,10 +111,9 @@ void CCtrlDtc::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
 
 void CCtrlDtc::OnPrint(wxDC& dc, wxPrintout* printout) {
     if (m_pList == nullptr) return;
-    RunControlPrint(dc, printout, false,
-                    [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
-                        m_pList->DrawToDC(canvas, state, pages);
-                    });
+    RunControlPrint(dc, printout, false, [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
+        m_pList->DrawToDC(canvas, state, pages);
+    });
 }
 
 void CCtrlDtc::WriteSettingsFile(platform::CArchiveWriter& ar) {
