@@ -55,3 +55,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PagesCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The preview's one/two-page button: it offers two pages while one is shown
+// and one page while two are, and a printout of a single page leaves it off.
+class PreviewPagesE2E : public e2e::ProgramTest {};
+
+constexpr int kNumPageButton = 58113;
+
+TEST_F(PreviewPagesE2E, OneOrTwoPagesButtonSwitchesTheView) {
+    StartBox({});
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string shot = Artifact("preview_two_pages.png");
+    const std::string label = "label:" + std::to_string(kNumPageButton);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
+        Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+        ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
+        Await(testevent::kDataListOpened) + ";" + Await(testevent::DataListSample(3)) +
+        ";settle;menu:57609;" + Await(testevent::kPrintPreviewShown) + ";settle;" + label +
+        ";click:Two pages;settle;" + label + ";rootshot:" + shot + ";click:One page;settle;" + label +
+        ";close-preview;settle;close");
+    e2e::ExpectCleanEnd(r);
+    const std::vector<std::string> labels = r.Starting(testevent::kLabel);
+    const std::string head = testevent::kLabel + std::to_string(kNumPageButton) + ' ';
+    ASSERT_EQ(labels.size(), 3u) << r.Output;
+    EXPECT_EQ(labels[0], head + "Two pages");
+    EXPECT_EQ(labels[1], head + "One page");
+    EXPECT_EQ(labels[2], head + "Two pages");
+}
+
+}  // namespace
