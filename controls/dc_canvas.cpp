@@ -119,16 +119,17 @@ void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::ui
         text.Replace("\n", " ");
         lines.push_back(text);
     } else if (format & DT_WORDBREAK) {
-        lines = WrapTextLines(m_Dc, text, area.width);
+        lines = WrapTextLines(Measuring(), text, area.width);
     } else {
         lines.push_back(text);
     }
     if (format & DT_END_ELLIPSIS)
-        for (wxString& line : lines) line = wxControl::Ellipsize(line, m_Dc, wxELLIPSIZE_END, area.width);
+        for (wxString& line : lines)
+            line = wxControl::Ellipsize(line, Measuring(), wxELLIPSIZE_END, area.width);
 
     // The line height costs a measurement too: one top-aligned line needs none.
     const bool oneTopLine = lines.size() == 1 && (format & (DT_VCENTER | DT_BOTTOM)) == 0;
-    const int lineHeight = oneTopLine ? 0 : m_Dc.GetCharHeight();
+    const int lineHeight = oneTopLine ? 0 : Measuring().GetCharHeight();
     const int total = lineHeight * static_cast<int>(lines.size());
     int y = area.y;
     if (format & DT_SINGLELINE) {
@@ -141,7 +142,7 @@ void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::ui
         int x = area.x;
         // Measuring is the costly part of drawing text: a left-aligned line needs none.
         if (format & (DT_CENTER | DT_RIGHT)) {
-            const int width = m_Dc.GetTextExtent(line).x;
+            const int width = Measuring().GetTextExtent(line).x;
             x = (format & DT_CENTER) ? area.x + (area.width - width) / 2 : area.x + area.width - width;
         }
         m_Dc.DrawText(line, x, y);
@@ -163,8 +164,14 @@ void CDcCanvas::DrawStateText(const std::string& utf8, std::int32_t x, std::int3
     m_Dc.SetTextForeground(m_TextColour);
 }
 
+wxDC& CDcCanvas::Measuring() {
+    if (m_pMeasure == nullptr) return m_Dc;
+    if (m_pMeasure->GetFont() != m_Dc.GetFont()) m_pMeasure->SetFont(m_Dc.GetFont());
+    return *m_pMeasure;
+}
+
 CTRL_SIZE CDcCanvas::GetTextExtent(const std::string& utf8) {
-    const wxSize size = m_Dc.GetTextExtent(wxString::FromUTF8(utf8));
+    const wxSize size = Measuring().GetTextExtent(wxString::FromUTF8(utf8));
     return {size.x, size.y};
 }
 

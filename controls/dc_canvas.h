@@ -26,15 +26,25 @@ public:
     void DrawStateText(const std::string& text, std::int32_t x, std::int32_t y, bool disabled) override;
     CTRL_SIZE GetTextExtent(const std::string& text) override;
 
+    // Texts are measured and laid into lines on `dc` (in the drawing
+    // context's font) instead of the drawing context: a printout and its
+    // preview measure alike on a context of one scale, so that both break
+    // lines and pages at the same places. Null measures on the drawing context.
+    void MeasureOn(wxDC* dc) { m_pMeasure = dc; }
+
     static wxColour ToColour(CTRL_COLOR color);
 
 protected:
+    // The context that texts are measured on, in the drawing context's font.
+    wxDC& Measuring();
+
     wxDC& m_Dc;
 
 private:
     void Line(int x1, int y1, int x2, int y2, CTRL_COLOR color);
 
     wxColour m_TextColour;
+    wxDC* m_pMeasure = nullptr;
 };
 
 // Words laid into lines no wider than `width` in the context's font, as
@@ -54,8 +64,9 @@ int ScrollRequestOf(const wxScrollEvent& event);
 // Binds the scroll events that ScrollRequestOf names to `handler` of `owner`.
 template <class T>
 void BindScrollRequests(T* owner, void (T::*handler)(wxScrollEvent&)) {
-    for (const auto& type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
-                             wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
+    for (const auto& type :
+         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+          wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
         owner->Bind(type, handler, owner);
 }
 

@@ -96,6 +96,22 @@ std::vector<CTRL_RECT> CDataGraphModel::LiveParts() const {
     return parts;
 }
 
+const CDataGraphModel::NameLayout* CDataGraphModel::FindNameLayout(std::uint32_t itemId) const {
+    const auto it = m_NameLayouts.find(itemId);
+    return it == m_NameLayouts.end() ? nullptr : &it->second;
+}
+
+void CDataGraphModel::KeepNameLayout(std::uint32_t itemId, NameLayout layout) const {
+    m_NameLayouts[itemId] = std::move(layout);
+}
+
+std::int32_t CDataGraphModel::NameBottom(const NameLayout& layout) {
+    const std::int32_t th = std::max(layout.textHeight, 1);
+    const std::int32_t limit = layout.area.bottom - layout.textHeight - 8;
+    if (layout.rect.bottom <= limit) return layout.rect.bottom;
+    return layout.rect.top + std::max((limit - layout.rect.top) / th, 0) * th;
+}
+
 void CDataGraphModel::KeepCursorInSight(bool bottomAligned) {
     const std::int64_t rows = std::max<std::int64_t>(RowsAreaHeight() / std::max(m_nRowHeight, 1), 1);
     if (m_nCursorRow < 0) m_nCursorRow = 0;
@@ -115,8 +131,8 @@ void CDataGraphModel::Layout(bool viewChanged) {
     if (graph) {
         const int n = std::min(m_nPanes, shown);
         m_nRowHeight = n > 0
-                          ? static_cast<std::int32_t>(std::max<std::int64_t>(MinPaneHeight(), available / n))
-                          : MinPaneHeight();
+                           ? static_cast<std::int32_t>(std::max<std::int64_t>(MinPaneHeight(), available / n))
+                           : MinPaneHeight();
     } else {
         m_nRowHeight = std::max(m_nTextHeight, 16) + 4;
     }
@@ -125,7 +141,8 @@ void CDataGraphModel::Layout(bool viewChanged) {
     auto contentHeight = [&] { return std::int64_t{shown} * m_nRowHeight; };
 
     m_HBar.visible = contentWidth > m_nClientCx;
-    m_VBar.visible = HeaderHeight() + contentHeight() + m_nAxisHeight + (m_HBar.visible ? m_nCyHScroll : 0) > m_nClientCy;
+    m_VBar.visible =
+        HeaderHeight() + contentHeight() + m_nAxisHeight + (m_HBar.visible ? m_nCyHScroll : 0) > m_nClientCy;
     if (m_VBar.visible && contentWidth > m_nClientCx - m_nCxVScroll) m_HBar.visible = true;
 
     if (graph) {
@@ -159,7 +176,8 @@ void CDataGraphModel::Layout(bool viewChanged) {
     m_HBar.range = static_cast<std::int32_t>(std::max<std::int64_t>(contentWidth - 1, 0));
     m_HBar.page = std::max(m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), 0);
     ClampHScroll();
-    m_HBar.rect = {0, m_nClientCy - m_nCyHScroll, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), m_nClientCy};
+    m_HBar.rect = {0, m_nClientCy - m_nCyHScroll, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0),
+                   m_nClientCy};
 
     PlaceRangeChildren();
     m_Header.visible = true;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/datagraph/data_graph.h"
@@ -107,6 +108,8 @@ public:
     std::uint32_t GetWidth(int* width) const;
     std::uint32_t Measure(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages);
     std::uint32_t DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages);
+    // The first shown row of each printed page, as Measure and DrawToDC lay them out.
+    std::vector<int> PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) const;
 
     // Window life: the window exists from here on; the client area's size.
     void WindowCreated(std::int32_t cx, std::int32_t cy);
@@ -190,6 +193,19 @@ public:
     // Icons, scales, the time axis (its labels count from the window's start)
     // and the header stay as they are.
     std::vector<CTRL_RECT> LiveParts() const;
+    // The window layout of an item's name from the last paint: the rectangle
+    // the name was laid into and the rectangle it took, so that a repaint
+    // for a live sample does not measure the names again.
+    struct NameLayout {
+        std::string name;
+        CTRL_RECT area;
+        std::int32_t textHeight = 0;
+        CTRL_RECT rect;
+    };
+    const NameLayout* FindNameLayout(std::uint32_t itemId) const;
+    void KeepNameLayout(std::uint32_t itemId, NameLayout layout) const;
+    // Where the name ends: cut to whole lines above the value lines of its row.
+    static std::int32_t NameBottom(const NameLayout& layout);
 
 private:
     void RebuildHeader();
@@ -235,6 +251,7 @@ private:
     std::int32_t m_nAxisHeight = 0;
     bool m_bShowMinMax = false;
     int m_nContextItem = -1;
+    mutable std::unordered_map<std::uint32_t, NameLayout> m_NameLayouts;
 
     DG_COMBO m_Combo;
     std::array<DG_EDIT, DG_RANGE_EDITS> m_Edits;

@@ -138,7 +138,7 @@ void CDataGraphPainter::PaintWindow() {
     if (m_Model.VScroll().visible && m_Model.HScroll().visible) {
         const CTRL_SIZE size = m_Model.ClientSize();
         m_Canvas.FillRect({m_Model.VScroll().rect.left, m_Model.HScroll().rect.top, size.cx, size.cy},
-                        CTRL_COLOR::Sys(COLOR_BTNFACE));
+                          CTRL_COLOR::Sys(COLOR_BTNFACE));
     }
 }
 
@@ -172,8 +172,9 @@ void CDataGraphPainter::DrawTableHeader(std::int32_t left, std::int32_t top) {
         m_Canvas.FillRect(cell, CTRL_COLOR::Sys(COLOR_BTNFACE));
         m_Canvas.DrawEdge(cell, BDR_RAISEDINNER, BF_RECT);
         m_Canvas.SetTextColor(CTRL_COLOR::Sys(COLOR_BTNTEXT));
-        m_Canvas.DrawText(columns[i].GetTitle(), {cell.left + 6, cell.top + 2, cell.right - 6, cell.bottom - 2},
-                        columns[i].GetTextFormat() | DT_END_ELLIPSIS | DT_NOPREFIX);
+        m_Canvas.DrawText(columns[i].GetTitle(),
+                          {cell.left + 6, cell.top + 2, cell.right - 6, cell.bottom - 2},
+                          columns[i].GetTextFormat() | DT_END_ELLIPSIS | DT_NOPREFIX);
         x += widths[i];
     }
 }
@@ -188,7 +189,8 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
     const std::int32_t w0 = widths.empty() ? 0 : widths[0];
     if (icon) {
         m_Canvas.FillRect({row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom}, kWindow);
-        m_Canvas.DrawIcon(IconOf(item, m_Model.Level()), row.left + 4, row.top + (row.Height() - 16) / 2, cursor);
+        m_Canvas.DrawIcon(IconOf(item, m_Model.Level()), row.left + 4, row.top + (row.Height() - 16) / 2,
+                          cursor);
         if (w0 < DG_ICON_COLUMN)
             m_Canvas.FillRect({row.left + w0, row.top, row.left + DG_ICON_COLUMN, row.bottom}, bg);
     }
@@ -246,18 +248,21 @@ void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT
     const std::int32_t w1 = widths.size() > 1 ? widths[1] : 0;
     const std::int32_t w2 = widths.size() > 2 ? widths[2] : 0;
     const std::int32_t th = m_Metrics.textHeight;
+    const CTRL_RECT clip = m_Canvas.GetClipBox();
     m_Canvas.FillRect(row, kWindow);
     const bool icon = (item.Flags & GRAPH_FLAG_NOICON) == 0;
-    if (icon) {
-        m_Canvas.FillRect({row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom}, kWindow);
+    const CTRL_RECT iconCell{row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom};
+    if (icon && !Empty(Intersect(iconCell, clip))) {
+        m_Canvas.FillRect(iconCell, kWindow);
         m_Canvas.DrawIcon(IconOf(item, m_Model.Level()), row.left + 4, row.top + 2, cursor);
     }
     GraphLabels labels;
     std::int32_t triggerY = static_cast<std::int32_t>(DG_NO_TRIGGER_Y);
-    DrawGraphPane({row.left + w0 + w1 + 4, row.top + 4, row.left + w0 + w1 + w2 - 6, row.bottom - 4}, item,
-                  labels, &triggerY);
+    // The scale's labels come from the pane: it is laid out when either shows.
+    if (!Empty(Intersect({row.left + w0, row.top, row.left + w0 + w1 + w2, row.bottom}, clip)))
+        DrawGraphPane({row.left + w0 + w1 + 4, row.top + 4, row.left + w0 + w1 + w2 - 6, row.bottom - 4},
+                      item, labels, &triggerY);
 
-    const CTRL_RECT clip = m_Canvas.GetClipBox();
     if (!Empty(Intersect({row.left, row.top, row.left + w0, row.bottom}, clip)))
         DrawNameAndValues(item, row, w0, icon, bg, fg);
     if (!Empty(Intersect({row.left + w0, row.top, row.left + w0 + w1, row.bottom}, clip))) {
@@ -278,19 +283,31 @@ void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT
 }
 
 // The name, cut to whole lines above the value lines, and one value line per data set.
-void CDataGraphPainter::DrawNameAndValues(const CGraphItem& item, const CTRL_RECT& row, std::int32_t w0, bool icon,
-                                          CTRL_COLOR bg, CTRL_COLOR fg) {
+void CDataGraphPainter::DrawNameAndValues(const CGraphItem& item, const CTRL_RECT& row, std::int32_t w0,
+                                          bool icon, CTRL_COLOR bg, CTRL_COLOR fg) {
     IDataGraphSink* sink = m_Model.Sink();
     const std::int32_t th = m_Metrics.textHeight;
     const std::int32_t iconRight = row.left + (icon ? DG_ICON_COLUMN : 0);
     const std::uint32_t nameFormat = DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
-    CTRL_RECT name = m_Canvas.CalcText(item.Name, {iconRight + 4, row.top + 6, row.left + w0 - 4, row.bottom},
-                                     DT_CALCRECT | nameFormat);
+    const CTRL_RECT area{iconRight + 4, row.top + 6, row.left + w0 - 4, row.bottom};
+    // On the screen a name is measured once, not again for every live sample.
+    const CDataGraphModel::NameLayout* kept = m_bPrinting ? nullptr : m_Model.FindNameLayout(item.Id);
+    CDataGraphModel::NameLayout layout;
+    if (kept != nullptr && kept->name == item.Name && kept->area == area && kept->textHeight == th) {
+        layout = *kept;
+    } else {
+        layout = {item.Name, area, th, m_Canvas.CalcText(item.Name, area, DT_CALCRECT | nameFormat)};
+        if (!m_bPrinting) m_Model.KeepNameLayout(item.Id, layout);
+    }
+    CTRL_RECT name = layout.rect;
     const std::int32_t limit = row.bottom - th - 8;
-    if (name.bottom > limit) name.bottom = name.top + std::max((limit - name.top) / std::max(th, 1), 0) * th;
-    m_Canvas.FillRect({iconRight, name.top - 2, row.left + w0, name.bottom + 2}, bg);
-    m_Canvas.SetTextColor(fg);
-    if (name.bottom > name.top) m_Canvas.DrawText(item.Name, name, nameFormat);
+    name.bottom = CDataGraphModel::NameBottom(layout);
+    const CTRL_RECT nameBack{iconRight, name.top - 2, row.left + w0, name.bottom + 2};
+    if (!Empty(Intersect(nameBack, m_Canvas.GetClipBox()))) {
+        m_Canvas.FillRect(nameBack, bg);
+        m_Canvas.SetTextColor(fg);
+        if (name.bottom > name.top) m_Canvas.DrawText(item.Name, name, nameFormat);
+    }
 
     // Values, one line per data set.
     CSampleCursor* current = sink ? sink->GetCurrentDataSet() : nullptr;
@@ -533,7 +550,7 @@ void CDataGraphPainter::DrawTimeAxis(const CTRL_RECT& axis) {
     if (overlap) return;
     for (int k = 1; k <= 9; ++k)
         m_Canvas.DrawText(texts[k], {xs[k] - w1 / 2, axis.top, xs[k] + w1 / 2, axis.bottom},
-                        DT_CENTER | format);
+                          DT_CENTER | format);
 }
 
 void CDataGraphModel::Paint(IGraphCanvas& canvas) {
@@ -574,6 +591,12 @@ PrintPlan PlanPages(const CDataGraphModel& model, IGraphCanvas& dc, const CTRL_R
     return plan;
 }
 }  // namespace
+
+std::vector<int> CDataGraphModel::PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) const {
+    std::vector<int> starts;
+    for (const auto& [first, end] : PlanPages(*this, dc, pages).pages) starts.push_back(first);
+    return starts;
+}
 
 std::uint32_t CDataGraphModel::Measure(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) {
     if (dc == nullptr || state == nullptr || pages == nullptr) return 1;

@@ -10,11 +10,13 @@
 
 #include "controls/datagraph/data_graph.h"
 #include "controls/datagraph/data_graph_model.h"
+#include "controls/datagraph/graph_canvas.h"
 #include "controls/list_control_wnd.h"
 
 class CDataGraphView;
 
 class CDataGraphWnd : public CListControlWnd<CDataGraphWnd, IDataGraph, CDataGraphModel, CDataGraphView>,
+                      public IPrintPageStarts,
                       private IDataGraphHost {
 public:
     CDataGraphWnd();
@@ -58,6 +60,9 @@ public:
     }
     std::uint32_t DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) override {
         return m_Model.DrawToDC(dc, state, pages);
+    }
+    std::vector<int> PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) override {
+        return m_Model.PageStarts(dc, pages);
     }
 
     wxWindow* GetWindow() const;

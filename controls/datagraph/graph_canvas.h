@@ -35,6 +35,16 @@ public:
     virtual CTRL_RECT CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) = 0;
 };
 
+// A printing control that tells where its pages break: the first row of each
+// page for these page rectangles, as its Measure and DrawToDC lay them out.
+class IPrintPageStarts {
+public:
+    virtual std::vector<int> PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) = 0;
+
+protected:
+    ~IPrintPageStarts() = default;
+};
+
 // Pixel runs [begin, end) that a pattern line draws in its foreground
 // colour: the segment ending at pixel p (start + 1 .. end - 1) is set when bit
 // 15 - ((p - start - 1) mod 16) of the pattern is set. Adjacent set segments

@@ -22,7 +22,7 @@ CWxGraphCanvas::CWxGraphCanvas(wxDC& dc) : CDcCanvas(dc) {
 }
 
 CWxGraphCanvas::~CWxGraphCanvas() {
-    FlushPath();
+    Flush();
 }
 
 void CWxGraphCanvas::FlushPath() {
@@ -30,43 +30,49 @@ void CWxGraphCanvas::FlushPath() {
     m_Path.clear();
 }
 
-void CWxGraphCanvas::FillRect(const CTRL_RECT& rect, CTRL_COLOR color) {
+void CWxGraphCanvas::Flush() {
+    FlushPatterns();
     FlushPath();
+}
+
+void CWxGraphCanvas::FillRect(const CTRL_RECT& rect, CTRL_COLOR color) {
+    Flush();
     CDcCanvas::FillRect(rect, color);
 }
 
 void CWxGraphCanvas::FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) {
-    FlushPath();
+    Flush();
     CDcCanvas::FrameRect(rect, color);
 }
 
 void CWxGraphCanvas::DrawEdge(const CTRL_RECT& rect, std::uint32_t edge, std::uint32_t sides) {
-    FlushPath();
+    Flush();
     CDcCanvas::DrawEdge(rect, edge, sides);
 }
 
 void CWxGraphCanvas::DrawText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
-    FlushPath();
+    Flush();
     CDcCanvas::DrawText(text, rect, format);
 }
 
 void CWxGraphCanvas::DrawStateText(const std::string& text, std::int32_t x, std::int32_t y, bool disabled) {
-    FlushPath();
+    Flush();
     CDcCanvas::DrawStateText(text, x, y, disabled);
 }
 
 void CWxGraphCanvas::SetPen(CTRL_COLOR color, int width, PenStyle style) {
-    FlushPath();
+    Flush();
     m_Dc.SetPen(wxPen(ToColour(color), std::max(width, 1),
-                    style == PenStyle::kDash ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID));
+                      style == PenStyle::kDash ? wxPENSTYLE_SHORT_DASH : wxPENSTYLE_SOLID));
 }
 
 void CWxGraphCanvas::MoveTo(std::int32_t x, std::int32_t y) {
-    FlushPath();
+    Flush();
     m_Pos = wxPoint(x, y);
 }
 
 void CWxGraphCanvas::LineTo(std::int32_t x, std::int32_t y) {
+    FlushPatterns();
     if (m_Path.empty()) m_Path.push_back(m_Pos);
     m_Pos = wxPoint(x, y);
     m_Path.push_back(m_Pos);
@@ -77,36 +83,19 @@ void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int3
     FlushPath();
     const std::int32_t lo = std::min(from, to);
     const std::int32_t hi = std::max(from, to);
-    const std::vector<PATTERN_RUN> runs = PatternRuns(from, to, pattern);
-    if (wxGraphicsContext* gc = m_Dc.GetGraphicsContext()) {
-        // A 1-pixel line is a row of pixel boxes: the background and all the
-        // runs as two fills. A stroke per run made the grid most of a repaint.
-        auto box = [vertical, fixed](wxGraphicsPath& path, std::int32_t b, std::int32_t e) {
-            if (vertical)
-                path.AddRectangle(fixed, b, 1, e - b);
-            else
-                path.AddRectangle(b, fixed, e - b, 1);
-        };
-        const wxPen savedPen = m_Dc.GetPen();
-        const wxBrush savedBrush = m_Dc.GetBrush();
-        gc->SetPen(*wxTRANSPARENT_PEN);
-        if (hi > lo) {
-            wxGraphicsPath back = gc->CreatePath();
-            box(back, lo, hi);
-            gc->SetBrush(wxBrush(ToColour(bg)));
-            gc->FillPath(back);
-        }
-        if (!runs.empty()) {
-            wxGraphicsPath dashes = gc->CreatePath();
-            for (const PATTERN_RUN& run : runs) box(dashes, run.begin, run.end);
-            gc->SetBrush(wxBrush(ToColour(fg)));
-            gc->FillPath(dashes);
-        }
-        // Both: the context keeps what was set on it, the DC what it was given.
-        gc->SetPen(savedPen);
-        gc->SetBrush(savedBrush);
-        m_Dc.SetPen(savedPen);
-        m_Dc.SetBrush(savedBrush);
+    std::vector<PATTERN_RUN> runs = PatternRuns(from, to, pattern);
+    if (m_Dc.GetGraphicsContext() != nullptr) {
+        // A 1-pixel line is a row of pixel boxes; parallel lines in the same
+        // colours are drawn together, two fills for a whole grid.
+        const bool joins = !m_Patterns.empty() && m_bPatternsVertical == vertical && m_PatternFg == fg &&
+                           m_PatternBg == bg &&
+                           std::none_of(m_Patterns.begin(), m_Patterns.end(),
+                                        [fixed](const PendingPattern& p) { return p.fixed == fixed; });
+        if (!joins) FlushPatterns();
+        m_bPatternsVertical = vertical;
+        m_PatternFg = fg;
+        m_PatternBg = bg;
+        m_Patterns.push_back({lo, hi, fixed, std::move(runs)});
         return;
     }
     const wxPen saved = m_Dc.GetPen();
@@ -123,8 +112,55 @@ void CWxGraphCanvas::DrawPatternLine(bool vertical, std::int32_t from, std::int3
     m_Dc.SetPen(saved);
 }
 
+void CWxGraphCanvas::FlushPatterns() {
+    if (m_Patterns.empty()) return;
+    wxGraphicsContext* gc = m_Dc.GetGraphicsContext();
+    if (gc == nullptr) {
+        m_Patterns.clear();
+        return;
+    }
+    const bool vertical = m_bPatternsVertical;
+    auto box = [vertical](wxGraphicsPath& path, std::int32_t fixed, std::int32_t b, std::int32_t e) {
+        if (vertical)
+            path.AddRectangle(fixed, b, 1, e - b);
+        else
+            path.AddRectangle(b, fixed, e - b, 1);
+    };
+    const wxPen savedPen = m_Dc.GetPen();
+    const wxBrush savedBrush = m_Dc.GetBrush();
+    gc->SetPen(*wxTRANSPARENT_PEN);
+    wxGraphicsPath back = gc->CreatePath();
+    wxGraphicsPath dashes = gc->CreatePath();
+    bool anyBack = false;
+    bool anyDash = false;
+    for (const PendingPattern& p : m_Patterns) {
+        if (p.hi > p.lo) {
+            box(back, p.fixed, p.lo, p.hi);
+            anyBack = true;
+        }
+        for (const PATTERN_RUN& run : p.runs) {
+            box(dashes, p.fixed, run.begin, run.end);
+            anyDash = true;
+        }
+    }
+    if (anyBack) {
+        gc->SetBrush(wxBrush(ToColour(m_PatternBg)));
+        gc->FillPath(back);
+    }
+    if (anyDash) {
+        gc->SetBrush(wxBrush(ToColour(m_PatternFg)));
+        gc->FillPath(dashes);
+    }
+    // Both: the context keeps what was set on it, the DC what it was given.
+    gc->SetPen(savedPen);
+    gc->SetBrush(savedBrush);
+    m_Dc.SetPen(savedPen);
+    m_Dc.SetBrush(savedBrush);
+    m_Patterns.clear();
+}
+
 void CWxGraphCanvas::ApplyClip() {
-    FlushPath();
+    Flush();
     m_Dc.DestroyClippingRegion();
     if (m_Clips.size() > 1) {
         const CTRL_RECT& r = m_Clips.back();
@@ -152,7 +188,7 @@ CTRL_RECT CWxGraphCanvas::GetClipBox() {
 }
 
 void CWxGraphCanvas::DrawIcon(int index, std::int32_t x, std::int32_t y, bool blended) {
-    FlushPath();
+    Flush();
     // The four icons: empty box, checked box, a "T" box and a red check box.
     const wxPen saved = m_Dc.GetPen();
     const wxBrush savedBrush = m_Dc.GetBrush();
@@ -175,10 +211,10 @@ void CWxGraphCanvas::DrawIcon(int index, std::int32_t x, std::int32_t y, bool bl
 
 CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
     const wxString all = wxString::FromUTF8(text);
-    const wxCoord lineHeight = m_Dc.GetCharHeight();
+    const wxCoord lineHeight = Measuring().GetCharHeight();
     CTRL_RECT r = rect;
     if ((format & win::DT_WORDBREAK) == 0 || (format & win::DT_SINGLELINE) != 0) {
-        const wxSize size = m_Dc.GetTextExtent(all);
+        const wxSize size = Measuring().GetTextExtent(all);
         r.right = std::min(rect.left + size.x, rect.right);
         r.bottom = rect.top + lineHeight;
         return r;
@@ -189,7 +225,7 @@ CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rec
     wxString line;
     for (const wxString& word : wxSplit(all, ' ')) {
         const wxString candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && m_Dc.GetTextExtent(candidate).x > width) {
+        if (!line.empty() && Measuring().GetTextExtent(candidate).x > width) {
             ++lines;
             line = word;
         } else {

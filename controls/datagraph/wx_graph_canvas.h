@@ -39,6 +39,24 @@ private:
     // Draws the pending connected lines as one polyline: one stroke per
     // trace instead of one per segment keeps a repaint cheap.
     void FlushPath();
+    // Draws the pending pattern lines: their backgrounds as one fill, then their runs as one.
+    void FlushPatterns();
+    // Both pending kinds of drawing, before anything else is drawn.
+    void Flush();
+
+    // Pattern lines waiting to be drawn: parallel, in one pair of colours,
+    // none on another's pixels, so that drawing them together gives the
+    // pixels of drawing them one by one.
+    struct PendingPattern {
+        std::int32_t lo;
+        std::int32_t hi;
+        std::int32_t fixed;
+        std::vector<PATTERN_RUN> runs;
+    };
+    std::vector<PendingPattern> m_Patterns;
+    bool m_bPatternsVertical = false;
+    CTRL_COLOR m_PatternFg;
+    CTRL_COLOR m_PatternBg;
 
     std::vector<CTRL_RECT> m_Clips;
     wxPoint m_Pos;

@@ -4,6 +4,7 @@
 #ifndef QUENTA_CONTROLS_TEXTLIST_TEXT_LIST_WND_H
 #define QUENTA_CONTROLS_TEXTLIST_TEXT_LIST_WND_H
 
+#include "controls/datagraph/graph_canvas.h"
 #include "controls/list_control_wnd.h"
 #include "controls/textlist/text_list.h"
 #include "controls/textlist/text_list_model.h"
@@ -11,6 +12,7 @@
 class CTextListView;
 
 class CTextListWnd : public CListControlWnd<CTextListWnd, ITextList, CTextListModel, CTextListView>,
+                     public IPrintPageStarts,
                      private ITextListHost {
 public:
     CTextListWnd();
@@ -34,6 +36,9 @@ public:
     }
     std::uint32_t DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) override {
         return m_Model.DrawToDC(dc, state, pages);
+    }
+    std::vector<int> PageStarts(IGraphCanvas&, const CTRL_RECT* pages) override {
+        return m_Model.PageStarts(pages);
     }
 
 protected:

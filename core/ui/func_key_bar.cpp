@@ -43,6 +43,8 @@ CFuncKeyBar::CFuncKeyBar(wxWindow* parent) : wxPanel(parent, ID_FUNCKEY_BAR) {
         Buttons[i] = new CFuncKeyButton(this, ID_FUNCKEY_F1_CMD + i, wxSize(kButtonWidth, kButtonHeight));
         Buttons[i]->Disable();
     }
+    // Still without a caption: the best width is the frame and padding alone.
+    m_nMinButtonWidth = std::max(m_nMinButtonWidth, Buttons[0]->GetBestSize().x);
     Place(kButtonWidth);
     SetMinSize(wxSize(-1, kButtonHeight + 4));
     Bind(wxEVT_BUTTON, &CFuncKeyBar::OnButton, this);
@@ -61,7 +63,9 @@ void CFuncKeyBar::Place(int buttonWidth) {
 
 void CFuncKeyBar::OnSize(wxSizeEvent& event) {
     const int width = (GetClientSize().x - 4 * kGroupGap) / 12;
-    Place(std::clamp(width, 24, kButtonWidth));
+    // Below the toolkit's narrowest a key would be drawn wrongly: on a small
+    // frame the bar is cut at its right edge instead.
+    Place(std::clamp(width, m_nMinButtonWidth, kButtonWidth));
     event.Skip();
 }
 

@@ -35,6 +35,8 @@ private:
     void OnSize(wxSizeEvent& event);
     void Place(int buttonWidth);
     std::array<CFuncKeyButton*, 12> Buttons{};
+    // The narrowest the toolkit draws a key at (its frame and padding).
+    int m_nMinButtonWidth = 24;
 };
 
 #endif

@@ -131,9 +131,20 @@ void CFuncWnd::ComputePrintLayout(wxDC& dc, wxPrintout* printout) {
     std::vector<CPrintTextPair> first, other;
     GetPrintHeaderLines(true, first);
     GetPrintHeaderLines(false, other);
-    ComputePageBodies(PageLayout, SampleLineHeight(dc), static_cast<int>(first.size()),
-                      GetPrintFooterHeight(dc, true), static_cast<int>(other.size()),
-                      GetPrintFooterHeight(dc, false));
+    wxDC& measure = PrintMeasureDc();
+    measure.SetFont(dc.GetFont());
+    ComputePageBodies(PageLayout, SampleLineHeight(measure), static_cast<int>(first.size()),
+                      GetPrintFooterHeight(measure, true), static_cast<int>(other.size()),
+                      GetPrintFooterHeight(measure, false));
+}
+
+wxDC& CFuncWnd::PrintMeasureDc() {
+    if (!m_pMeasureDc) {
+        m_pMeasureBitmap = std::make_unique<wxBitmap>(1, 1);
+        m_pMeasureDc = std::make_unique<wxMemoryDC>(*m_pMeasureBitmap);
+    }
+    m_pMeasureDc->SetFont(ScreenFont.IsOk() ? ScreenFont : GetFont());
+    return *m_pMeasureDc;
 }
 
 void CFuncWnd::PreparePrintDC(wxDC& dc) {
@@ -171,12 +182,14 @@ void CFuncWnd::GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& 
 void CFuncWnd::DrawPrintHeader(wxDC& dc, int page) {
     std::vector<CPrintTextPair> lines;
     GetPrintHeaderLines(page <= 1, lines);
-    const int lineHeight = SampleLineHeight(dc);
-    const int charWidth = dc.GetTextExtent(kCellSample).x / 62;
+    wxDC& measure = PrintMeasureDc();
+    measure.SetFont(dc.GetFont());
+    const int lineHeight = SampleLineHeight(measure);
+    const int charWidth = measure.GetTextExtent(kCellSample).x / 62;
     std::vector<int> widths;
     std::vector<bool> hasValue;
     for (const auto& l : lines) {
-        widths.push_back(dc.GetTextExtent(wxString::FromUTF8(l.Label)).x);
+        widths.push_back(measure.GetTextExtent(wxString::FromUTF8(l.Label)).x);
         hasValue.push_back(!l.Value.empty());
     }
     const int column = HeaderValueColumn(widths, hasValue, charWidth);

@@ -5,6 +5,7 @@
 
 #include <wx/wx.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
     virtual void DrawPrintHeader(wxDC& dc, int page);
     virtual void DrawPrintFooter(wxDC& dc, int page);
     virtual void GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines);
+    // Where a printout measures its texts: a context of the screen's scale in
+    // the screen font, the same for the printer and the preview, so that
+    // both lay out the same lines and pages (logical units are screen pixels).
+    wxDC& PrintMeasureDc();
 
 protected:
     bool Transparent = false;
@@ -72,6 +77,8 @@ protected:
 
 private:
     int SampleLineHeight(wxDC& dc);
+    std::unique_ptr<wxBitmap> m_pMeasureBitmap;
+    std::unique_ptr<wxMemoryDC> m_pMeasureDc;
     void OnHelp(wxHelpEvent&) {}
     void OnWindowDestroy(wxWindowDestroyEvent& event);
 };

@@ -175,6 +175,10 @@ bool CMainFrame::CreateFrame() {
 
 void CMainFrame::ShowSaved() {
     if (ShowCmd == 3) Maximize(true);
+    // Shown at once, not after the window manager reported its frame: the
+    // deferred show lays the window out at a transient tiny size first (GTK
+    // warnings from the menu bar) and lets the manager place it anywhere.
+    m_deferShow = false;
     Show(true);
     if (Manager) Manager->SetFocus();
 }

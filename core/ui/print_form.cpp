@@ -3,6 +3,8 @@
 #include <wx/generic/prntdlgg.h>
 #include <wx/printdlg.h>
 
+#include <algorithm>
+
 #include "core/session/form_base.h"
 #include "core/text/dictionary.h"
 #include "core/ui/func_wnd.h"
@@ -20,6 +22,73 @@ std::function<bool()>& PrinterProbe() {
 wxString Text(const char* key) {
     return wxString::FromUTF8(LookupText(key));
 }
+
+// The preview's one/two-page button (the frame library's command id).
+constexpr int kIdPreviewNumPage = 58113;
+constexpr int kTwoPageGap = 16;
+
+// The preview of the screen's pages, one page or the current and the next side by side.
+class CPrintPreviewEx : public wxPrintPreview {
+public:
+    CPrintPreviewEx(CScreenPrintout* preview, CScreenPrintout* printing, CScreenPrintout* second)
+        : wxPrintPreview(preview, printing), m_Second(second) {}
+
+    bool ShowsTwoPages() const { return m_bTwoPages; }
+    bool CanShowTwoPages() const { return GetMaxPage() > GetMinPage(); }
+
+    // Two pages are shown at a zoom that fits both into the window; one page at the zoom it had before.
+    void ToggleTwoPages() {
+        m_bTwoPages = !m_bTwoPages && CanShowTwoPages();
+        if (m_bTwoPages) {
+            m_nOnePageZoom = GetZoom();
+            const int paper = PaperWidthAt100();
+            wxPreviewCanvas* canvas = GetCanvas();
+            if (paper > 0 && canvas != nullptr) {
+                const int room = canvas->GetClientSize().x - 3 * kTwoPageGap;
+                SetZoom(std::clamp(room * 100 / (2 * paper), 10, m_nOnePageZoom));
+            }
+        } else if (m_nOnePageZoom > 0) {
+            SetZoom(m_nOnePageZoom);
+        }
+        if (GetCanvas()) GetCanvas()->Refresh();
+    }
+
+    bool PaintPage(wxPreviewCanvas* canvas, wxDC& dc) override {
+        const int next = GetCurrentPage() + 1;
+        if (!m_bTwoPages || next > GetMaxPage() || !m_Second.IsOk())
+            return wxPrintPreview::PaintPage(canvas, dc);
+        // The second preview follows the first: its page is the next one, at the same zoom.
+        m_Second.SetCanvas(canvas);
+        if (m_Second.GetZoom() != GetZoom()) m_Second.SetZoom(GetZoom());
+        if (m_Second.GetCurrentPage() != next) m_Second.SetCurrentPage(next);
+        // The canvas renders only its own preview's page when idle; the second renders here.
+        m_Second.UpdatePageRendering();
+        const int shift = (PaperWidthAt100() * GetZoom() / 100 + kTwoPageGap) / 2;
+        const wxPoint origin = dc.GetDeviceOrigin();
+        dc.SetDeviceOrigin(origin.x - shift, origin.y);
+        const bool left = wxPrintPreview::PaintPage(canvas, dc);
+        dc.SetDeviceOrigin(origin.x + shift, origin.y);
+        const bool right = m_Second.PaintPage(canvas, dc);
+        dc.SetDeviceOrigin(origin.x, origin.y);
+        return left && right;
+    }
+
+private:
+    // The paper's width on the screen at 100 %.
+    int PaperWidthAt100() {
+        wxPrintout* printout = GetPrintout();
+        if (printout == nullptr) return 0;
+        int screenX = 0, screenY = 0, printerX = 0, printerY = 0;
+        printout->GetPPIScreen(&screenX, &screenY);
+        printout->GetPPIPrinter(&printerX, &printerY);
+        if (printerX <= 0) return 0;
+        return printout->GetPaperRectPixels().width * screenX / printerX;
+    }
+
+    wxPrintPreview m_Second;
+    bool m_bTwoPages = false;
+    int m_nOnePageZoom = 0;
+};
 
 // The preview toolbar: its button texts come from the dictionary.
 class CPreviewControlBarEx : public wxPreviewControlBar {
@@ -56,9 +125,44 @@ public:
             if (t.id == wxID_PREVIEW_CLOSE || t.id == wxID_PREVIEW_PRINT) button->SetLabel(text);
             button->SetToolTip(text);
         }
+        AddNumPageButton();
     }
 
 private:
+    // One or two pages, after the next-page button; its text names what a click shows.
+    void AddNumPageButton() {
+        auto* preview = dynamic_cast<CPrintPreviewEx*>(GetPrintPreview());
+        wxSizer* sizer = GetSizer();
+        if (preview == nullptr || sizer == nullptr) return;
+        const wxString one = Text("IDL_RES_PREVIEW_ONEPAGE");
+        const wxString two = Text("IDL_RES_PREVIEW_TWOPAGE");
+        auto* button = new wxButton(this, kIdPreviewNumPage, two);
+        // Wide enough for either text, so that the bar does not move when it changes.
+        button->SetMinSize(wxSize(std::max(GetTextExtent(one).x, GetTextExtent(two).x) +
+                                      2 * button->GetCharWidth() + button->GetBestSize().x -
+                                      GetTextExtent(two).x,
+                                  -1));
+        wxWindow* next = FindWindow(wxID_PREVIEW_NEXT);
+        int at = -1;
+        for (std::size_t i = 0; next != nullptr && i < sizer->GetItemCount(); ++i)
+            if (sizer->GetItem(i)->GetWindow() == next) at = static_cast<int>(i) + 1;
+        if (at >= 0) {
+            sizer->Insert(static_cast<std::size_t>(at), button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        } else {
+            sizer->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        }
+        Bind(
+            wxEVT_BUTTON, [preview](wxCommandEvent&) { preview->ToggleTwoPages(); }, kIdPreviewNumPage);
+        Bind(
+            wxEVT_UPDATE_UI,
+            [preview, one, two](wxUpdateUIEvent& event) {
+                event.Enable(preview->CanShowTwoPages());
+                event.SetText(preview->ShowsTwoPages() ? one : two);
+            },
+            kIdPreviewNumPage);
+        Layout();
+    }
+
     std::function<void()> m_Print;
 };
 
@@ -336,8 +440,9 @@ bool CPrintCommands::PrintPreviewForm(CFuncWnd* screen) {
     }
     const wxString title = Text("IDL_RES_MAINFRAME");
     m_Services.BeginModal();
-    auto* preview = new wxPrintPreview(new CScreenPrintout(screen, title, true),
-                                       new CScreenPrintout(screen, title, false));
+    auto* preview = new CPrintPreviewEx(new CScreenPrintout(screen, title, true),
+                                        new CScreenPrintout(screen, title, false),
+                                        new CScreenPrintout(screen, title, true));
     if (!preview->IsOk()) {
         // Nothing has been hidden yet; only the modal depth goes back.
         delete preview;

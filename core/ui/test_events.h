@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace testevent {
 
@@ -167,6 +168,15 @@ inline std::string ComparisonData(bool loaded, int set) {
 }
 inline constexpr char kPrinted[] = "printed";
 inline constexpr char kNotPrinted[] = "not printed";
+// The first row of each page as a screen laid out its printout or preview:
+// "print rows printer 0 18 40" or "print rows preview 0 18 40".
+inline constexpr char kPrintRowsPrinter[] = "print rows printer";
+inline constexpr char kPrintRowsPreview[] = "print rows preview";
+inline std::string PrintRows(bool preview, const std::vector<int>& pageStarts) {
+    std::string text = preview ? kPrintRowsPreview : kPrintRowsPrinter;
+    for (int row : pageStarts) text += ' ' + std::to_string(row);
+    return text;
+}
 inline constexpr char kPrintPreviewShown[] = "print preview shown";
 inline constexpr char kPrintPreviewNotShown[] = "print preview not shown";
 inline constexpr char kReviewPlaceholderPushed[] = "review placeholder pushed";

@@ -89,11 +89,16 @@ wxDialog* TopModalDialog() {
     return nullptr;
 }
 
-// Looks in the newest modal dialog first, then under the frame.
+// Looks in the newest modal dialog first, then under the frame, then in the
+// other shown frames (the print preview, the help window).
 wxWindow* FindTarget(wxWindow* frame, const wxString& label) {
     if (wxDialog* d = TopModalDialog())
         if (wxWindow* found = FindByLabel(d, label)) return found;
-    return FindByLabel(frame, label);
+    if (wxWindow* found = FindByLabel(frame, label)) return found;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (w != frame && w->IsShown() && dynamic_cast<wxFrame*>(w) != nullptr)
+            if (wxWindow* found = FindByLabel(w, label)) return found;
+    return nullptr;
 }
 
 // Focuses and selects the row with that text in a report list of the newest modal dialog.
@@ -519,6 +524,8 @@ int ReportFocus(const Script&, const std::string&) {
 int ReportLabel(const Script& script, const std::string& arg) {
     const int id = std::atoi(arg.c_str());
     wxWindow* w = wxWindow::FindWindowById(id, script.frame);
+    // Then in every window, the print preview's among them.
+    if (w == nullptr) w = wxWindow::FindWindowById(id);
     Report(testevent::Label(id, w ? w->GetLabel().utf8_string() : std::string("(none)")));
     return kDefaultDelay;
 }

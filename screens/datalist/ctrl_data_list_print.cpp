@@ -92,8 +92,11 @@ void CCtrlDataList::RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure) 
         // A fresh printer context has no font of its own to measure with.
         dc.SetFont(ScreenFont);
         CWxGraphCanvas canvas(dc);
+        canvas.MeasureOn(&PrintMeasureDc());
         if (measure) {
             m_pGraph->Measure(&canvas, &state, pages);
+            if (auto* starts = dynamic_cast<IPrintPageStarts*>(m_pGraph); starts && testhook::Enabled())
+                testhook::Report(testevent::PrintRows(info.preview, starts->PageStarts(canvas, pages)));
         } else {
             m_pGraph->DrawToDC(&canvas, &state, pages);
         }

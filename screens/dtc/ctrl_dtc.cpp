@@ -1,6 +1,7 @@
 #include "screens/dtc/ctrl_dtc.h"
 
 #include "controls/create_control.h"
+#include "controls/datagraph/graph_canvas.h"
 #include "controls/textlist/text_list_factory.h"
 #include "controls/win_names.h"
 #include "core/text/text_format.h"
@@ -100,9 +101,12 @@ void CCtrlDtc::SetRows(int groupCount, const LIST_GROUP* groups) {
 
 void CCtrlDtc::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
     if (m_pList == nullptr) return;
-    RunControlPrint(dc, printout, true, [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
-        m_pList->Measure(canvas, state, pages);
-    });
+    RunControlPrint(
+        dc, printout, true,
+        [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
+            m_pList->Measure(canvas, state, pages);
+        },
+        dynamic_cast<IPrintPageStarts*>(m_pList));
 }
 
 void CCtrlDtc::OnPrint(wxDC& dc, wxPrintout* printout) {

@@ -12,6 +12,8 @@
 #include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/print_form.h"
+#include "core/ui/test_events.h"
+#include "core/ui/test_hook.h"
 
 void CDiagScreenWnd::BuildRequest(PASSTHRU_MSG* msg, const DB_REQUEST& block) {
     const REQUEST_SESSION session = GetManager() ? GetManager()->GetRequestSession() : REQUEST_SESSION{};
@@ -62,7 +64,8 @@ void CDiagScreenWnd::OnMouseWheel(wxMouseEvent& event) {
 }
 
 void CDiagScreenWnd::RunControlPrint(wxDC& dc, wxPrintout* printout, bool measure,
-                                     const std::function<void(IGraphCanvas*, PRINT_STATE*, const CTRL_RECT*)>& run) {
+                                     const std::function<void(IGraphCanvas*, PRINT_STATE*, const CTRL_RECT*)>& run,
+                                     IPrintPageStarts* pageStarts) {
     auto* screen = dynamic_cast<CScreenPrintout*>(printout);
     if (screen == nullptr) return;
     PRINT_JOB_INFO& info = screen->Info();
@@ -92,7 +95,10 @@ void CDiagScreenWnd::RunControlPrint(wxDC& dc, wxPrintout* printout, bool measur
         CSavedDcState saved(dc);
         dc.SetFont(ScreenFont);
         CWxGraphCanvas canvas(dc);
+        canvas.MeasureOn(&PrintMeasureDc());
         run(&canvas, &state, pages);
+        if (measure && pageStarts != nullptr && testhook::Enabled())
+            testhook::Report(testevent::PrintRows(info.preview, pageStarts->PageStarts(canvas, pages)));
     }
     constexpr std::uint32_t kMaxPage = 0xFFFF;
     info.continuePrinting = state.continuePrinting != 0;

@@ -11,6 +11,7 @@
 #include "screens/dtc/dtc_screen_host.h"
 
 class IGraphCanvas;
+class IPrintPageStarts;
 
 class CDiagScreenWnd : public CFuncWnd, public IDiagScreenHost {
 public:
@@ -45,9 +46,11 @@ protected:
     void BindWheel(wxWindow* control, std::function<void(bool horizontal, int code)> scroll,
                    std::function<bool(const wxWindow*)> isHorizontalBar);
     // Measure (`measure`) or draw the current page of a control's printout
-    // with the screen font, the page values going to and from the printout.
+    // with the screen font, the page values going to and from the printout;
+    // `pageStarts`, where given, reports the page breaks to a test.
     void RunControlPrint(wxDC& dc, wxPrintout* printout, bool measure,
-                         const std::function<void(IGraphCanvas*, PRINT_STATE*, const CTRL_RECT*)>& run);
+                         const std::function<void(IGraphCanvas*, PRINT_STATE*, const CTRL_RECT*)>& run,
+                         IPrintPageStarts* pageStarts = nullptr);
     // F8 and the print menu commands with the printing flag around the job.
     void BindPrintCommands(std::function<void()> begin, std::function<void()> end);
 

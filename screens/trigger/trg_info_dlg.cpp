@@ -32,6 +32,8 @@ void FinishInfoDialog(wxDialog* dialog, wxListCtrl* list, std::uint32_t helpCont
     sizer->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     dialog->SetSizerAndFit(sizer);
     dialog->CentreOnParent();
+    // The rows have the focus when the dialog opens, so that F1 finds the dialog.
+    list->SetFocus();
     dialog->Bind(wxEVT_HELP,
                  [helpContext](wxHelpEvent&) { wxGetApp().WinHelp(helpContext, HH_HELP_CONTEXT); });
 }

@@ -185,3 +185,39 @@ TEST_F(TriggerWizardE2E, ArmedManualTriggerIsShownWaitingThenTimedFromTheTrigger
 }
 
 }  // namespace
+
+namespace {
+
+// F1 in the trigger wizard's pages, the trigger set-up and the trigger info
+// opens the help of the page or dialog that has the focus.
+TEST_F(TriggerWizardE2E, HelpKeyInTheWizardPagesAndTriggerDialogsOpensTheirHelp) {
+    e2e::CWatchdog watchdog(&box_, 300);
+    auto help = [](unsigned long context) {
+        // Help opens inside the key's handler: once settled, its window is there to close.
+        return ";settle;fkey:F1;" + Await(testevent::Help(context)) + ";settle;close-help;settle";
+    };
+    const std::string actions =
+        e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(5)) + ";key:F4;" +
+        Await(testevent::kTriggerWizardPageType) + help(10015) + ";click:Data;settle;click:Next >;" +
+        Await(testevent::kTriggerWizardPageData) + help(10017) + ";listrow:Vehicle speed;press:Space;" +
+        Await(testevent::kTriggerSetupOpened) + help(10019) +
+        ";type:120;settle;click:Rising;settle;click:OK;" + Await(testevent::kTriggerSetupOk) +
+        ";settle;click:Next >;" + Await(testevent::kTriggerWizardPagePostSampling) + help(10018) +
+        ";type:8;settle;click:Finish;" + Await(testevent::kTriggerWizardFinished) + ";" +
+        Await(testevent::kDataListHold) + ";settle;click:Trigger info;" + Await(testevent::kTriggerInfoRow) +
+        help(10021) + ";dialog-ok;settle;close";
+    const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 200);
+    // The help window's own toolkit messages are not this test's concern.
+    const std::string problems = e2e::EndProblems(r);
+    for (const char* problem : {"exit code", "AddressSanitizer", "await timed out"})
+        EXPECT_EQ(problems.find(problem), std::string::npos) << r.Output;
+    std::vector<std::string> opened;
+    for (const std::string& line : r.Starting(testevent::kHelp))
+        if (line != testevent::kHelpShown) opened.push_back(line);
+    EXPECT_EQ(opened, (std::vector<std::string>{testevent::Help(10015), testevent::Help(10017),
+                                                testevent::Help(10019), testevent::Help(10018),
+                                                testevent::Help(10021)}))
+        << r.Output;
+}
+
+}  // namespace

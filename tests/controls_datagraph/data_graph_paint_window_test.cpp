@@ -1,0 +1,111 @@
+// The graph view drawn on a real display context (run under Xvfb): what a
+// live sample repaints, drawn over the picture before it, gives the same
+// pixels as drawing the whole window again.
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/wx.h>
+
+#include "controls/datagraph/wx_graph_canvas.h"
+#include "tests/controls_datagraph/graph_test_support.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// The window's picture in a bitmap: all of it, or only `parts` drawn over what is there.
+void Paint(CDataGraphModel& model, wxBitmap& bitmap, const std::vector<CTRL_RECT>* parts) {
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    if (parts == nullptr) {
+        CWxGraphCanvas canvas(dc);
+        model.Paint(canvas);
+        return;
+    }
+    // As the window's repaint sees them: one update region, its box as the clip.
+    wxRegion update;
+    for (const CTRL_RECT& p : *parts) update.Union(p.left, p.top, p.Width(), p.Height());
+    dc.SetDeviceClippingRegion(update);
+    CWxGraphCanvas canvas(dc);
+    model.Paint(canvas);
+}
+
+bool SamePixels(const wxBitmap& a, const wxBitmap& b, std::string& where) {
+    const wxImage ia = a.ConvertToImage();
+    const wxImage ib = b.ConvertToImage();
+    for (int y = 0; y < ia.GetHeight(); ++y)
+        for (int x = 0; x < ia.GetWidth(); ++x)
+            if (ia.GetRed(x, y) != ib.GetRed(x, y) || ia.GetGreen(x, y) != ib.GetGreen(x, y) ||
+                ia.GetBlue(x, y) != ib.GetBlue(x, y)) {
+                where = std::to_string(x) + "," + std::to_string(y);
+                return false;
+            }
+    return true;
+}
+
+struct LiveCase {
+    const char* name;
+    int panes;           // the graph view's panes
+    std::uint32_t step;  // ms between samples
+    bool trigger;        // a trigger level line on the first item
+};
+
+class LiveRepaint : public ::testing::TestWithParam<LiveCase> {};
+
+TEST_P(LiveRepaint, PartsOfASampleDrawnOverThePictureBeforeEqualAWholeRepaint) {
+    const LiveCase& c = GetParam();
+    GraphFixture f(kWidth, kHeight);
+    FakeRecording live({1, 2, 3});
+    live.Cursor.m_crColour = 0x0000FF;
+    f.Sink.Sets = {&live.Cursor};
+    f.Sink.Current = 0;
+    f.SetItems(0,
+               {NumericItem(1, "Engine speed with a name that wraps", 0, 0, 100, 0, 100),
+                NumericItem(2, "Coolant", 0, 0, 100, 0, 100), NumericItem(3, "Throttle", 0, 0, 100, 0, 100)});
+    if (c.trigger) f.Model.SetItemTrigger(1, GRAPH_TRIGGER_DEF{1, 40, 0, 0});
+    ASSERT_EQ(f.Model.SetMode(DGM_GRAPH | DGM_LIVE | static_cast<std::uint32_t>(c.panes)), 0u);
+    wxBitmap incremental(kWidth, kHeight, 24);
+    wxBitmap whole(kWidth, kHeight, 24);
+    // Enough samples that the window scrolls, each value on another height.
+    for (std::uint32_t n = 0; n < 80; ++n) {
+        const std::uint32_t time = n * c.step;
+        live.Append(time, (n * 37) % 100);
+        f.Sink.Values = {{1, (n * 37) % 100}, {2, (n * 11) % 100}, {3, (n * 53) % 100}};
+        SAMPLE_INFO info{};
+        info.nSample = n;
+        info.nTime = time;
+        f.Sink.SampleInfos[static_cast<int>(n)] = info;
+        ASSERT_EQ(f.Model.Refresh(static_cast<int>(n)), 0u);
+        if (n == 0) {
+            Paint(f.Model, incremental, nullptr);
+            continue;
+        }
+        const std::vector<CTRL_RECT> parts = f.Model.LiveParts();
+        Paint(f.Model, incremental, &parts);
+        Paint(f.Model, whole, nullptr);
+        std::string where;
+        ASSERT_TRUE(SamePixels(incremental, whole, where)) << "sample " << n << " differs at " << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, LiveRepaint,
+                         ::testing::Values(LiveCase{"OnePaneFastPolling", 1, 40, false},
+                                           LiveCase{"ThreePanesKLineRate", 3, 189, false},
+                                           LiveCase{"TwoPanesWithTrigger", 2, 189, true}),
+                         [](const ::testing::TestParamInfo<LiveCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+    wxInitAllImageHandlers();
+    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
