@@ -1,7 +1,9 @@
 // The manager's data-file operations: save, load for review, load as
 // comparison data, the dialog's header preview and the session restore.
 // Error rule of the file code: bool, with the error text shown to the user; the archive reader's
-// exceptions are caught here, where a file is loaded.
+// exceptions are caught here, where a file is loaded. The per-screen and per-system settings
+// files answer a SettingsResult (settings_files.h) instead, since the caller must tell a missing
+// file (defaults stay) from refused content (the screen's settings put back) and a failed write.
 #ifndef QUENTA_CORE_FILES_DATA_FILE_MANAGER_H
 #define QUENTA_CORE_FILES_DATA_FILE_MANAGER_H
 

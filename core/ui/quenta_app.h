@@ -1,5 +1,8 @@
 // The application object: single instance, folders, language and dictionary,
 // version text, the main frame; help and the mouse-wheel sum.
+// Error rule of the window layer: nothing is thrown; what can fail answers bool (false: it did not
+// happen) after the user was told in a message box with the dictionary's text, or leaves the telling
+// to its caller where the comment says so; result codes from the session layer pass through unchanged.
 #ifndef QUENTA_CORE_UI_QUENTA_APP_H
 #define QUENTA_CORE_UI_QUENTA_APP_H
 
