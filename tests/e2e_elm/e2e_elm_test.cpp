@@ -194,9 +194,8 @@ TEST_F(ElmE2E, AbsAirBleedingHandsTheUnitBackOnTheWireAfterEachCircuitAndOnCance
     EXPECT_TRUE(c.ReleasedBeforeStop) << "the ABS session ends with the unit handed back";
 }
 
-// Disabled while closing the main window during the wizard ends the program with a bad free of the
-// wizard sheet (CCtrlABSHU::RunWizard, screens/abs/ctrl_abs_hu.cpp); the release does go out first.
-TEST_F(ElmE2E, DISABLED_AbsAirBleedingClosedWhileTheUnitRunsHandsItBackOnTheWire) {
+// The screen is destroyed inside the wizard's loop once the release is answered.
+TEST_F(ElmE2E, AbsAirBleedingClosedWhileTheUnitRunsHandsItBackOnTheWire) {
     const ElmRun r = Run(kAbsFrontBleeding + ";close");
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_FALSE(r.Has("await timed out")) << r.Output;
