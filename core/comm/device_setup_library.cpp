@@ -7,6 +7,7 @@ struct CDeviceSetupLibrary::Module {
     PTSETUPFILL Fill = nullptr;
     PTSETUPCOMMAND Command = nullptr;
     PTSETUPLABELS Labels = nullptr;
+    PTSETUPTEST Test = nullptr;
 };
 
 CDeviceSetupLibrary::CDeviceSetupLibrary() : m_pModule(std::make_unique<Module>()) {}
@@ -24,6 +25,7 @@ bool CDeviceSetupLibrary::Open(const std::string& functionLibrary, const char* l
     m.Fill = m.Library.Function<PTSETUPFILL>("QuentaSetupDeviceFill");
     m.Command = m.Library.Function<PTSETUPCOMMAND>("QuentaSetupDeviceCommand");
     m.Labels = m.Library.Function<PTSETUPLABELS>("QuentaSetupDeviceLabels");
+    m.Test = m.Library.Function<PTSETUPTEST>("QuentaSetupDeviceTest");
     char port[ZEPH32_SETUP_TEXT] = {};
     char baud[ZEPH32_SETUP_TEXT] = {};
     const bool labelled =
@@ -53,6 +55,7 @@ void CDeviceSetupLibrary::Close() {
     m.Fill = nullptr;
     m.Command = nullptr;
     m.Labels = nullptr;
+    m.Test = nullptr;
     m.Library.Unload();
 }
 
@@ -74,4 +77,18 @@ long CDeviceSetupLibrary::Ok() {
 
 void CDeviceSetupLibrary::Cancel() {
     if (m_bOpen) m_pModule->Command(&m_page, ZEPH32_SETUP_IDCANCEL, 0);
+}
+
+bool CDeviceSetupLibrary::CanTest() const {
+    return m_bOpen && m_pModule->Test != nullptr;
+}
+
+long CDeviceSetupLibrary::Test(std::string& report) {
+    report.clear();
+    if (!CanTest()) return -1;
+    char text[1024] = {};
+    const long status = m_pModule->Test(&m_page, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    report = text;
+    return status;
 }

@@ -32,6 +32,11 @@ public:
     // library's status; without an open page both do nothing and OK answers 0.
     long Ok();
     void Cancel();
+    // The library's device test, where it exports one: what the device
+    // reported for the current choice, or why it was not reached. The
+    // answer is the library's status; without a test -1 and no text.
+    bool CanTest() const;
+    long Test(std::string& report);
 
     const ZEPH32_SETUP_PAGE& Page() const { return m_page; }
     const std::string& PortLabel() const { return m_strPortLabel; }

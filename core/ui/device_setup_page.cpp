@@ -55,6 +55,13 @@ void CDeviceSetupPage::Build() {
     }
     rows->Add(m_pPortList, 0, wxEXPAND);
     rows->Add(m_pBaudList, 0, wxEXPAND | wxTOP, 8);
+    if (m_library.CanTest()) {
+        auto* test = new wxButton(this, wxID_ANY, "Test");
+        m_pTestReport = new wxStaticText(this, wxID_ANY, wxString());
+        rows->Add(test, 0, wxTOP, 8);
+        rows->Add(m_pTestReport, 0, wxEXPAND | wxTOP, 4);
+        test->Bind(wxEVT_BUTTON, &CDeviceSetupPage::OnTest, this);
+    }
     SetSizer(rows);
     m_pPortList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnPort, this);
     m_pBaudList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnBaud, this);
@@ -71,6 +78,20 @@ void CDeviceSetupPage::OnPort(wxCommandEvent&) {
 void CDeviceSetupPage::OnBaud(wxCommandEvent&) {
     const int i = m_pBaudList->GetSelection();
     m_library.SelectBaud(i == wxNOT_FOUND ? -1 : i);
+}
+
+void CDeviceSetupPage::OnTest(wxCommandEvent&) {
+    std::string report;
+    long status = 0;
+    {
+        // The library opens the adapter and asks it: a few seconds at most.
+        wxBusyCursor busy;
+        status = m_library.Test(report);
+    }
+    m_pTestReport->SetLabel(wxString::FromUTF8(report));
+    m_pTestReport->Wrap(GetClientSize().x > 0 ? GetClientSize().x : -1);
+    GetParent()->Layout();
+    testhook::Report(testevent::DeviceSetupTested(status, report));
 }
 
 void CDeviceSetupPage::Ok() {

@@ -24,10 +24,12 @@ private:
     void Build();
     void OnPort(wxCommandEvent& event);
     void OnBaud(wxCommandEvent& event);
+    void OnTest(wxCommandEvent& event);
 
     CDeviceSetupLibrary m_library;
     wxChoice* m_pPortList = nullptr;
     wxChoice* m_pBaudList = nullptr;
+    wxStaticText* m_pTestReport = nullptr;
 };
 
 #endif  // QUENTA_CORE_UI_DEVICE_SETUP_PAGE_H

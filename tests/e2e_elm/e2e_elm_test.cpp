@@ -248,6 +248,22 @@ TEST_F(ElmE2E, DataDumpControlCommandGoesOutAsTypedAndIsReleasedOnLeaving) {
     EXPECT_EQ(r.CountAdapter("KLINE> 86 12 F1 A5 01 00 00 00 00"), 6u);
 }
 
+// The library's set-up page offers its adapter test on the interface page; the report is shown.
+TEST_F(ElmE2E, TheInterfacePageTestsTheChosenAdapter) {
+    const std::string shot = Artifact("e2e_elm_setup_test.png");
+    const ElmRun r = Run(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
+                         ";settle;click:Test;" + Await(testevent::kDeviceSetupTested) +
+                         ";settle;rootshot:" + shot + ";dialog-cancel;" +
+                         Await(testevent::kDeviceSetupCancelled) + ";settle;close");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_FALSE(r.Has("await timed out")) << r.Output;
+    const std::vector<std::string> tested = r.Starting(testevent::kDeviceSetupTested);
+    ASSERT_EQ(tested.size(), 1u) << r.Output;
+    EXPECT_TRUE(tested[0].starts_with(testevent::DeviceSetupTested(0, "ELM327"))) << tested[0];
+    EXPECT_NE(tested[0].find("Battery "), std::string::npos) << tested[0];
+    EXPECT_GE(r.Adapter("ATRV"), 0) << "the voltage was asked of the adapter";
+}
+
 TEST_F(ElmE2E, OverTcpAPulledAdapterIsReconnectedByTheNextSession) {
     // The adapter goes away at the engine's stopCommunication during start diagnosis and is reachable
     // again at once (a WiFi adapter switched off and on): the next connect reaches it.
