@@ -105,10 +105,6 @@ typedef long (*PTSETUPCOMMAND)(ZEPH32_SETUP_PAGE* page, unsigned long id, unsign
 /* The two label texts of the page for a language ("DEU", "ENU", "ESP", "FRA", "ITA", "JPN"), each
  * into ZEPH32_SETUP_TEXT bytes; 0, 1 for an unknown language, 4 for a null argument. */
 typedef long (*PTSETUPLABELS)(const char* language, char* portLabel, char* baudLabel);
-/* Optional: tries the page's selected port and rate and writes what the device reports (or why it
- * cannot be reached) as UTF-8 lines into text (size bytes, terminated). 0 when the device answered,
- * else a J2534 error code; the host offers a test only where the library exports this. */
-typedef long (*PTSETUPTEST)(const ZEPH32_SETUP_PAGE* page, char* text, unsigned long size);
 #ifdef __cplusplus
 }
 #endif

@@ -1,5 +1,8 @@
 #include "core/comm/device_setup_library.h"
 
+#include <cstring>
+
+#include "elmlink/elmlink_vendor.h"
 #include "platform/dynamic_library.h"
 
 struct CDeviceSetupLibrary::Module {
@@ -48,6 +51,7 @@ bool CDeviceSetupLibrary::Open(const std::string& functionLibrary, const char* l
 
 void CDeviceSetupLibrary::Close() {
     m_bOpen = false;
+    m_nTypedEntry = -1;
     m_page = ZEPH32_SETUP_PAGE{};
     m_strPortLabel.clear();
     m_strBaudLabel.clear();
@@ -91,4 +95,28 @@ long CDeviceSetupLibrary::Test(std::string& report) {
     text[sizeof text - 1] = '\0';
     report = text;
     return status;
+}
+
+bool CDeviceSetupLibrary::TypePort(const std::string& port) {
+    if (!CanTypePort() || port.empty() || port.size() >= ZEPH32_SETUP_PORT_NAME ||
+        port.find('\0') != std::string::npos)
+        return false;
+    for (unsigned long i = 0; i < m_page.PortCount; ++i) {
+        if (port == m_page.PortNames[i]) {
+            SelectPort(static_cast<long>(i));
+            return true;
+        }
+    }
+    long entry = m_nTypedEntry;
+    if (entry < 0) {
+        entry = m_page.PortCount < ZEPH32_SETUP_MAX_PORTS ? static_cast<long>(m_page.PortCount++)
+                                                          : static_cast<long>(m_page.PortCount) - 1;
+        m_nTypedEntry = entry;
+    }
+    char* name = m_page.PortNames[entry];
+    std::memset(name, 0, ZEPH32_SETUP_PORT_NAME);
+    std::memcpy(name, port.data(), port.size());
+    m_page.PortIndex[entry] = ZEPH32_SETUP_PATH_ENTRY;
+    SelectPort(entry);
+    return true;
 }

@@ -36,6 +36,12 @@ public:
     // reported for the current choice, or why it was not reached. The
     // answer is the library's status; without a test -1 and no text.
     bool CanTest() const;
+    // A port the user typed, where the library takes one (the libraries with
+    // a device test do): it becomes the selected entry, replacing the one
+    // typed before, or the last when the list is full. False when the
+    // library takes none or the text does not fit an entry.
+    bool CanTypePort() const { return CanTest(); }
+    bool TypePort(const std::string& port);
     long Test(std::string& report);
 
     const ZEPH32_SETUP_PAGE& Page() const { return m_page; }
@@ -48,6 +54,7 @@ private:
     ZEPH32_SETUP_PAGE m_page{};
     std::string m_strPortLabel;
     std::string m_strBaudLabel;
+    long m_nTypedEntry = -1;
     bool m_bOpen = false;
 };
 

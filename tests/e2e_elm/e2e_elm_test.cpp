@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ui/test_events.h"
+#include "platform/j2534.h"
 #include "tests/support/quenta_run.h"
 #include "tests/support/test_folder.h"
 
@@ -251,10 +252,10 @@ TEST_F(ElmE2E, DataDumpControlCommandGoesOutAsTypedAndIsReleasedOnLeaving) {
 // The library's set-up page offers its adapter test on the interface page; the report is shown.
 TEST_F(ElmE2E, TheInterfacePageTestsTheChosenAdapter) {
     const std::string shot = Artifact("e2e_elm_setup_test.png");
-    const ElmRun r = Run(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
-                         ";settle;click:Test;" + Await(testevent::kDeviceSetupTested) +
-                         ";settle;rootshot:" + shot + ";dialog-cancel;" +
-                         Await(testevent::kDeviceSetupCancelled) + ";settle;close");
+    const ElmRun r =
+        Run(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
+            ";settle;click:Test;" + Await(testevent::kDeviceSetupTested) + ";settle;rootshot:" + shot +
+            ";dialog-cancel;" + Await(testevent::kDeviceSetupCancelled) + ";settle;close");
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_FALSE(r.Has("await timed out")) << r.Output;
     const std::vector<std::string> tested = r.Starting(testevent::kDeviceSetupTested);
@@ -262,6 +263,24 @@ TEST_F(ElmE2E, TheInterfacePageTestsTheChosenAdapter) {
     EXPECT_TRUE(tested[0].starts_with(testevent::DeviceSetupTested(0, "ELM327"))) << tested[0];
     EXPECT_NE(tested[0].find("Battery "), std::string::npos) << tested[0];
     EXPECT_GE(r.Adapter("ATRV"), 0) << "the voltage was asked of the adapter";
+}
+
+// A WiFi adapter's host:port typed into the port list is tested and saved by the library; a WiFi
+// adapter has no serial rate.
+TEST_F(ElmE2E, APortTypedOnTheInterfacePageIsTestedAndSaved) {
+    const std::string shot = Artifact("e2e_elm_setup_typed.png");
+    const ElmRun r =
+        Run(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
+            ";settle;focus:1000;ctrl:a;type:127.0.0.1:9;settle;click:Test;" +
+            Await(testevent::kDeviceSetupTested) + ";settle;rootshot:" + shot + ";dialog-ok;" +
+            Await(testevent::kDeviceSetupSaved) + ";settle;close");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_FALSE(r.Has("await timed out")) << r.Output;
+    EXPECT_EQ(r.Starting(testevent::kDeviceSetupTested),
+              (std::vector<std::string>{testevent::DeviceSetupTested(
+                  ERR_DEVICE_NOT_CONNECTED, "No ELM327 adapter answers at 127.0.0.1:9.")}))
+        << r.Output;
+    EXPECT_TRUE(r.Has(testevent::DeviceSetupSaved("127.0.0.1:9", "38400 bps", 0))) << r.Output;
 }
 
 TEST_F(ElmE2E, OverTcpAPulledAdapterIsReconnectedByTheNextSession) {
