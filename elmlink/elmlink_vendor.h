@@ -14,7 +14,8 @@ extern "C" {
  * the battery voltage (ATRV); or why it failed (no answer, no permission: the dialout group).
  * 0 when the adapter answered; ERR_DEVICE_NOT_CONNECTED or ERR_FAILED with the reason in text;
  * ERR_CHANNEL_IN_USE while a channel of the library is open; 4 for a null argument. A library
- * without this function has no test button. */
+ * without this function has no test button. A library with it also takes a port the user typed (a
+ * tty path, or host:port): the host puts it into the page as a ZEPH32_SETUP_PATH_ENTRY entry. */
 typedef long (*PTSETUPTEST)(const ZEPH32_SETUP_PAGE* page, char* text, unsigned long size);
 #ifdef __cplusplus
 }

@@ -1,5 +1,8 @@
 #include "core/comm/device_setup_library.h"
 
+#include <cstring>
+
+#include "elmlink/elmlink_vendor.h"
 #include "platform/dynamic_library.h"
 
 struct CDeviceSetupLibrary::Module {
@@ -7,6 +10,7 @@ struct CDeviceSetupLibrary::Module {
     PTSETUPFILL Fill = nullptr;
     PTSETUPCOMMAND Command = nullptr;
     PTSETUPLABELS Labels = nullptr;
+    PTSETUPTEST Test = nullptr;
 };
 
 CDeviceSetupLibrary::CDeviceSetupLibrary() : m_pModule(std::make_unique<Module>()) {}
@@ -24,6 +28,7 @@ bool CDeviceSetupLibrary::Open(const std::string& functionLibrary, const char* l
     m.Fill = m.Library.Function<PTSETUPFILL>("QuentaSetupDeviceFill");
     m.Command = m.Library.Function<PTSETUPCOMMAND>("QuentaSetupDeviceCommand");
     m.Labels = m.Library.Function<PTSETUPLABELS>("QuentaSetupDeviceLabels");
+    m.Test = m.Library.Function<PTSETUPTEST>("QuentaSetupDeviceTest");
     char port[ZEPH32_SETUP_TEXT] = {};
     char baud[ZEPH32_SETUP_TEXT] = {};
     const bool labelled =
@@ -46,6 +51,7 @@ bool CDeviceSetupLibrary::Open(const std::string& functionLibrary, const char* l
 
 void CDeviceSetupLibrary::Close() {
     m_bOpen = false;
+    m_nTypedEntry = -1;
     m_page = ZEPH32_SETUP_PAGE{};
     m_strPortLabel.clear();
     m_strBaudLabel.clear();
@@ -53,6 +59,7 @@ void CDeviceSetupLibrary::Close() {
     m.Fill = nullptr;
     m.Command = nullptr;
     m.Labels = nullptr;
+    m.Test = nullptr;
     m.Library.Unload();
 }
 
@@ -74,4 +81,42 @@ long CDeviceSetupLibrary::Ok() {
 
 void CDeviceSetupLibrary::Cancel() {
     if (m_bOpen) m_pModule->Command(&m_page, ZEPH32_SETUP_IDCANCEL, 0);
+}
+
+bool CDeviceSetupLibrary::CanTest() const {
+    return m_bOpen && m_pModule->Test != nullptr;
+}
+
+long CDeviceSetupLibrary::Test(std::string& report) {
+    report.clear();
+    if (!CanTest()) return -1;
+    char text[1024] = {};
+    const long status = m_pModule->Test(&m_page, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    report = text;
+    return status;
+}
+
+bool CDeviceSetupLibrary::TypePort(const std::string& port) {
+    if (!CanTypePort() || port.empty() || port.size() >= ZEPH32_SETUP_PORT_NAME ||
+        port.find('\0') != std::string::npos)
+        return false;
+    for (unsigned long i = 0; i < m_page.PortCount; ++i) {
+        if (port == m_page.PortNames[i]) {
+            SelectPort(static_cast<long>(i));
+            return true;
+        }
+    }
+    long entry = m_nTypedEntry;
+    if (entry < 0) {
+        entry = m_page.PortCount < ZEPH32_SETUP_MAX_PORTS ? static_cast<long>(m_page.PortCount++)
+                                                          : static_cast<long>(m_page.PortCount) - 1;
+        m_nTypedEntry = entry;
+    }
+    char* name = m_page.PortNames[entry];
+    std::memset(name, 0, ZEPH32_SETUP_PORT_NAME);
+    std::memcpy(name, port.data(), port.size());
+    m_page.PortIndex[entry] = ZEPH32_SETUP_PATH_ENTRY;
+    SelectPort(entry);
+    return true;
 }

@@ -32,6 +32,17 @@ public:
     // library's status; without an open page both do nothing and OK answers 0.
     long Ok();
     void Cancel();
+    // The library's device test, where it exports one: what the device
+    // reported for the current choice, or why it was not reached. The
+    // answer is the library's status; without a test -1 and no text.
+    bool CanTest() const;
+    // A port the user typed, where the library takes one (the libraries with
+    // a device test do): it becomes the selected entry, replacing the one
+    // typed before, or the last when the list is full. False when the
+    // library takes none or the text does not fit an entry.
+    bool CanTypePort() const { return CanTest(); }
+    bool TypePort(const std::string& port);
+    long Test(std::string& report);
 
     const ZEPH32_SETUP_PAGE& Page() const { return m_page; }
     const std::string& PortLabel() const { return m_strPortLabel; }
@@ -43,6 +54,7 @@ private:
     ZEPH32_SETUP_PAGE m_page{};
     std::string m_strPortLabel;
     std::string m_strBaudLabel;
+    long m_nTypedEntry = -1;
     bool m_bOpen = false;
 };
 

@@ -136,3 +136,12 @@ long CPassThruLibrary::PassThruIoctl(unsigned long channelId, unsigned long ioct
                                      void* output) {
     return m_PassThruIoctl ? m_PassThruIoctl(channelId, ioctlId, input, output) : ERR_NOT_SUPPORTED;
 }
+
+std::string CPassThruLibrary::LastErrorText() {
+    // J2534 texts are at most 80 characters; the rest is room for a library that writes more.
+    char text[512] = {};
+    if (m_PassThruGetLastError == nullptr || m_PassThruGetLastError(text) != STATUS_NOERROR)
+        return std::string();
+    text[sizeof text - 1] = '\0';
+    return text;
+}

@@ -46,6 +46,8 @@ public:
                            unsigned long timeout);
     long PassThruReadVersion(char* firmwareVersion, char* dllVersion, char* apiVersion);
     long PassThruIoctl(unsigned long channelId, unsigned long ioctlId, void* input, void* output);
+    // The library's text for its last failure; empty without the function or a text.
+    std::string LastErrorText();
 
     // The store the registration is read from; null (the default): the machine root.
     void SetMachineStore(const platform::CSettingsStore* store) { m_pMachineStore = store; }

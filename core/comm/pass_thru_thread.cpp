@@ -8,6 +8,7 @@
 
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
+#include "passthru/zeph32_vendor.h"
 
 namespace {
 
@@ -235,7 +236,14 @@ std::uint32_t CPassThruThread::OnConnect(const PT_CONNECT* connect) {
     m_Library.PassThruIoctl(channel, IOCTL_SET_RXSTATUS_MASK, &mask, nullptr);
 
     if (status == STATUS_NOERROR) m_ChannelId = channel;
-    return Status(status);
+    // Only the library knows why its port did not open (no permission: the dialout group).
+    const std::uint32_t code = Status(status);
+    if (code == ERR_ORG_PORT_OPEN_FAILED) {
+        NoteLibraryErrorText(code, m_Library.LastErrorText());
+    } else if (code == STATUS_NOERROR) {
+        NoteLibraryErrorText(0, std::string());
+    }
+    return code;
 }
 
 std::uint32_t CPassThruThread::OnDisconnect() {

@@ -10,6 +10,8 @@ namespace {
 std::mutex g_ServicesMutex;
 DictionaryLookup g_Lookup;
 MessageBoxFunction g_MessageBox;
+std::uint32_t g_nNotedCode = 0;
+std::string g_strNotedText;
 
 std::string Lookup(const DictionaryLookup& lookup, const std::string& key) {
     return lookup ? lookup(key) : std::string();
@@ -84,11 +86,21 @@ int ShowMessage(const std::string& text, unsigned type) {
     return box(text, Lookup(lookup, "IDL_RES_MAINFRAME"), type);
 }
 
+void NoteLibraryErrorText(std::uint32_t code, const std::string& text) {
+    std::lock_guard<std::mutex> lock(g_ServicesMutex);
+    g_nNotedCode = text.empty() ? 0 : code;
+    g_strNotedText = code == 0 ? std::string() : text;
+}
+
 int ShowError(std::uint32_t code, unsigned type) {
     DictionaryLookup lookup;
+    std::string noted;
     {
         std::lock_guard<std::mutex> lock(g_ServicesMutex);
         lookup = g_Lookup;
+        if (code != 0 && code == g_nNotedCode) noted = g_strNotedText;
     }
-    return ShowMessage(BuildErrorText(code, lookup), type);
+    std::string text = BuildErrorText(code, lookup);
+    if (!noted.empty()) text.append("\n").append(noted);
+    return ShowMessage(text, type);
 }

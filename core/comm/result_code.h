@@ -55,7 +55,14 @@ using MessageBoxFunction =
 // (the program installs the real ones at start-up; tests their own). Either may be empty.
 void SetMessageServices(DictionaryLookup lookup, MessageBoxFunction box);
 
-// Caption "IDL_RES_MAINFRAME" from the dictionary, text from BuildErrorText.
+// The interface library's own words (PassThruGetLastError) for a failure of
+// `code`, noted by the thread that got it: ShowError adds them, on a line of
+// their own, to that code's message, e.g. which group may open the port. A
+// later note replaces it; code 0 forgets it.
+void NoteLibraryErrorText(std::uint32_t code, const std::string& text);
+
+// Caption "IDL_RES_MAINFRAME" from the dictionary, text from BuildErrorText
+// and the library's noted words for the code.
 // Returns the box's result, or 0 when no message box is installed.
 int ShowError(std::uint32_t code, unsigned type);
 

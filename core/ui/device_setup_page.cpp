@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string Selection(const wxChoice* list) {
+std::string Selection(const wxItemContainerImmutable* list) {
     const int i = list->GetSelection();
     return i == wxNOT_FOUND ? std::string("none") : list->GetString(i).utf8_string();
 }
@@ -32,11 +32,22 @@ void CDeviceSetupPage::Build() {
     // A long device path must not widen the sheet.
     const int listWidth = ConvertDialogToPixels(wxSize(103, -1)).x;
     auto* rows = new wxBoxSizer(wxVERTICAL);
-    m_pPortList = new wxChoice(this, ZEPH32_SETUP_IDC_COMPORT);
+    wxControl* portControl = nullptr;
+    wxItemContainer* portItems = nullptr;
+    if (m_library.CanTypePort()) {
+        m_pPortBox = new wxComboBox(this, ZEPH32_SETUP_IDC_COMPORT, wxString(), wxDefaultPosition,
+                                    wxDefaultSize, 0, nullptr, wxTE_PROCESS_ENTER);
+        portControl = m_pPortBox;
+        portItems = m_pPortBox;
+    } else {
+        m_pPortList = new wxChoice(this, ZEPH32_SETUP_IDC_COMPORT);
+        portControl = m_pPortList;
+        portItems = m_pPortList;
+    }
     m_pBaudList = new wxChoice(this, ZEPH32_SETUP_IDC_BAUDRATE);
     std::string ports;
     for (unsigned long i = 0; i < page.PortCount; ++i) {
-        m_pPortList->Append(wxString::FromUTF8(page.PortNames[i]));
+        portItems->Append(wxString::FromUTF8(page.PortNames[i]));
         ports += i ? "," : "";
         ports += page.PortNames[i];
     }
@@ -46,24 +57,50 @@ void CDeviceSetupPage::Build() {
         rates += i ? "," : "";
         rates += page.BaudTexts[i];
     }
-    m_pPortList->SetSelection(page.SelectedPort >= 0 ? static_cast<int>(page.SelectedPort) : wxNOT_FOUND);
+    portItems->SetSelection(page.SelectedPort >= 0 ? static_cast<int>(page.SelectedPort) : wxNOT_FOUND);
     m_pBaudList->SetSelection(page.SelectedBaud >= 0 ? static_cast<int>(page.SelectedBaud) : wxNOT_FOUND);
     m_pBaudList->Enable(page.BaudEnabled != 0);
-    for (wxChoice* list : {m_pPortList, m_pBaudList}) {
+    for (wxControl* list : {portControl, static_cast<wxControl*>(m_pBaudList)}) {
         list->SetMinSize(wxSize(listWidth, -1));
         list->SetMaxSize(wxSize(listWidth, -1));
     }
-    rows->Add(m_pPortList, 0, wxEXPAND);
+    rows->Add(portControl, 0, wxEXPAND);
     rows->Add(m_pBaudList, 0, wxEXPAND | wxTOP, 8);
+    if (m_library.CanTest()) {
+        auto* test = new wxButton(this, wxID_ANY, "Test");
+        m_pTestReport = new wxStaticText(this, wxID_ANY, wxString());
+        rows->Add(test, 0, wxTOP, 8);
+        rows->Add(m_pTestReport, 0, wxEXPAND | wxTOP, 4);
+        test->Bind(wxEVT_BUTTON, &CDeviceSetupPage::OnTest, this);
+    }
     SetSizer(rows);
-    m_pPortList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnPort, this);
+    if (m_pPortList) m_pPortList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnPort, this);
+    if (m_pPortBox) {
+        m_pPortBox->Bind(wxEVT_COMBOBOX, &CDeviceSetupPage::OnPort, this);
+        m_pPortBox->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { TakeTypedPort(); });
+    }
     m_pBaudList->Bind(wxEVT_CHOICE, &CDeviceSetupPage::OnBaud, this);
-    testhook::Report(testevent::DeviceSetupPage(ports, rates, Selection(m_pPortList), Selection(m_pBaudList),
+    testhook::Report(testevent::DeviceSetupPage(ports, rates, PortSelection(), Selection(m_pBaudList),
                                                 page.BaudEnabled != 0));
 }
 
+std::string CDeviceSetupPage::PortSelection() const {
+    if (m_pPortBox) {
+        const long i = m_library.Page().SelectedPort;
+        return i >= 0 ? std::string(m_library.Page().PortNames[i]) : std::string("none");
+    }
+    return Selection(m_pPortList);
+}
+
+void CDeviceSetupPage::TakeTypedPort() {
+    if (m_pPortBox == nullptr) return;
+    const std::string typed = m_pPortBox->GetValue().utf8_string();
+    if (typed.empty() || !m_library.TypePort(typed)) return;
+    m_pBaudList->Enable(m_library.Page().BaudEnabled != 0);
+}
+
 void CDeviceSetupPage::OnPort(wxCommandEvent&) {
-    const int i = m_pPortList->GetSelection();
+    const int i = m_pPortList ? m_pPortList->GetSelection() : m_pPortBox->GetSelection();
     m_library.SelectPort(i == wxNOT_FOUND ? -1 : i);
     m_pBaudList->Enable(m_library.Page().BaudEnabled != 0);
 }
@@ -73,9 +110,25 @@ void CDeviceSetupPage::OnBaud(wxCommandEvent&) {
     m_library.SelectBaud(i == wxNOT_FOUND ? -1 : i);
 }
 
+void CDeviceSetupPage::OnTest(wxCommandEvent&) {
+    std::string report;
+    long status = 0;
+    TakeTypedPort();
+    {
+        // The library opens the adapter and asks it: a few seconds at most.
+        wxBusyCursor busy;
+        status = m_library.Test(report);
+    }
+    m_pTestReport->SetLabel(wxString::FromUTF8(report));
+    m_pTestReport->Wrap(GetClientSize().x > 0 ? GetClientSize().x : -1);
+    GetParent()->Layout();
+    testhook::Report(testevent::DeviceSetupTested(status, report));
+}
+
 void CDeviceSetupPage::Ok() {
+    TakeTypedPort();
     const long status = m_library.Ok();
-    testhook::Report(testevent::DeviceSetupSaved(Selection(m_pPortList), Selection(m_pBaudList), status));
+    testhook::Report(testevent::DeviceSetupSaved(PortSelection(), Selection(m_pBaudList), status));
 }
 
 void CDeviceSetupPage::Cancel() {

@@ -24,10 +24,17 @@ private:
     void Build();
     void OnPort(wxCommandEvent& event);
     void OnBaud(wxCommandEvent& event);
+    void OnTest(wxCommandEvent& event);
+    // The text of an editable port list becomes the library's selected entry.
+    void TakeTypedPort();
+    std::string PortSelection() const;
 
     CDeviceSetupLibrary m_library;
+    // The port list: a choice, or an editable list where the library takes a typed port.
     wxChoice* m_pPortList = nullptr;
+    wxComboBox* m_pPortBox = nullptr;
     wxChoice* m_pBaudList = nullptr;
+    wxStaticText* m_pTestReport = nullptr;
 };
 
 #endif  // QUENTA_CORE_UI_DEVICE_SETUP_PAGE_H

@@ -230,6 +230,20 @@ inline std::string DeviceSetupSaved(const std::string& port, const std::string& 
     return text;
 }
 inline constexpr char kDeviceSetupCancelled[] = "device setup cancelled";
+// The library's device test: its status and report, lines joined by " | ".
+inline constexpr char kDeviceSetupTested[] = "device setup tested ";
+inline std::string DeviceSetupTested(long status, const std::string& report) {
+    std::string text = kDeviceSetupTested;
+    text += std::to_string(status);
+    text += ": ";
+    for (char c : report) {
+        if (c == '\n')
+            text += " | ";
+        else
+            text += c;
+    }
+    return text;
+}
 
 // About, model list, manual, CID list.
 inline constexpr char kAboutRow[] = "about row ";

@@ -471,6 +471,18 @@ int SelectChoice(const Script&, const std::string& arg) {
     return kDefaultDelay;
 }
 
+// "<window id>": the keyboard goes to that window of the modal dialog.
+int FocusWindow(const Script&, const std::string& arg) {
+    wxDialog* d = FirstModalDialog();
+    wxWindow* target = d ? wxWindow::FindWindowById(std::atoi(arg.c_str()), d) : nullptr;
+    if (target == nullptr || !target->IsShownOnScreen()) {
+        Report(testevent::NoWindow(arg));
+        return kDefaultDelay;
+    }
+    target->SetFocus();
+    return kDefaultDelay;
+}
+
 // "<index>": a page of the open property sheet, as a click on its tab.
 int SheetPage(const Script&, const std::string& arg) {
     auto* sheet = dynamic_cast<wxPropertySheetDialog*>(TopModalDialog());
@@ -599,6 +611,7 @@ constexpr ActionEntry kActions[] = {
     {"dialog-cancel", false, DialogCancel},
     {"listrow", true, ListRow},
     {"select", true, SelectChoice},
+    {"focus", true, FocusWindow},
     {"page", true, SheetPage},
     {"shot", true, FrameShot},
     {"rootshot", true, RootShot},

@@ -12,6 +12,7 @@
 //                              "menu:<command number>", "type:<text>",
 //                              "listrow:<row text>" (focuses a list row of the open dialog),
 //                              "select:<choice id>:<index>" (in the modal dialog),
+//                              "focus:<window id>" (in the modal dialog),
 //                              "awaitnew:<text>" (after what the last wait found),
 //                              "awaitdialog" (until a modal dialog is shown),
 //                              "awaitprintdialog" (until the desktop's print dialog can print),

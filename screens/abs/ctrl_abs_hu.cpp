@@ -42,8 +42,8 @@ wxString Text(const std::string& key) {
 
 // ---- wizard -----------------------------------------------------------------------
 
-CAcABSHUSheet::CAcABSHUSheet(CCtrlABSHU* host, CAbsHuWizardModel& model)
-    : wxWizard(host, wxID_ANY, "ABS HU"), m_pHost(host), m_Model(model) {
+CAcABSHUSheet::CAcABSHUSheet(wxWindow* parent, CCtrlABSHU* host, CAbsHuWizardModel& model)
+    : wxWizard(parent, wxID_ANY, "ABS HU"), m_pHost(host), m_Model(model) {
     m_PageStatics.resize(kAbsPageCount);
     for (int i = 0; i < kAbsPageCount; ++i) m_Pages.push_back(new wxWizardPageSimple(this));
     for (int i = 0; i + 1 < kAbsPageCount; ++i) wxWizardPageSimple::Chain(m_Pages[i], m_Pages[i + 1]);
@@ -80,8 +80,8 @@ void CAcABSHUSheet::BuildPage(int index) {
             continue;
         }
         const bool condition = IsConditionId(id);
-        auto* label = new wxStaticText(page, id, id == kRestTimeId ? wxString() : Text(key), wxDefaultPosition,
-                                       condition ? wxDefaultSize : wxSize(kTextWidth, -1));
+        auto* label = new wxStaticText(page, id, id == kRestTimeId ? wxString() : Text(key),
+                                       wxDefaultPosition, condition ? wxDefaultSize : wxSize(kTextWidth, -1));
         if (!condition) label->Wrap(kTextWidth);
         m_PageStatics[static_cast<std::size_t>(index)][id] = label;
         if (!condition) {
@@ -119,7 +119,7 @@ void CAcABSHUSheet::ApplyState(const ABS_PAGE_STATE& state) {
 
 void CAcABSHUSheet::OnPageChanged(wxWizardEvent& event) {
     const int index = IndexOf(event.GetPage());
-    if (index < 0) return;
+    if (index < 0 || m_pHost == nullptr) return;
     m_State = m_Model.Activate(index);
     const auto& statics = m_PageStatics[static_cast<std::size_t>(index)];
     for (const auto& [id, key] : m_State.texts) {
@@ -130,7 +130,9 @@ void CAcABSHUSheet::OnPageChanged(wxWizardEvent& event) {
     }
     if (index == kAbsPageSelect) {
         const std::uint32_t wheel = m_Model.GetWheel();
-        wxRadioButton* chosen = wheel == ABS_WHEEL_FRONT ? m_pFront : wheel == ABS_WHEEL_REAR ? m_pRear : m_pNoWheel;
+        wxRadioButton* chosen = wheel == ABS_WHEEL_FRONT  ? m_pFront
+                                : wheel == ABS_WHEEL_REAR ? m_pRear
+                                                          : m_pNoWheel;
         if (chosen) chosen->SetValue(true);
     }
     if (index == kAbsPageWait) {
@@ -142,10 +144,17 @@ void CAcABSHUSheet::OnPageChanged(wxWizardEvent& event) {
     // The wizard sets its own buttons around this event: ours win afterwards.
     CallAfter([this] { ApplyState(m_State); });
     testhook::Report(testevent::AbsPage(index, m_Model.GetWheel()));
-    if (index == kAbsPageRun) CallAfter([this] { m_pHost->StartRun(); });
+    if (index == kAbsPageRun)
+        CallAfter([this] {
+            if (m_pHost) m_pHost->StartRun();
+        });
 }
 
 void CAcABSHUSheet::OnPageChanging(wxWizardEvent& event) {
+    if (m_pHost == nullptr) {
+        event.Veto();
+        return;
+    }
     const int index = IndexOf(event.GetPage());
     // Finish keeps the wizard open and goes back to the selection for the
     // next circuit, once the hydraulic unit is handed back.
@@ -153,6 +162,7 @@ void CAcABSHUSheet::OnPageChanging(wxWizardEvent& event) {
         event.Veto();
         if (m_bReleasing) return;
         CallAfter([this] {
+            if (m_pHost == nullptr) return;
             if (m_pHost->ReleaseThen(CAbsHuLogic::Then::kSelectPage)) {
                 m_bReleasing = true;
                 ApplyState({});
@@ -169,6 +179,7 @@ void CAcABSHUSheet::OnPageChanging(wxWizardEvent& event) {
 }
 
 void CAcABSHUSheet::OnCancel(wxWizardEvent& event) {
+    if (m_pHost == nullptr) return;
     if (!m_bCancelEnabled || m_bReleasing) {
         event.Veto();
         return;
@@ -182,6 +193,7 @@ void CAcABSHUSheet::OnCancel(wxWizardEvent& event) {
 }
 
 void CAcABSHUSheet::OnReleased() {
+    if (m_pHost == nullptr) return;
     m_bReleasing = false;
     ShowPageAt(m_Model.OnFinish());
 }
@@ -193,23 +205,25 @@ void CAcABSHUSheet::ShowPageAt(int index) {
 }
 
 void CAcABSHUSheet::OnWheel(wxCommandEvent& event) {
+    if (m_pHost == nullptr) return;
     m_Model.SelectWheel(event.GetId() == kWheelFrontId ? ABS_WHEEL_FRONT : ABS_WHEEL_REAR);
     m_State = m_Model.Activate(kAbsPageSelect);
     ApplyState(m_State);
 }
 
 void CAcABSHUSheet::OnRunAnswered(int how) {
-    if (m_Model.GetPage() != kAbsPageRun || !m_Model.OnRunAnswered(how)) return;
+    if (m_pHost == nullptr || m_Model.GetPage() != kAbsPageRun || !m_Model.OnRunAnswered(how)) return;
     m_RunTimer.Start(static_cast<int>(CAbsHuWizardModel::kRunTickMs));
 }
 
 void CAcABSHUSheet::OnRunTimer(wxTimerEvent&) {
-    if (!m_Model.OnRunTick()) return;
+    if (m_pHost == nullptr || !m_Model.OnRunTick()) return;
     m_RunTimer.Stop();
     ShowPageAt(kAbsPageWait);
 }
 
 void CAcABSHUSheet::OnWaitTimer(wxTimerEvent&) {
+    if (m_pHost == nullptr) return;
     const bool done = m_Model.OnWaitTick(ItemText("IDL_RES_ACABSHU_RESTTIME"));
     const auto& statics = m_PageStatics[kAbsPageWait];
     if (auto it = statics.find(kRestTimeId); it != statics.end())
@@ -227,9 +241,17 @@ void CAcABSHUSheet::EndWithCancel() {
     if (IsModal()) EndModal(wxID_CANCEL);
 }
 
+void CAcABSHUSheet::Abandon() {
+    m_pHost = nullptr;
+    EndWithCancel();
+}
+
 // ---- host screen ------------------------------------------------------------------
 
-CCtrlABSHU::~CCtrlABSHU() = default;
+CCtrlABSHU::~CCtrlABSHU() {
+    *m_pAlive = false;
+    if (m_pSheet) m_pSheet->Abandon();
+}
 
 bool CCtrlABSHU::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     (void)kRegistered;
@@ -257,13 +279,16 @@ void CCtrlABSHU::OnActivateForm(int reason) {
 void CCtrlABSHU::RunWizard() {
     if (IsClosePosted() || IsClosePending()) return;
     testhook::Report(testevent::kAbsWizardOpened);
-    {
-        CAcABSHUSheet sheet(this, m_Model);
-        m_pSheet = &sheet;
-        sheet.Run();
-        m_pSheet = nullptr;
-    }
+    // Closing the frame while the wizard runs destroys this screen once the
+    // release is answered, inside the wizard's loop.
+    const std::shared_ptr<bool> alive = m_pAlive;
+    auto* sheet = new CAcABSHUSheet(wxGetTopLevelParent(this), this, m_Model);
+    m_pSheet = sheet;
+    sheet->Run();
+    delete sheet;
     testhook::Report(testevent::kAbsWizardClosed);
+    if (!*alive) return;
+    m_pSheet = nullptr;
     if (!IsClosePosted()) ChangeForm(0, 0);
 }
 

@@ -10,6 +10,7 @@
 #include <wx/wizard.h>
 
 #include <map>
+#include <memory>
 
 #include "core/ui/func_wnd.h"
 #include "screens/abs/abs_hu_logic.h"
@@ -20,7 +21,8 @@ class CCtrlABSHU;
 
 class CAcABSHUSheet : public wxWizard {
 public:
-    CAcABSHUSheet(CCtrlABSHU* host, CAbsHuWizardModel& model);
+    // The sheet belongs to parent (the frame): the host screen may be destroyed while its loop runs.
+    CAcABSHUSheet(wxWindow* parent, CCtrlABSHU* host, CAbsHuWizardModel& model);
     // Runs modally from the first page; true when it ended normally (it only ends by Cancel).
     bool Run();
     // The control was answered (0x9103).
@@ -28,6 +30,9 @@ public:
     void EndWithCancel();
     // The release asked for by Finish has been answered: the selection page follows.
     void OnReleased();
+    // The host screen is being destroyed: the loop ends and nothing of the host or its model is touched
+    // again.
+    void Abandon();
     wxWizardPageSimple* GetPageAt(int index) const { return m_Pages[static_cast<std::size_t>(index)]; }
 
 private:
@@ -98,6 +103,8 @@ private:
     CAbsHuWizardModel m_Model;
     CAcABSHUSheet* m_pSheet = nullptr;
     bool m_bWizardStarted = false;
+    // False once the screen is destroyed: the wizard's loop may outlive it.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };
 
 #endif

@@ -16,6 +16,11 @@ std::string Zeph32() {
     return bin != nullptr ? std::string(bin) + "/libzeph32.so" : std::string();
 }
 
+std::string ElmLink() {
+    const char* bin = std::getenv("QUENTA_BIN_DIR");
+    return bin != nullptr ? std::string(bin) + "/libelmlink.so" : std::string();
+}
+
 class DeviceSetupLibraryTest : public ::testing::Test {
 protected:
     platform::CSettingsStore& User() { return platform::CSettingsStore::User(); }
@@ -71,6 +76,50 @@ TEST_F(DeviceSetupLibraryTest, ChoosingUsbDisablesTheBaudList) {
     EXPECT_FALSE(page.Page().BaudEnabled);
     page.SelectPort(2);
     EXPECT_TRUE(page.Page().BaudEnabled);
+}
+
+// A typed port becomes one entry of the page, replaced by the next typing, and the library hears
+// of it (a host:port has no serial rate); a name already listed is chosen instead of added.
+TEST_F(DeviceSetupLibraryTest, ATypedPortIsOneEntryTheLibraryHearsOf) {
+    ASSERT_TRUE(page.Open(ElmLink(), "ENU"));
+    ASSERT_TRUE(page.CanTypePort());
+    const unsigned long listed = page.Page().PortCount;
+    ASSERT_GE(listed, 1u);
+    ASSERT_LT(listed, static_cast<unsigned long>(ZEPH32_SETUP_MAX_PORTS));
+    const std::string first = page.Page().PortNames[0];
+
+    ASSERT_TRUE(page.TypePort("192.168.0.10:35000"));
+    EXPECT_EQ(page.Page().PortCount, listed + 1);
+    EXPECT_EQ(page.Page().SelectedPort, static_cast<long>(listed));
+    EXPECT_STREQ(page.Page().PortNames[listed], "192.168.0.10:35000");
+    EXPECT_EQ(page.Page().PortIndex[listed], static_cast<unsigned long>(ZEPH32_SETUP_PATH_ENTRY));
+    EXPECT_FALSE(page.Page().BaudEnabled);
+
+    ASSERT_TRUE(page.TypePort("/dev/rfcomm0"));
+    EXPECT_EQ(page.Page().PortCount, listed + 1);
+    EXPECT_STREQ(page.Page().PortNames[listed], "/dev/rfcomm0");
+    EXPECT_TRUE(page.Page().BaudEnabled);
+
+    ASSERT_TRUE(page.TypePort(first));
+    EXPECT_EQ(page.Page().PortCount, listed + 1);
+    EXPECT_EQ(page.Page().SelectedPort, 0);
+
+    EXPECT_FALSE(page.TypePort(""));
+    EXPECT_FALSE(page.TypePort(std::string(ZEPH32_SETUP_PORT_NAME, 'x')));
+    EXPECT_EQ(page.Page().SelectedPort, 0);
+}
+
+TEST_F(DeviceSetupLibraryTest, ALibraryWithoutADeviceTestTakesNoTypedPort) {
+    ASSERT_TRUE(User().SetString(kZeph32SettingsKey, "ComPort", "COM1"));
+    ASSERT_TRUE(page.Open(Zeph32(), "ENU"));
+    EXPECT_FALSE(page.CanTest());
+    EXPECT_FALSE(page.CanTypePort());
+    const unsigned long listed = page.Page().PortCount;
+    EXPECT_FALSE(page.TypePort("/dev/ttyUSB3"));
+    EXPECT_EQ(page.Page().PortCount, listed);
+    std::string report = "old";
+    EXPECT_EQ(page.Test(report), -1);
+    EXPECT_EQ(report, "");
 }
 
 TEST_F(DeviceSetupLibraryTest, ALibraryWithoutAPageOrAPathThatIsNotAbsoluteShowsNone) {

@@ -6,6 +6,7 @@
 
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
+#include "passthru/zeph32_vendor.h"
 #include "tests/support/comm_harness.h"
 
 namespace {
@@ -88,6 +89,32 @@ TEST(PassThruThread, FailedConnectStillSetsTheMaskAndKeepsNoChannel) {
     h.fake.PushResult("PassThruDisconnect", ERR_INVALID_CHANNEL_ID);
     EXPECT_EQ(h.Run(WM_PT_DISCONNECT, nullptr), static_cast<std::uint32_t>(ERR_INVALID_CHANNEL_ID));
     EXPECT_EQ(h.fake.Log().back(), "PassThruDisconnect 0");
+}
+
+// Only the library knows why its port did not open; its words reach the message of that code.
+TEST(PassThruThread, APortThatDidNotOpenBringsTheLibrarysWordsToTheMessage) {
+    ThreadHarness h;
+    std::string shown;
+    SetMessageServices([](const std::string& key) { return key == "IDL_RES_ERRMSG_4108" ? "Port." : ""; },
+                       [&](const std::string& text, const std::string&, unsigned) {
+                           shown = text;
+                           return 1;
+                       });
+    const std::string words = "/dev/ttyUSB0: permission denied; add the user to group dialout";
+    h.fake.SetLastError(words);
+    h.fake.PushResult("PassThruConnect", static_cast<long>(ERR_ORG_PORT_OPEN_FAILED));
+    PT_CONNECT connect{ISO14230, 0};
+    EXPECT_EQ(h.Run(WM_PT_CONNECT, &connect), ERR_ORG_PORT_OPEN_FAILED);
+    ShowError(ERR_ORG_PORT_OPEN_FAILED, 0);
+    EXPECT_EQ(shown, "[4108]\nPort.\n" + words);
+    // Another failure's message stays the dictionary's.
+    ShowError(ERR_DEVICE_NOT_CONNECTED, 0);
+    EXPECT_EQ(shown, "[4007]\n");
+    // A connection that works forgets the words.
+    EXPECT_EQ(h.Run(WM_PT_CONNECT, &connect), 0u);
+    ShowError(ERR_ORG_PORT_OPEN_FAILED, 0);
+    EXPECT_EQ(shown, "[4108]\nPort.");
+    SetMessageServices(nullptr, nullptr);
 }
 
 TEST(PassThruThread, ConnectWithoutIoctlInTheLibrary) {

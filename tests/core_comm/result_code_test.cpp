@@ -104,7 +104,10 @@ TEST(ErrorText, UndefinedCodesUseTheCheckedFormat) {
 
 class MessageBoxes : public ::testing::Test {
 protected:
-    void TearDown() override { SetMessageServices(nullptr, nullptr); }
+    void TearDown() override {
+        SetMessageServices(nullptr, nullptr);
+        NoteLibraryErrorText(0, std::string());
+    }
 };
 
 TEST_F(MessageBoxes, ShowErrorPassesTextCaptionTypeAndResult) {
@@ -125,6 +128,25 @@ TEST_F(MessageBoxes, ShowErrorPassesTextCaptionTypeAndResult) {
     EXPECT_EQ(text, "Plain words");
     EXPECT_EQ(caption, "Quenta");
     EXPECT_EQ(type, 0x30u);
+}
+
+// The library's words for a port it could not open reach the technician with that code's message
+// only, until a later connection forgets them.
+TEST_F(MessageBoxes, TheLibrarysWordsFollowTheMessageOfTheCodeTheyWereNotedFor) {
+    std::string text;
+    SetMessageServices(With(kDictionary), [&](const std::string& t, const std::string&, unsigned) {
+        text = t;
+        return 1;
+    });
+    const std::string words = "No permission to open /dev/ttyUSB0: add the user to the dialout group.";
+    NoteLibraryErrorText(0x80130007, words);
+    ShowError(0x80130007, 0);
+    EXPECT_EQ(text, "[4119]\nBox fault.\n" + words);
+    ShowError(0x15, 0);
+    EXPECT_EQ(text, "[4020]\nProtocol mismatch.");
+    NoteLibraryErrorText(0, std::string());
+    ShowError(0x80130007, 0);
+    EXPECT_EQ(text, "[4119]\nBox fault.");
 }
 
 TEST_F(MessageBoxes, WithoutABoxNothingIsShown) {

@@ -188,6 +188,28 @@ TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
     EXPECT_TRUE(fs::exists(wait));
 }
 
+// The main window closed while the front circuit bleeds: the unit is handed back, then the
+// screen under the running wizard goes and the program ends cleanly.
+TEST_F(ActiveControlE2E, AbsClosedWhileTheFrontCircuitBleedsHandsTheUnitBack) {
+    StartBox();
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::string next = "click:&Next >";
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        ToSystemMenu("ABS") + ";click:Active test;settle;click:ABS hydraulic unit air bleeding;" +
+            Await(testevent::AbsPage(0)) + ";" + next + ";" + Await(testevent::AbsPage(1)) + ";" + next +
+            ";" + Await(testevent::AbsPage(2)) + ";click:Front wheels;settle;" + next + ";" +
+            Await(testevent::AbsPage(3, 1)) + ";" + next + ";" +
+            Await(testevent::AbsRestWheel(1, "Remaining time: 4")) + ";close",
+        {}, 150);
+    ExpectCleanEnd(r);
+    std::vector<Bytes> commands = Controls();
+    commands.erase(std::unique(commands.begin(), commands.end()), commands.end());
+    const Bytes release{0xA5, 0x01, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(commands, (std::vector<Bytes>{{0xA5, 0x01, 0x01, 0x00, 0x00, 0x00}, release})) << r.Output;
+    EXPECT_EQ(LastControlBeforeStop(ControlsAndStops()), release);
+    EXPECT_LT(IndexOf(r, testevent::kAbsWizardClosed), r.Lines.size()) << r.Output;
+}
+
 }  // namespace
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ui/test_events.h"
+#include "platform/j2534.h"
 #include "tests/support/quenta_run.h"
 #include "tests/support/test_folder.h"
 
@@ -194,9 +195,8 @@ TEST_F(ElmE2E, AbsAirBleedingHandsTheUnitBackOnTheWireAfterEachCircuitAndOnCance
     EXPECT_TRUE(c.ReleasedBeforeStop) << "the ABS session ends with the unit handed back";
 }
 
-// Disabled while closing the main window during the wizard ends the program with a bad free of the
-// wizard sheet (CCtrlABSHU::RunWizard, screens/abs/ctrl_abs_hu.cpp); the release does go out first.
-TEST_F(ElmE2E, DISABLED_AbsAirBleedingClosedWhileTheUnitRunsHandsItBackOnTheWire) {
+// The screen is destroyed inside the wizard's loop once the release is answered.
+TEST_F(ElmE2E, AbsAirBleedingClosedWhileTheUnitRunsHandsItBackOnTheWire) {
     const ElmRun r = Run(kAbsFrontBleeding + ";close");
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_FALSE(r.Has("await timed out")) << r.Output;
@@ -247,6 +247,40 @@ TEST_F(ElmE2E, DataDumpControlCommandGoesOutAsTypedAndIsReleasedOnLeaving) {
     // The busy ECU asks again a bounded number of times, for the command and for its release.
     EXPECT_EQ(r.CountAdapter("KLINE> 86 12 F1 A5 01 FF 00 00 00"), 6u);
     EXPECT_EQ(r.CountAdapter("KLINE> 86 12 F1 A5 01 00 00 00 00"), 6u);
+}
+
+// The library's set-up page offers its adapter test on the interface page; the report is shown.
+TEST_F(ElmE2E, TheInterfacePageTestsTheChosenAdapter) {
+    const std::string shot = Artifact("e2e_elm_setup_test.png");
+    const ElmRun r =
+        Run(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
+            ";settle;click:Test;" + Await(testevent::kDeviceSetupTested) + ";settle;rootshot:" + shot +
+            ";dialog-cancel;" + Await(testevent::kDeviceSetupCancelled) + ";settle;close");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_FALSE(r.Has("await timed out")) << r.Output;
+    const std::vector<std::string> tested = r.Starting(testevent::kDeviceSetupTested);
+    ASSERT_EQ(tested.size(), 1u) << r.Output;
+    EXPECT_TRUE(tested[0].starts_with(testevent::DeviceSetupTested(0, "ELM327"))) << tested[0];
+    EXPECT_NE(tested[0].find("Battery "), std::string::npos) << tested[0];
+    EXPECT_GE(r.Adapter("ATRV"), 0) << "the voltage was asked of the adapter";
+}
+
+// A WiFi adapter's host:port typed into the port list is tested and saved by the library; a WiFi
+// adapter has no serial rate.
+TEST_F(ElmE2E, APortTypedOnTheInterfacePageIsTestedAndSaved) {
+    const std::string shot = Artifact("e2e_elm_setup_typed.png");
+    const ElmRun r =
+        Run(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
+            ";settle;focus:1000;ctrl:a;type:127.0.0.1:9;settle;click:Test;" +
+            Await(testevent::kDeviceSetupTested) + ";settle;rootshot:" + shot + ";dialog-ok;" +
+            Await(testevent::kDeviceSetupSaved) + ";settle;close");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_FALSE(r.Has("await timed out")) << r.Output;
+    EXPECT_EQ(r.Starting(testevent::kDeviceSetupTested),
+              (std::vector<std::string>{testevent::DeviceSetupTested(
+                  ERR_DEVICE_NOT_CONNECTED, "No ELM327 adapter answers at 127.0.0.1:9.")}))
+        << r.Output;
+    EXPECT_TRUE(r.Has(testevent::DeviceSetupSaved("127.0.0.1:9", "38400 bps", 0))) << r.Output;
 }
 
 TEST_F(ElmE2E, OverTcpAPulledAdapterIsReconnectedByTheNextSession) {

@@ -38,6 +38,7 @@ struct FakeState {
     unsigned char KeyBytes[2] = {0x8F, 0xE9};
     unsigned ReadDelayMs = 0;
     unsigned long Calls = 0;
+    std::string LastError = "no error";
 };
 
 FakeState& State() {
@@ -109,6 +110,13 @@ FAKE_EXPORT void FakeJ2534_Reset() {
     s.KeyBytes[1] = 0xE9;
     s.ReadDelayMs = 0;
     s.Calls = 0;
+    s.LastError = "no error";
+}
+
+FAKE_EXPORT void FakeJ2534_SetLastError(const char* text) {
+    FakeState& s = State();
+    std::lock_guard<std::mutex> lock(s.Mutex);
+    s.LastError = text ? text : "";
 }
 
 FAKE_EXPORT void FakeJ2534_PushRead(long status, unsigned long numMsgs, unsigned long rxStatus,
@@ -311,7 +319,7 @@ FAKE_EXPORT long PassThruGetLastError(char* pErrorDescription) {
     FakeState& s = State();
     std::lock_guard<std::mutex> lock(s.Mutex);
     Record(s, "PassThruGetLastError");
-    if (pErrorDescription != nullptr) std::snprintf(pErrorDescription, 80, "%s", "no error");
+    if (pErrorDescription != nullptr) std::snprintf(pErrorDescription, 80, "%s", s.LastError.c_str());
     return STATUS_NOERROR;
 }
 

@@ -33,6 +33,7 @@ public:
         m_SetAutoAnswer = Bind<void (*)(int)>("FakeJ2534_SetAutoAnswer");
         m_SetLogging = Bind<void (*)(int)>("FakeJ2534_SetLogging");
         m_SetReadDelayMs = Bind<void (*)(unsigned)>("FakeJ2534_SetReadDelayMs");
+        m_SetLastError = Bind<void (*)(const char*)>("FakeJ2534_SetLastError");
         m_CallCount = Bind<unsigned long (*)()>("FakeJ2534_CallCount");
         m_GetLog = Bind<unsigned long (*)(char*, unsigned long)>("FakeJ2534_GetLog");
         Reset();
@@ -74,6 +75,8 @@ public:
     void SetAutoAnswer(bool on) { m_SetAutoAnswer(on ? 1 : 0); }
     void SetLogging(bool on) { m_SetLogging(on ? 1 : 0); }
     void SetReadDelayMs(unsigned ms) { m_SetReadDelayMs(ms); }
+    // The text PassThruGetLastError gives (at most 79 characters).
+    void SetLastError(const std::string& text) { m_SetLastError(text.c_str()); }
     unsigned long CallCount() const { return m_CallCount(); }
 
     std::vector<std::string> Log() const {
@@ -125,6 +128,7 @@ private:
     void (*m_SetAutoAnswer)(int) = nullptr;
     void (*m_SetLogging)(int) = nullptr;
     void (*m_SetReadDelayMs)(unsigned) = nullptr;
+    void (*m_SetLastError)(const char*) = nullptr;
     unsigned long (*m_CallCount)() = nullptr;
     unsigned long (*m_GetLog)(char*, unsigned long) = nullptr;
 };
