@@ -121,7 +121,7 @@ std::uint32_t CElmDevice::Connect(const ElmSettings& settings, std::uint32_t pro
     m_elmProtocol = 0;
     m_Header.clear();
     m_Config.clear();
-    m_answerLines.clear();
+    m_AnswerLines.clear();
     if (protocolId == ISO15765) {
         for (const auto& [parameter, value] : kDefaultCanConfig) m_Config[parameter] = value;
     } else {

@@ -123,7 +123,17 @@ private:
         unsigned Lines = 0;
         unsigned Uses = 0;
     };
-    std::map<std::vector<std::uint8_t>, LearntLines> m_answerLines;
+    // Request bytes in order, by a plain loop: vector's own <=> trips GCC 12's -Wstringop-overread
+    // at -O3.
+    struct BytesLess {
+        bool operator()(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) const {
+            for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+                if (a[i] != b[i]) return a[i] < b[i];
+            }
+            return a.size() < b.size();
+        }
+    };
+    std::map<std::vector<std::uint8_t>, LearntLines, BytesLess> m_AnswerLines;
     std::uint8_t m_nTimeout = 0;
 
     std::mutex m_stateMutex;  // queue, periodic slots, texts

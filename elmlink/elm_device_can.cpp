@@ -89,21 +89,21 @@ void CElmDevice::QueueCan(const CanMessage& message, std::uint32_t rxStatus) {
 }
 
 unsigned CElmDevice::ExpectedLines(const std::vector<std::uint8_t>& key) const {
-    const auto it = m_answerLines.find(key);
-    return it == m_answerLines.end() ? 0 : it->second.Lines;
+    const auto it = m_AnswerLines.find(key);
+    return it == m_AnswerLines.end() ? 0 : it->second.Lines;
 }
 
 void CElmDevice::LearnLines(const std::vector<std::uint8_t>& key, std::size_t lines, bool whole) {
     if (!whole) {
-        const auto it = m_answerLines.find(key);
-        if (it != m_answerLines.end() && ++it->second.Uses >= kLearntUses) m_answerLines.erase(it);
+        const auto it = m_AnswerLines.find(key);
+        if (it != m_AnswerLines.end() && ++it->second.Uses >= kLearntUses) m_AnswerLines.erase(it);
         return;
     }
     if (lines == 0 || lines > kMaxAnswerCount) {
-        m_answerLines.erase(key);
+        m_AnswerLines.erase(key);
         return;
     }
-    m_answerLines[key] = LearntLines{static_cast<unsigned>(lines), 0};
+    m_AnswerLines[key] = LearntLines{static_cast<unsigned>(lines), 0};
 }
 
 std::uint32_t CElmDevice::TransmitCan(const PASSTHRU_MSG& msg, bool periodic) {
@@ -120,8 +120,10 @@ std::uint32_t CElmDevice::TransmitCan(const PASSTHRU_MSG& msg, bool periodic) {
         if (const std::uint32_t status = Alive(m_Adapter.Command(CanHeaderLine(id)))) return status;
         m_Header = header;
     }
-    std::vector<std::uint8_t> key = header;
-    key.insert(key.end(), data.begin(), data.end());
+    // Sized once: growing the two-byte header by insert trips GCC 12's -Warray-bounds at -O3.
+    std::vector<std::uint8_t> key(header.size() + data.size());
+    std::copy(header.begin(), header.end(), key.begin());
+    std::copy(data.begin(), data.end(), key.begin() + static_cast<std::ptrdiff_t>(header.size()));
     const bool repeatable = IsRepeatableRead(data);
     unsigned learnt = repeatable ? ExpectedLines(key) : 0;
     if (m_Config[LOOPBACK] != 0 && !periodic) QueueCan(CanMessage{id, data}, TX_MSG_TYPE);
@@ -142,13 +144,13 @@ std::uint32_t CElmDevice::TransmitCan(const PASSTHRU_MSG& msg, bool periodic) {
         if (!repeatable) break;
         if (assembler.LostMessage() && learnt != 0) {
             // The learnt count cut an answer short: a read can be asked again, without the count.
-            m_answerLines.erase(key);
+            m_AnswerLines.erase(key);
             learnt = 0;
             continue;
         }
         const std::uint32_t s = assembler.Status();
         if (assembler.LostMessage()) {
-            m_answerLines.erase(key);
+            m_AnswerLines.erase(key);
         } else if (s == 0 || s == ERR_TIMEOUT) {
             LearnLines(key, frames, learnt == 0);
         }
