@@ -196,6 +196,8 @@ private:
     enum State { kNone = 0, kIdentifying = 1, kStopping = 2 };
     void Step();
     void NextEntry(bool found);
+    // Ends the session, or the channel of another protocol, or connects this one; Step goes on.
+    void ReachChannel(unsigned long protocol);
     void StopCommunication();
     bool BeginStopCommunication() override;
     void Fail(std::uint32_t status);

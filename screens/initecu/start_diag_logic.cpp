@@ -100,12 +100,8 @@ void CStartDiagLogic::Step() {
         if (ready) {
             Pending = kIdentifying;
             StartSession(*Row, entry, 0);
-        } else if (bridge.SessionActive) {
-            StopCommunication();
-        } else if (bridge.IsConnected()) {
-            bridge.PostDisconnect(&Form);
         } else {
-            PostConnect(protocol);
+            ReachChannel(protocol);
         }
     } else if (IsFiveBaudKind(entry.nKind)) {
         if (ready) {
@@ -115,14 +111,20 @@ void CStartDiagLogic::Step() {
             } else {
                 PostFiveBaud(entry);
             }
-        } else if (bridge.SessionActive) {
-            StopCommunication();
-        } else if (bridge.IsConnected()) {
-            bridge.PostDisconnect(&Form);
         } else {
-            PostConnect(protocol);
+            ReachChannel(protocol);
         }
     }
+}
+
+void CStartDiagLogic::ReachChannel(unsigned long protocol) {
+    CSessionBridge& bridge = Services.Bridge();
+    if (bridge.SessionActive)
+        StopCommunication();
+    else if (bridge.IsConnected())
+        bridge.PostDisconnect(&Form);
+    else
+        PostConnect(protocol);
 }
 
 void CStartDiagLogic::StopCommunication() {
