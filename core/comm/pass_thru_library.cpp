@@ -1,5 +1,6 @@
 #include "core/comm/pass_thru_library.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "platform/dynamic_library.h"
@@ -77,6 +78,8 @@ bool CPassThruLibrary::ReadRegistry(const std::string& vendorKey, const std::str
 
 bool CPassThruLibrary::Load(const std::string& vendorKey, const std::string& deviceKey) {
     if (m_bLoaded) Unload();
+    // Another box's protocols must not stay with this one.
+    m_Protocols.clear();
     if (!ReadRegistry(vendorKey, deviceKey)) return false;
     // Only an absolute path is loaded: no search path decides which code runs.
     if (m_strFunctionLibrary.empty() || m_strFunctionLibrary[0] != '/') return false;
@@ -130,6 +133,18 @@ long CPassThruLibrary::PassThruWriteMsgs(unsigned long channelId, PASSTHRU_MSG* 
 long CPassThruLibrary::PassThruReadVersion(char* firmwareVersion, char* dllVersion, char* apiVersion) {
     return m_PassThruReadVersion ? m_PassThruReadVersion(firmwareVersion, dllVersion, apiVersion)
                                  : ERR_NOT_SUPPORTED;
+}
+
+long CPassThruLibrary::PassThruStartMsgFilter(unsigned long channelId, unsigned long filterType,
+                                              PASSTHRU_MSG* mask, PASSTHRU_MSG* pattern,
+                                              PASSTHRU_MSG* flowControl, unsigned long* filterId) {
+    return m_PassThruStartMsgFilter
+               ? m_PassThruStartMsgFilter(channelId, filterType, mask, pattern, flowControl, filterId)
+               : ERR_NOT_SUPPORTED;
+}
+
+bool CPassThruLibrary::SupportsProtocol(const std::string& name) const {
+    return std::find(m_Protocols.begin(), m_Protocols.end(), name) != m_Protocols.end();
 }
 
 long CPassThruLibrary::PassThruIoctl(unsigned long channelId, unsigned long ioctlId, void* input,

@@ -30,7 +30,7 @@ public:
     // or a value other than "DeviceType" is missing. Protocols is appended to.
     bool ReadRegistry(const std::string& vendorKey, const std::string& deviceKey);
 
-    // Unloads a loaded library, reads the registration, loads FunctionLibrary
+    // Unloads a loaded library, reads the registration afresh, loads FunctionLibrary
     // (refused unless it is an absolute path) and binds the twelve functions by
     // name; a missing one stays null. FALSE when reading or loading fails.
     bool Load(const std::string& vendorKey, const std::string& deviceKey);
@@ -46,6 +46,8 @@ public:
                            unsigned long timeout);
     long PassThruReadVersion(char* firmwareVersion, char* dllVersion, char* apiVersion);
     long PassThruIoctl(unsigned long channelId, unsigned long ioctlId, void* input, void* output);
+    long PassThruStartMsgFilter(unsigned long channelId, unsigned long filterType, PASSTHRU_MSG* mask,
+                                PASSTHRU_MSG* pattern, PASSTHRU_MSG* flowControl, unsigned long* filterId);
     // The library's text for its last failure; empty without the function or a text.
     std::string LastErrorText();
 
@@ -61,6 +63,8 @@ public:
     std::uint32_t DeviceId() const { return m_nDeviceId; }
     const std::string& DeviceName() const { return m_strDeviceName; }
     const std::vector<std::string>& Protocols() const { return m_Protocols; }
+    // Whether ProtocolsSupported names the protocol ("ISO15765").
+    bool SupportsProtocol(const std::string& name) const;
     const std::string& ConfigApplication() const { return m_strConfigApplication; }
     const std::string& FunctionLibrary() const { return m_strFunctionLibrary; }
     const std::string& DeviceType() const { return m_strDeviceType; }

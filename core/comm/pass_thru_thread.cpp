@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/comm/obd_messages.h"
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
 #include "passthru/zeph32_vendor.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -220,6 +222,9 @@ std::uint32_t CPassThruThread::OnOpen(const PT_OPEN* open) {
 
 std::uint32_t CPassThruThread::OnConnect(const PT_CONNECT* connect) {
     if (connect == nullptr) return ERR_NULL_PARAMETER;
+    // Only the library's registration says whether its box reaches CAN at all.
+    if (connect->ProtocolID == ISO15765 && !m_Library.SupportsProtocol("ISO15765"))
+        return ERR_INVALID_PROTOCOL_ID;
     // The vendor ioctls may be refused by another vendor's library; their results do not matter.
     unsigned char extendedOn[1] = {0x01};
     SBYTE_ARRAY extended{1, extendedOn};
@@ -229,12 +234,16 @@ std::uint32_t CPassThruThread::OnConnect(const PT_CONNECT* connect) {
     m_Library.PassThruIoctl(0, IOCTL_SET_PORT_SEARCH, &search, nullptr);
 
     unsigned long channel = 0;
-    const long status = m_Library.PassThruConnect(connect->ProtocolID, connect->Flags, &channel);
+    long status = m_Library.PassThruConnect(connect->ProtocolID, connect->Flags, &channel);
 
     unsigned char allBits[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     SBYTE_ARRAY mask{4, allBits};
     m_Library.PassThruIoctl(channel, IOCTL_SET_RXSTATUS_MASK, &mask, nullptr);
 
+    if (status == STATUS_NOERROR && connect->ProtocolID == ISO15765) {
+        status = StartObdCanFilters(channel);
+        if (status != STATUS_NOERROR) m_Library.PassThruDisconnect(channel);
+    }
     if (status == STATUS_NOERROR) m_ChannelId = channel;
     // Only the library knows why its port did not open (no permission: the dialout group).
     const std::uint32_t code = Status(status);
@@ -244,6 +253,27 @@ std::uint32_t CPassThruThread::OnConnect(const PT_CONNECT* connect) {
         NoteLibraryErrorText(0, std::string());
     }
     return code;
+}
+
+long CPassThruThread::StartObdCanFilters(unsigned long channel) {
+    // ISO 15765-4: the ECU answering from 0x7E8 + n takes its flow control at 0x7E0 + n.
+    for (std::uint32_t answerId = kObdCanFirstAnswerId; answerId <= kObdCanLastAnswerId; ++answerId) {
+        PASSTHRU_MSG filter[3];
+        const std::uint32_t ids[3] = {0xFFFFFFFF, answerId, answerId - 8};
+        for (int k = 0; k < 3; ++k) {
+            std::memset(&filter[k], 0, sizeof filter[k]);
+            filter[k].ProtocolID = ISO15765;
+            filter[k].TxFlags = ISO15765_FRAME_PAD;
+            platform::WriteU32BE(filter[k].Data, ids[k]);
+            filter[k].DataSize = 4;
+            filter[k].ExtraDataIndex = 4;
+        }
+        unsigned long filterId = 0;
+        const long status = m_Library.PassThruStartMsgFilter(channel, FLOW_CONTROL_FILTER, &filter[0],
+                                                             &filter[1], &filter[2], &filterId);
+        if (status != STATUS_NOERROR) return status;
+    }
+    return STATUS_NOERROR;
 }
 
 std::uint32_t CPassThruThread::OnDisconnect() {

@@ -99,6 +99,8 @@ private:
     std::uint32_t Handle(std::uint32_t message, void* request);
     std::uint32_t OnOpen(const PT_OPEN* open);
     std::uint32_t OnConnect(const PT_CONNECT* connect);
+    // The flow-control filters of the eight generic OBD-II ECU pairs on a new CAN channel.
+    long StartObdCanFilters(unsigned long channel);
     std::uint32_t OnDisconnect();
     std::uint32_t OnWriteMsgs(PT_MSGS* msgs);
     std::uint32_t OnReadMsgs(PT_MSGS* msgs);

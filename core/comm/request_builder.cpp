@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "core/comm/obd_messages.h"
 #include "core/comm/pass_thru_requests.h"
 #include "core/comm/result_code.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -11,6 +13,11 @@ constexpr std::uint8_t kIso9141RequestFormat = 0x68;
 constexpr std::uint8_t kIso9141RequestTarget = 0x6A;
 constexpr std::uint8_t kIso9141AnswerFormat = 0x48;
 constexpr std::uint8_t kIso9141AnswerTarget = 0x6B;
+constexpr std::uint32_t kCanFunctionalId = kObdCanFunctionalId;
+constexpr std::uint32_t kCanFirstAnswerId = kObdCanFirstAnswerId;
+constexpr std::uint32_t kCanLastAnswerId = kObdCanLastAnswerId;
+// ISO 15765-4: the ECU at 0x7E0 + n answers from 0x7E8 + n.
+constexpr std::uint32_t kCanAnswerOffset = 8;
 
 }  // namespace
 
@@ -45,6 +52,35 @@ REQUEST_INFO LookupRequest(std::uint32_t code) {
     return REQUEST_INFO{};
 }
 
+namespace {
+
+// Generic OBD-II on CAN: the functional id, then the service; no checksum.
+void BuildCanRequest(PASSTHRU_MSG* msg, std::uint32_t code, const std::uint8_t* params) {
+    unsigned n = 0;
+    platform::WriteU32BE(msg->Data, kCanFunctionalId);
+    n += 4;
+    const REQUEST_INFO info = LookupRequest(code);
+    if (info.Known) {
+        msg->Data[n++] = info.ServiceId;
+        for (unsigned i = 0; i < info.ParamCount; ++i) msg->Data[n++] = params != nullptr ? params[i] : 0;
+    }
+    msg->DataSize = n;
+    msg->ExtraDataIndex = n;
+    msg->Data[n] = info.EchoCount;
+    msg->ProtocolID = ISO15765;
+    msg->TxFlags = ISO15765_FRAME_PAD | TX_FLAG_WAIT_BOX;
+}
+
+std::uint32_t CanId(const PASSTHRU_MSG& msg) {
+    return platform::ReadU32BE(msg.Data);
+}
+
+bool IsCanMessage(const PASSTHRU_MSG& msg) {
+    return msg.ProtocolID == ISO15765 && msg.DataSize >= 4 && msg.DataSize <= PASSTHRU_MSG_DATA_SIZE;
+}
+
+}  // namespace
+
 void BuildRequest(PASSTHRU_MSG* msg, std::uint32_t code, const std::uint8_t* params, std::uint8_t source,
                   std::uint8_t target, std::uint16_t headerFlags, const REQUEST_SESSION& session) {
     if (msg == nullptr) {
@@ -55,6 +91,7 @@ void BuildRequest(PASSTHRU_MSG* msg, std::uint32_t code, const std::uint8_t* par
     if (headerFlags == 0) headerFlags = session.HeaderFlags;
 
     std::memset(msg, 0, sizeof(*msg));
+    if (session.ProtocolId == ISO15765) return BuildCanRequest(msg, code, params);
     const bool iso9141 = (headerFlags & HEADER_ISO9141) != 0;
     const bool lengthInFormat = iso9141 || (headerFlags & HEADER_LENGTH_IN_FORMAT) != 0;
     unsigned n = 0;
@@ -106,7 +143,12 @@ bool ParseHeader(const PASSTHRU_MSG* msg, unsigned* headerLength, unsigned* data
     unsigned header = 0;
     unsigned data = 0;
     bool ok = false;
-    if (msg != nullptr && msg->DataSize >= 1 && msg->DataSize <= PASSTHRU_MSG_DATA_SIZE) {
+    if (msg != nullptr && msg->ProtocolID == ISO15765) {
+        // CAN: the four-byte identifier, then the data; the bus checks its own frames.
+        ok = IsCanMessage(*msg);
+        header = 4;
+        data = ok ? static_cast<unsigned>(msg->DataSize) - 4 : 0;
+    } else if (msg != nullptr && msg->DataSize >= 1 && msg->DataSize <= PASSTHRU_MSG_DATA_SIZE) {
         const unsigned size = static_cast<unsigned>(msg->DataSize);
         const std::uint8_t format = msg->Data[0];
         const unsigned mode = format >> 6;
@@ -171,6 +213,12 @@ std::uint8_t NegativeResponseCode(std::uint32_t status, const PASSTHRU_MSG& requ
 }
 
 bool AnswerAddressedToRequest(const PASSTHRU_MSG& request, const PASSTHRU_MSG& response) {
+    if (IsCanMessage(request)) {
+        if (!IsCanMessage(response)) return false;
+        const std::uint32_t id = CanId(response);
+        if (CanId(request) == kCanFunctionalId) return id >= kCanFirstAnswerId && id <= kCanLastAnswerId;
+        return id == CanId(request) + kCanAnswerOffset;
+    }
     unsigned requestHeader = 0, requestData = 0, header = 0, data = 0;
     const bool requestParsed = ParseHeader(&request, &requestHeader, &requestData);
     if (!requestParsed) requestHeader = request.DataSize >= 3 && (request.Data[0] & 0x80) != 0 ? 3 : 0;
@@ -184,6 +232,7 @@ bool AnswerAddressedToRequest(const PASSTHRU_MSG& request, const PASSTHRU_MSG& r
 }
 
 bool IsFunctionalRequest(const PASSTHRU_MSG& request) {
+    if (IsCanMessage(request)) return CanId(request) == kCanFunctionalId;
     if (request.DataSize < 3 || request.DataSize > PASSTHRU_MSG_DATA_SIZE) return false;
     if ((request.Data[0] & 0xC0) == 0xC0) return true;
     return request.Data[0] == kIso9141RequestFormat && request.Data[1] == kIso9141RequestTarget;

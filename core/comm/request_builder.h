@@ -61,18 +61,21 @@ struct REQUEST_SESSION {
 // null when the code takes none; read only for ParamCount bytes), the additive
 // checksum, ExtraDataIndex = checksum index, DataSize including the checksum,
 // and the echo count at Data[DataSize] (not sent). A source, target or header
-// flags of 0 takes the session's value. TxFlags = 0x10000.
+// flags of 0 takes the session's value. TxFlags = 0x10000. A session on ISO15765
+// (generic OBD-II on CAN) gets the functional id 0x7DF and the service, no checksum.
 void BuildRequest(PASSTHRU_MSG* msg, std::uint32_t code, const std::uint8_t* params, std::uint8_t source,
                   std::uint8_t target, std::uint16_t headerFlags, const REQUEST_SESSION& session);
 
 // Header and data lengths of a message from its format byte (data length: the
 // bytes between the header and the checksum). Returns false (outputs 0) when
 // the message is too short for the header it announces or the lengths pass DataSize.
+// An ISO15765 message's header is its four-byte CAN id.
 bool ParseHeader(const PASSTHRU_MSG* msg, unsigned* headerLength, unsigned* dataLength);
 
 // Whether the response is addressed as an answer to the request: a physical
 // request's ECU answers the tester; any ECU may answer a functional or an
-// ISO 9141-2 OBD request. Messages without addresses always pass.
+// ISO 9141-2 OBD request; 0x7E8-0x7EF answer CAN's 0x7DF, 0x7E8 + n the ECU 0x7E0 + n.
+// Messages without addresses always pass.
 bool AnswerAddressedToRequest(const PASSTHRU_MSG& request, const PASSTHRU_MSG& response);
 
 // Whether the request goes to every ECU (functional header, ISO 9141-2 OBD header), so

@@ -38,6 +38,7 @@ constexpr DIAG_SYSTEM ObdRow() {
     row.cModuleDigit = '9';
     row.init[0] = DIAG_INIT_ENTRY{DIAG_INIT_OBD_FAST, 0xF1, 0x33, 0};
     row.init[1] = DIAG_INIT_ENTRY{DIAG_INIT_OBD_FIVE_BAUD, 0xF1, 0x33, 0};
+    row.init[2] = DIAG_INIT_ENTRY{DIAG_INIT_OBD_CAN, 0xF1, 0x33, 0};
     row.config[0] = DIAG_CONFIG_PAIR{kP3Min, 110};
     row.config[1] = DIAG_CONFIG_PAIR{kP4Min, 10};
     row.ident1.code = DbRequestCode(0x01);

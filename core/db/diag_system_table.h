@@ -14,6 +14,8 @@ constexpr std::uint32_t DIAG_INIT_FIVE_BAUD = 3;
 // (0xC1 0x33 0xF1), and ISO 9141-2 five-baud initialisation on J2534's ISO9141.
 constexpr std::uint32_t DIAG_INIT_OBD_FAST = 4;
 constexpr std::uint32_t DIAG_INIT_OBD_FIVE_BAUD = 5;
+// ISO 15765-4 CAN, 11-bit ids at 500 kbit/s: no initialisation, the first request answers.
+constexpr std::uint32_t DIAG_INIT_OBD_CAN = 6;
 
 struct DIAG_INIT_ENTRY {
     std::uint32_t nKind;  // DIAG_INIT_*

@@ -107,8 +107,11 @@ void CSessionBridge::SetSessionActive(bool active) {
 }
 
 bool CSessionBridge::Dispatch(std::uint32_t reply, void* request, std::uint32_t result) {
+    // CAN ECUs keep no session that could time out.
+    const bool needsKeepAlive = !(SystemId == SYSTEM_ID_OBD && ProtocolId == ISO15765);
     if (reply == WM_PT_TRANSACT_DONE && result == 0 && request && SessionActive && !KeepAliveStarted &&
-        KeepAlive && !HoldsStopCommunication(*static_cast<const PT_TRANSACTION*>(request))) {
+        KeepAlive && needsKeepAlive &&
+        !HoldsStopCommunication(*static_cast<const PT_TRANSACTION*>(request))) {
         PASSTHRU_MSG testerPresent;
         std::memset(&testerPresent, 0, sizeof testerPresent);
         // Generic OBD-II knows no testerPresent: any request keeps the ECUs awake.

@@ -290,6 +290,10 @@ inline constexpr char kInitDialogShown[] = "init dialog shown";
 inline constexpr char kInitDialogClosed[] = "init dialog closed";
 inline constexpr char kStartDiagnosisOpened[] = "start diagnosis opened";
 inline constexpr char kEcuInitialisationOpened[] = "ecu initialisation opened";
+// The start-diagnosis walk has tried this many initialisation entries.
+inline std::string InitProgress(int tried) {
+    return "init progress " + std::to_string(tried);
+}
 inline constexpr char kInitCancelled[] = "init cancelled";
 inline constexpr char kEcuIdentified[] = "ecu identified ";
 inline std::string EcuIdentified(const std::string& ident1, const std::string& ident2) {

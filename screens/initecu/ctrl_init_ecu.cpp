@@ -4,9 +4,9 @@
 
 #include "controls/win_names.h"
 #include "core/db/vehicle_db_catalog.h"
+#include "core/session/form_id.h"
 #include "core/text/dictionary.h"
 #include "core/text/text_format.h"
-#include "core/session/form_id.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
 #include "core/ui/quenta_app.h"
@@ -139,6 +139,7 @@ void CEcuInitScreen::SetProgressRange(int total) {
 
 void CEcuInitScreen::SetProgress(int position) {
     if (Dialog) Dialog->SetProgress(position);
+    testhook::Report(testevent::InitProgress(position));
 }
 
 bool CEcuInitScreen::OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) {
@@ -157,7 +158,6 @@ bool CEcuInitScreen::OpenEcu(const std::uint8_t ident1[16], const std::uint8_t i
 void CEcuInitScreen::AskFrameNumber() {
     ManagerWindow->AskFrameNumber();
 }
-
 
 void CEcuInitScreen::ReportNoDatabase() {
     const std::string folder = wxGetApp().DatabaseDir;

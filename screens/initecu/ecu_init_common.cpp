@@ -39,6 +39,7 @@ bool CEcuInitCommon::IsFiveBaudKind(std::uint32_t kind) {
 }
 
 unsigned long CEcuInitCommon::EntryProtocol(std::uint32_t kind) {
+    if (kind == DIAG_INIT_OBD_CAN) return ISO15765;
     return kind == DIAG_INIT_OBD_FIVE_BAUD ? ISO9141 : ISO14230;
 }
 
@@ -120,7 +121,9 @@ void CEcuInitCommon::PostIdentify(const DIAG_SYSTEM& row) {
     for (PASSTHRU_MSG& m : Responses) ClearMessage(m);
     BuildRequest(&Requests[0], row.ident1.code, row.ident1.params, 0, 0, 0, session);
     BuildRequest(&Requests[1], row.ident2.code, row.ident2.params, 0, 0, 0, session);
-    Requests[0].ProtocolID = Requests[1].ProtocolID = bridge.GetProtocolId() == ISO9141 ? ISO9141 : ISO14230;
+    if (bridge.GetProtocolId() != ISO15765)
+        Requests[0].ProtocolID = Requests[1].ProtocolID =
+            bridge.GetProtocolId() == ISO9141 ? ISO9141 : ISO14230;
     // A row without a second identification request (generic OBD-II) sends one.
     const std::uint32_t count = row.ident2.code != 0 ? 2 : 1;
     Transaction = PT_TRANSACTION{3, count, 1000, 1000, 2, Requests, Responses};

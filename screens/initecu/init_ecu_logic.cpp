@@ -16,6 +16,7 @@ bool CInitEcuLogic::Open(std::uint32_t formId) {
     if (!Row) return false;
     EntryIndex = 0;
     Pass = 0;
+    LastFailure = 0;
     TimerRunning = false;
     Ticks = 0;
     if (Services.Bridge().IsConnected())
@@ -32,8 +33,12 @@ void CInitEcuLogic::Fail(std::uint32_t status) {
 
 void CInitEcuLogic::OnConnectDone(std::uint32_t result) {
     if (Form.CheckPendingClose()) return;
+    const bool can = Row->init[EntryIndex].nKind == DIAG_INIT_OBD_CAN;
+    // A library without CAN leaves CAN out, and the K-line's failure is the one to show.
+    if (result != 0 && can) return SkipAttempt();
     if (result != 0) return Fail(result);
-    if (!PostSetConfig(*Row)) OnSetConfigDone(0);
+    // The row's timings are the K-line's.
+    if (can || !PostSetConfig(*Row)) OnSetConfigDone(0);
 }
 
 void CInitEcuLogic::OnSetConfigDone(std::uint32_t result) {
@@ -52,7 +57,10 @@ void CInitEcuLogic::Attempt() {
         bridge.PostDisconnect(&Form);
         return;
     }
-    if (IsFastInitKind(entry.nKind))
+    if (!bridge.IsConnected()) return PostConnect(EntryProtocol(entry.nKind));
+    if (entry.nKind == DIAG_INIT_OBD_CAN)
+        Identify(0);
+    else if (IsFastInitKind(entry.nKind))
         PostFastInit(entry);
     else if (IsFiveBaudKind(entry.nKind))
         PostFiveBaud(entry);
@@ -116,12 +124,23 @@ void CInitEcuLogic::OnDisconnectDone(std::uint32_t) {
     PostConnect(EntryProtocol(Row->init[EntryIndex].nKind));
 }
 
-void CInitEcuLogic::NextAttempt(std::uint32_t status) {
+bool CInitEcuLogic::AdvanceEntry() {
     ++EntryIndex;
     if (EntryIndex >= 32 || Row->init[EntryIndex].nKind == DIAG_INIT_END) {
-        if (++Pass > 1) return Fail(status);
+        if (++Pass > 1) return false;
         EntryIndex = 0;
     }
+    return true;
+}
+
+void CInitEcuLogic::SkipAttempt() {
+    if (!AdvanceEntry()) return Fail(LastFailure != 0 ? LastFailure : ERR_INVALID_PROTOCOL_ID);
+    Attempt();
+}
+
+void CInitEcuLogic::NextAttempt(std::uint32_t status) {
+    LastFailure = status;
+    if (!AdvanceEntry()) return Fail(status);
     Ticks = 0;
     TimerRunning = true;
     Services.StartTimer(kRetryTickMs);

@@ -151,6 +151,10 @@ public:
 private:
     void Attempt();
     void NextAttempt(std::uint32_t status);
+    // The next entry, false after the second pass.
+    bool AdvanceEntry();
+    // Leaves out an entry the library cannot try, at once and without an error of its own.
+    void SkipAttempt();
     void Identify(std::uint16_t keyBytes);
     void Fail(std::uint32_t status);
     void OpenIdentified();
@@ -159,6 +163,7 @@ private:
     const DIAG_SYSTEM* Row = nullptr;
     int EntryIndex = 0;
     int Pass = 0;
+    std::uint32_t LastFailure = 0;
     bool ReadingObdBitmaps = false;
     bool ReadingObdInfo = false;
     int Ticks = 0;
@@ -191,6 +196,8 @@ private:
     enum State { kNone = 0, kIdentifying = 1, kStopping = 2 };
     void Step();
     void NextEntry(bool found);
+    // Ends the session, or the channel of another protocol, or connects this one; Step goes on.
+    void ReachChannel(unsigned long protocol);
     void StopCommunication();
     bool BeginStopCommunication() override;
     void Fail(std::uint32_t status);

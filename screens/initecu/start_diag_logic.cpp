@@ -96,6 +96,13 @@ void CStartDiagLogic::Step() {
         } else {
             PostConnect(protocol);
         }
+    } else if (entry.nKind == DIAG_INIT_OBD_CAN) {
+        if (ready) {
+            Pending = kIdentifying;
+            StartSession(*Row, entry, 0);
+        } else {
+            ReachChannel(protocol);
+        }
     } else if (IsFiveBaudKind(entry.nKind)) {
         if (ready) {
             if (sinceEnd < kFiveBaudPauseMs) {
@@ -104,14 +111,20 @@ void CStartDiagLogic::Step() {
             } else {
                 PostFiveBaud(entry);
             }
-        } else if (bridge.SessionActive) {
-            StopCommunication();
-        } else if (bridge.IsConnected()) {
-            bridge.PostDisconnect(&Form);
         } else {
-            PostConnect(protocol);
+            ReachChannel(protocol);
         }
     }
+}
+
+void CStartDiagLogic::ReachChannel(unsigned long protocol) {
+    CSessionBridge& bridge = Services.Bridge();
+    if (bridge.SessionActive)
+        StopCommunication();
+    else if (bridge.IsConnected())
+        bridge.PostDisconnect(&Form);
+    else
+        PostConnect(protocol);
 }
 
 void CStartDiagLogic::StopCommunication() {
@@ -130,8 +143,12 @@ void CStartDiagLogic::StopCommunication() {
 
 void CStartDiagLogic::OnConnectDone(std::uint32_t result) {
     if (Form.CheckPendingClose()) return;
+    const bool can = Row && Entry().nKind == DIAG_INIT_OBD_CAN;
+    // A library without CAN leaves CAN out of the walk, without an error of its own.
+    if (result != 0 && can) return NextEntry(false);
     if (result != 0) return Fail(result);
-    if (!Row || !PostSetConfig(*Row)) OnSetConfigDone(0);
+    // The row's timings are the K-line's.
+    if (!Row || can || !PostSetConfig(*Row)) OnSetConfigDone(0);
 }
 
 void CStartDiagLogic::OnSetConfigDone(std::uint32_t result) {

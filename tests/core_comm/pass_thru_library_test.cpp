@@ -125,4 +125,14 @@ TEST_F(PassThruLibraryTest, LoadAgainReplacesTheLibrary) {
     EXPECT_EQ(library.FunctionLibrary(), CJ2534FakeDriver::LibraryWithoutIoctlPath());
 }
 
+TEST_F(PassThruLibraryTest, AnotherBoxLoadedLeavesNoProtocolOfTheFirstBehind) {
+    temp.Store().SetString(keys.second, "ProtocolsSupported", "ISO14230, ISO9141, ISO15765");
+    ASSERT_TRUE(library.Load(keys.first, keys.second));
+    EXPECT_TRUE(library.SupportsProtocol("ISO15765"));
+    auto kline = CJ2534FakeDriver::Register(temp.Store(), CJ2534FakeDriver::LibraryPath(), "Other", "Box");
+    ASSERT_TRUE(library.Load(kline.first, kline.second));
+    EXPECT_EQ(library.Protocols(), (std::vector<std::string>{"ISO14230", "ISO9141"}));
+    EXPECT_FALSE(library.SupportsProtocol("ISO15765"));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "core/comm/request_builder.h"
@@ -125,6 +126,49 @@ TEST(PassThruThread, ConnectWithoutIoctlInTheLibrary) {
     EXPECT_EQ(h.Run(WM_PT_CONNECT, &connect), static_cast<std::uint32_t>(ERR_DEVICE_NOT_CONNECTED));
     EXPECT_EQ(h.fake.Log(), (Lines{"PassThruConnect 4 0x0"}));
     EXPECT_EQ(h.Run(WM_PT_CONNECT, &connect), 0u);
+}
+
+// Generic OBD-II on CAN: one flow-control filter per ISO 15765-4 ECU pair, full 11-bit masks.
+TEST(PassThruThread, CanConnectSetsTheFlowControlFilterOfEachObdEcuPair) {
+    ThreadHarness h;
+    ASSERT_TRUE(h.RegisterProtocols("ISO14230, ISO9141, ISO15765"));
+    h.fake.SetChannelId(3);
+    PT_CONNECT connect{ISO15765, 0};
+    EXPECT_EQ(h.Run(WM_PT_CONNECT, &connect), 0u);
+    Lines filters;
+    for (const std::string& line : h.fake.Log())
+        if (line.rfind("PassThruStartMsgFilter", 0) == 0) filters.push_back(line);
+    Lines expected;
+    for (int n = 0; n < 8; ++n) {
+        char line[96];
+        std::snprintf(line, sizeof line,
+                      "PassThruStartMsgFilter 3 3 [FF FF FF FF] [00 00 07 E%X] [00 00 07 E%X]", 8 + n, n);
+        expected.push_back(line);
+    }
+    EXPECT_EQ(filters, expected);
+    EXPECT_EQ(h.Run(WM_PT_DISCONNECT, nullptr), 0u);
+    EXPECT_EQ(h.fake.Log().back(), "PassThruDisconnect 3");
+}
+
+TEST(PassThruThread, CanIsNeverAskedOfALibraryWhoseBoxDoesNotListIt) {
+    ThreadHarness h;  // registered with ISO14230 and ISO9141 only
+    PT_CONNECT connect{ISO15765, 0};
+    EXPECT_EQ(h.Run(WM_PT_CONNECT, &connect), static_cast<std::uint32_t>(ERR_INVALID_PROTOCOL_ID));
+    EXPECT_EQ(h.fake.Log(), Lines{});
+}
+
+TEST(PassThruThread, ARefusedCanFilterGivesTheChannelBack) {
+    ThreadHarness h;
+    ASSERT_TRUE(h.RegisterProtocols("ISO15765"));
+    h.fake.SetChannelId(3);
+    h.fake.PushResult("PassThruStartMsgFilter", STATUS_NOERROR);
+    h.fake.PushResult("PassThruStartMsgFilter", ERR_EXCEEDED_LIMIT);
+    PT_CONNECT connect{ISO15765, 0};
+    EXPECT_EQ(h.Run(WM_PT_CONNECT, &connect), static_cast<std::uint32_t>(ERR_EXCEEDED_LIMIT));
+    EXPECT_EQ(h.fake.Log().back(), "PassThruDisconnect 3");
+    // No channel kept: the next disconnect names none.
+    h.Run(WM_PT_DISCONNECT, nullptr);
+    EXPECT_EQ(h.fake.Log().back(), "PassThruDisconnect 0");
 }
 
 TEST(PassThruThread, DisconnectKeepsTheChannelTheLibraryStillHolds) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -178,6 +179,71 @@ TEST(ParseHeader, RefusesClaimedSizeBeyondTheBuffer) {
     EXPECT_FALSE(ParseHeader(&msg, &header, &data));
     EXPECT_EQ(header, 0u);
     EXPECT_FALSE(ParseHeader(nullptr, &header, &data));
+}
+
+// Generic OBD-II on CAN: the functional id, the service, no checksum; the echo count still follows.
+TEST(BuildRequest, CanSessionGivesTheFunctionalIdAndTheService) {
+    const REQUEST_SESSION session{0xF1, 0x33, 0x8FEF, ISO15765};
+    PASSTHRU_MSG msg;
+    const std::uint8_t params[] = {0x0C, 0x00};
+    BuildRequest(&msg, REQ_OBD_FREEZE_FRAME, params, 0, 0, 0, session);
+    EXPECT_EQ(Bytes(msg), (std::vector<std::uint8_t>{0x00, 0x00, 0x07, 0xDF, 0x02, 0x0C, 0x00}));
+    EXPECT_EQ(msg.ProtocolID, static_cast<unsigned long>(ISO15765));
+    EXPECT_EQ(msg.ExtraDataIndex, msg.DataSize);
+    EXPECT_EQ(RequestEchoCount(msg), 3);
+    EXPECT_TRUE(IsFunctionalRequest(msg));
+    unsigned header = 0;
+    unsigned data = 0;
+    ASSERT_TRUE(ParseHeader(&msg, &header, &data));
+    EXPECT_EQ(header, 4u);
+    EXPECT_EQ(data, 3u);
+}
+
+PASSTHRU_MSG CanMessage(std::uint32_t id, std::vector<std::uint8_t> data) {
+    PASSTHRU_MSG msg{};
+    msg.ProtocolID = ISO15765;
+    data.insert(data.begin(), {static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
+                               static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)});
+    std::copy(data.begin(), data.end(), msg.Data);
+    msg.DataSize = data.size();
+    msg.ExtraDataIndex = msg.DataSize;
+    return msg;
+}
+
+TEST(AnswerAddressedToRequest, CanAnswersByIdentifier) {
+    const struct {
+        std::uint32_t Request;
+        std::uint32_t Answer;
+        bool Addressed;
+    } kCases[] = {
+        {0x7DF, 0x7E8, true},  {0x7DF, 0x7EF, true},  {0x7DF, 0x7E7, false},
+        {0x7DF, 0x7F0, false}, {0x7DF, 0x7DF, false},  // its own echo
+        {0x7E0, 0x7E8, true},  {0x7E0, 0x7E9, false}, {0x7E1, 0x7E9, true},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(
+            AnswerAddressedToRequest(CanMessage(c.Request, {0x01, 0x00}), CanMessage(c.Answer, {0x41, 0x00})),
+            c.Addressed)
+            << std::hex << c.Request << " " << c.Answer;
+    }
+    EXPECT_FALSE(IsFunctionalRequest(CanMessage(0x7E0, {0x01, 0x00})));
+    // A K-line frame is no answer to a CAN request.
+    PASSTHRU_MSG kline = CanMessage(0x7E8, {0x41, 0x00});
+    kline.ProtocolID = ISO14230;
+    EXPECT_FALSE(AnswerAddressedToRequest(CanMessage(0x7DF, {0x01, 0x00}), kline));
+}
+
+TEST(ParseHeader, CanMessageHasItsIdentifierAsHeader) {
+    unsigned header = 9;
+    unsigned data = 9;
+    const PASSTHRU_MSG answer = CanMessage(0x7E8, {0x41, 0x0C, 0x1A, 0xF8});
+    EXPECT_TRUE(ParseHeader(&answer, &header, &data));
+    EXPECT_EQ(header, 4u);
+    EXPECT_EQ(data, 4u);
+    PASSTHRU_MSG shortMsg = CanMessage(0x7E8, {});
+    shortMsg.DataSize = 3;
+    EXPECT_FALSE(ParseHeader(&shortMsg, &header, &data));
+    EXPECT_EQ(header, 0u);
 }
 
 }  // namespace

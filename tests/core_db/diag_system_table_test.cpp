@@ -56,14 +56,16 @@ TEST(DiagSystemTableTest, GenericObdFollowsTheMakersSystems) {
     EXPECT_EQ(index, 6u);
     EXPECT_EQ(std::string(row->pszName), "IDL_RES_MENUITEM_OBD");
     EXPECT_EQ(SystemIdFromDigit('9'), SYSTEM_ID_OBD);
-    // ISO 14230-4 fast initialisation first, then ISO 9141-2, both to the functional address.
+    // ISO 14230-4 fast initialisation first, then ISO 9141-2, both to the functional address,
+    // then ISO 15765-4 CAN.
     EXPECT_EQ(row->init[0].nKind, DIAG_INIT_OBD_FAST);
     EXPECT_EQ(row->init[1].nKind, DIAG_INIT_OBD_FIVE_BAUD);
+    EXPECT_EQ(row->init[2].nKind, DIAG_INIT_OBD_CAN);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(row->init[i].nTesterAddress, 0xF1);
         EXPECT_EQ(row->init[i].nEcuAddress, 0x33);
     }
-    EXPECT_EQ(row->init[2].nKind, DIAG_INIT_END);
+    EXPECT_EQ(row->init[3].nKind, DIAG_INIT_END);
     // P3min 55 ms (0.5 ms steps), as ISO 14230-4 and ISO 9141-2 ask.
     EXPECT_EQ(row->config[0].nParameter, 0x0Au);
     EXPECT_EQ(row->config[0].nValue, 110u);

@@ -155,6 +155,35 @@ public:
     std::vector<std::string>& Seen;
 };
 
+// The first answered transaction of a session starts the keep-alive: testerPresent for the maker's
+// systems, 01 00 for generic OBD-II on the K-line, nothing on CAN, where no session times out.
+TEST_F(BridgeTest, KeepAliveStartsOnTheKLineButNotForGenericObdOnCan) {
+    const struct {
+        std::uint32_t nSystem;
+        std::uint32_t nProtocol;
+        bool bKeptAlive;
+    } kCases[] = {{SYSTEM_ID_ENGINE, ISO14230, true},
+                  {SYSTEM_ID_OBD, ISO14230, true},
+                  {SYSTEM_ID_OBD, ISO9141, true},
+                  {SYSTEM_ID_OBD, ISO15765, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nProtocol);
+        bool started = false;
+        bridge.KeepAlive = [&started](const PASSTHRU_MSG* msg) { started = started || msg != nullptr; };
+        PT_CONNECT connect{c.nProtocol, 0};
+        bridge.Dispatch(WM_PT_CONNECT_DONE, &connect, 0);
+        bridge.SystemId = c.nSystem;
+        bridge.SetSessionActive(true);
+        PASSTHRU_MSG request{};
+        PASSTHRU_MSG response{};
+        PT_TRANSACTION transaction{0, 1, 1000, 1000, 0, &request, &response};
+        bridge.Dispatch(WM_PT_TRANSACT_DONE, &transaction, 0);
+        EXPECT_EQ(started, c.bKeptAlive);
+        bridge.SetSessionActive(false);
+        bridge.Dispatch(WM_PT_DISCONNECT_DONE, nullptr, 0);
+    }
+}
+
 TEST_F(BridgeTest, TheLampBlinksBeforeTheHandlerAndFollowsTheSessionAfterAFailure) {
     CLampState lamp;
     std::vector<std::string> seen;

@@ -3,8 +3,10 @@
 // diagnosis screens; elmsim's log shows what went over the K-line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -281,6 +283,73 @@ TEST_F(ElmE2E, APortTypedOnTheInterfacePageIsTestedAndSaved) {
                   ERR_DEVICE_NOT_CONNECTED, "No ELM327 adapter answers at 127.0.0.1:9.")}))
         << r.Output;
     EXPECT_TRUE(r.Has(testevent::DeviceSetupSaved("127.0.0.1:9", "38400 bps", 0))) << r.Output;
+}
+
+// The single-frame CAN answers of `ecu` in elmsim's log whose data begin with `prefix`.
+std::vector<std::vector<std::uint8_t>> CanAnswers(const ElmRun& r, const std::string& ecu,
+                                                  const std::vector<std::uint8_t>& prefix) {
+    std::vector<std::vector<std::uint8_t>> out;
+    const std::string tag = "CAN< " + ecu + " ";
+    for (const std::string& line : r.AdapterLog) {
+        const std::size_t at = line.find(tag);
+        if (at == std::string::npos) continue;
+        std::istringstream in(line.substr(at + tag.size()));
+        std::vector<std::uint8_t> frame;
+        for (std::string hex; in >> hex;)
+            frame.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
+        if (frame.empty() || frame[0] > 7 || frame[0] + 1u > frame.size()) continue;  // a single frame
+        std::vector<std::uint8_t> data(frame.begin() + 1, frame.begin() + 1 + frame[0]);
+        if (data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin()))
+            out.push_back(data);
+    }
+    return out;
+}
+
+// Generic OBD-II on the MIL test vehicle with both K-line forms unanswered: the fast initialisation
+// silent, the ISO 9141-2 ECUs silent to their first supported-PID requests; CAN is found next.
+TEST_F(ElmE2E, GenericObdFoundOnCanWithLiveDataCodesClearAndVin) {
+    const std::string fixtures = e2e::SourceDir() + "/tests/fixtures/vehicles/";
+    const std::string kMilList =
+        "dtc list [Stored (3)] P0301 (7E8) P0420 (7E8) P0700 (7E9) [Pending (2)] P0171 (7E8) P0750 (7E9) "
+        "[Permanent (3)] P0301 (7E8) P0420 (7E8) P0700 (7E9)";
+    const std::string kClearedList =
+        "dtc list [Stored (none)] [Pending (none)] [Permanent (3)] P0301 (7E8) P0420 (7E8) P0700 (7E9)";
+    const std::string actions =
+        // The walk passes the maker's five systems before generic OBD-II's three entries.
+        Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" + Await(testevent::InitProgress(3)) +
+        ";" + Await(testevent::InitProgress(5)) + ";" + Await(testevent::InitProgress(7)) +
+        ";click:Generic OBD-II;" + Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+        ";awaitdialog;dialog-ok;" + Await(testevent::FrameNumber("WKTDEM0ENG1N00042")) + ";click:Data list;" +
+        Await(testevent::kDataListOpened) + ";" + Await(testevent::DataListSample(5)) +
+        ";settle;shot:" + Artifact("obd_can_datalist.png") + ";key:F12;settle;click:DTC;" +
+        Await(testevent::kDtcList) + ";settle;shot:" + Artifact("obd_can_dtc.png") + ";key:F2;" +
+        Await(testevent::kClearDtcReply) + ";await:" + kClearedList + ";key:F12;settle;close";
+    const ElmRun r = Run(actions, "--vehicle " + fixtures + "obd-mil.vehicle --ecu-rule 81,silence,count=0 " +
+                                      "--fault garbled,1,count=4,data --fault garbled,6,count=4,data");
+    ExpectClean(r);
+    // No error for the K-line forms left behind: the clear's two boxes are the only ones.
+    EXPECT_EQ(r.Starting("message box: "),
+              (std::vector<std::string>{"message box: Clear all diagnostic trouble codes of this ECU?",
+                                        "message box: The diagnostic trouble codes were cleared."}))
+        << r.Output;
+    // Both K-line forms were tried before CAN.
+    const int fiveBaud = r.Adapter("KLINE> 5-baud address 33");
+    ASSERT_GE(fiveBaud, 0);
+    EXPECT_GT(r.Adapter("CAN> 7DF 02 01 00", fiveBaud), fiveBaud);
+    // The supported PIDs of both ECUs decide the items, as on the K-line.
+    EXPECT_TRUE(r.Has(testevent::DataListOpened(32))) << r.Output;
+    // Every sampled raw value is one the engine sent for its PID.
+    ASSERT_GE(e2e::DataListSamples(r).size(), 5u) << r.Output;
+    const e2e::OBD_SAMPLE_CHECK check = e2e::CheckObdSamples(r, [&r](std::uint8_t pid) {
+        return CanAnswers(r, "7E8", {0x41, pid});
+    });
+    EXPECT_GT(check.nChecked, 0u) << r.Output;
+    EXPECT_EQ(check.unsent, std::vector<std::string>{});
+    const std::vector<std::string> lists = r.Starting(testevent::kDtcList);
+    ASSERT_GE(lists.size(), 2u) << r.Output;
+    EXPECT_EQ(lists.front(), kMilList);
+    EXPECT_EQ(lists.back(), kClearedList);
+    EXPECT_EQ(r.CountAdapter("CAN> 7DF 01 04"), 1u) << "one clear request on the wire";
 }
 
 TEST_F(ElmE2E, OverTcpAPulledAdapterIsReconnectedByTheNextSession) {

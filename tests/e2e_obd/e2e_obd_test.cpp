@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <set>
 #include <sstream>
 
 #include "core/ui/test_events.h"
@@ -55,31 +53,12 @@ protected:
         // The PIDs the two ECUs' bitmaps name, as far as the module has items for them.
         EXPECT_TRUE(r.Has(testevent::DataListOpened(32))) << r.Output;
         // Every sampled raw value is one the ECUs sent for its PID.
-        const auto samples = e2e::DataListSamples(r);
-        ASSERT_GE(samples.size(), 5u) << r.Output;
-        const std::map<std::uint32_t, std::pair<std::uint8_t, std::size_t>> kItems = {
-            {0x10000C, {0x0C, 2}},  // engine speed
-            {0x10000D, {0x0D, 1}},  // vehicle speed
-            {0x100005, {0x05, 1}},  // coolant temperature
-        };
-        std::size_t checked = 0;
-        for (const auto& [id, place] : kItems) {
-            std::set<std::uint32_t> sent;
-            for (const auto& answer : e2e::LoggedAnswers(box_, {0x41, place.first})) {
-                if (answer.size() < 2 + place.second) continue;
-                std::uint32_t v = 0;
-                for (std::size_t i = 0; i < place.second; ++i) v = (v << 8) | answer[2 + i];
-                sent.insert(v);
-            }
-            for (const auto& sample : samples) {
-                const auto it = sample.find(id);
-                if (it == sample.end()) continue;
-                EXPECT_TRUE(sent.count(it->second))
-                    << std::hex << id << " " << it->second << " of " << sent.size();
-                ++checked;
-            }
-        }
-        EXPECT_GT(checked, 0u) << r.Output;
+        ASSERT_GE(e2e::DataListSamples(r).size(), 5u) << r.Output;
+        const e2e::OBD_SAMPLE_CHECK check = e2e::CheckObdSamples(r, [this](std::uint8_t pid) {
+            return e2e::LoggedAnswers(box_, {0x41, pid});
+        });
+        EXPECT_GT(check.nChecked, 0u) << r.Output;
+        EXPECT_EQ(check.unsent, std::vector<std::string>{});
         const auto lists = r.Starting(testevent::kDtcList);
         ASSERT_GE(lists.size(), 2u) << r.Output;
         EXPECT_EQ(lists.front(), kMilList);

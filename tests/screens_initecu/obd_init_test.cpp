@@ -3,6 +3,9 @@
 // its own protocol, and no session end where J1979 has none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
 #include "init_harness.h"
@@ -158,6 +161,79 @@ TEST(ObdInitTest, AnAnswerThatIsNoSupportedPidAnswerIdentifiesNothing) {
         EXPECT_FALSE(CEcuInitCommon::ObdIdentFromResponse(msg, ident));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(ident), 16), std::string(16, '\0'));
     }
+}
+
+std::vector<std::uint8_t> CanAnswer(std::uint16_t id, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> bytes = {0x00, 0x00, static_cast<std::uint8_t>(id >> 8),
+                                       static_cast<std::uint8_t>(id & 0xFF)};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+// Both K-line forms unanswered: the fast initialisation refused, the five-baud ECU silent.
+void FailBothKLineForms(Harness& h) {
+    h.comm.fake.PushAnswer(ObdEcu(0x10, {0x7F, 0x81, 0x11}));
+    ASSERT_TRUE(h.logic.Open(SYSTEM_ID_OBD));
+    h.Pump();
+    h.FireTimer(8);
+    h.Pump();
+    h.Pump();
+    ASSERT_TRUE(h.timerRunning);
+}
+
+TEST(ObdInitTest, CanAfterBothKLineFormsWhereTheLibraryListsIt) {
+    Harness h;
+    ASSERT_TRUE(h.comm.RegisterProtocols("ISO14230, ISO9141, ISO15765"));
+    h.comm.fake.SetChannelId(1);
+    FailBothKLineForms(h);
+    h.comm.fake.PushAnswer(CanAnswer(0x7E8, kSupported));
+    h.comm.fake.PushAnswer(CanAnswer(0x7E9, {0x41, 0x00, 0x80, 0x00, 0x00, 0x00}));
+    h.FireTimer(8);
+    h.Pump();
+    h.Pump();
+    const auto calls = h.Calls({"PassThruConnect", "PassThruWriteMsgs", "PassThruIoctl 1 0x2 "});
+    const auto can = std::find(calls.begin(), calls.end(), "PassThruConnect 6 0x0");
+    ASSERT_NE(can, calls.end());
+    // No K-line timings on CAN; the supported PIDs asked of every ECU at 0x7DF, no checksum.
+    ASSERT_GE(calls.end() - can, 2);
+    EXPECT_EQ(*(can + 1), "PassThruWriteMsgs 1 [00 00 07 DF 01 00] 1000");
+    EXPECT_EQ(h.Calls({"PassThruStartMsgFilter"}).size(), 8u);
+    EXPECT_EQ(h.bridge.GetProtocolId(), static_cast<unsigned long>(ISO15765));
+    EXPECT_TRUE(h.bridge.ObdSupportedPids.test(0x0C));
+    EXPECT_TRUE(h.bridge.ObdSupportedPids.test(0x01));
+    EXPECT_EQ(Opened(h), std::string("GENERIC-OBD-II\0\0", 16));
+    EXPECT_TRUE(h.Saw("open ecu"));
+    EXPECT_FALSE(std::any_of(h.events.begin(), h.events.end(),
+                             [](const std::string& e) { return e.rfind("error", 0) == 0; }));
+}
+
+TEST(ObdInitTest, ALibraryWithoutCanLeavesItOutAndShowsTheKLineFailure) {
+    Harness h;  // registered with ISO14230 and ISO9141
+    h.comm.fake.SetChannelId(1);
+    FailBothKLineForms(h);
+    // CAN is left out at once: the second pass's fast initialisation follows, then ISO 9141-2,
+    // then CAN is left out again and the walk ends.
+    h.FireTimer(8);
+    h.Pump();
+    EXPECT_EQ(h.Calls({"PassThruIoctl 1 0x5 "}).size(), 2u);
+    for (int attempt = 0; attempt < 2 && h.timerRunning; ++attempt) {
+        h.FireTimer(8);
+        h.Pump();
+        h.Pump();
+    }
+    EXPECT_TRUE(h.Calls({"PassThruConnect 6", "PassThruStartMsgFilter"}).empty());
+    EXPECT_EQ(h.Calls({"PassThruIoctl 1 0x5 "}).size(), 2u);
+    EXPECT_EQ(h.Calls({"PassThruIoctl 1 0x4 "}).size(), 2u);
+    EXPECT_FALSE(h.timerRunning);
+    EXPECT_FALSE(h.Saw("open ecu"));
+    // The error shown is the silent ECU's, not the missing protocol's.
+    std::vector<std::string> errors;
+    for (const std::string& e : h.events)
+        if (e.rfind("error", 0) == 0) errors.push_back(e);
+    ASSERT_EQ(errors.size(), 1u);
+    char invalidProtocol[32];
+    std::snprintf(invalidProtocol, sizeof invalidProtocol, "error %X", ERR_INVALID_PROTOCOL_ID);
+    EXPECT_NE(errors[0], invalidProtocol);
 }
 
 TEST(ObdInitTest, LeavingSendsNoStopCommunication) {

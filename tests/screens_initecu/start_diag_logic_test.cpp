@@ -84,6 +84,31 @@ TEST(StartDiagLogicTest, NoEcuAnswers) {
     EXPECT_FALSE(h.bridge.IsConnected());
 }
 
+// Generic OBD-II alone, both K-line forms unanswered: CAN is tried where the library lists it and
+// left out, without an error of its own, where it does not.
+TEST(StartDiagLogicTest, GenericObdWalkEndsOnCanOrWithoutIt) {
+    for (const bool listsCan : {true, false}) {
+        SCOPED_TRACE(listsCan ? "ISO15765 listed" : "K-line only");
+        Harness h;
+        if (listsCan) {
+            ASSERT_TRUE(h.comm.RegisterProtocols("ISO14230, ISO9141, ISO15765"));
+        }
+        h.modules = {SYSTEM_ID_OBD};
+        // Every read gets the engine's CAN answer: no K-line answer at all, a supported-PID answer on CAN.
+        if (listsCan) {
+            h.comm.fake.SetIdleAnswer({0x00, 0x00, 0x07, 0xE8, 0x41, 0x00, 0xBE, 0x1F, 0xA8, 0x13});
+        }
+        h.logic.Open();
+        EXPECT_EQ(h.progressRange, 3);
+        Walk(h);
+        EXPECT_EQ(h.Calls({"PassThruConnect 6"}).size(), listsCan ? 1u : 0u);
+        EXPECT_EQ(h.logic.IsFound(), listsCan);
+        EXPECT_EQ(h.events.back(), listsCan ? "change 2/0" : "change 0/0");
+        EXPECT_EQ(h.Saw("error C0100000"), !listsCan);
+        EXPECT_FALSE(h.Saw("error 3"));
+    }
+}
+
 TEST(StartDiagLogicTest, CancelDuringTheIdentificationStopsAndDisconnectsBeforeClosing) {
     Harness h;
     h.comm.fake.PushAnswer(EngineAnswer({0xC1, 0xEF, 0x8F}));

@@ -89,6 +89,15 @@ public:
         fake.Reset();
     }
 
+    // The library registered again with another ProtocolsSupported and opened anew.
+    bool RegisterProtocols(const std::string& protocols) {
+        keys = CJ2534FakeDriver::Register(temp.Store(), CJ2534FakeDriver::LibraryPath(), "FakeVendor", "FakeBox",
+                                          protocols);
+        opened = Run(WM_PT_OPEN, &open) == 0;
+        fake.Reset();
+        return opened;
+    }
+
     // Posts one request and waits for its reply, which must answer it; returns the result.
     std::uint32_t Run(std::uint32_t message, void* request) {
         if (!thread->Post(message, request)) return 0xDEADBEEF;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/ui/test_events.h"
@@ -153,6 +154,39 @@ QuentaRun RunDemoScript(const std::string& actions, const std::map<std::string, 
     if (!scriptOptions.empty()) command += " " + scriptOptions;
     command += " " + Quote(QUENTA_BUILD_DIR);
     return RunHooked(command, actions, env, errPath, seconds);
+}
+
+OBD_SAMPLE_CHECK CheckObdSamples(
+    const QuentaRun& run,
+    const std::function<std::vector<std::vector<std::uint8_t>>(std::uint8_t)>& answers) {
+    struct Item {
+        std::uint32_t nId;
+        std::uint8_t nPid;
+        std::size_t nBytes;
+    };
+    static constexpr Item kItems[] = {{0x10000C, 0x0C, 2}, {0x10000D, 0x0D, 1}, {0x100005, 0x05, 1}};
+    OBD_SAMPLE_CHECK check;
+    const auto samples = DataListSamples(run);
+    for (const Item& item : kItems) {
+        std::set<std::uint32_t> sent;
+        for (const auto& answer : answers(item.nPid)) {
+            if (answer.size() < 2 + item.nBytes) continue;
+            std::uint32_t v = 0;
+            for (std::size_t i = 0; i < item.nBytes; ++i) v = (v << 8) | answer[2 + i];
+            sent.insert(v);
+        }
+        for (const auto& sample : samples) {
+            const auto it = sample.find(item.nId);
+            if (it == sample.end()) continue;
+            ++check.nChecked;
+            if (sent.count(it->second) == 0) {
+                std::ostringstream text;
+                text << std::hex << item.nId << ' ' << it->second;
+                check.unsent.push_back(text.str());
+            }
+        }
+    }
+    return check;
 }
 
 std::string ToEngineDataList() {

@@ -5,6 +5,7 @@
 #define QUENTA_TESTS_SUPPORT_QUENTA_RUN_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +50,16 @@ QuentaRun RunDemoScript(const std::string& actions, const std::map<std::string, 
 
 // The raw channel values (item id -> raw value) of every "datalist sample" event, in order.
 std::vector<std::map<std::uint32_t, std::uint32_t>> DataListSamples(const QuentaRun& run);
+
+// The generic OBD-II samples of engine speed (PID 0x0C), vehicle speed (0x0D) and coolant
+// temperature (0x05) held against what the ECUs sent: `answers(pid)` gives the 0x41 answers for a
+// PID (service byte first). Counts the values checked and names those no answer carried.
+struct OBD_SAMPLE_CHECK {
+    std::size_t nChecked = 0;
+    std::vector<std::string> unsent;  // "<item id> <raw value>", hexadecimal
+};
+OBD_SAMPLE_CHECK CheckObdSamples(
+    const QuentaRun& run, const std::function<std::vector<std::vector<std::uint8_t>>(std::uint8_t)>& answers);
 
 // Actions from the main menu to the engine's data list.
 std::string ToEngineDataList();

@@ -35,6 +35,7 @@ struct FakeState {
     bool Logging = true;
     bool AutoAnswer = false;
     unsigned long ChannelId = 1;
+    unsigned long Protocol = ISO14230;  // of the last connect; the read messages carry it
     unsigned char KeyBytes[2] = {0x8F, 0xE9};
     unsigned ReadDelayMs = 0;
     unsigned long Calls = 0;
@@ -106,6 +107,7 @@ FAKE_EXPORT void FakeJ2534_Reset() {
     s.Logging = true;
     s.AutoAnswer = false;
     s.ChannelId = 1;
+    s.Protocol = ISO14230;
     s.KeyBytes[0] = 0x8F;
     s.KeyBytes[1] = 0xE9;
     s.ReadDelayMs = 0;
@@ -202,6 +204,7 @@ FAKE_EXPORT long PassThruConnect(unsigned long ProtocolID, unsigned long Flags, 
     std::lock_guard<std::mutex> lock(s.Mutex);
     Record(s, "PassThruConnect " + Num(ProtocolID) + " " + Num(Flags, true));
     const long status = NextResult(s, "PassThruConnect");
+    if (status == STATUS_NOERROR) s.Protocol = ProtocolID;
     if (status == STATUS_NOERROR && pChannelID != nullptr) *pChannelID = s.ChannelId;
     return status;
 }
@@ -232,7 +235,7 @@ FAKE_EXPORT long PassThruReadMsgs(unsigned long ChannelID, PASSTHRU_MSG* pMsg, u
     }
     *pNumMsgs = read.NumMsgs;
     if (read.NumMsgs != 0) {
-        pMsg->ProtocolID = ISO14230;
+        pMsg->ProtocolID = s.Protocol;
         pMsg->RxStatus = read.RxStatus;
         pMsg->TxFlags = 0;
         pMsg->Timestamp = 0;
@@ -280,11 +283,16 @@ FAKE_EXPORT long PassThruStopPeriodicMsg(unsigned long ChannelID, unsigned long 
     return NextResult(s, "PassThruStopPeriodicMsg");
 }
 
-FAKE_EXPORT long PassThruStartMsgFilter(unsigned long ChannelID, unsigned long FilterType, PASSTHRU_MSG*,
-                                        PASSTHRU_MSG*, PASSTHRU_MSG*, unsigned long* pFilterID) {
+FAKE_EXPORT long PassThruStartMsgFilter(unsigned long ChannelID, unsigned long FilterType,
+                                        PASSTHRU_MSG* pMask, PASSTHRU_MSG* pPattern, PASSTHRU_MSG* pFlow,
+                                        unsigned long* pFilterID) {
     FakeState& s = State();
     std::lock_guard<std::mutex> lock(s.Mutex);
-    Record(s, "PassThruStartMsgFilter " + Num(ChannelID) + " " + Num(FilterType));
+    std::string filter = "PassThruStartMsgFilter " + Num(ChannelID) + " " + Num(FilterType);
+    for (const PASSTHRU_MSG* m : {pMask, pPattern, pFlow}) {
+        if (m != nullptr && m->DataSize <= PASSTHRU_MSG_DATA_SIZE) filter += " " + Hex(m->Data, m->DataSize);
+    }
+    Record(s, filter);
     if (pFilterID != nullptr) *pFilterID = 1;
     return NextResult(s, "PassThruStartMsgFilter");
 }

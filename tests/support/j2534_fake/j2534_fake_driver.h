@@ -95,14 +95,15 @@ public:
     static std::pair<std::string, std::string> Register(platform::CSettingsStore& store,
                                                         const std::string& library,
                                                         const std::string& vendor = "FakeVendor",
-                                                        const std::string& device = "FakeBox") {
+                                                        const std::string& device = "FakeBox",
+                                                        const std::string& protocols = "ISO14230, ISO9141") {
         const std::string vendorKey = std::string("SOFTWARE\\KTW\\Quenta\\PassThruDevice\\") + vendor;
         const std::string deviceKey = vendorKey + "\\Devices\\" + device;
         store.SetU32(vendorKey, "Id", 0x4B54);
         store.SetString(vendorKey, "Name", "Fake Vendor");
         store.SetU32(deviceKey, "DeviceId", 1);
         store.SetString(deviceKey, "Name", "Fake Box");
-        store.SetString(deviceKey, "ProtocolsSupported", "ISO14230, ISO9141");
+        store.SetString(deviceKey, "ProtocolsSupported", protocols);
         store.SetString(deviceKey, "ConfigApplication", "");
         store.SetString(deviceKey, "FunctionLibrary", library);
         return {vendorKey, deviceKey};
