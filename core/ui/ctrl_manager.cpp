@@ -89,6 +89,7 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     sizer->Add(FuncKeyBar, 0, wxEXPAND);
     sizer->Add(this, 1, wxEXPAND);
     frame->SetSizer(sizer);
+    frame->SetMinClientSize(sizer->GetMinSize());
     frame->Layout();
 
     TranslateMenu(frame);
