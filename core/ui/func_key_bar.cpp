@@ -47,7 +47,8 @@ void CFuncKeyButton::OnSize(wxSizeEvent& event) {
 
 CFuncKeyBar::CFuncKeyBar(wxWindow* parent) : wxPanel(parent, ID_FUNCKEY_BAR) {
     for (int i = 0; i < 12; ++i) {
-        Buttons[i] = new CFuncKeyButton(this, ID_FUNCKEY_F1_CMD + i, wxSize(kButtonWidth, kButtonHeight));
+        // No size yet: a size given here would also become the key's least width.
+        Buttons[i] = new CFuncKeyButton(this, ID_FUNCKEY_F1_CMD + i, wxDefaultSize);
         Buttons[i]->Disable();
     }
     // Still without a caption: the best width is the frame and padding alone.

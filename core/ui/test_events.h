@@ -540,10 +540,11 @@ inline constexpr char kNoLamp[] = "no lamp";
 inline constexpr char kKeys[] = "keys";
 // Followed by "|<caption>" per function key.
 inline constexpr char kCaptions[] = "captions";
-// "key <n> <x> <width> in <bar width>": where a function key lies in its bar.
-inline std::string KeyRect(int key, int x, int width, int barWidth) {
-    return "key " + std::to_string(key) + ' ' + std::to_string(x) + ' ' + std::to_string(width) + " in " +
-           std::to_string(barWidth);
+// "key <n> <x> <y> <width> <height> in <bar width> <bar height>": where a function key lies in its bar.
+inline std::string KeyRect(int key, int x, int y, int width, int height, int barWidth, int barHeight) {
+    return "key " + std::to_string(key) + ' ' + std::to_string(x) + ' ' + std::to_string(y) + ' ' +
+           std::to_string(width) + ' ' + std::to_string(height) + " in " + std::to_string(barWidth) + ' ' +
+           std::to_string(barHeight);
 }
 inline std::string FrameSize(int width, int height) {
     return "frame size " + std::to_string(width) + ' ' + std::to_string(height);

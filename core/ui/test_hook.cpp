@@ -573,7 +573,10 @@ int ReportKeyRects(const Script& script, const std::string&) {
         const wxWindow* b = wxWindow::FindWindowById(ID_FUNCKEY_F1_CMD + i, script.frame);
         if (!b) continue;
         const wxRect r = b->GetRect();
-        Report(testevent::KeyRect(i + 1, r.x, r.width, bar->GetClientSize().x));
+        // The part of the bar inside the frame's client area.
+        wxSize inside = bar->GetClientSize();
+        inside.y = std::min(inside.y, script.frame->GetClientSize().y - bar->GetPosition().y);
+        Report(testevent::KeyRect(i + 1, r.x, r.y, r.width, r.height, inside.x, inside.y));
     }
     return kDefaultDelay;
 }

@@ -416,14 +416,19 @@ TEST_F(UiTest, EveryFunctionKeyLiesWholeInsideTheBarAtEverySize) {
     std::istringstream lines(r.output);
     int reported = 0;
     for (std::string line; std::getline(lines, line);) {
-        int key = 0, x = 0, width = 0, bar = 0;
-        if (std::sscanf(line.c_str(), "quenta: key %d %d %d in %d", &key, &x, &width, &bar) != 4) continue;
+        int key = 0, x = 0, y = 0, width = 0, height = 0, bar = 0, barHeight = 0;
+        if (std::sscanf(line.c_str(), "quenta: key %d %d %d %d %d in %d %d", &key, &x, &y, &width, &height,
+                        &bar, &barHeight) != 7)
+            continue;
         ++reported;
         const int round = std::min<int>((reported - 1) / 12, static_cast<int>(std::size(kSizes)) - 1);
         SCOPED_TRACE(std::string("size ") + (*kSizes[round] ? kSizes[round] : "first start"));
         EXPECT_GE(x, 0) << line;
         EXPECT_GT(width, 8) << line;
         EXPECT_LE(x + width, bar) << line;
+        EXPECT_GE(y, 0) << line;
+        EXPECT_GT(height, 8) << line;
+        EXPECT_LE(y + height, barHeight) << line;
     }
     EXPECT_EQ(reported, 12 * static_cast<int>(std::size(kSizes))) << r.output;
 }
