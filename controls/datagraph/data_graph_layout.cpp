@@ -17,12 +17,25 @@ std::int32_t CDataGraphModel::MinColumnWidth(int column) const {
         case 0:
             return 10 * m_nAvgCharWidth;
         case 1:
-            return 5 * m_nAvgCharWidth;
+            // Range set-up puts an edit and its spin button in this column.
+            return std::max(5 * m_nAvgCharWidth,
+                            RangeEditWidth() + std::max(2 * m_nAvgCharWidth, m_nMinSpinWidth));
         case 2:
             return 200;
         default:
             return 0;
     }
+}
+
+std::int32_t CDataGraphModel::RangeEditWidth() const {
+    std::int32_t width = 0;
+    for (const CGraphItem& item : m_Items) {
+        if (item.IsState()) continue;
+        const CValueFormat& f = item.Format;
+        for (std::uint32_t raw : {f.Lowest, f.Highest, f.Bottom, f.Top})
+            width = std::max(width, m_pHost->EditWidthFor(ValueText(item.Id, raw)));
+    }
+    return width;
 }
 
 std::int32_t CDataGraphModel::ColumnExtra(int column) const {

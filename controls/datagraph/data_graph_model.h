@@ -61,6 +61,8 @@ public:
     virtual void ShowContextMenu(int, int, bool, bool) {}
     // The control or one of its children has the focus.
     virtual bool HasFocus() { return false; }
+    // The width a range edit needs to show `text` whole (0 when unknown).
+    virtual std::int32_t EditWidthFor(const std::string&) { return 0; }
 };
 
 struct DG_EDIT : DG_CHILD {
@@ -108,6 +110,8 @@ public:
     std::uint32_t GetWidth(int* width) const;
     std::uint32_t Measure(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages);
     std::uint32_t DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages);
+    // The table's printed column widths: each holds its title and widest text in the canvas's font.
+    std::vector<std::int32_t> PrintedColumnWidths(IGraphCanvas& dc) const;
     // The first shown row of each printed page, as Measure and DrawToDC lay them out.
     std::vector<int> PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) const;
 
@@ -174,6 +178,8 @@ public:
     std::int32_t MinPaneHeight() const;
     const std::vector<CGraphColumn>& CurrentColumns() const;
     std::int32_t MinColumnWidth(int column) const;
+    // The widest range edit any item's limits need.
+    std::int32_t RangeEditWidth() const;
     std::int32_t ColumnExtra(int column) const;
     bool HasGraphColumns() const { return !m_GraphColumns.empty(); }
     bool ShowsMinMax() const { return m_bShowMinMax; }

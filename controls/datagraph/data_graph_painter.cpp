@@ -53,6 +53,28 @@ ItemTexts AskTexts(IDataGraphSink* sink, std::uint32_t id, std::uint32_t raw) {
     return t;
 }
 
+// The texts of an item's current value (none when it has no value).
+ItemTexts CurrentTexts(IDataGraphSink* sink, std::uint32_t id) {
+    std::uint32_t raw = 0;
+    CSampleCursor* set = sink ? sink->GetCurrentDataSet() : nullptr;
+    bool have = false;
+    if (set != nullptr)
+        have = set->GetValue(id, &raw) == 0;
+    else if (sink != nullptr)
+        have = sink->GetSampleValue(-1, id, &raw) == 0;
+    return have ? AskTexts(sink, id, raw) : ItemTexts{};
+}
+
+// What a table cell of `content` shows for the item.
+std::string CellText(std::uint32_t content, const CGraphItem& item, const ItemTexts& texts) {
+    if (content & COLUMN_CONTENT_NAME) return item.Name;
+    if (!texts.ok) return {};
+    if (content & COLUMN_CONTENT_VALUE) return texts.value;
+    if (content & COLUMN_CONTENT_UNIT) return texts.unit;
+    if (content & COLUMN_CONTENT_STATE) return texts.states[(content >> 8) & 0x1F];
+    return {};
+}
+
 int IconOf(const CGraphItem& item, std::uint32_t level) {
     if (item.Flags & GRAPH_FLAG_TRIGGER) return 2;
     if (item.Flags & GRAPH_FLAG_CHECKED) return 3;
@@ -87,7 +109,11 @@ std::vector<std::pair<int, int>> PaginateRows(int rows, std::int64_t rowHeight, 
 
 CDataGraphPainter::CDataGraphPainter(CDataGraphModel& model, IGraphCanvas& canvas, const DG_METRICS& metrics,
                                      bool printing)
-    : m_Model(model), m_Canvas(canvas), m_Metrics(metrics), m_bPrinting(printing) {}
+    : m_Model(model),
+      m_Canvas(canvas),
+      m_Metrics(metrics),
+      m_bPrinting(printing),
+      m_Widths(model.HeaderWidths()) {}
 
 void CDataGraphPainter::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     m_Canvas.MoveTo(x0, y0);
@@ -131,7 +157,7 @@ void CDataGraphPainter::PaintWindow() {
     const std::int32_t bottom = DrawRows(first, end, left, body.top);
     if (m_Model.IsGraphView()) {
         std::int64_t width = 0;
-        for (std::int32_t w : m_Model.HeaderWidths()) width += w;
+        for (std::int32_t w : m_Widths) width += w;
         DrawTimeAxis({left, bottom, ClampCoord(left + width), bottom + m_Metrics.axisHeight});
     }
     m_Canvas.PopClip();
@@ -144,7 +170,7 @@ void CDataGraphPainter::PaintWindow() {
 
 std::int32_t CDataGraphPainter::DrawRows(int firstRow, int endRow, std::int32_t left, std::int32_t top) {
     std::int64_t width = 0;
-    for (std::int32_t w : m_Model.HeaderWidths()) width += w;
+    for (std::int32_t w : m_Widths) width += w;
     const CTRL_RECT clip = m_Canvas.GetClipBox();
     std::int32_t y = top;
     for (int row = firstRow; row < endRow; ++row) {
@@ -164,7 +190,7 @@ std::int32_t CDataGraphPainter::DrawRows(int firstRow, int endRow, std::int32_t 
 
 void CDataGraphPainter::DrawTableHeader(std::int32_t left, std::int32_t top) {
     const std::vector<CGraphColumn>& columns = m_Model.CurrentColumns();
-    const std::vector<std::int32_t>& widths = m_Model.HeaderWidths();
+    const std::vector<std::int32_t>& widths = m_Widths;
     const std::int32_t height = m_Metrics.textHeight + 4;
     std::int32_t x = left;
     for (std::size_t i = 0; i < columns.size() && i < widths.size(); ++i) {
@@ -184,7 +210,7 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
     IDataGraphSink* sink = m_Model.Sink();
     const auto [bg, fg] = RowColours(cursor, m_Model.HasFocus());
     m_Canvas.FillRect(row, bg);
-    const std::vector<std::int32_t>& widths = m_Model.HeaderWidths();
+    const std::vector<std::int32_t>& widths = m_Widths;
     const bool icon = (item.Flags & GRAPH_FLAG_NOICON) == 0;
     const std::int32_t w0 = widths.empty() ? 0 : widths[0];
     if (icon) {
@@ -194,15 +220,7 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
         if (w0 < DG_ICON_COLUMN)
             m_Canvas.FillRect({row.left + w0, row.top, row.left + DG_ICON_COLUMN, row.bottom}, bg);
     }
-    std::uint32_t raw = 0;
-    CSampleCursor* set = sink ? sink->GetCurrentDataSet() : nullptr;
-    bool have = false;
-    if (set != nullptr)
-        have = set->GetValue(item.Id, &raw) == 0;
-    else if (sink != nullptr)
-        have = sink->GetSampleValue(-1, item.Id, &raw) == 0;
-    ItemTexts texts;
-    if (have) texts = AskTexts(sink, item.Id, raw);
+    const ItemTexts texts = CurrentTexts(sink, item.Id);
     const std::vector<CGraphColumn>& columns = m_Model.CurrentColumns();
     const std::int32_t iconRight = row.left + (icon ? DG_ICON_COLUMN : 0);
     m_Canvas.SetTextColor(fg);
@@ -219,18 +237,7 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
             x = right;
             continue;
         }
-        const std::uint32_t content = columns[i].GetContent();
-        std::string text;
-        if (content & COLUMN_CONTENT_NAME)
-            text = item.Name;
-        else if (!texts.ok)
-            text.clear();
-        else if (content & COLUMN_CONTENT_VALUE)
-            text = texts.value;
-        else if (content & COLUMN_CONTENT_UNIT)
-            text = texts.unit;
-        else if (content & COLUMN_CONTENT_STATE)
-            text = texts.states[(content >> 8) & 0x1F];
+        const std::string text = CellText(columns[i].GetContent(), item, texts);
         if (!text.empty())
             m_Canvas.DrawText(text, cell, columns[i].GetTextFormat() | DT_VCENTER | DT_END_ELLIPSIS);
         Line(right - 1, row.top, right - 1, row.bottom);
@@ -243,7 +250,7 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
 void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT& row, bool firstOnPage) {
     const CGraphItem& item = m_Model.Items()[static_cast<std::size_t>(itemIndex)];
     const auto [bg, fg] = RowColours(cursor, m_Model.HasFocus());
-    const std::vector<std::int32_t>& widths = m_Model.HeaderWidths();
+    const std::vector<std::int32_t>& widths = m_Widths;
     const std::int32_t w0 = widths.size() > 0 ? widths[0] : 0;
     const std::int32_t w1 = widths.size() > 1 ? widths[1] : 0;
     const std::int32_t w2 = widths.size() > 2 ? widths[2] : 0;
@@ -514,7 +521,7 @@ void CDataGraphPainter::DrawTimeAxis(const CTRL_RECT& axis) {
     m_Canvas.FillRect(axis, kWindow);
     const CTimeRange* range = m_Model.CurrentRange();
     if (range == nullptr) return;
-    const std::vector<std::int32_t>& widths = m_Model.HeaderWidths();
+    const std::vector<std::int32_t>& widths = m_Widths;
     const std::int32_t w0 = widths.size() > 0 ? widths[0] : 0;
     const std::int32_t w1 = widths.size() > 1 ? widths[1] : 0;
     const std::int32_t w2 = widths.size() > 2 ? widths[2] : 0;
@@ -592,6 +599,36 @@ PrintPlan PlanPages(const CDataGraphModel& model, IGraphCanvas& dc, const CTRL_R
 }
 }  // namespace
 
+std::vector<std::int32_t> CDataGraphModel::PrintedColumnWidths(IGraphCanvas& dc) const {
+    // A printed table column is at least as wide as on the screen and as wide
+    // as its title and every shown row's text in the printer's font, so that
+    // nothing printed is cut.
+    const std::vector<CGraphColumn>& columns = CurrentColumns();
+    std::vector<std::int32_t> widths = m_HeaderWidths;
+    widths.resize(columns.size(), 0);
+    std::vector<ItemTexts> texts;
+    for (int row = 0; row < ShownCount(); ++row) {
+        const int index = RowToItem(row);
+        if (index >= 0) texts.push_back(CurrentTexts(m_pSink, m_Items[static_cast<std::size_t>(index)].Id));
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::int32_t need = dc.GetTextExtent(columns[i].GetTitle()).cx + 12;
+        std::size_t t = 0;
+        for (int row = 0; row < ShownCount(); ++row) {
+            const int index = RowToItem(row);
+            if (index < 0) continue;
+            const CGraphItem& item = m_Items[static_cast<std::size_t>(index)];
+            const std::string text = CellText(columns[i].GetContent(), item, texts[t++]);
+            // The first column also holds the icon unless the item has none.
+            const std::int32_t lead =
+                i == 0 ? ((item.Flags & GRAPH_FLAG_NOICON) == 0 ? DG_ICON_COLUMN : 0) + 8 : 12;
+            if (!text.empty()) need = std::max(need, dc.GetTextExtent(text).cx + lead);
+        }
+        widths[i] = std::max(widths[i], need);
+    }
+    return widths;
+}
+
 std::vector<int> CDataGraphModel::PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) const {
     std::vector<int> starts;
     for (const auto& [first, end] : PlanPages(*this, dc, pages).pages) starts.push_back(first);
@@ -612,6 +649,11 @@ std::uint32_t CDataGraphModel::DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, co
     const auto [firstRow, endRow] = plan.pages[state->currentPage - 1];
     const CTRL_RECT& page = pages[state->currentPage == 1 ? 0 : 1];
     CDataGraphPainter painter(*this, *dc, plan.metrics, true);
+    std::vector<std::int32_t> widths = m_HeaderWidths;
+    if (!IsGraphView()) {
+        widths = PrintedColumnWidths(*dc);
+        painter.SetColumnWidths(widths);
+    }
     std::int32_t top = page.top;
     if (!IsGraphView()) {
         painter.DrawTableHeader(page.left, top);
@@ -620,7 +662,7 @@ std::uint32_t CDataGraphModel::DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, co
     const std::int32_t bottom = painter.DrawRows(firstRow, endRow, page.left, top);
     if (IsGraphView()) {
         std::int64_t width = 0;
-        for (std::int32_t w : m_HeaderWidths) width += w;
+        for (std::int32_t w : widths) width += w;
         painter.DrawTimeAxis({page.left, bottom, static_cast<std::int32_t>(page.left + width),
                               bottom + plan.metrics.axisHeight});
     }

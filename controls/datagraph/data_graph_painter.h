@@ -35,6 +35,8 @@ class CDataGraphPainter {
 public:
     CDataGraphPainter(CDataGraphModel& model, IGraphCanvas& canvas, const DG_METRICS& metrics, bool printing);
 
+    // Column widths other than the header's (a printout's).
+    void SetColumnWidths(std::vector<std::int32_t> widths) { m_Widths = std::move(widths); }
     // The whole client area of the window.
     void PaintWindow();
     // Shown rows [firstRow, endRow) from `top`, with the row's left at `left`; returns the bottom.
@@ -63,6 +65,7 @@ private:
     IGraphCanvas& m_Canvas;
     DG_METRICS m_Metrics;
     bool m_bPrinting;
+    std::vector<std::int32_t> m_Widths;
 };
 
 #endif

@@ -24,6 +24,7 @@ public:
     void FocusChild(int id, bool selectAll);
     int FocusedChild() const;
     bool ContainsFocus() const;
+    std::int32_t EditWidthFor(const std::string& text) const;
 
 private:
     void RebuildHeader();
@@ -124,6 +125,10 @@ void CDataGraphWnd::ShowContextMenu(int x, int y, bool up, bool down) {
 
 bool CDataGraphWnd::HasFocus() {
     return m_pView && m_pView->ContainsFocus();
+}
+
+std::int32_t CDataGraphWnd::EditWidthFor(const std::string& text) {
+    return m_pView ? m_pView->EditWidthFor(text) : 0;
 }
 
 // ---- window ------------------------------------------------------------------
@@ -240,6 +245,13 @@ int CDataGraphView::FocusedChild() const {
     for (int n = 0; n < DG_RANGE_EDITS; ++n)
         if (focus == m_Edits[static_cast<std::size_t>(n)]) return DG_ID_EDIT_FIRST + n;
     return 0;
+}
+
+std::int32_t CDataGraphView::EditWidthFor(const std::string& text) const {
+    const CNumEdit* edit = m_Edits[0];
+    if (edit == nullptr) return 0;
+    // The edit's own font, frame and padding; a little room for the caret.
+    return edit->GetSizeFromTextSize(edit->GetTextExtent(wxString::FromUTF8(text)).x + 2).x;
 }
 
 bool CDataGraphView::ContainsFocus() const {

@@ -80,6 +80,7 @@ private:
     void RouteCursorBarCommand(std::uint32_t code) override;
     void ShowContextMenu(int x, int y, bool up, bool down) override;
     bool HasFocus() override;
+    std::int32_t EditWidthFor(const std::string& text) override;
 };
 
 #endif

@@ -20,7 +20,7 @@ wxString Text(const char* key) {
 
 }  // namespace
 
-void SizeColumnsToContent(wxListCtrl* list) {
+int SizeColumnsToContent(wxListCtrl* list) {
     // Room for the cell's own margins and the header's sort arrow space.
     const int pad = list->FromDIP(16);
     std::vector<int> widths(static_cast<std::size_t>(list->GetColumnCount()), 0);
@@ -38,7 +38,12 @@ void SizeColumnsToContent(wxListCtrl* list) {
             text.Replace("\r", "");
             for (const wxString& part : wxSplit(text, '\n', '\0')) w = std::max(w, list->GetTextExtent(part).x);
         }
-    for (int c = 0; c < list->GetColumnCount(); ++c) list->SetColumnWidth(c, widths[static_cast<std::size_t>(c)] + pad);
+    int total = 0;
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+        list->SetColumnWidth(c, widths[static_cast<std::size_t>(c)] + pad);
+        total += widths[static_cast<std::size_t>(c)] + pad;
+    }
+    return total;
 }
 
 CAboutDlg::CAboutDlg(wxWindow* parent, std::string vendorPath, std::string devicePath)

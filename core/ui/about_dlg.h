@@ -22,6 +22,6 @@ private:
 };
 
 // Sizes every column of a report list to the wider of its header and its contents.
-void SizeColumnsToContent(wxListCtrl* list);
+int SizeColumnsToContent(wxListCtrl* list);
 
 #endif

@@ -89,6 +89,11 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     sizer->Add(FuncKeyBar, 0, wxEXPAND);
     sizer->Add(this, 1, wxEXPAND);
     frame->SetSizer(sizer);
+    // Twelve whole keys and some room for the screen below them: the client
+    // size the window manager is told is taken before the menu and status
+    // bars have their heights, so the bar alone would be covered.
+    frame->SetMinClientSize(
+        wxSize(FuncKeyBar->GetMinSize().x, FuncKeyBar->GetMinSize().y + frame->FromDIP(200)));
     frame->Layout();
 
     TranslateMenu(frame);

@@ -12,13 +12,13 @@ CFuncKeyButton::CFuncKeyButton(wxWindow* parent, int id, const wxSize& size)
 void CFuncKeyButton::SetCaption(const wxString& caption) {
     Caption = caption;
     SetToolTip(caption.Left(80));
-    Fit();
+    Fit(GetClientSize().x);
 }
 
-void CFuncKeyButton::Fit() {
+void CFuncKeyButton::Fit(int width) {
     // A button without a size yet (its frame hidden, e.g. behind a print
     // preview) keeps the whole caption rather than an empty ellipsis.
-    if (GetClientSize().x <= 8) {
+    if (width <= 8) {
         wxString whole = Caption;
         whole.Replace("&", "&&");
         SetLabel(whole);
@@ -26,27 +26,36 @@ void CFuncKeyButton::Fit() {
     }
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    const int room = std::max(8, GetClientSize().x - 8);
+    const int room = std::max(8, width - 8);
     // No mnemonic processing: '&' is shown as it is.
     wxString shown = wxControl::Ellipsize(Caption, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
     shown.Replace("&", "&&");
     SetLabel(shown);
 }
 
+void CFuncKeyButton::SetWidth(int x, int y, int width, int height) {
+    // The toolkit never makes a button narrower than its label asks for:
+    // the label is shortened to the new width before the button shrinks.
+    Fit(width);
+    SetSize(x, y, width, height);
+}
+
 void CFuncKeyButton::OnSize(wxSizeEvent& event) {
-    Fit();
+    Fit(GetClientSize().x);
     event.Skip();
 }
 
 CFuncKeyBar::CFuncKeyBar(wxWindow* parent) : wxPanel(parent, ID_FUNCKEY_BAR) {
     for (int i = 0; i < 12; ++i) {
-        Buttons[i] = new CFuncKeyButton(this, ID_FUNCKEY_F1_CMD + i, wxSize(kButtonWidth, kButtonHeight));
+        // No size yet: a size given here would also become the key's least width.
+        Buttons[i] = new CFuncKeyButton(this, ID_FUNCKEY_F1_CMD + i, wxDefaultSize);
         Buttons[i]->Disable();
     }
     // Still without a caption: the best width is the frame and padding alone.
     m_nMinButtonWidth = std::max(m_nMinButtonWidth, Buttons[0]->GetBestSize().x);
     Place(kButtonWidth);
-    SetMinSize(wxSize(-1, kButtonHeight + 4));
+    // The frame is never narrower than twelve whole keys at their narrowest.
+    SetMinSize(wxSize(12 * m_nMinButtonWidth + 4 * kGroupGap, kButtonHeight + 4));
     Bind(wxEVT_BUTTON, &CFuncKeyBar::OnButton, this);
     Bind(wxEVT_SIZE, &CFuncKeyBar::OnSize, this);
 }
@@ -56,15 +65,14 @@ void CFuncKeyBar::Place(int buttonWidth) {
     int x = 0;
     for (int i = 0; i < 12; ++i) {
         if (i % 4 == 0) x += kGroupGap;
-        Buttons[i]->SetSize(x, 2, buttonWidth, kButtonHeight);
+        Buttons[i]->SetWidth(x, 2, buttonWidth, kButtonHeight);
         x += buttonWidth;
     }
 }
 
 void CFuncKeyBar::OnSize(wxSizeEvent& event) {
     const int width = (GetClientSize().x - 4 * kGroupGap) / 12;
-    // Below the toolkit's narrowest a key would be drawn wrongly: on a small
-    // frame the bar is cut at its right edge instead.
+    // Below the toolkit's narrowest a key would be drawn wrongly.
     Place(std::clamp(width, m_nMinButtonWidth, kButtonWidth));
     event.Skip();
 }

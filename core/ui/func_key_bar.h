@@ -14,9 +14,11 @@ public:
     CFuncKeyButton(wxWindow* parent, int id, const wxSize& size);
     void SetCaption(const wxString& caption);
     const wxString& GetCaption() const { return Caption; }
+    // Places the key and shortens its caption to the new width.
+    void SetWidth(int x, int y, int width, int height);
 
 private:
-    void Fit();
+    void Fit(int width);
     void OnSize(wxSizeEvent& event);
     wxString Caption;
 };

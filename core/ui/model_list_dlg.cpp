@@ -3,6 +3,8 @@
 #include <wx/artprov.h>
 #include <wx/display.h>
 
+#include <algorithm>
+
 #include "core/session/settings_keys.h"
 #include "core/text/dictionary.h"
 #include "core/ui/about_dlg.h"
@@ -58,6 +60,7 @@ CModelListDlg::CModelListDlg(wxWindow* parent)
     sizer->Add(StatusBar, 0, wxEXPAND);
     SetSizer(sizer);
     TemplateSize = GetSizer()->ComputeFittingWindowSize(this);
+    m_nTemplateListWidth = List->GetSize().x;
     // The smallest size still holds the OK button, its margins and the list's top edge.
     List->SetMinSize(wxSize(FromDIP(40), 0));
     SetMinSize(GetSizer()->ComputeFittingWindowSize(this));
@@ -67,8 +70,8 @@ void CModelListDlg::LoadCsv(const std::string& path, std::uint32_t codePage) {
     if (!LoadModelListCsv(path, codePage, Cells)) testhook::Report(testevent::ModelListNotRead(path));
 }
 
-void CModelListDlg::FillList() {
-    if (!List) return;
+int CModelListDlg::FillList() {
+    if (!List) return 0;
     List->ClearAll();
     // Every header field keeps its column, an empty title too, so the fields stay under their titles.
     for (const std::string& title : Cells.Columns) List->AppendColumn(wxString::FromUTF8(ModelListCellText(title)));
@@ -78,8 +81,9 @@ void CModelListDlg::FillList() {
         for (std::size_t c = 1; c < fields.size(); ++c)
             List->SetItem(row, static_cast<int>(c), wxString::FromUTF8(ModelListCellText(fields[c])));
     }
-    SizeColumnsToContent(List);
+    const int total = SizeColumnsToContent(List);
     testhook::Report(testevent::ModelListRows(Cells.Rows.size(), Cells.Columns.size()));
+    return total;
 }
 
 int CModelListDlg::ShowModal() {
@@ -87,15 +91,22 @@ int CModelListDlg::ShowModal() {
     const int display = wxDisplay::GetFromWindow(parent ? parent : this);
     const wxRect desktop = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
     const WindowBox parentBox = parent ? BoxOf(parent->GetScreenRect()) : WindowBox{};
-    const WindowBox placed =
-        PlaceModelListWindow(StoredSize("ModelListWndWidth"), StoredSize("ModelListWndHeight"),
-                             BoxOf(wxRect(GetPosition(), TemplateSize)), parent ? &parentBox : nullptr, BoxOf(desktop));
+    // The first opening is wide enough for every column (the desktop permitting): the
+    // columns, the list's frame and a vertical bar.
+    const int columns = FillList();
+    const int listFrame =
+        List->GetSize().x - List->GetClientSize().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, List);
+    wxSize templateSize = TemplateSize;
+    templateSize.x += std::max(0, columns + listFrame - m_nTemplateListWidth);
+    const WindowBox placed = PlaceModelListWindow(
+        StoredSize("ModelListWndWidth"), StoredSize("ModelListWndHeight"),
+        BoxOf(wxRect(GetPosition(), templateSize)), parent ? &parentBox : nullptr, BoxOf(desktop));
     SetSize(static_cast<int>(placed.x), static_cast<int>(placed.y), static_cast<int>(placed.width),
             static_cast<int>(placed.height));
     // Laid out once for the size it opens with.
     Layout();
-    FillList();
     testhook::Report(testevent::ModelListWindow(placed.width, placed.height, placed.x, placed.y));
+    testhook::Report(testevent::ModelListColumnsFit(columns, List->GetClientSize().x));
     return wxDialog::ShowModal();
 }
 

@@ -16,7 +16,8 @@ public:
     explicit CModelListDlg(wxWindow* parent);
     // A file that cannot be read leaves the table empty.
     void LoadCsv(const std::string& path, std::uint32_t codePage);
-    void FillList();
+    // The columns' total width.
+    int FillList();
     int ShowModal() override;
     // Stores the window's outer size before it closes.
     void EndModal(int code) override;
@@ -26,6 +27,7 @@ private:
     ModelListTable Cells;
     wxStatusBar* StatusBar = nullptr;
     wxSize TemplateSize;
+    int m_nTemplateListWidth = 0;
 };
 
 #endif

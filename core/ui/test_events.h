@@ -276,6 +276,11 @@ inline constexpr char kModelListWindow[] = "model list window ";
 inline std::string ModelListWindow(long width, long height, long x, long y) {
     return detail::Placement(kModelListWindow, width, height, x, y);
 }
+// The columns' total width and the width the list shows them in.
+inline constexpr char kModelListColumns[] = "model list columns ";
+inline std::string ModelListColumnsFit(int columns, int shown) {
+    return kModelListColumns + std::to_string(columns) + " in " + std::to_string(shown);
+}
 inline constexpr char kModelListClosed[] = "model list closed ";
 inline std::string ModelListClosed(long width, long height) { return detail::Size(kModelListClosed, width, height); }
 inline constexpr char kManualNotFound[] = "manual not found";
@@ -553,6 +558,15 @@ inline constexpr char kNoLamp[] = "no lamp";
 inline constexpr char kKeys[] = "keys";
 // Followed by "|<caption>" per function key.
 inline constexpr char kCaptions[] = "captions";
+// "key <n> <x> <y> <width> <height> in <bar width> <bar height>": where a function key lies in its bar.
+inline std::string KeyRect(int key, int x, int y, int width, int height, int barWidth, int barHeight) {
+    return "key " + std::to_string(key) + ' ' + std::to_string(x) + ' ' + std::to_string(y) + ' ' +
+           std::to_string(width) + ' ' + std::to_string(height) + " in " + std::to_string(barWidth) + ' ' +
+           std::to_string(barHeight);
+}
+inline std::string FrameSize(int width, int height) {
+    return "frame size " + std::to_string(width) + ' ' + std::to_string(height);
+}
 inline std::string StatusBar(bool shown) { return shown ? "status bar shown" : "status bar missing"; }
 
 }  // namespace testevent

@@ -577,6 +577,37 @@ int ReportKeys(const Script& script, const std::string&) {
     return kDefaultDelay;
 }
 
+// Where each function key lies inside its bar, in the bar's own coordinates.
+int ReportKeyRects(const Script& script, const std::string&) {
+    const wxWindow* bar = wxWindow::FindWindowById(ID_FUNCKEY_BAR, script.frame);
+    if (!bar) return kDefaultDelay;
+    for (int i = 0; i < 12; ++i) {
+        const wxWindow* b = wxWindow::FindWindowById(ID_FUNCKEY_F1_CMD + i, script.frame);
+        if (!b) continue;
+        const wxRect r = b->GetRect();
+        // The part of the bar inside the frame's client area.
+        wxSize inside = bar->GetClientSize();
+        inside.y = std::min(inside.y, script.frame->GetClientSize().y - bar->GetPosition().y);
+        Report(testevent::KeyRect(i + 1, r.x, r.y, r.width, r.height, inside.x, inside.y));
+    }
+    return kDefaultDelay;
+}
+
+// "<width>,<height>": the frame resized as a window manager would; the frame's
+// own minimum holds. Reports the size it took.
+int FrameSize(const Script& script, const std::string& arg) {
+    int width = 0;
+    int height = 0;
+    if (std::sscanf(arg.c_str(), "%d,%d", &width, &height) == 2) {
+        const wxSize least = script.frame->GetMinSize();
+        script.frame->SetSize(std::max(width, least.x), std::max(height, least.y));
+        script.frame->Layout();
+    }
+    const wxSize size = script.frame->GetSize();
+    Report(testevent::FrameSize(size.x, size.y));
+    return kDefaultDelay;
+}
+
 // The actions by name; `takesArg` ones are written "name:<argument>", the
 // others alone. Anything else is skipped.
 struct ActionEntry {
@@ -621,6 +652,8 @@ constexpr ActionEntry kActions[] = {
     {"report-cpu", false, ReportCpu},
     {"report-lamp", false, ReportLamp},
     {"report-keys", false, ReportKeys},
+    {"report-key-rects", false, ReportKeyRects},
+    {"frame-size", true, FrameSize},
 };
 
 // Runs one action, then schedules the rest.

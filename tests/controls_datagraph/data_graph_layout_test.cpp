@@ -249,4 +249,23 @@ TEST(DataGraphRangeSetUp, EditsSpinsAndTheTimeRangeBoxArePlaced) {
     EXPECT_FALSE(f.Model.TimeRangeBox().visible);
 }
 
+// A range edit is sized from the widest limit its item can show, so a wide
+// value is never cut: the value column widens to hold the edit and its spin.
+TEST(DataGraphRangeSetUp, EditsAreAsWideAsTheWidestLimitText) {
+    GraphFixture f(800, 600);
+    f.Host.EditCharWidth = 9;
+    f.SetItems(
+        0, {NumericItem(1, "Code", 0, 0, 4000000000u, 0, 100), NumericItem(2, "Load", 0, 0, 100, 0, 100)});
+    ASSERT_EQ(f.Model.SetMode(DGM_GRAPH | DGM_RANGE | 2), 0u);
+    const std::int32_t widest = f.Host.EditWidthFor(f.Model.ValueText(1, 4000000000u));
+    for (int n = 0; n < 4; ++n) {
+        const DG_EDIT& edit = f.Model.Edit(n);
+        ASSERT_TRUE(edit.visible) << n;
+        EXPECT_GE(edit.rect.Width(), widest) << n;
+        EXPECT_GE(edit.rect.Width(), f.Host.EditWidthFor(edit.text)) << n;
+        // The spin button stays inside the value column.
+        EXPECT_EQ(f.Model.Spin(n).rect.right, f.Model.HeaderWidths()[0] + f.Model.HeaderWidths()[1]) << n;
+    }
+}
+
 }  // namespace

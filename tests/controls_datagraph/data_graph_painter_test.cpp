@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "controls/datagraph/recording_graph_canvas.h"
 #include "tests/controls_datagraph/graph_test_support.h"
@@ -391,6 +392,34 @@ TEST(Printing, MeasureAndDrawPagesOfTheTable) {
     state.currentPage = 1;
     f.Model.DrawToDC(&dc, &state, pages);
     EXPECT_EQ(state.continuePrinting, 1u);
+}
+
+// A printed cell is as wide as its text in the printer's font: a long value
+// or name is never cut, whatever the column's width on the screen.
+TEST(Printing, TableColumnsHoldTheirWidestTextWhole) {
+    GraphFixture f;
+    f.Sink.Values[1] = 4000000000u;
+    f.Sink.Values[2] = 7;
+    f.Sink.Decimals = 3;
+    f.SetItems(0, {NumericItem(1, "Open loop (driving, with a long name)", 0, 0, 100, 0, 100),
+                   NumericItem(2, "B", 0, 0, 100, 0, 100)});
+    const CTRL_RECT pages[2] = {{10, 10, 1500, 810}, {10, 10, 1500, 810}};
+    PRINT_STATE state{0, 0, 1, 1, 1, 0};
+    CRecordingGraphCanvas dc({0, 0, 2000, 1000});
+    ASSERT_EQ(f.Model.DrawToDC(&dc, &state, pages), 0u);
+    const Strings texts = dc.CallsStartingWith("DrawText ");
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& call : texts) {
+        const std::size_t open = call.find('\'');
+        const std::size_t close = call.rfind('\'');
+        const std::string text = call.substr(open + 1, close - open - 1);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_EQ(std::sscanf(call.c_str() + close + 1, " %d,%d,%d,%d", &left, &top, &right, &bottom), 4)
+            << call;
+        EXPECT_GE(right - left, dc.GetTextExtent(text).cx) << call;
+    }
+    EXPECT_EQ(Texts(dc.Calls()), (Strings{"Item", "Value", "Unit", "Open loop (driving, with a long name)",
+                                          "4000000000.000", "rpm", "B", "7.000", "rpm"}));
 }
 
 TEST(Printing, GraphPanesTallerThanThePageStillPrintOnePerPage) {

@@ -63,6 +63,11 @@ public:
     void RouteCursorBarCommand(std::uint32_t code) override;
     void ShowContextMenu(int x, int y, bool up, bool down) override;
     bool HasFocus() override { return Focus; }
+    // Edits measured as EditCharWidth per character and a 10-pixel frame (0: not measured).
+    std::int32_t EditWidthFor(const std::string& text) override {
+        return EditCharWidth == 0 ? 0 : EditCharWidth * static_cast<std::int32_t>(text.size()) + 10;
+    }
+    std::int32_t EditCharWidth = 0;
     std::vector<std::string> Log;
     std::vector<std::string> Take();
     bool Focus = false;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -397,3 +400,35 @@ TEST_F(UiTest, OptionsOfferTheRegisteredInterfacesWhenTheStoredOneIsGone) {
 }
 
 }  // namespace
+
+// Every function key lies whole inside its bar: at the first-start size, at
+// both workshop screen sizes and at the frame's minimum (a tiny size asked for).
+TEST_F(UiTest, EveryFunctionKeyLiesWholeInsideTheBarAtEverySize) {
+    RegisterFakeInterface();
+    const char* kSizes[] = {"", "1280,1024", "1920,1080", "1,1"};
+    std::string actions = Await(testevent::kMainMenuOpened) + ";settle";
+    for (const char* size : kSizes) {
+        if (*size) actions += std::string(";frame-size:") + size + ";settle";
+        actions += ";report-key-rects";
+    }
+    const RunResult r = Run(actions + ";close");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream lines(r.output);
+    int reported = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int key = 0, x = 0, y = 0, width = 0, height = 0, bar = 0, barHeight = 0;
+        if (std::sscanf(line.c_str(), "quenta: key %d %d %d %d %d in %d %d", &key, &x, &y, &width, &height,
+                        &bar, &barHeight) != 7)
+            continue;
+        ++reported;
+        const int round = std::min<int>((reported - 1) / 12, static_cast<int>(std::size(kSizes)) - 1);
+        SCOPED_TRACE(std::string("size ") + (*kSizes[round] ? kSizes[round] : "first start"));
+        EXPECT_GE(x, 0) << line;
+        EXPECT_GT(width, 8) << line;
+        EXPECT_LE(x + width, bar) << line;
+        EXPECT_GE(y, 0) << line;
+        EXPECT_GT(height, 8) << line;
+        EXPECT_LE(y + height, barHeight) << line;
+    }
+    EXPECT_EQ(reported, 12 * static_cast<int>(std::size(kSizes))) << r.output;
+}

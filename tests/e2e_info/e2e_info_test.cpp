@@ -95,6 +95,13 @@ TEST_F(E2eAboutTest, ModelListShowsTheShippedListAndKeepsItsSizeOnTheScreen) {
     // The shipped list: a quoted name with doubled quotes, quoted commas, a field over two lines,
     // and a last line without a line break.
     EXPECT_TRUE(r.Has("model list rows 4 columns 6")) << r.Output;
+    // The first opening shows every column whole, the last one too.
+    const std::vector<std::string> fit = r.Starting(testevent::kModelListColumns);
+    ASSERT_EQ(fit.size(), 1u) << r.Output;
+    int columns = 0, shown = 0;
+    ASSERT_EQ(std::sscanf(fit[0].c_str(), "model list columns %d in %d", &columns, &shown), 2) << fit[0];
+    EXPECT_GT(columns, 0) << fit[0];
+    EXPECT_LE(columns, shown) << fit[0];
     EXPECT_TRUE(r.Has("model list file " QUENTA_BUILD_DIR "/bin/Model/VMQ MODEL APPLICATION LIST_ENU.CSV"))
         << r.Output;
     EXPECT_TRUE(fs::exists(shot));
