@@ -1,14 +1,14 @@
 #include "controls/actuator_panel_wnd.h"
 
-#include <algorithm>
-
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
+#include <algorithm>
+
 #include "controls/dc_canvas.h"
 #include "core/items/item_text.h"
-#include "core/ui/command_ids.h"
+#include "core/session/command_ids.h"
 
 // ---- control object ----------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The house-style checks over the folders listed in scripts/style-folders.txt (or over the
-# folders named): clang-format, member names, the layers' error rules. Exits 1 when any fails.
+# The house-style checks: clang-format, the include order and every layer's error rule over the
+# whole tree, member names over the folders listed in scripts/style-folders.txt (or every check over
+# the folders named). Exits 1 when any fails.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -gt 0 ]; then
@@ -19,7 +20,18 @@ for f in "${folders[@]}"; do
     status=1
   fi
 done
-bash "$here/check-format.sh" "${folders[@]}" || status=1
+# Formatting and the include order hold for the whole tree; member names and error rules for the
+# folders listed.
+if [ $# -gt 0 ]; then
+  bash "$here/check-format.sh" "${folders[@]}" || status=1
+else
+  bash "$here/check-format.sh" || status=1
+  python3 "$here/check-includes.py" || status=1
+fi
 python3 "$here/check-members.py" "${folders[@]}" || status=1
-bash "$here/check-error-rules.sh" "${folders[@]}" || status=1
+if [ $# -gt 0 ]; then
+  bash "$here/check-error-rules.sh" "${folders[@]}" || status=1
+else
+  bash "$here/check-error-rules.sh" || status=1
+fi
 exit "$status"

@@ -11,9 +11,9 @@
 #include "controls/datagraph/wx_graph_canvas.h"
 #include "controls/dc_canvas.h"
 #include "controls/small_controls.h"
+#include "core/session/command_ids.h"
 #include "core/text/dictionary.h"
 #include "core/text/text_format.h"
-#include "core/ui/command_ids.h"
 
 class CDataGraphView : public CListControlView<CDataGraphView, CDataGraphWnd, CDataGraphModel> {
 public:
@@ -297,7 +297,7 @@ void CDataGraphView::OnKillFocus(wxFocusEvent& event) {
 
 void CDataGraphView::OnMenu(wxCommandEvent& event) {
     if (!m_pOwner || !Model().OnCommand(static_cast<std::uint32_t>(event.GetId()),
-                                     static_cast<std::uint32_t>(event.GetInt())))
+                                        static_cast<std::uint32_t>(event.GetInt())))
         event.Skip();
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/comm/pass_thru_requests.h"
 #include "core/files/file_session.h"
+#include "core/session/command_ids.h"
 #include "core/session/data_list_source.h"
 #include "core/session/form_base.h"
 #include "core/session/form_stack.h"
@@ -19,7 +20,6 @@
 #include "core/session/menu_source.h"
 #include "core/session/open_ecu.h"
 #include "core/session/session_bridge.h"
-#include "core/ui/command_ids.h"
 
 class CPassThruThread;
 class CFuncKeyBar;

@@ -14,8 +14,8 @@
 #include "core/files/data_file_manager.h"
 #include "core/files/frame_number_list.h"
 #include "core/files/settings_files.h"
+#include "core/session/command_ids.h"
 #include "core/text/dictionary.h"
-#include "core/ui/command_ids.h"
 #include "core/ui/ctrl_file_dialog.h"
 #include "core/ui/ctrl_load.h"
 #include "core/ui/ctrl_manager.h"
@@ -215,7 +215,8 @@ bool CCtrlManager::CompareDataFile(int set) {
 bool CCtrlManager::AskFrameNumber() {
     CFrameNumberHost host(*this, Frame);
     const bool ok = ::AskFrameNumber(host, SessionFrameNumber, Settings().FrameNo);
-    testhook::Report(ok ? testevent::FrameNumber(SessionFrameNumber) : std::string(testevent::kFrameNumberKept));
+    testhook::Report(ok ? testevent::FrameNumber(SessionFrameNumber)
+                        : std::string(testevent::kFrameNumberKept));
     return ok;
 }
 

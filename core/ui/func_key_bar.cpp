@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ui/command_ids.h"
+#include "core/session/command_ids.h"
 
 CFuncKeyButton::CFuncKeyButton(wxWindow* parent, int id, const wxSize& size)
     : wxButton(parent, id, wxEmptyString, wxDefaultPosition, size, wxBU_EXACTFIT) {

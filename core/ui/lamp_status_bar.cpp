@@ -2,7 +2,7 @@
 
 #include <wx/dcmemory.h>
 
-#include "core/ui/command_ids.h"
+#include "core/session/command_ids.h"
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
@@ -39,7 +39,8 @@ CLampStatusBar::CLampStatusBar(wxWindow* parent) : wxStatusBar(parent, ID_VIEW_S
 void CLampStatusBar::SetActive(bool active) {
     const bool was = Lamp.LampActive;
     Lamp.SetActive(active);
-    if (was != Lamp.LampActive) testhook::Report(Lamp.LampActive ? testevent::kLampActive : testevent::kLampIdle);
+    if (was != Lamp.LampActive)
+        testhook::Report(Lamp.LampActive ? testevent::kLampActive : testevent::kLampIdle);
     LampWindow->SetBitmap(Images[Lamp.LampImage]);
     LampWindow->Refresh(false);
 }

@@ -2,9 +2,9 @@
 
 #include <wx/display.h>
 
+#include "core/session/command_ids.h"
 #include "core/session/settings_keys.h"
 #include "core/text/dictionary.h"
-#include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/func_wnd.h"
 #include "core/ui/option_sheet.h"

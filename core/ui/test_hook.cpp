@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/ui/command_ids.h"
+#include "core/session/command_ids.h"
 #include "core/ui/func_wnd.h"
 #include "core/ui/lamp_status_bar.h"
 #include "core/ui/native_print.h"
@@ -32,7 +32,9 @@ bool Enabled() {
     return enabled;
 }
 
-const char* Setting(const char* name) { return Enabled() ? std::getenv(name) : nullptr; }
+const char* Setting(const char* name) {
+    return Enabled() ? std::getenv(name) : nullptr;
+}
 
 std::vector<std::string>& Reported() {
     static std::vector<std::string> lines;
@@ -292,7 +294,9 @@ int Click(const Script& script, const std::string& arg) {
 
 // Waiting.
 
-int Wait(const Script&, const std::string& arg) { return std::max(0, std::atoi(arg.c_str())); }
+int Wait(const Script&, const std::string& arg) {
+    return std::max(0, std::atoi(arg.c_str()));
+}
 
 // Waits (up to 30 s) until something was reported that starts with the text;
 // a fresh wait only counts reports after the one that the previous wait found.
@@ -365,8 +369,12 @@ int AwaitPrintDialog(const Script&, const std::string&) {
     return kDefaultDelay;
 }
 
-int Await(const Script&, const std::string& arg) { return AwaitReport(arg, false); }
-int AwaitNew(const Script&, const std::string& arg) { return AwaitReport(arg, true); }
+int Await(const Script&, const std::string& arg) {
+    return AwaitReport(arg, false);
+}
+int AwaitNew(const Script&, const std::string& arg) {
+    return AwaitReport(arg, true);
+}
 
 // Windows and dialogs.
 
@@ -440,8 +448,12 @@ int AnswerDialog(int button) {
     return kDefaultDelay;
 }
 
-int DialogOk(const Script&, const std::string&) { return AnswerDialog(wxID_OK); }
-int DialogCancel(const Script&, const std::string&) { return AnswerDialog(wxID_CANCEL); }
+int DialogOk(const Script&, const std::string&) {
+    return AnswerDialog(wxID_OK);
+}
+int DialogCancel(const Script&, const std::string&) {
+    return AnswerDialog(wxID_CANCEL);
+}
 
 int ListRow(const Script& script, const std::string& arg) {
     wxDialog* d = TopModalDialog();
@@ -527,7 +539,8 @@ int DialogShot(const Script&, const std::string& arg) {
 
 int ReportFocus(const Script&, const std::string&) {
     const wxWindow* focus = wxWindow::FindFocus();
-    Report(focus ? testevent::Focus(focus->GetId(), wxString(focus->GetClassInfo()->GetClassName()).utf8_string())
+    Report(focus ? testevent::Focus(focus->GetId(),
+                                    wxString(focus->GetClassInfo()->GetClassName()).utf8_string())
                  : std::string(testevent::kFocusNone));
     return kDefaultDelay;
 }

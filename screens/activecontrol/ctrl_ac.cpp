@@ -7,8 +7,8 @@
 #include "controls/create_control.h"
 #include "controls/win_names.h"
 #include "core/items/item_text.h"
+#include "core/session/command_ids.h"
 #include "core/text/text_format.h"
-#include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
 #include "core/ui/test_events.h"
@@ -272,7 +272,8 @@ bool CCtrlAc::AskExecute(const std::string& name) {
 }
 
 void CCtrlAc::ShowSucceeded(const std::string& name) {
-    ShowMessage(FormatText(ItemText("IDL_RES_DISP_SUCCEED_AC_CTRL"), "%s", {name}), win::MB_OK | win::MB_ICONINFORMATION);
+    ShowMessage(FormatText(ItemText("IDL_RES_DISP_SUCCEED_AC_CTRL"), "%s", {name}),
+                win::MB_OK | win::MB_ICONINFORMATION);
 }
 
 void CCtrlAc::ShowConditionMessage(const std::string& text) {

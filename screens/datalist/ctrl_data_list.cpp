@@ -9,9 +9,9 @@
 #include "controls/create_control.h"
 #include "controls/win_names.h"
 #include "core/items/item_text.h"
+#include "core/session/command_ids.h"
 #include "core/session/data_list_source.h"
 #include "core/text/text_format.h"
-#include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
 #include "core/ui/lamp_status_bar.h"
@@ -21,7 +21,6 @@
 #include "platform/archive.h"
 
 namespace {
-
 
 bool RegisterDataListScreen() {
     return RegisterFormFactory(FormClass::kDataList,
@@ -53,7 +52,8 @@ void ArmHookTrigger(CDataListLogic& logic) {
 // One display frame in milliseconds; 60 frames a second when the display does not say.
 int DisplayFrameMs(const wxWindow* window) {
     const int index = wxDisplay::GetFromWindow(window);
-    const int hz = index == wxNOT_FOUND ? 0 : wxDisplay(static_cast<unsigned>(index)).GetCurrentMode().GetRefresh();
+    const int hz =
+        index == wxNOT_FOUND ? 0 : wxDisplay(static_cast<unsigned>(index)).GetCurrentMode().GetRefresh();
     return 1000 / (hz > 0 ? std::min(hz, 1000) : 60);
 }
 
@@ -300,7 +300,8 @@ void CCtrlDataList::OnActivateForm(int reason) {
 
 bool CCtrlDataList::ChangeForm(std::uint32_t formId, std::uint32_t popFlags) {
     if (m_Logic.ShouldAskSaveOnLeave(formId) &&
-        ShowMessage(ItemText("IDL_RES_ASK_SAVE_ONERROR"), win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+        ShowMessage(ItemText("IDL_RES_ASK_SAVE_ONERROR"), win::MB_YESNO | win::MB_ICONQUESTION) ==
+            win::IDYES) {
         m_Logic.HoldForSave();
         if (m_pSource) m_pSource->SaveDataFile(this);
     }
@@ -319,7 +320,8 @@ void CCtrlDataList::ReadSettingsFile(platform::CArchiveReader& ar) {
 
 bool CCtrlDataList::ReleaseHeldRecording() {
     if (m_nSavedRun == m_Logic.RunCount()) return true;
-    const int answer = ShowMessage(ItemText("IDL_RES_ASK_SAVE_HELD"), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    const int answer =
+        ShowMessage(ItemText("IDL_RES_ASK_SAVE_HELD"), win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (answer == win::IDYES) return m_pSource && m_pSource->SaveDataFile(this);
     return answer == win::IDNO;
 }
@@ -425,7 +427,8 @@ void CCtrlDataList::UpdateBars() {
     }
     if (m_pGraphBar == nullptr) return;
     std::vector<std::pair<std::string, std::uint32_t>> entries;
-    for (const CDataListReview::DATA_SET_ENTRY& e : m_pReview->DataSetEntries()) entries.emplace_back(e.text, e.command);
+    for (const CDataListReview::DATA_SET_ENTRY& e : m_pReview->DataSetEntries())
+        entries.emplace_back(e.text, e.command);
     m_pGraphBar->SetDataSets(entries, ID_SELECT_DATA_SET0 + static_cast<std::uint32_t>(m_Logic.CurrentSet()));
     m_pGraphBar->SetScrollMode(m_Logic.ScrollMode(), state == DL_STATE_HOLD && m_Logic.IsGraphView());
     for (int set = 0; set < 3; ++set) {

@@ -7,8 +7,8 @@
 #include "controls/datagraph/wx_graph_canvas.h"
 #include "controls/dc_canvas.h"
 #include "core/items/item_text.h"
+#include "core/session/command_ids.h"
 #include "core/session/data_list_source.h"
-#include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/print_form.h"
 #include "core/ui/test_events.h"
@@ -45,7 +45,7 @@ CTRL_RECT ToCtrlRect(const PrintRect& r) {
 
 FUNCKEY_UPDATE CCtrlDataList::GetFuncKeyUpdate(int index) const {
     FUNCKEY_UPDATE u = m_Logic.GetKeyUpdate(index);
-    if (index == 7 && !HasPrinter()) u.enabled = false;  // F8
+    if (index == 7 && !HasPrinter()) u.enabled = false;                                            // F8
     if (index == 9 && u.enabled && GetManager() != nullptr) u.key = GetManager()->GetSIKeyName();  // F10
     return u;
 }
@@ -112,8 +112,7 @@ void CCtrlDataList::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
     ComputePrintLayout(dc, printout);
     if (old.IsOk()) dc.SetFont(old);
     RunGraphPrint(dc, *info, true);
-    if (testhook::Enabled() && !info->preview)
-        testhook::Report(testevent::DataListPrintPages(info->maxPage));
+    if (testhook::Enabled() && !info->preview) testhook::Report(testevent::DataListPrintPages(info->maxPage));
 }
 
 void CCtrlDataList::OnPrint(wxDC& dc, wxPrintout* printout) {

@@ -4,8 +4,8 @@
 #include "controls/datagraph/graph_canvas.h"
 #include "controls/textlist/text_list_factory.h"
 #include "controls/win_names.h"
+#include "core/session/command_ids.h"
 #include "core/text/text_format.h"
-#include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
 #include "core/ui/test_events.h"
@@ -43,7 +43,8 @@ bool CCtrlDtc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     COLUMN_DEF columns[kDtcColumnCount];
     for (int i = 0; i < kDtcColumnCount; ++i) {
         titles[i] = CutUtf8(LookupText(kDtcColumns[i].key), 63);
-        columns[i] = {titles[i].c_str(), kDtcColumns[i].align, m_Logic.ColumnWidth(i), kDtcColumns[i].content};
+        columns[i] = {titles[i].c_str(), kDtcColumns[i].align, m_Logic.ColumnWidth(i),
+                      kDtcColumns[i].content};
     }
     if (m_pList->Init(parent->GetViewFont(), 0xFFFFFFFF, kDtcColumnCount, columns) != CTRL_OK) return false;
     m_pList->SetSink(0, this);
@@ -111,9 +112,10 @@ void CCtrlDtc::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
 
 void CCtrlDtc::OnPrint(wxDC& dc, wxPrintout* printout) {
     if (m_pList == nullptr) return;
-    RunControlPrint(dc, printout, false, [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
-        m_pList->DrawToDC(canvas, state, pages);
-    });
+    RunControlPrint(dc, printout, false,
+                    [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
+                        m_pList->DrawToDC(canvas, state, pages);
+                    });
 }
 
 void CCtrlDtc::WriteSettingsFile(platform::CArchiveWriter& ar) {

@@ -8,8 +8,8 @@
 #include "controls/datagraph/wx_graph_canvas.h"
 #include "controls/dc_canvas.h"
 #include "controls/win_names.h"
+#include "core/session/command_ids.h"
 #include "core/text/dictionary.h"
-#include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/print_form.h"
 #include "core/ui/test_events.h"
@@ -33,7 +33,8 @@ bool CDiagScreenWnd::TestOption(std::uint8_t index, std::uint8_t mask) const {
 }
 
 DTC_TEXT CDiagScreenWnd::GetDtcText(std::uint16_t code, std::uint8_t status) const {
-    return GetManager() ? GetManager()->GetBridge().GetDtcText(code, status) : DTC_TEXT{DtcCodeText(code), "", ""};
+    return GetManager() ? GetManager()->GetBridge().GetDtcText(code, status)
+                        : DTC_TEXT{DtcCodeText(code), "", ""};
 }
 
 std::string CDiagScreenWnd::LookupText(const std::string& key) const {
@@ -51,7 +52,8 @@ void CDiagScreenWnd::BindWheel(wxWindow* control, std::function<void(bool, int)>
     m_IsHorizontalBar = std::move(isHorizontalBar);
     if (control == nullptr) return;
     control->Bind(wxEVT_MOUSEWHEEL, &CDiagScreenWnd::OnMouseWheel, this);
-    for (wxWindow* child : control->GetChildren()) child->Bind(wxEVT_MOUSEWHEEL, &CDiagScreenWnd::OnMouseWheel, this);
+    for (wxWindow* child : control->GetChildren())
+        child->Bind(wxEVT_MOUSEWHEEL, &CDiagScreenWnd::OnMouseWheel, this);
     Bind(wxEVT_MOUSEWHEEL, &CDiagScreenWnd::OnMouseWheel, this);
 }
 
@@ -60,12 +62,14 @@ void CDiagScreenWnd::OnMouseWheel(wxMouseEvent& event) {
     const wxWindow* under = wxFindWindowAtPoint(wxGetMousePosition());
     const bool horizontal = m_IsHorizontalBar && m_IsHorizontalBar(under);
     const int lines = m_Wheel.Add(horizontal, event.GetWheelRotation());
-    for (int i = 0; i < std::abs(lines); ++i) m_WheelScroll(horizontal, lines > 0 ? win::SB_LINEUP : win::SB_LINEDOWN);
+    for (int i = 0; i < std::abs(lines); ++i)
+        m_WheelScroll(horizontal, lines > 0 ? win::SB_LINEUP : win::SB_LINEDOWN);
 }
 
-void CDiagScreenWnd::RunControlPrint(wxDC& dc, wxPrintout* printout, bool measure,
-                                     const std::function<void(IGraphCanvas*, PRINT_STATE*, const CTRL_RECT*)>& run,
-                                     IPrintPageStarts* pageStarts) {
+void CDiagScreenWnd::RunControlPrint(
+    wxDC& dc, wxPrintout* printout, bool measure,
+    const std::function<void(IGraphCanvas*, PRINT_STATE*, const CTRL_RECT*)>& run,
+    IPrintPageStarts* pageStarts) {
     auto* screen = dynamic_cast<CScreenPrintout*>(printout);
     if (screen == nullptr) return;
     PRINT_JOB_INFO& info = screen->Info();
@@ -86,11 +90,10 @@ void CDiagScreenWnd::RunControlPrint(wxDC& dc, wxPrintout* printout, bool measur
     state.firstPage = static_cast<std::uint32_t>(std::max(info.minPage, 0));
     state.lastPage = static_cast<std::uint32_t>(std::max(info.maxPage, 0));
     const PrintLayout& layout = GetPrintLayout();
-    const CTRL_RECT pages[2] = {
-        {layout.FirstPageBody.left, layout.FirstPageBody.top, layout.FirstPageBody.right,
-         layout.FirstPageBody.bottom},
-        {layout.OtherPageBody.left, layout.OtherPageBody.top, layout.OtherPageBody.right,
-         layout.OtherPageBody.bottom}};
+    const CTRL_RECT pages[2] = {{layout.FirstPageBody.left, layout.FirstPageBody.top,
+                                 layout.FirstPageBody.right, layout.FirstPageBody.bottom},
+                                {layout.OtherPageBody.left, layout.OtherPageBody.top,
+                                 layout.OtherPageBody.right, layout.OtherPageBody.bottom}};
     {
         CSavedDcState saved(dc);
         dc.SetFont(ScreenFont);
@@ -117,12 +120,16 @@ void CDiagScreenWnd::BindPrintCommands(std::function<void()> begin, std::functio
             GetManager()->PrintForm(this);
         end();
     };
-    Bind(wxEVT_MENU, [run](wxCommandEvent&) { run(false); }, ID_FILE_PRINT);
-    Bind(wxEVT_MENU, [run](wxCommandEvent&) { run(true); }, ID_FILE_PRINT_PREVIEW);
-    Bind(wxEVT_MENU,
-         [this, run](wxCommandEvent& event) {
-             if (GetManager() && GetManager()->IsFuncKeyEnabled(event.GetId())) run(false);
-         },
-         ID_FUNCKEY_F1_CMD + 7);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(HasPrinter()); }, ID_FUNCKEY_F1_CMD + 7);
+    Bind(
+        wxEVT_MENU, [run](wxCommandEvent&) { run(false); }, ID_FILE_PRINT);
+    Bind(
+        wxEVT_MENU, [run](wxCommandEvent&) { run(true); }, ID_FILE_PRINT_PREVIEW);
+    Bind(
+        wxEVT_MENU,
+        [this, run](wxCommandEvent& event) {
+            if (GetManager() && GetManager()->IsFuncKeyEnabled(event.GetId())) run(false);
+        },
+        ID_FUNCKEY_F1_CMD + 7);
+    Bind(
+        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(HasPrinter()); }, ID_FUNCKEY_F1_CMD + 7);
 }

@@ -7,8 +7,8 @@
 #include "controls/datagraph/data_graph_model.h"
 #include "controls/win_names.h"
 #include "core/items/sample_buffer.h"
+#include "core/session/command_ids.h"
 #include "core/text/text_format.h"
-#include "core/ui/command_ids.h"
 #include "core/ui/ctrl_manager.h"
 #include "core/ui/form_factory.h"
 #include "core/ui/test_events.h"
@@ -16,8 +16,8 @@
 
 namespace {
 
-const bool kRegistered =
-    RegisterFormFactory(FormClass::kFreezeFrame, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+const bool kRegistered = RegisterFormFactory(
+    FormClass::kFreezeFrame, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return static_cast<CFuncWnd*>(new CCtrlFreezeFrame(formId));
     });
 
@@ -76,7 +76,8 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
     SetTitleAndHelp(record->title, record->helpContextId);
 
     m_pBar = new CListBar(this, [this](int index) { m_Logic.OnFrameChosen(index); });
-    if (CreateControlAs<IDataGraph>(kControlDataGraph, &m_pTable) != CTRL_OK || m_pTable == nullptr) return false;
+    if (CreateControlAs<IDataGraph>(kControlDataGraph, &m_pTable) != CTRL_OK || m_pTable == nullptr)
+        return false;
     const std::vector<FF_TABLE_COLUMN>& columns = m_Logic.TableColumns();
     m_Titles.clear();
     m_Titles.reserve(columns.size());
@@ -90,8 +91,8 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
                                                     dc.GetTextExtent(wxString::FromUTF8(m_Titles.back())).x);
         m_Columns.push_back({m_Titles.back().c_str(), entry.align, width, entry.content});
     }
-    if (m_pTable->Init(parent->GetViewFont(), 0xFFFFFFFF, static_cast<int>(m_Columns.size()), m_Columns.data(),
-                       nullptr, 0, nullptr) != CTRL_OK)
+    if (m_pTable->Init(parent->GetViewFont(), 0xFFFFFFFF, static_cast<int>(m_Columns.size()),
+                       m_Columns.data(), nullptr, 0, nullptr) != CTRL_OK)
         return false;
     m_pTable->SetSink(0, this);
     const wxSize client = GetClientSize();
@@ -126,7 +127,8 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
         [this](wxUpdateUIEvent& event) {
             CCtrlManager* manager = GetManager();
             if (manager == nullptr) return;
-            const char* key = manager->GetBridge().SIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
+            const char* key =
+                manager->GetBridge().SIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
             if (m_SIKey != key) {
                 m_SIKey = key;
                 const FUNCKEY_DEF def{true, key};
@@ -167,7 +169,9 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
             scroll.SetEventObject(bar);
             m_pTableWnd->GetEventHandler()->ProcessEvent(scroll);
         },
-        [this](const wxWindow* w) { return w != nullptr && w->GetParent() == m_pTableWnd && w->GetId() == DG_ID_HSCROLL; });
+        [this](const wxWindow* w) {
+            return w != nullptr && w->GetParent() == m_pTableWnd && w->GetId() == DG_ID_HSCROLL;
+        });
     LayoutChildren();
     testhook::Report(testevent::FreezeFrameOpened(m_Rows.size(), m_Columns.size()));
     return true;
@@ -211,11 +215,12 @@ void CCtrlFreezeFrame::RefreshTable(int sample) {
     // Without time ranges the table's refresh does not repaint by itself.
     if (m_pTableWnd) m_pTableWnd->Refresh(false);
     if (!testhook::Enabled() || sample == 0) return;
-    std::string line = testevent::FreezeFrameFrame(m_Logic.SelectedFrame(),
-                                                   m_Logic.FrameHasDtc() ? m_Logic.CodeText() : std::string("none"));
+    std::string line = testevent::FreezeFrameFrame(
+        m_Logic.SelectedFrame(), m_Logic.FrameHasDtc() ? m_Logic.CodeText() : std::string("none"));
     ITEM_INFO info;
     for (int index : m_Logic.ShownItems()) {
-        const std::uint32_t id = GetManager()->GetBridge().FreezeFrameItems[static_cast<std::size_t>(index)].m_nItemId;
+        const std::uint32_t id =
+            GetManager()->GetBridge().FreezeFrameItems[static_cast<std::size_t>(index)].m_nItemId;
         if (m_Logic.GetItemInfo(id, ITEM_INFO_STATE_TEXTS, &info) != 0) continue;
         line += " |";
         for (std::size_t k = 0; k + 2 < m_Columns.size(); ++k) line += std::string(" ") + info.stateTexts[k];
@@ -241,16 +246,18 @@ int CCtrlFreezeFrame::GetSampleInfo(int sample, SAMPLE_INFO* info) {
 
 void CCtrlFreezeFrame::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
     if (m_pTable == nullptr) return;
-    RunControlPrint(dc, printout, true, [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
-        m_pTable->Measure(canvas, state, pages);
-    });
+    RunControlPrint(dc, printout, true,
+                    [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
+                        m_pTable->Measure(canvas, state, pages);
+                    });
 }
 
 void CCtrlFreezeFrame::OnPrint(wxDC& dc, wxPrintout* printout) {
     if (m_pTable == nullptr) return;
-    RunControlPrint(dc, printout, false, [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
-        m_pTable->DrawToDC(canvas, state, pages);
-    });
+    RunControlPrint(dc, printout, false,
+                    [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
+                        m_pTable->DrawToDC(canvas, state, pages);
+                    });
 }
 
 void CCtrlFreezeFrame::GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines) {

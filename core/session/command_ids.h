@@ -1,8 +1,8 @@
 // Command ids of the frame's menu, accelerators and bars. The system's
 // command numbers (0x8004, 0xE107, ...) lie above the toolkit's range of
 // item ids, so each is used with bit 15 cleared; CommandNumber() restores it.
-#ifndef QUENTA_CORE_UI_COMMAND_IDS_H
-#define QUENTA_CORE_UI_COMMAND_IDS_H
+#ifndef QUENTA_CORE_SESSION_COMMAND_IDS_H
+#define QUENTA_CORE_SESSION_COMMAND_IDS_H
 
 enum QuentaCommand : int {
     ID_FUNCKEY_F1_CMD = 0x8004 & 0x7FFF,  // to 0x800F: F1..F12
