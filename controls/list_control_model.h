@@ -70,7 +70,8 @@ protected:
     }
     // A header item: `extra` over the column's width (pixels, or characters
     // when negative), at least `minimum`, at most 2^24 pixels.
-    std::int32_t HeaderItemWidth(std::int64_t columnWidth, std::int64_t extra, std::int64_t minimum = 0) const {
+    std::int32_t HeaderItemWidth(std::int64_t columnWidth, std::int64_t extra,
+                                 std::int64_t minimum = 0) const {
         std::int64_t width = extra + (columnWidth >= 0 ? columnWidth : -columnWidth * m_nAvgCharWidth);
         width = std::max(width, minimum);
         return static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24));
@@ -104,7 +105,8 @@ protected:
             default:
                 return false;
         }
-        m_HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(last, 0)));
+        m_HBar.pos =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(pos, 0, std::max<std::int64_t>(last, 0)));
         return true;
     }
     // The sum of the header item widths.

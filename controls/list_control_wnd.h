@@ -64,7 +64,8 @@ protected:
     // Makes the window once, as a child of `parent`, and tells the model its
     // size. *ppWnd gets the window (nullptr when there is none); true when
     // there is one.
-    bool CreateView(std::uint32_t style, const CTRL_RECT& rect, wxWindow* parent, unsigned id, wxWindow** ppWnd) {
+    bool CreateView(std::uint32_t style, const CTRL_RECT& rect, wxWindow* parent, unsigned id,
+                    wxWindow** ppWnd) {
         if (!m_pView && parent) {
             m_Model.SetControlId(id);
             auto* view = new TView(static_cast<TDerived*>(this));

@@ -23,7 +23,8 @@ constexpr std::uint32_t ODS_FOCUS = 0x0010;
 class CPanelButtonModel {
 public:
     CPanelButtonModel() = default;
-    CPanelButtonModel(std::string caption, std::uint32_t flags) : m_strCaption(std::move(caption)), m_nFlags(flags) {}
+    CPanelButtonModel(std::string caption, std::uint32_t flags)
+        : m_strCaption(std::move(caption)), m_nFlags(flags) {}
 
     const std::string& GetCaption() const { return m_strCaption; }
     std::uint32_t GetFlags() const { return m_nFlags; }

@@ -22,7 +22,8 @@ int CDataGraphModel::RowAt(std::int32_t x, std::int32_t y, bool* iconArea) const
     *iconArea = false;
     if (y < HeaderHeight() || x < 0) return -1;
     if (x >= m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0)) return -1;
-    const std::int64_t row = m_nFirstVisibleRow + (std::int64_t{y} - HeaderHeight()) / std::max(m_nRowHeight, 1);
+    const std::int64_t row =
+        m_nFirstVisibleRow + (std::int64_t{y} - HeaderHeight()) / std::max(m_nRowHeight, 1);
     if (row >= ShownCount()) return -1;
     const int item = RowToItem(static_cast<int>(row));
     if (item < 0) return -1;
@@ -261,7 +262,8 @@ void CDataGraphModel::OnTimeRangeSelected(int index) {
     CSampleCursor* current = m_pSink ? m_pSink->GetCurrentDataSet() : nullptr;
     const std::int64_t t = current ? current->GetTime() : m_nFirstTime;
     // The cursor keeps its place relative to the window.
-    const std::int64_t d = oldSpan > 0 ? std::max<std::int64_t>(MulDiv64(t - m_nFirstTime, newSpan, oldSpan), 0) : 0;
+    const std::int64_t d =
+        oldSpan > 0 ? std::max<std::int64_t>(MulDiv64(t - m_nFirstTime, newSpan, oldSpan), 0) : 0;
     m_nFirstTime = d <= t ? static_cast<std::uint32_t>(t - d) : 0;
     m_nLastTime = m_nFirstTime + static_cast<std::uint32_t>(newSpan) - 1;
     m_nRangeIndex = index;

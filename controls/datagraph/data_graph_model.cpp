@@ -15,7 +15,8 @@ void CDataGraphModel::SetMetrics(std::int32_t charWidth, std::int32_t textHeight
     if (!IsGraphView()) m_nRowHeight = std::max(m_nTextHeight, 16) + 4;
 }
 
-void CDataGraphModel::SetChildMinSizes(std::int32_t spinWidth, std::int32_t editHeight, std::int32_t boxHeight) {
+void CDataGraphModel::SetChildMinSizes(std::int32_t spinWidth, std::int32_t editHeight,
+                                       std::int32_t boxHeight) {
     m_nMinSpinWidth = std::max(spinWidth, 0);
     m_nMinEditHeight = std::max(editHeight, 0);
     m_nMinBoxHeight = std::max(boxHeight, 0);

@@ -21,9 +21,9 @@ struct LIST_ROW_DEF {
 };
 
 struct LIST_GROUP {
-    std::uint32_t id;       // stored in the group's header row and in each of its rows
-    const char* title;      // text of the group header row
-    int rowCount;           // 0 allowed
+    std::uint32_t id;   // stored in the group's header row and in each of its rows
+    const char* title;  // text of the group header row
+    int rowCount;       // 0 allowed
     const LIST_ROW_DEF* rows;
 };
 

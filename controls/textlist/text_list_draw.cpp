@@ -81,7 +81,8 @@ void CTextListModel::Paint(IGraphCanvas& canvas) const {
     const CTRL_RECT body = BodyRect();
     canvas.FillRect(body, CTRL_COLOR::Sys(COLOR_WINDOW));
     canvas.PushClip(body);
-    const std::int64_t width = std::max<std::int64_t>(ContentWidth(), std::int64_t{body.Width()} + m_HBar.pos);
+    const std::int64_t width =
+        std::max<std::int64_t>(ContentWidth(), std::int64_t{body.Width()} + m_HBar.pos);
     DrawRows(canvas, m_nFirstVisibleRow, static_cast<int>(m_Rows.size()), -m_HBar.pos, body.top,
              static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24)), false);
     canvas.PopClip();

@@ -102,7 +102,8 @@ std::int32_t CTextListModel::MeasureRow(const CListRow& row, std::vector<TL_CELL
         cell = LayCell(text, width, wrapped);
         // The wrapped cell starts 2 pixels below the row top; the row is its height + 4.
         if (wrapped)
-            height = std::max<std::int32_t>(height, static_cast<std::int32_t>(cell.lines.size()) * m_nTextHeight + 4);
+            height = std::max<std::int32_t>(height,
+                                            static_cast<std::int32_t>(cell.lines.size()) * m_nTextHeight + 4);
         cells.push_back(std::move(cell));
     }
     return height;
@@ -110,7 +111,8 @@ std::int32_t CTextListModel::MeasureRow(const CListRow& row, std::vector<TL_CELL
 
 // Answers repeat their texts: a text laid out once in a width is not
 // measured again (the font never changes after the window is made).
-const TL_CELL_LAYOUT& CTextListModel::LayCell(const std::string& text, std::int32_t width, bool wrapped) const {
+const TL_CELL_LAYOUT& CTextListModel::LayCell(const std::string& text, std::int32_t width,
+                                              bool wrapped) const {
     std::string key = std::to_string(width) + (wrapped ? "w" : "s");
     key += '\x1f';
     key += text;
@@ -169,7 +171,8 @@ void CTextListModel::Resize(std::int32_t cx, std::int32_t cy) {
 }
 
 std::int64_t CTextListModel::PageHeight() const {
-    return std::max<std::int64_t>(std::int64_t{m_nClientCy} - HeaderHeight() - (m_HBar.visible ? m_nCyHScroll : 0), 0);
+    return std::max<std::int64_t>(
+        std::int64_t{m_nClientCy} - HeaderHeight() - (m_HBar.visible ? m_nCyHScroll : 0), 0);
 }
 
 // The first row from which the remaining rows fit in the page; never past the last row.
@@ -215,15 +218,18 @@ void CTextListModel::Layout() {
     }
     m_VBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(total - 1, 0, 0x7FFFFFFF));
     m_VBar.page = static_cast<std::int32_t>(std::min<std::int64_t>(page, 0x7FFFFFFF));
-    m_VBar.pos = static_cast<std::int32_t>(std::min<std::int64_t>(RowsHeight(0, m_nFirstVisibleRow), 0x7FFFFFFF));
-    m_VBar.rect = {m_nClientCx - m_nCxVScroll, 0, m_nClientCx, m_nClientCy - (m_HBar.visible ? m_nCyHScroll : 0)};
+    m_VBar.pos =
+        static_cast<std::int32_t>(std::min<std::int64_t>(RowsHeight(0, m_nFirstVisibleRow), 0x7FFFFFFF));
+    m_VBar.rect = {m_nClientCx - m_nCxVScroll, 0, m_nClientCx,
+                   m_nClientCy - (m_HBar.visible ? m_nCyHScroll : 0)};
 
     m_HBar.range = static_cast<std::int32_t>(std::clamp<std::int64_t>(contentWidth - 1, 0, 0x7FFFFFFF));
     m_HBar.page = std::max(m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), 0);
     const std::int64_t maxPos = std::max<std::int64_t>(contentWidth - m_HBar.page, 0);
     m_HBar.pos = static_cast<std::int32_t>(std::clamp<std::int64_t>(m_HBar.pos, 0, maxPos));
     if (!m_HBar.visible) m_HBar.pos = 0;
-    m_HBar.rect = {0, m_nClientCy - m_nCyHScroll, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), m_nClientCy};
+    m_HBar.rect = {0, m_nClientCy - m_nCyHScroll, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0),
+                   m_nClientCy};
 
     m_Header.visible = true;
     m_Header.rect = {-m_HBar.pos, 0, m_nClientCx - (m_VBar.visible ? m_nCxVScroll : 0), HeaderHeight()};

@@ -42,7 +42,8 @@ void KeepMissing(std::vector<Item>& items, const std::vector<Item>& saved, IdOf 
     for (const Item& item : saved) {
         const std::uint32_t id = idOf(item);
         if (held.count(id)) {
-            const auto it = std::find_if(items.begin(), items.end(), [&](const Item& x) { return idOf(x) == id; });
+            const auto it =
+                std::find_if(items.begin(), items.end(), [&](const Item& x) { return idOf(x) == id; });
             at = static_cast<std::size_t>(it - items.begin()) + 1;
             continue;
         }

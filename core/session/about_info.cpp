@@ -15,7 +15,8 @@ namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -26,7 +27,8 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 }
 
 // Regular files of a folder whose names start with `prefix` and end with `suffix`, any case.
-std::vector<std::string> MatchingFiles(const std::string& folder, std::string_view prefix, std::string_view suffix) {
+std::vector<std::string> MatchingFiles(const std::string& folder, std::string_view prefix,
+                                       std::string_view suffix) {
     std::vector<std::string> names;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

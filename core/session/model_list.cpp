@@ -72,7 +72,9 @@ private:
     std::size_t pos_ = 0;
 };
 
-long long Clamp(long long v, long long lo, long long hi) { return v < lo ? lo : (v > hi ? hi : v); }
+long long Clamp(long long v, long long lo, long long hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 }  // namespace
 

@@ -147,7 +147,8 @@ std::optional<std::string> Render(const std::vector<Piece>& pieces, std::initial
                 return std::nullopt;
             if (c.letter == 'c') {
                 conversion += 'c';
-                n = std::snprintf(buf, sizeof buf, conversion.c_str(), static_cast<int>(arg->AsUnsigned() & 0xFF));
+                n = std::snprintf(buf, sizeof buf, conversion.c_str(),
+                                  static_cast<int>(arg->AsUnsigned() & 0xFF));
             } else if (c.letter == 'd') {
                 conversion += "lld";
                 n = std::snprintf(buf, sizeof buf, conversion.c_str(), arg->AsSigned());

@@ -36,7 +36,8 @@ int SizeColumnsToContent(wxListCtrl* list) {
             // A field with line breaks shows its longest line.
             wxString text = list->GetItemText(row, c);
             text.Replace("\r", "");
-            for (const wxString& part : wxSplit(text, '\n', '\0')) w = std::max(w, list->GetTextExtent(part).x);
+            for (const wxString& part : wxSplit(text, '\n', '\0'))
+                w = std::max(w, list->GetTextExtent(part).x);
         }
     int total = 0;
     for (int c = 0; c < list->GetColumnCount(); ++c) {
@@ -58,8 +59,9 @@ void CAboutDlg::Build() {
     VersionLine = FormatText(LookupText("IDL_RES_APPVER"), "%s", {app.VersionText});
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)), 0,
-             wxRIGHT, FromDIP(12));
+    top->Add(
+        new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)), 0,
+        wxRIGHT, FromDIP(12));
     auto* lines = new wxBoxSizer(wxVERTICAL);
     lines->Add(new wxStaticText(this, 1013, wxString::FromUTF8(VersionLine)), 0, wxBOTTOM, FromDIP(4));
     lines->Add(new wxStaticText(this, 1095, Text("IDL_RES_COPYRIGHT1")));

@@ -6,7 +6,8 @@
 
 // Adds the row below the dialog's other controls (OK is the default button)
 // and sizes the dialog to the sizer.
-inline void AddOkCancelRow(wxDialog* dialog, wxSizer* sizer, const wxString& okLabel, const wxString& cancelLabel) {
+inline void AddOkCancelRow(wxDialog* dialog, wxSizer* sizer, const wxString& okLabel,
+                           const wxString& cancelLabel) {
     auto* buttons = new wxStdDialogButtonSizer();
     auto* ok = new wxButton(dialog, wxID_OK, okLabel);
     ok->SetDefault();

@@ -37,11 +37,13 @@ CModelListDlg::CModelListDlg(wxWindow* parent)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     const CQuentaApp& app = wxGetApp();
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)), 0,
-             wxRIGHT, FromDIP(12));
+    top->Add(
+        new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_MESSAGE_BOX)), 0,
+        wxRIGHT, FromDIP(12));
     auto* lines = new wxBoxSizer(wxVERTICAL);
     lines->Add(new wxStaticText(this, 1163, Text("IDL_RES_MAINFRAME")));
-    lines->Add(new wxStaticText(this, 1165, Text("IDL_RES_VERSION") + " " + wxString::FromUTF8(app.VersionText)));
+    lines->Add(
+        new wxStaticText(this, 1165, Text("IDL_RES_VERSION") + " " + wxString::FromUTF8(app.VersionText)));
     top->Add(lines, 1);
 
     List = new wxListCtrl(this, 1166, wxDefaultPosition, FromDIP(wxSize(640, 320)),
@@ -74,10 +76,12 @@ int CModelListDlg::FillList() {
     if (!List) return 0;
     List->ClearAll();
     // Every header field keeps its column, an empty title too, so the fields stay under their titles.
-    for (const std::string& title : Cells.Columns) List->AppendColumn(wxString::FromUTF8(ModelListCellText(title)));
+    for (const std::string& title : Cells.Columns)
+        List->AppendColumn(wxString::FromUTF8(ModelListCellText(title)));
     for (const std::vector<std::string>& fields : Cells.Rows) {
-        const long row = List->InsertItem(List->GetItemCount(),
-                                          fields.empty() ? wxString() : wxString::FromUTF8(ModelListCellText(fields[0])));
+        const long row =
+            List->InsertItem(List->GetItemCount(),
+                             fields.empty() ? wxString() : wxString::FromUTF8(ModelListCellText(fields[0])));
         for (std::size_t c = 1; c < fields.size(); ++c)
             List->SetItem(row, static_cast<int>(c), wxString::FromUTF8(ModelListCellText(fields[c])));
     }
@@ -89,7 +93,8 @@ int CModelListDlg::FillList() {
 int CModelListDlg::ShowModal() {
     wxWindow* parent = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
     const int display = wxDisplay::GetFromWindow(parent ? parent : this);
-    const wxRect desktop = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect desktop =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
     const WindowBox parentBox = parent ? BoxOf(parent->GetScreenRect()) : WindowBox{};
     // The first opening is wide enough for every column (the desktop permitting): the
     // columns, the list's frame and a vertical bar.

@@ -152,7 +152,9 @@ void* OpenNativePrintDialog(bool needPrinter) {
 
 }  // namespace
 
-bool NativePrintDialogReady() { return OpenNativePrintDialog(true) != nullptr; }
+bool NativePrintDialogReady() {
+    return OpenNativePrintDialog(true) != nullptr;
+}
 
 bool RespondToNativePrintDialog(bool print) {
     const auto respond = Toolkit<ResponseFn>("gtk_dialog_response");

@@ -131,7 +131,8 @@ bool CQuentaApp::InitInstance() {
         // A failed check must never wait for a click in a test run.
         wxSetAssertHandler(
             [](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
-                testhook::Report(testevent::Assert(file.utf8_string(), line, cond.utf8_string(), msg.utf8_string()));
+                testhook::Report(
+                    testevent::Assert(file.utf8_string(), line, cond.utf8_string(), msg.utf8_string()));
             });
     }
     // One program per settings root: a run with private roots (tests, the demo) leaves the user's

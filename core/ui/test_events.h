@@ -75,7 +75,8 @@ inline constexpr char kFocusGivenToActiveScreen[] = "focus given to the active s
 inline constexpr char kLampActive[] = "lamp active";
 inline constexpr char kLampIdle[] = "lamp idle";
 inline constexpr char kAssert[] = "assert ";
-inline std::string Assert(const std::string& file, int line, const std::string& cond, const std::string& msg) {
+inline std::string Assert(const std::string& file, int line, const std::string& cond,
+                          const std::string& msg) {
     std::string text = kAssert;
     text += file;
     text += ':';
@@ -87,9 +88,13 @@ inline std::string Assert(const std::string& file, int line, const std::string& 
     return text;
 }
 inline constexpr char kMessageBox[] = "message box: ";
-inline std::string MessageBox(const std::string& text) { return detail::Join(kMessageBox, text); }
+inline std::string MessageBox(const std::string& text) {
+    return detail::Join(kMessageBox, text);
+}
 inline constexpr char kHelp[] = "help ";
-inline std::string Help(unsigned long data) { return detail::Join(kHelp, std::to_string(data)); }
+inline std::string Help(unsigned long data) {
+    return detail::Join(kHelp, std::to_string(data));
+}
 inline constexpr char kHelpShown[] = "help shown";
 inline constexpr char kHelpPageMissing[] = "help page missing";
 
@@ -105,7 +110,9 @@ inline std::string InterfaceOpenResult(long result) {
 inline constexpr char kMainMenuOpened[] = "main menu opened";
 inline constexpr char kMainMenuNotOpened[] = "main menu not opened";
 inline constexpr char kMenuActivated[] = "menu activated ";
-inline std::string MenuActivated(int reason) { return detail::Join(kMenuActivated, std::to_string(reason)); }
+inline std::string MenuActivated(int reason) {
+    return detail::Join(kMenuActivated, std::to_string(reason));
+}
 inline constexpr char kMenuAskedToClose[] = "menu asked to close";
 inline constexpr char kMenuItem[] = "menu item ";
 inline std::string MenuItem(unsigned long flags, const std::string& label) {
@@ -118,13 +125,19 @@ inline std::string MenuItem(unsigned long flags, const std::string& label) {
 inline constexpr char kEcuOpened[] = "ecu opened";
 inline constexpr char kEcuNotOpened[] = "ecu not opened";
 inline constexpr char kSystemSelected[] = "system selected ";
-inline std::string SystemSelected(long linkId) { return detail::Join(kSystemSelected, std::to_string(linkId)); }
+inline std::string SystemSelected(long linkId) {
+    return detail::Join(kSystemSelected, std::to_string(linkId));
+}
 inline constexpr char kUnits[] = "units ";
-inline std::string Units(const std::string& key) { return detail::Join(kUnits, key); }
+inline std::string Units(const std::string& key) {
+    return detail::Join(kUnits, key);
+}
 inline constexpr char kFrameNumberAsked[] = "frame number asked";
 inline constexpr char kFrameNumberKept[] = "frame number kept";
 inline constexpr char kFrameNumber[] = "frame number ";
-inline std::string FrameNumber(const std::string& number) { return detail::Join(kFrameNumber, number); }
+inline std::string FrameNumber(const std::string& number) {
+    return detail::Join(kFrameNumber, number);
+}
 
 // Files, settings files and printing.
 inline constexpr char kFileDialogWithoutAnswer[] = "file dialog without answer";
@@ -135,9 +148,13 @@ inline std::string FileDialog(bool save, const std::string& answer) {
     return text;
 }
 inline constexpr char kFileDialogFolder[] = "file dialog folder ";
-inline std::string FileDialogFolder(const std::string& folder) { return detail::Join(kFileDialogFolder, folder); }
+inline std::string FileDialogFolder(const std::string& folder) {
+    return detail::Join(kFileDialogFolder, folder);
+}
 inline constexpr char kPrintFailed[] = "print failed: ";
-inline std::string PrintFailed(const std::string& error) { return detail::Join(kPrintFailed, error); }
+inline std::string PrintFailed(const std::string& error) {
+    return detail::Join(kPrintFailed, error);
+}
 inline constexpr char kSystemSettingsRefused[] = "system settings refused: ";
 inline std::string SystemSettingsRefused(const std::string& error) {
     return detail::Join(kSystemSettingsRefused, error);
@@ -204,8 +221,8 @@ inline std::string OptionPageShown(long helpContext) {
 }
 inline constexpr char kDeviceSetupPageNone[] = "device setup page none";
 inline constexpr char kDeviceSetupPage[] = "device setup page";
-inline std::string DeviceSetupPage(const std::string& ports, const std::string& rates, const std::string& port,
-                                   const std::string& baud, bool baudEnabled) {
+inline std::string DeviceSetupPage(const std::string& ports, const std::string& rates,
+                                   const std::string& port, const std::string& baud, bool baudEnabled) {
     std::string text = kDeviceSetupPage;
     text += " ports ";
     text += ports;
@@ -261,9 +278,13 @@ inline std::string AboutRows(std::size_t count) {
     return detail::Join(detail::Join(kAboutRows, " "), std::to_string(count));
 }
 inline constexpr char kModelListFile[] = "model list file ";
-inline std::string ModelListFile(const std::string& path) { return detail::Join(kModelListFile, path); }
+inline std::string ModelListFile(const std::string& path) {
+    return detail::Join(kModelListFile, path);
+}
 inline constexpr char kModelListNotRead[] = "model list not read ";
-inline std::string ModelListNotRead(const std::string& path) { return detail::Join(kModelListNotRead, path); }
+inline std::string ModelListNotRead(const std::string& path) {
+    return detail::Join(kModelListNotRead, path);
+}
 inline constexpr char kModelListRows[] = "model list rows ";
 inline std::string ModelListRows(std::size_t rows, std::size_t columns) {
     std::string text = kModelListRows;
@@ -282,12 +303,18 @@ inline std::string ModelListColumnsFit(int columns, int shown) {
     return kModelListColumns + std::to_string(columns) + " in " + std::to_string(shown);
 }
 inline constexpr char kModelListClosed[] = "model list closed ";
-inline std::string ModelListClosed(long width, long height) { return detail::Size(kModelListClosed, width, height); }
+inline std::string ModelListClosed(long width, long height) {
+    return detail::Size(kModelListClosed, width, height);
+}
 inline constexpr char kManualNotFound[] = "manual not found";
 inline constexpr char kManualNotOpened[] = "manual not opened: ";
-inline std::string ManualNotOpened(const std::string& error) { return detail::Join(kManualNotOpened, error); }
+inline std::string ManualNotOpened(const std::string& error) {
+    return detail::Join(kManualNotOpened, error);
+}
 inline constexpr char kManualOpened[] = "manual opened ";
-inline std::string ManualOpened(const std::string& path) { return detail::Join(kManualOpened, path); }
+inline std::string ManualOpened(const std::string& path) {
+    return detail::Join(kManualOpened, path);
+}
 inline constexpr char kCidListShown[] = "cid list shown";
 
 // ECU initialisation and ABS air bleeding.
@@ -311,7 +338,9 @@ inline std::string EcuIdentified(const std::string& ident1, const std::string& i
 inline constexpr char kAbsWizardOpened[] = "abs wizard opened";
 inline constexpr char kAbsWizardClosed[] = "abs wizard closed";
 inline constexpr char kAbsPage[] = "abs page ";
-inline std::string AbsPage(int index) { return detail::Join(kAbsPage, std::to_string(index)); }
+inline std::string AbsPage(int index) {
+    return detail::Join(kAbsPage, std::to_string(index));
+}
 inline std::string AbsPage(int index, int wheel) {
     std::string text = AbsPage(index);
     text += " wheel ";
@@ -327,7 +356,9 @@ inline std::string AbsRestWheel(int wheel, const std::string& rest) {
     return text;
 }
 inline constexpr char kAbsRunAnswered[] = "abs run answered ";
-inline std::string AbsRunAnswered(int how) { return detail::Join(kAbsRunAnswered, std::to_string(how)); }
+inline std::string AbsRunAnswered(int how) {
+    return detail::Join(kAbsRunAnswered, std::to_string(how));
+}
 
 // Data dump.
 inline constexpr char kDumpDialogOpened[] = "dump dialog opened ";
@@ -336,7 +367,9 @@ inline std::string DumpDialogOpened(unsigned long typeId) {
 }
 inline constexpr char kDumpDialogClosed[] = "dump dialog closed";
 inline constexpr char kDumpStarted[] = "dump started ";
-inline std::string DumpStarted(const std::string& lid) { return detail::Join(kDumpStarted, lid); }
+inline std::string DumpStarted(const std::string& lid) {
+    return detail::Join(kDumpStarted, lid);
+}
 inline constexpr char kDumpHeld[] = "dump held";
 inline std::string DumpHeld(unsigned long counter) {
     return detail::Join(detail::Join(kDumpHeld, " "), std::to_string(counter));
@@ -352,11 +385,15 @@ inline constexpr char kDumpExportFailed[] = "dump export failed";
 inline constexpr char kDumpExitWaits[] = "dump exit waits";
 inline constexpr char kDumpSaveAsked[] = "dump save asked";
 inline constexpr char kDumpExported[] = "dump exported ";
-inline std::string DumpExported(const std::string& path) { return detail::Join(kDumpExported, path); }
+inline std::string DumpExported(const std::string& path) {
+    return detail::Join(kDumpExported, path);
+}
 
 // Triggers.
 inline constexpr char kTriggerSetupOpened[] = "trigger setup opened ";
-inline std::string TriggerSetupOpened(const std::string& item) { return detail::Join(kTriggerSetupOpened, item); }
+inline std::string TriggerSetupOpened(const std::string& item) {
+    return detail::Join(kTriggerSetupOpened, item);
+}
 inline constexpr char kTriggerSetupOk[] = "trigger setup ok";
 inline std::string TriggerSetupOkLevel(unsigned long level) {
     return detail::Join(detail::Join(kTriggerSetupOk, " level "), std::to_string(level));
@@ -367,7 +404,9 @@ inline std::string TriggerSetupOkState(const std::string& state) {
 // Followed by "|<column>" for the four other columns.
 inline constexpr char kTriggerInfoRow[] = "trigger info row ";
 inline constexpr char kTriggerInfoDtc[] = "trigger info dtc ";
-inline std::string TriggerInfoDtc(const std::string& code) { return detail::Join(kTriggerInfoDtc, code); }
+inline std::string TriggerInfoDtc(const std::string& code) {
+    return detail::Join(kTriggerInfoDtc, code);
+}
 inline constexpr char kTriggerInfoOpened[] = "trigger info opened";
 inline constexpr char kTriggerWizardOpened[] = "trigger wizard opened";
 inline constexpr char kTriggerWizardCancelled[] = "trigger wizard cancelled";
@@ -394,7 +433,9 @@ inline std::string ActiveControlNotCreated(const std::string& why) {
     return detail::Join(kActiveControlNotCreated, why);
 }
 inline constexpr char kActiveControlOpened[] = "activecontrol opened ";
-inline std::string ActiveControlOpened(const std::string& item) { return detail::Join(kActiveControlOpened, item); }
+inline std::string ActiveControlOpened(const std::string& item) {
+    return detail::Join(kActiveControlOpened, item);
+}
 inline constexpr char kActiveControlReleaseSent[] = "activecontrol release sent";
 inline constexpr char kActiveControlReply[] = "activecontrol reply ";
 // The reply code in hex.
@@ -408,7 +449,9 @@ inline std::string ActiveControlReply(unsigned long result, unsigned long value)
     return text;
 }
 inline constexpr char kActiveControlVerdict[] = "activecontrol verdict ";
-inline std::string ActiveControlVerdict(const char* verdict) { return detail::Join(kActiveControlVerdict, verdict); }
+inline std::string ActiveControlVerdict(const char* verdict) {
+    return detail::Join(kActiveControlVerdict, verdict);
+}
 inline constexpr char kActiveControlClosed[] = "activecontrol closed";
 inline constexpr char kActiveControlExecute[] = "activecontrol execute ";
 inline std::string ActiveControlExecute(long value, bool sent) {
@@ -418,7 +461,9 @@ inline std::string ActiveControlExecute(long value, bool sent) {
     return text;
 }
 inline constexpr char kActiveControlPanel[] = "activecontrol panel ";
-inline std::string ActiveControlPanel(long initial) { return detail::Join(kActiveControlPanel, std::to_string(initial)); }
+inline std::string ActiveControlPanel(long initial) {
+    return detail::Join(kActiveControlPanel, std::to_string(initial));
+}
 
 // Freeze frame and trouble codes.
 inline constexpr char kFreezeFrameOpened[] = "freezeframe opened ";
@@ -440,7 +485,9 @@ inline std::string FreezeFrameFrame(long frame, const std::string& dtc) {
     return text;
 }
 inline constexpr char kClearDtcReply[] = "cleardtc reply ";
-inline std::string ClearDtcReply(long result) { return detail::Join(kClearDtcReply, std::to_string(result)); }
+inline std::string ClearDtcReply(long result) {
+    return detail::Join(kClearDtcReply, std::to_string(result));
+}
 inline constexpr char kDtcOpened[] = "dtc opened ";
 inline std::string DtcOpened(std::size_t categories) {
     std::string text = kDtcOpened;
@@ -461,7 +508,9 @@ inline std::string DataListOpened(std::size_t items) {
     return text;
 }
 inline constexpr char kDataListPrintPages[] = "datalist print pages ";
-inline std::string DataListPrintPages(int pages) { return detail::Join(kDataListPrintPages, std::to_string(pages)); }
+inline std::string DataListPrintPages(int pages) {
+    return detail::Join(kDataListPrintPages, std::to_string(pages));
+}
 // "datalist sample <number> <time> <flags in hex>", then " <id>=<raw>" in hex per channel.
 inline constexpr char kDataListSample[] = "datalist sample ";
 inline std::string DataListSample(unsigned long sample) {
@@ -472,11 +521,15 @@ inline std::string DataListSample(unsigned long sample) {
 }
 inline constexpr char kDataListHold[] = "datalist hold";
 inline constexpr char kDataListHoldAt[] = "datalist hold at ";
-inline std::string DataListHoldAt(long index) { return detail::Join(kDataListHoldAt, std::to_string(index)); }
+inline std::string DataListHoldAt(long index) {
+    return detail::Join(kDataListHoldAt, std::to_string(index));
+}
 // Followed by " <id in hex>=<unit>" per channel.
 inline constexpr char kDataListUnits[] = "datalist units";
 inline constexpr char kDataListCursor[] = "datalist cursor ";
-inline std::string DataListCursor(int sample) { return detail::Join(kDataListCursor, std::to_string(sample)); }
+inline std::string DataListCursor(int sample) {
+    return detail::Join(kDataListCursor, std::to_string(sample));
+}
 // The mode in hex.
 inline constexpr char kDataListMode[] = "datalist mode ";
 inline std::string DataListMode(unsigned long mode) {
@@ -495,15 +548,27 @@ inline std::string DataSet(int set, const std::string& caption) {
 
 // Answers of the action list itself.
 inline constexpr char kPressed[] = "pressed ";
-inline std::string PressedF(int n) { return detail::Join(detail::Join(kPressed, "F"), std::to_string(n)); }
-inline std::string Pressed(const std::string& key) { return detail::Join(kPressed, key); }
-inline std::string PressedCtrl(const std::string& key) { return detail::Join(detail::Join(kPressed, "Ctrl+"), key); }
+inline std::string PressedF(int n) {
+    return detail::Join(detail::Join(kPressed, "F"), std::to_string(n));
+}
+inline std::string Pressed(const std::string& key) {
+    return detail::Join(kPressed, key);
+}
+inline std::string PressedCtrl(const std::string& key) {
+    return detail::Join(detail::Join(kPressed, "Ctrl+"), key);
+}
 inline constexpr char kWheel[] = "wheel ";
-inline std::string Wheel(const std::string& args) { return detail::Join(kWheel, args); }
+inline std::string Wheel(const std::string& args) {
+    return detail::Join(kWheel, args);
+}
 inline constexpr char kDragged[] = "dragged ";
-inline std::string Dragged(const std::string& args) { return detail::Join(kDragged, args); }
+inline std::string Dragged(const std::string& args) {
+    return detail::Join(kDragged, args);
+}
 inline constexpr char kNoWindow[] = "no window ";
-inline std::string NoWindow(const std::string& what) { return detail::Join(kNoWindow, what); }
+inline std::string NoWindow(const std::string& what) {
+    return detail::Join(kNoWindow, what);
+}
 inline constexpr char kFocus[] = "focus ";
 inline std::string Focus(int id, const std::string& className) {
     std::string text = kFocus;
@@ -520,19 +585,31 @@ inline constexpr char kScreenshotSaved[] = "screenshot saved";
 inline constexpr char kScreenshotFailed[] = "screenshot failed";
 inline constexpr char kScreenshotFailedNoDialog[] = "screenshot failed: no dialog";
 inline constexpr char kClicked[] = "clicked ";
-inline std::string Clicked(const std::string& label) { return detail::Join(kClicked, label); }
+inline std::string Clicked(const std::string& label) {
+    return detail::Join(kClicked, label);
+}
 inline constexpr char kTyped[] = "typed ";
-inline std::string Typed(const std::string& text) { return detail::Join(kTyped, text); }
+inline std::string Typed(const std::string& text) {
+    return detail::Join(kTyped, text);
+}
 inline std::string ListRow(bool found, const std::string& row) {
     return detail::Join(found ? "list row " : "no list row ", row);
 }
 inline constexpr char kClosingFrame[] = "closing frame";
 inline constexpr char kAwaitTimedOut[] = "await timed out: ";
-inline std::string AwaitTimedOut(const std::string& text) { return detail::Join(kAwaitTimedOut, text); }
+inline std::string AwaitTimedOut(const std::string& text) {
+    return detail::Join(kAwaitTimedOut, text);
+}
 inline constexpr char kMenuCommand[] = "menu ";
-inline std::string MenuCommand(int id) { return detail::Join(kMenuCommand, std::to_string(id)); }
-inline std::string Dialog(bool stillModal) { return stillModal ? "dialog stays open" : "dialog closed"; }
-inline std::string SelectFailed(int id) { return detail::Join("select failed ", std::to_string(id)); }
+inline std::string MenuCommand(int id) {
+    return detail::Join(kMenuCommand, std::to_string(id));
+}
+inline std::string Dialog(bool stillModal) {
+    return stillModal ? "dialog stays open" : "dialog closed";
+}
+inline std::string SelectFailed(int id) {
+    return detail::Join("select failed ", std::to_string(id));
+}
 inline std::string Selected(int id, int entry) {
     std::string text = "selected ";
     text += std::to_string(id);
@@ -540,8 +617,12 @@ inline std::string Selected(int id, int entry) {
     text += std::to_string(entry);
     return text;
 }
-inline std::string Page(int page) { return detail::Join("page ", std::to_string(page)); }
-inline std::string PageFailed(int page) { return detail::Join("page failed ", std::to_string(page)); }
+inline std::string Page(int page) {
+    return detail::Join("page ", std::to_string(page));
+}
+inline std::string PageFailed(int page) {
+    return detail::Join("page failed ", std::to_string(page));
+}
 inline constexpr char kLabel[] = "label ";
 inline std::string Label(int id, const std::string& label) {
     std::string text = kLabel;
@@ -552,7 +633,9 @@ inline std::string Label(int id, const std::string& label) {
 }
 inline constexpr char kCpu[] = "cpu ";
 inline constexpr char kLampImage[] = "lamp image ";
-inline std::string LampImage(int image) { return detail::Join(kLampImage, std::to_string(image)); }
+inline std::string LampImage(int image) {
+    return detail::Join(kLampImage, std::to_string(image));
+}
 inline constexpr char kNoLamp[] = "no lamp";
 // Followed by " on", " off" or " missing" per function key.
 inline constexpr char kKeys[] = "keys";
@@ -567,7 +650,9 @@ inline std::string KeyRect(int key, int x, int y, int width, int height, int bar
 inline std::string FrameSize(int width, int height) {
     return "frame size " + std::to_string(width) + ' ' + std::to_string(height);
 }
-inline std::string StatusBar(bool shown) { return shown ? "status bar shown" : "status bar missing"; }
+inline std::string StatusBar(bool shown) {
+    return shown ? "status bar shown" : "status bar missing";
+}
 
 }  // namespace testevent
 

@@ -38,8 +38,9 @@ constexpr int IDC_DUMP_STATUS1 = 1053;
 constexpr int IDC_DUMP_STATUS2 = 1054;
 constexpr int IDC_DUMP_EXECUTE = 1148;
 constexpr int IDC_DUMP_FIELDS[5] = {1143, 1144, 1145, 1146, 1147};  // CPID, CO1-CO4
-constexpr const char* kFieldLabels[5] = {"IDL_RES_DATADUMP_CPID", "IDL_RES_DATADUMP_CO1", "IDL_RES_DATADUMP_CO2",
-                                         "IDL_RES_DATADUMP_CO3", "IDL_RES_DATADUMP_CO4"};
+constexpr const char* kFieldLabels[5] = {"IDL_RES_DATADUMP_CPID", "IDL_RES_DATADUMP_CO1",
+                                         "IDL_RES_DATADUMP_CO2", "IDL_RES_DATADUMP_CO3",
+                                         "IDL_RES_DATADUMP_CO4"};
 constexpr int IDC_DUMPSAVE_VALUE = 1149;
 constexpr int IDC_DUMPSAVE_ALL = 1150;
 
@@ -58,7 +59,9 @@ std::string Hex2(unsigned value) {
 CDataDumpDlg::CDataDumpDlg(CCtrlDataDumpBase* owner, CDataDumpSession& session, bool withCommand)
     : wxDialog(owner->DialogParent(), wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      m_pOwner(owner), m_Session(session), m_bCommand(withCommand) {
+      m_pOwner(owner),
+      m_Session(session),
+      m_bCommand(withCommand) {
     BuildControls();
     Bind(wxEVT_BUTTON, &CDataDumpDlg::OnStartHold, this, IDC_DUMP_STARTHOLD);
     Bind(wxEVT_BUTTON, &CDataDumpDlg::OnSave, this, IDC_DUMP_SAVE);
@@ -66,7 +69,8 @@ CDataDumpDlg::CDataDumpDlg(CCtrlDataDumpBase* owner, CDataDumpSession& session, 
     Bind(wxEVT_BUTTON, &CDataDumpDlg::OnExecute, this, IDC_DUMP_EXECUTE);
     Bind(wxEVT_CLOSE_WINDOW, &CDataDumpDlg::OnClose, this);
     // The dialog ends only through Leave, which waits for outstanding replies.
-    Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [](wxCommandEvent&) {}, wxID_OK);
     Bind(wxEVT_BUTTON, &CDataDumpDlg::OnExit, this, wxID_CANCEL);
     Bind(wxEVT_CHAR_HOOK, &CDataDumpDlg::OnCharHook, this);
     m_pScroll->Bind(wxEVT_SCROLL_LINEUP, &CDataDumpDlg::OnScroll, this);
@@ -90,7 +94,8 @@ void CDataDumpDlg::BuildControls() {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
     auto* lidRow = new wxBoxSizer(wxHORIZONTAL);
-    lidRow->Add(new wxStaticText(this, 1152, W(Tr("IDL_RES_DATADUMP_LIDS"))), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    lidRow->Add(new wxStaticText(this, 1152, W(Tr("IDL_RES_DATADUMP_LIDS"))), 0,
+                wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
     lidRow->Add(new wxStaticText(this, 1151, W(Tr("IDL_RES_DATADUMP_LID")), wxDefaultPosition, wxDefaultSize,
                                  wxALIGN_CENTRE_HORIZONTAL),
                 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
@@ -107,7 +112,8 @@ void CDataDumpDlg::BuildControls() {
         for (int i = 0; i < 5; ++i) {
             cmdRow->Add(new wxStaticText(this, 1153 + i, W(Tr(kFieldLabels[i]))), 0,
                         wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-            m_pFields[i] = new wxTextCtrl(this, IDC_DUMP_FIELDS[i], wxString(), wxDefaultPosition, wxSize(44, -1));
+            m_pFields[i] =
+                new wxTextCtrl(this, IDC_DUMP_FIELDS[i], wxString(), wxDefaultPosition, wxSize(44, -1));
             m_pFields[i]->SetMaxLength(2);
             m_pFields[i]->Bind(wxEVT_TEXT, &CDataDumpDlg::OnUpperCase, this);
             cmdRow->Add(m_pFields[i], 0, wxALIGN_CENTER_VERTICAL);
@@ -145,7 +151,8 @@ void CDataDumpDlg::BuildControls() {
 
     const int width = m_pList->GetClientSize().GetWidth();
     m_pList->InsertColumn(0, " ", wxLIST_FORMAT_LEFT, 15 * width / 170);
-    for (int c = 0; c < 16; ++c) m_pList->InsertColumn(c + 1, wxString::Format("+%X", c), wxLIST_FORMAT_CENTRE, 10 * width / 170);
+    for (int c = 0; c < 16; ++c)
+        m_pList->InsertColumn(c + 1, wxString::Format("+%X", c), wxLIST_FORMAT_CENTRE, 10 * width / 170);
     for (int r = 0; r < 16; ++r) m_pList->InsertItem(r, W(Hex2(static_cast<unsigned>(16 * r))));
     // Room for all sixteen rows and the header.
     if (wxRect row; m_pList->GetItemRect(0, row) && row.height > 0) {
@@ -266,7 +273,8 @@ void CDataDumpDlg::OnCharHook(wxKeyEvent& event) {
     }
     if (m_bLeaving) return;
     wxWindow* focus = FindFocus();
-    const bool inCommand = m_bCommand && std::find(std::begin(m_pFields), std::end(m_pFields), focus) != std::end(m_pFields);
+    const bool inCommand =
+        m_bCommand && std::find(std::begin(m_pFields), std::end(m_pFields), focus) != std::end(m_pFields);
     if (inCommand) {
         Execute();
     } else {
@@ -364,11 +372,16 @@ void CDataDumpDlg::OnScroll(wxScrollEvent& event) {
     if (!m_pOwner || m_Session.IsRunning() || m_bNoRunYet || m_Session.Ring().Retained() == 0) return;
     DumpScroll code = DumpScroll::kOther;
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_SCROLL_LINEUP) code = DumpScroll::kLineLeft;
-    else if (type == wxEVT_SCROLL_LINEDOWN) code = DumpScroll::kLineRight;
-    else if (type == wxEVT_SCROLL_PAGEUP) code = DumpScroll::kPageLeft;
-    else if (type == wxEVT_SCROLL_PAGEDOWN) code = DumpScroll::kPageRight;
-    else if (type == wxEVT_SCROLL_THUMBTRACK || type == wxEVT_SCROLL_THUMBRELEASE) code = DumpScroll::kThumb;
+    if (type == wxEVT_SCROLL_LINEUP)
+        code = DumpScroll::kLineLeft;
+    else if (type == wxEVT_SCROLL_LINEDOWN)
+        code = DumpScroll::kLineRight;
+    else if (type == wxEVT_SCROLL_PAGEUP)
+        code = DumpScroll::kPageLeft;
+    else if (type == wxEVT_SCROLL_PAGEDOWN)
+        code = DumpScroll::kPageRight;
+    else if (type == wxEVT_SCROLL_THUMBTRACK || type == wxEVT_SCROLL_THUMBRELEASE)
+        code = DumpScroll::kThumb;
     m_View.nCursor = ScrollCursor(code, event.GetPosition(), m_View.nCursor, m_View.nLastIndex);
     ShowHeldAnswer();
     event.Skip();
@@ -438,10 +451,11 @@ void CDataDumpDlg::Leave() {
 
 // ---- save range -------------------------------------------------------------------
 
-CDumpSaveDlg::CDumpSaveDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, W(ItemText("IDL_RES_FUNCKEY_SAVE"))) {
+CDumpSaveDlg::CDumpSaveDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, W(ItemText("IDL_RES_FUNCKEY_SAVE"))) {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_pValue = new wxRadioButton(this, IDC_DUMPSAVE_VALUE, W(ItemText("IDL_RES_DUMPSAVE_VALUE")), wxDefaultPosition,
-                                 wxDefaultSize, wxRB_GROUP);
+    m_pValue = new wxRadioButton(this, IDC_DUMPSAVE_VALUE, W(ItemText("IDL_RES_DUMPSAVE_VALUE")),
+                                 wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_pAll = new wxRadioButton(this, IDC_DUMPSAVE_ALL, W(ItemText("IDL_RES_DUMPSAVE_ALL")));
     top->Add(m_pValue, 0, wxALL, 8);
     top->Add(m_pAll, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
@@ -479,8 +493,8 @@ bool CDumpCsvFile::ExportCsv(wxWindow* parent, const std::string& folder, const 
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string defaultName =
-        MakeDumpDefaultName(LoadDumpLastName(paramDir), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const std::string defaultName = MakeDumpDefaultName(LoadDumpLastName(paramDir), local.tm_year + 1900,
+                                                        local.tm_mon + 1, local.tm_mday);
 
     const std::string title = ItemText("IDL_RES_DATADUMP_SAVE_CSV");
     testhook::Report(testevent::FileDialogFolder(folder));

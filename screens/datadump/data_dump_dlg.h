@@ -85,7 +85,8 @@ private:
 
 class CDataDumpAcDlg : public CDataDumpDlg {
 public:
-    CDataDumpAcDlg(CCtrlDataDumpBase* owner, CDataDumpSession& session) : CDataDumpDlg(owner, session, true) {}
+    CDataDumpAcDlg(CCtrlDataDumpBase* owner, CDataDumpSession& session)
+        : CDataDumpDlg(owner, session, true) {}
 };
 
 // Which answers to save: 0 the answer under the cursor, 1 all retained answers.

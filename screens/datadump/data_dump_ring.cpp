@@ -63,16 +63,22 @@ std::uint32_t ScrollCursor(DumpScroll code, int position, std::uint32_t cursor, 
     const auto back = [&](std::uint32_t step) { return cursor > step ? cursor - step : 0u; };
     const auto on = [&](std::uint32_t step) { return std::min(cursor + step, lastIndex); };
     switch (code) {
-    case DumpScroll::kLineLeft: return back(1);
-    case DumpScroll::kLineRight: return on(1);
-    case DumpScroll::kPageLeft: return back(10);
-    case DumpScroll::kPageRight: return on(10);
-    case DumpScroll::kThumb: {
-        const int pos = std::clamp(position, 0, 100);
-        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(lastIndex) * static_cast<unsigned>(pos) / 100);
-    }
-    case DumpScroll::kEnd:
-    case DumpScroll::kOther: break;
+        case DumpScroll::kLineLeft:
+            return back(1);
+        case DumpScroll::kLineRight:
+            return on(1);
+        case DumpScroll::kPageLeft:
+            return back(10);
+        case DumpScroll::kPageRight:
+            return on(10);
+        case DumpScroll::kThumb: {
+            const int pos = std::clamp(position, 0, 100);
+            return static_cast<std::uint32_t>(static_cast<std::uint64_t>(lastIndex) *
+                                              static_cast<unsigned>(pos) / 100);
+        }
+        case DumpScroll::kEnd:
+        case DumpScroll::kOther:
+            break;
     }
     return std::min(cursor, lastIndex);
 }
@@ -88,9 +94,12 @@ HexInput ParseHexByte(std::string_view text, std::uint8_t* value) {
 
 std::string CheckDumpLid(std::string_view text, std::uint8_t* lid) {
     switch (ParseHexByte(text, lid)) {
-    case HexInput::kOk: return {};
-    case HexInput::kEmpty: return "IDL_DATADUMP_ERR_NOINPUT";
-    case HexInput::kFormat: break;
+        case HexInput::kOk:
+            return {};
+        case HexInput::kEmpty:
+            return "IDL_DATADUMP_ERR_NOINPUT";
+        case HexInput::kFormat:
+            break;
     }
     return "IDL_DATADUMP_ERR_FORMAT";
 }
@@ -102,8 +111,9 @@ DUMP_COMMAND_CHECK CheckDumpCommand(const std::string (&fields)[5]) {
         const HexInput result = ParseHexByte(text, &check.bytes[i]);
         if (result == HexInput::kOk) continue;
         check.nField = i;
-        check.strErrorKey = std::string(result == HexInput::kEmpty ? "IDL_DATADUMP_ERR_NOIN_" : "IDL_DATADUMP_ERR_FRMT_") +
-                            kDumpCommandFields[i];
+        check.strErrorKey =
+            std::string(result == HexInput::kEmpty ? "IDL_DATADUMP_ERR_NOIN_" : "IDL_DATADUMP_ERR_FRMT_") +
+            kDumpCommandFields[i];
         // A two-character text with a wrong digit leaves the focus where it was.
         check.bMoveFocus = result == HexInput::kEmpty || text.size() != 2;
         return check;
@@ -142,7 +152,8 @@ std::string MakeDumpDefaultName(std::string_view previous, int year, int month, 
     std::snprintf(today, sizeof today, "%02d%02d%02d", ((year % 100) + 100) % 100, month % 100, day % 100);
     int number = 0;
     if (previous.size() == 14 && previous[6] == '-' && previous.substr(10) == ".csv" &&
-        AllDigits(previous.substr(0, 6)) && AllDigits(previous.substr(7, 3)) && previous.substr(0, 6) == today) {
+        AllDigits(previous.substr(0, 6)) && AllDigits(previous.substr(7, 3)) &&
+        previous.substr(0, 6) == today) {
         number = (previous[7] - '0') * 100 + (previous[8] - '0') * 10 + (previous[9] - '0');
     }
     number = number >= 999 ? 1 : number + 1;
@@ -153,7 +164,8 @@ std::string MakeDumpDefaultName(std::string_view previous, int year, int month, 
 
 std::string LoadDumpLastName(const std::string& paramDir) {
     std::string text;
-    if (paramDir.empty() || !platform::ReadWholeFile(JoinPath(paramDir, kLastNameFile), kLastNameMaxBytes, text))
+    if (paramDir.empty() ||
+        !platform::ReadWholeFile(JoinPath(paramDir, kLastNameFile), kLastNameMaxBytes, text))
         return {};
     return text;
 }

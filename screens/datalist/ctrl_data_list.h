@@ -29,7 +29,8 @@ public:
     ~CCtrlDataList() override;
 
     // Makes the decisions of a screen built on this one; they answer to the host it is given.
-    using LogicFactory = std::function<std::unique_ptr<CDataListLogic>(IDataListHost& host, std::uint32_t formId)>;
+    using LogicFactory =
+        std::function<std::unique_ptr<CDataListLogic>(IDataListHost& host, std::uint32_t formId)>;
 
     // False (no window kept) when the manager offers no data-list records,
     // the control or a bar cannot be made, or a data file cannot be read.
@@ -91,8 +92,8 @@ public:
 protected:
     // A screen built on the data list: its own type id, the data-list record
     // it shows, its decisions, and whether it has the graph bar.
-    CCtrlDataList(std::uint32_t typeId, std::uint32_t formId, std::uint32_t dataListId, const LogicFactory& logic,
-                  bool graphBar);
+    CCtrlDataList(std::uint32_t typeId, std::uint32_t formId, std::uint32_t dataListId,
+                  const LogicFactory& logic, bool graphBar);
     IDataGraph* GetGraph() const { return m_pGraph; }
     wxWindow* GetGraphWnd() const { return m_pGraphWnd; }
     CCompareBar* GetCompareBar() const { return m_pCompareBar; }

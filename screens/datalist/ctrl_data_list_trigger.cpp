@@ -13,7 +13,6 @@
 
 namespace {
 
-
 class CGraphTriggerMarks : public ITriggerGraph {
 public:
     explicit CGraphTriggerMarks(IDataGraph* graph) : m_pGraph(graph) {}

@@ -418,11 +418,13 @@ std::uint32_t CDataListLogic::CountPostTrigger(bool fired) {
         m_nPostTriggerCounter = 1;
         flags |= SAMPLE_FLAG_TRIGGER;
     }
-    if (m_nPostTriggerCounter != 0 && m_nPostTriggerCounter >= m_nPostTriggerCount) flags |= SAMPLE_FLAG_POST_COUNT;
+    if (m_nPostTriggerCounter != 0 && m_nPostTriggerCounter >= m_nPostTriggerCount)
+        flags |= SAMPLE_FLAG_POST_COUNT;
     return flags;
 }
 
-void CDataListLogic::ReadDtcSummary(const ANSWER_VALUES& first, std::uint32_t count, SAMPLE_INFO* info) const {
+void CDataListLogic::ReadDtcSummary(const ANSWER_VALUES& first, std::uint32_t count,
+                                    SAMPLE_INFO* info) const {
     info->nDtcCount = m_nDtcCountPos >= 0 ? count : 0;
     const int statusBytes = m_nDtcCodeLength >= 3 ? 3 : 2;
     for (int c = 0; c < 2; ++c) {

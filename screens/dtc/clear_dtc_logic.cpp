@@ -29,7 +29,8 @@ void CClearDtcLogic::OnActivate(int reason) {
     for (int i = 0; i < kFuncKeyCount; ++i) m_Host.SetFuncKey(i, kClearDtcFuncKeys[i]);
     if (reason != kActivateNew || m_State != State::kNew) return;
     m_State = State::kConfirming;
-    const int answer = m_Host.ShowMessage(m_Host.LookupText("IDL_RES_CLEARDTC_CONFIRM"), win::MB_YESNO | win::MB_ICONQUESTION);
+    const int answer = m_Host.ShowMessage(m_Host.LookupText("IDL_RES_CLEARDTC_CONFIRM"),
+                                          win::MB_YESNO | win::MB_ICONQUESTION);
     // The screen may have been asked to close while the box was open: it
     // then sends nothing.
     if (answer != win::IDYES || m_pRecord == nullptr || m_Host.IsLeaving()) {
@@ -48,7 +49,8 @@ void CClearDtcLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status) {
     if (m_State != State::kClearing) return;
     if (status == 0) {
         m_State = State::kDone;
-        m_Host.ShowMessage(m_Host.LookupText("IDL_RES_CLEARDTC_SUCCESS"), win::MB_OK | win::MB_ICONINFORMATION);
+        m_Host.ShowMessage(m_Host.LookupText("IDL_RES_CLEARDTC_SUCCESS"),
+                           win::MB_OK | win::MB_ICONINFORMATION);
         if (!m_Host.IsLeaving()) m_Host.ChangeForm(0);
         return;
     }

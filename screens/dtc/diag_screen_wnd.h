@@ -30,7 +30,9 @@ public:
     }
     void ShowError(std::uint32_t code) override { CFormBase::ShowError(code, 0); }
     void DeferError() override { ErrorDeferred = true; }
-    int ShowMessage(const std::string& text, unsigned type) override { return CFuncWnd::ShowMessage(text, type); }
+    int ShowMessage(const std::string& text, unsigned type) override {
+        return CFuncWnd::ShowMessage(text, type);
+    }
     bool ChangeForm(std::uint32_t formId) override { return CFormBase::ChangeForm(formId, 0); }
     void SetFuncKey(int index, const FUNCKEY_DEF& def) override;
     bool TestOption(std::uint8_t index, std::uint8_t mask) const override;

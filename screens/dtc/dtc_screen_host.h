@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/win_names.h"
 #include "core/comm/pass_thru_requests.h"
 #include "core/session/func_keys.h"
 #include "core/session/session_bridge.h"
-#include "controls/win_names.h"
 #include "dbmodule/db_records.h"
 
 class IDiagScreenHost {

@@ -61,7 +61,9 @@ public:
     int GetCurrentDataSetIndex() override { return 0; }
     void UpdateStatus() override {}
     int GetSampleInfo(int sample, SAMPLE_INFO* info) override;
-    int GetSampleValue(int, std::uint32_t, std::uint32_t* raw) override { return m_Logic.GetSampleValue(raw); }
+    int GetSampleValue(int, std::uint32_t, std::uint32_t* raw) override {
+        return m_Logic.GetSampleValue(raw);
+    }
     int GetItemInfo(std::uint32_t itemId, std::uint32_t mask, std::uint32_t, ITEM_INFO* info) override {
         return m_Logic.GetItemInfo(itemId, mask, info);
     }

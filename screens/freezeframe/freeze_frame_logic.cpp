@@ -45,10 +45,10 @@ const FF_COLUMN kFfColumns[kFfColumnEntries] = {
 };
 
 const FUNCKEY_DEF kFfFuncKeys[kFuncKeyCount] = {
-    {true, "IDL_RES_FUNCKEY_HELP"}, {false, "IDL_RES_FUNCKEY_F2"}, {false, "IDL_RES_FUNCKEY_F3"},
-    {false, "IDL_RES_FUNCKEY_F4"},  {false, "IDL_RES_FUNCKEY_F5"}, {false, "IDL_RES_FUNCKEY_F6"},
+    {true, "IDL_RES_FUNCKEY_HELP"}, {false, "IDL_RES_FUNCKEY_F2"},   {false, "IDL_RES_FUNCKEY_F3"},
+    {false, "IDL_RES_FUNCKEY_F4"},  {false, "IDL_RES_FUNCKEY_F5"},   {false, "IDL_RES_FUNCKEY_F6"},
     {false, "IDL_RES_FUNCKEY_F7"},  {true, "IDL_RES_FUNCKEY_PRINT"}, {false, "IDL_RES_FUNCKEY_F9"},
-    {true, "IDL_RES_FUNCKEY_SI"},   {false, "IDL_RES_FUNCKEY_F11"}, {true, "IDL_RES_FUNCKEY_EXIT"},
+    {true, "IDL_RES_FUNCKEY_SI"},   {false, "IDL_RES_FUNCKEY_F11"},  {true, "IDL_RES_FUNCKEY_EXIT"},
 };
 
 std::int32_t FitColumnToTitle(std::int32_t width, std::int32_t charWidth, std::int32_t titleWidth) {
@@ -77,14 +77,16 @@ bool CFreezeFrameLogic::Attach(const DB_FUNC_FREEZEFRAME* record, std::vector<CC
     if (m_nFrames == 0 || m_nMoments == 0) return false;
     for (int f = 0; f < m_nFrames; ++f)
         for (int j = 0; j < m_nMoments; ++j)
-            if (std::uint32_t{record->frames[f].request.params[0]} + record->moments[j].code > 0xFF) return false;
+            if (std::uint32_t{record->frames[f].request.params[0]} + record->moments[j].code > 0xFF)
+                return false;
 
     m_Columns.clear();
     m_Columns.push_back({0, kFfColumns[0].key});
     for (int j = 0; j < m_nMoments; ++j) {
         int shared = -1;
         for (int k = 0; k < j; ++k)
-            if (SameKey(record->moments[k].label, record->moments[j].label)) shared = m_MomentColumns[static_cast<std::size_t>(k)];
+            if (SameKey(record->moments[k].label, record->moments[j].label))
+                shared = m_MomentColumns[static_cast<std::size_t>(k)];
         if (shared < 0) {
             shared = static_cast<int>(m_Columns.size()) - 1;
             m_Columns.push_back({shared + 1, record->moments[j].label});
@@ -112,7 +114,8 @@ bool CFreezeFrameLogic::Attach(const DB_FUNC_FREEZEFRAME* record, std::vector<CC
 
 std::uint8_t CFreezeFrameLogic::RequestLocalId(int moment) const {
     if (m_pRecord == nullptr || moment < 0 || moment >= m_nMoments) return 0;
-    return static_cast<std::uint8_t>(m_pRecord->frames[m_nFrame].request.params[0] + m_pRecord->moments[moment].code);
+    return static_cast<std::uint8_t>(m_pRecord->frames[m_nFrame].request.params[0] +
+                                     m_pRecord->moments[moment].code);
 }
 
 void CFreezeFrameLogic::BuildRequests() {
@@ -158,7 +161,8 @@ void CFreezeFrameLogic::ReadDtc() {
         return;
     }
     m_wDtcCode = platform::ReadU16BE(first.Data + header + 2);
-    m_nDtcStatus = (m_pRecord->flags & DB_FF_FUNC_DTC_ALWAYS_PRESENT) != 0 ? kDtcPresentBits : first.Data[header + 4];
+    m_nDtcStatus =
+        (m_pRecord->flags & DB_FF_FUNC_DTC_ALWAYS_PRESENT) != 0 ? kDtcPresentBits : first.Data[header + 4];
     if (m_wDtcCode == 0 || m_wDtcCode == 0xFFFF || (m_nDtcStatus & kDtcPresentBits) == 0) return;
     const DTC_TEXT text = m_Host.GetDtcText(m_wDtcCode, m_nDtcStatus);
     if (text.Code.empty()) return;
@@ -187,7 +191,8 @@ void CFreezeFrameLogic::Decode(const PASSTHRU_MSG& answer) {
         // Two's complement to the offset binary the item conversion expects.
         if ((item.m_nFlags & kSignedItem) != 0) raw ^= 1u << (8 * length - 1);
         for (int j = 0; j < m_nMoments; ++j) {
-            if (RequestLocalId(j) != lid || (m_pRecord->moments[j].itemGroup & kFfItemGroupMask) != group) continue;
+            if (RequestLocalId(j) != lid || (m_pRecord->moments[j].itemGroup & kFfItemGroupMask) != group)
+                continue;
             item.m_Values[m_MomentColumns[static_cast<std::size_t>(j)]] = raw;
             break;
         }
@@ -281,7 +286,8 @@ int CFreezeFrameLogic::GetItemInfo(std::uint32_t itemId, std::uint32_t mask, ITE
         if (mask & ITEM_INFO_VALUE_TEXT) info->valueText = m_InfoText.c_str();
         if (mask & ITEM_INFO_UNIT_TEXT) info->unitText = m_InfoUnit.c_str();
         if (mask & ITEM_INFO_STATE_TEXTS)
-            for (std::size_t k = 0; k < m_InfoColumns.size(); ++k) info->stateTexts[k] = m_InfoColumns[k].c_str();
+            for (std::size_t k = 0; k < m_InfoColumns.size(); ++k)
+                info->stateTexts[k] = m_InfoColumns[k].c_str();
     };
     if (itemId == 0) {
         if (mask & ITEM_INFO_VALUE) info->value = 0;
@@ -305,7 +311,8 @@ int CFreezeFrameLogic::GetItemInfo(std::uint32_t itemId, std::uint32_t mask, ITE
     const std::uint32_t group = item->m_nFlags & kFfItemGroupMask;
     for (std::size_t k = 0; k < m_InfoColumns.size(); ++k) {
         if (GroupShownInColumn(group, static_cast<int>(k)))
-            m_InfoColumns[k].assign(item->m_ColumnTexts[k], strnlen(item->m_ColumnTexts[k], sizeof item->m_ColumnTexts[k]));
+            m_InfoColumns[k].assign(item->m_ColumnTexts[k],
+                                    strnlen(item->m_ColumnTexts[k], sizeof item->m_ColumnTexts[k]));
         else
             m_InfoColumns[k] = kFfNoValue;
     }

@@ -1,6 +1,5 @@
 #include "screens/menu/ctrl_menu.h"
 
-
 #include "controls/create_control.h"
 #include "controls/win_names.h"
 #include "core/text/dictionary.h"
@@ -12,9 +11,10 @@
 namespace {
 
 bool RegisterMenuScreen() {
-    return RegisterFormFactory(FormClass::kMenu, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
-        return static_cast<CFuncWnd*>(new CCtrlMenu(formId));
-    });
+    return RegisterFormFactory(FormClass::kMenu,
+                               [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+                                   return static_cast<CFuncWnd*>(new CCtrlMenu(formId));
+                               });
 }
 
 const bool kRegistered = RegisterMenuScreen();

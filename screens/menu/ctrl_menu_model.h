@@ -10,8 +10,8 @@
 
 #include "controls/button_menu.h"
 #include "core/session/func_keys.h"
-#include "screens/menu/ctrl_menu_item.h"
 #include "core/session/menu_source.h"
+#include "screens/menu/ctrl_menu_item.h"
 
 // AvailableItems bits the menu reads.
 constexpr std::uint32_t AVAIL_HIDDEN_ITEMS = 0x01;  // show items with availability flag 0x10000
@@ -52,7 +52,8 @@ public:
     // Opens the form of the chosen button: 1 for an index outside the items
     // or a failed change, else 0. A screen that could not be opened calls
     // `notOpened`, so that the technician learns the entry did nothing.
-    int ChooseItem(int index, const ChangeFormFn& changeForm, const std::function<void()>& notOpened = {}) const;
+    int ChooseItem(int index, const ChangeFormFn& changeForm,
+                   const std::function<void()>& notOpened = {}) const;
 
     static Activation Activate(std::uint32_t formId, bool sessionActive, std::uint32_t lastError);
 

@@ -275,7 +275,7 @@ TEST(ButtonMenuLayoutRules, PanelIsCentredAndNeverLeavesItsOwner) {
     } cases[] = {
         {{101, 51}, {20, 10}, {40, 20, 60, 30}},  // halves toward zero
         {{500, 300}, {200, 100}, {150, 100, 350, 200}},
-        {{100, 100}, {203, 101}, {0, 0, 100, 100}},  // larger both ways: cut to the owner
+        {{100, 100}, {203, 101}, {0, 0, 100, 100}},   // larger both ways: cut to the owner
         {{300, 100}, {200, 400}, {50, 0, 250, 100}},  // taller only
         {{0, 0}, {200, 100}, {0, 0, 200, 100}},       // owner not laid out yet
     };

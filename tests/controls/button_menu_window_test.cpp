@@ -31,7 +31,8 @@ protected:
         CONTROL_FONT font;
         ASSERT_EQ(menu->Init(font, "Diagnosis", static_cast<int>(items.size()), items.data()), CTRL_OK);
         ASSERT_EQ(menu->SetSink(0, &sink), CTRL_OK);
-        ASSERT_EQ(menu->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, 600, 400}, host, 42, &window), CTRL_OK);
+        ASSERT_EQ(menu->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, 600, 400}, host, 42, &window),
+                  CTRL_OK);
         ASSERT_NE(window, nullptr);
         control = static_cast<CButtonMenuWnd*>(static_cast<IButtonMenu*>(menu));
         view = static_cast<CButtonMenuView*>(window);
@@ -62,7 +63,8 @@ TEST(ControlCreate, AWindowThatCannotBeMadeIsAFailure) {
         IControl* control = nullptr;
         ASSERT_EQ(CreateControlAs<IControl>(type, &control), CTRL_OK);
         wxWindow* window = reinterpret_cast<wxWindow*>(0x1);
-        EXPECT_EQ(control->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, 100, 100}, nullptr, 1, &window), win::E_FAIL);
+        EXPECT_EQ(control->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, 100, 100}, nullptr, 1, &window),
+                  win::E_FAIL);
         EXPECT_EQ(window, nullptr);
         control->Release();
     }

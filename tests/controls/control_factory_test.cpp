@@ -1,7 +1,8 @@
 #include "controls/control_factory.h"
-#include "controls/win_names.h"
 
 #include <gtest/gtest.h>
+
+#include "controls/win_names.h"
 
 namespace {
 

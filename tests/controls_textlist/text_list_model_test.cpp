@@ -126,10 +126,8 @@ TEST_F(TextList, GroupsGiveAHeaderRowThenTheirItemRows) {
 }
 
 TEST_F(TextList, ContentFlagsChooseTheCellText) {
-    const COLUMN_DEF columns[] = {{"a", 0, 10, 0x0001 | 0x0002},
-                                  {"b", 0, 10, 0x0004},
-                                  {"c", 0, 10, 0x0280},
-                                  {"d", 0, 10, 0x0000}};
+    const COLUMN_DEF columns[] = {
+        {"a", 0, 10, 0x0001 | 0x0002}, {"b", 0, 10, 0x0004}, {"c", 0, 10, 0x0280}, {"d", 0, 10, 0x0000}};
     model_.Init(4, columns);
     LIST_ROW_DEF row{};
     const char* names[kListRowTexts] = {"t0", "t1", "t2", "t3", "t4", "t5"};
@@ -175,8 +173,8 @@ TEST_F(TextList, WrappedCellMakesItsRowTallerAndMovesTheRowsBelow) {
 }
 
 TEST_F(TextList, OnlyTextsThatDoNotFitAreCutWithAnEllipsis) {
-    const std::string longCode(12, 'C');     // 96 pixels in an 80-pixel cell
-    const std::string longWord(25, 'w');     // one word wider than the 160-pixel line
+    const std::string longCode(12, 'C');  // 96 pixels in an 80-pixel cell
+    const std::string longWord(25, 'w');  // one word wider than the 160-pixel line
     const LIST_ROW_DEF rows[] = {Row(longCode.c_str(), longWord.c_str())};
     const LIST_GROUP group{1, "Current", 1, rows};
     model_.WindowCreated(400, 300);

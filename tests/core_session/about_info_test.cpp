@@ -39,7 +39,8 @@ protected:
 
 TEST(AboutRows, TheShippedFilesWithTheirVersions) {
     ASSERT_FALSE(Bin().empty());
-    if (!fs::exists(Bin() + "/Locale/ENU.csv")) GTEST_SKIP() << "a tree without the window program ships no dictionary";
+    if (!fs::exists(Bin() + "/Locale/ENU.csv"))
+        GTEST_SKIP() << "a tree without the window program ships no dictionary";
     AboutFiles files;
     files.ProgramPath = Bin() + "/quenta";
     files.PassThruLibraryPath = Bin() + "/libzeph32.so";
@@ -58,10 +59,11 @@ TEST(AboutRows, TheShippedFilesWithTheirVersions) {
     const struct {
         const char* name;
         const char* system;
-    } modules[] = {{"KRMX0000.so", "ENGINE"},       {"KRMX0014.so", "ENGINE"}, {"KRMX1000.so", "TRANSMISSION"},
-                   {"KRMX2000.so", "ABS"},          {"KRMX3000.so", "EPI_AT"}, {"KRMX3002.so", "EPI_AT"}};
+    } modules[] = {{"KRMX0000.so", "ENGINE"}, {"KRMX0014.so", "ENGINE"}, {"KRMX1000.so", "TRANSMISSION"},
+                   {"KRMX2000.so", "ABS"},    {"KRMX3000.so", "EPI_AT"}, {"KRMX3002.so", "EPI_AT"}};
     for (const auto& m : modules) {
-        const auto it = std::find_if(rows.begin(), rows.end(), [&](const AboutRow& r) { return r.FileName == m.name; });
+        const auto it =
+            std::find_if(rows.begin(), rows.end(), [&](const AboutRow& r) { return r.FileName == m.name; });
         ASSERT_NE(it, rows.end()) << m.name;
         EXPECT_EQ(it->FileType, std::string("<IDL_FILETYPE_DATABASE>(<IDL_RES_SYSTEM_") + m.system + ">)");
         EXPECT_EQ(it->Version, "1, 0, 0, 1") << m.name;
@@ -81,7 +83,7 @@ TEST_F(AboutFolder, ModulesAndDictionariesFoundAndTyped) {
     const std::string db = (root / "Database").string();
     fs::create_directories(db);
     fs::copy_file(Bin() + "/Database/KRMX2000.so", db + "/krmx2000.SO");
-    Write("Database/KRMX8000.so", "not a module");   // a digit that names no system
+    Write("Database/KRMX8000.so", "not a module");    // a digit that names no system
     Write("Database/KRMX4000.so", "not ELF either");  // a system whose text is empty below
     Write("Database/other.so", "");
     fs::create_directories(db + "/KRMX1000.so");  // a folder is no module
@@ -110,7 +112,9 @@ TEST_F(AboutFolder, ModulesAndDictionariesFoundAndTyped) {
     };
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ((std::vector<std::string>{rows[i].FileName, rows[i].FileType, rows[i].Version}), expected[i]) << i;
+        EXPECT_EQ((std::vector<std::string>{rows[i].FileName, rows[i].FileType, rows[i].Version}),
+                  expected[i])
+            << i;
 }
 
 TEST_F(AboutFolder, MissingFoldersGiveOnlyTheProgramRow) {
@@ -138,7 +142,7 @@ TEST_F(AboutFolder, OnlyACompleteRegistrationNamesTheLibrary) {
 TEST_F(AboutFolder, ModelListFileOfTheLanguageOrEnglish) {
     const std::string dir = (root / "Model").string();
     const std::string enu = Write("Model/VMQ MODEL APPLICATION LIST_ENU.CSV", "A\n");
-    EXPECT_EQ(FindModelListFile(dir, 0x407).Path, enu);  // German: only the English list exists
+    EXPECT_EQ(FindModelListFile(dir, 0x407).Path, enu);   // German: only the English list exists
     EXPECT_EQ(FindModelListFile(dir, 0x1234).Path, enu);  // a language the table lacks
     const std::string jpn = Write("Model/vmq model application list_jpn.csv", "A\n");
     const ModelListFile japanese = FindModelListFile(dir, 0x411);
@@ -158,11 +162,21 @@ TEST_F(AboutFolder, ManualOfTheLanguageWithTheEnglishFallback) {
         std::uint16_t stored, system;
         const char* expected;  // file name, or "" for none
     } cases[] = {
-        {"German without a German manual opens the English one", {"VMQ_Manual_ENU.pdf"}, 0x407, 0x409,
+        {"German without a German manual opens the English one",
+         {"VMQ_Manual_ENU.pdf"},
+         0x407,
+         0x409,
          "VMQ_Manual_ENU.pdf"},
-        {"German with its own", {"VMQ_Manual_ENU.pdf", "VMQ_Manual_DEU.pdf"}, 0x407, 0x409, "VMQ_Manual_DEU.pdf"},
+        {"German with its own",
+         {"VMQ_Manual_ENU.pdf", "VMQ_Manual_DEU.pdf"},
+         0x407,
+         0x409,
+         "VMQ_Manual_DEU.pdf"},
         {"English without the English manual gets nothing", {"VMQ_Manual_DEU.pdf"}, 0x409, 0x407, ""},
-        {"stored 0 is the system's language", {"VMQ_Manual_ENU.pdf", "VMQ_Manual_FRA.pdf"}, 0, 0x40C,
+        {"stored 0 is the system's language",
+         {"VMQ_Manual_ENU.pdf", "VMQ_Manual_FRA.pdf"},
+         0,
+         0x40C,
          "VMQ_Manual_FRA.pdf"},
         {"a language the table lacks gets nothing", {"VMQ_Manual_ENU.pdf"}, 0x1234, 0x409, ""},
         {"no manual at all", {}, 0x407, 0x409, ""},

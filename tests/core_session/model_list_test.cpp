@@ -24,9 +24,14 @@ TEST(ModelListCsv, QuotesLineBreaksAndColumns) {
         {"plain, LF", "A,B\n1,2\n3,4\n", {"A", "B"}, {{"1", "2"}, {"3", "4"}}},
         {"CR LF and lone CR end lines", "A,B\r\n1,2\r3,4\r\n", {"A", "B"}, {{"1", "2"}, {"3", "4"}}},
         {"last line without a line break is read", "A,B\n1,2\n3,4", {"A", "B"}, {{"1", "2"}, {"3", "4"}}},
-        {"quoted commas and line breaks belong to the field", "A,B\n\"x, y\",\"two\r\nlines\"\n\"a\nb\",z\n",
-         {"A", "B"}, {{"x, y", "two\r\nlines"}, {"a\nb", "z"}}},
-        {"doubled quotes inside quotes", "A\n\"say \"\"hi\"\"\"\n\"\"\"\"\n", {"A"}, {{"say \"hi\""}, {"\""}}},
+        {"quoted commas and line breaks belong to the field",
+         "A,B\n\"x, y\",\"two\r\nlines\"\n\"a\nb\",z\n",
+         {"A", "B"},
+         {{"x, y", "two\r\nlines"}, {"a\nb", "z"}}},
+        {"doubled quotes inside quotes",
+         "A\n\"say \"\"hi\"\"\"\n\"\"\"\"\n",
+         {"A"},
+         {{"say \"hi\""}, {"\""}}},
         {"a quoted header", "\"Model, name\",Code\nX,1\n", {"Model, name", "Code"}, {{"X", "1"}}},
         {"an empty title keeps its column", "A,,C\n1,2,3\n", {"A", "", "C"}, {{"1", "2", "3"}}},
         {"further fields are ignored, fewer are kept", "A,B\n1,2,3,4\n5\n", {"A", "B"}, {{"1", "2"}, {"5"}}},
@@ -86,8 +91,9 @@ TEST(ModelListCsv, FilesAreReadInTheirCodePage) {
     ASSERT_TRUE(LoadModelListCsv(write("jpn.csv", "A\n\x83\x5C,x\n"), 932, t));
     EXPECT_EQ(t.Rows, (Rows{{"\xE3\x82\xBD"}}));
     for (const auto& [path, codePage] :
-         {std::pair{write("nul.csv", std::string("A\n1\0", 4)), 1252u}, std::pair{write("bad.csv", "A\n\x81\n"), 932u},
-          std::pair{(dir / "missing.csv").string(), 1252u}, std::pair{dir.string(), 1252u}}) {
+         {std::pair{write("nul.csv", std::string("A\n1\0", 4)), 1252u},
+          std::pair{write("bad.csv", "A\n\x81\n"), 932u}, std::pair{(dir / "missing.csv").string(), 1252u},
+          std::pair{dir.string(), 1252u}}) {
         t.Columns = {"left over"};
         EXPECT_FALSE(LoadModelListCsv(path, codePage, t)) << path;
         EXPECT_TRUE(t.Columns.empty() && t.Rows.empty()) << path;
@@ -110,17 +116,34 @@ TEST(ModelListWindow, PlacedOnTheDesktop) {
         {"a stored size below 1 is the template's", -5, 700, true, parent, desktop, {300, 100, 600, 700}},
         {"stored size, centred on the parent", 800, 500, true, parent, desktop, {200, 200, 800, 500}},
         {"no parent: the template's place", 0, 0, false, {}, desktop, {100, 80, 600, 400}},
-        {"past the right and bottom: moved left and up", 600, 400, true, {1000, 900, 400, 300}, desktop,
+        {"past the right and bottom: moved left and up",
+         600,
+         400,
+         true,
+         {1000, 900, 400, 300},
+         desktop,
          {680, 624, 600, 400}},
-        {"past the left and top: moved right and down", 600, 400, true, {-700, -500, 200, 100}, desktop,
+        {"past the left and top: moved right and down",
+         600,
+         400,
+         true,
+         {-700, -500, 200, 100},
+         desktop,
          {0, 0, 600, 400}},
         {"larger than the desktop: cut to it", 5000, 3000, true, parent, desktop, {0, 0, 1280, 1024}},
         {"the largest stored value", 0x7FFFFFFF, 0x7FFFFFFF, true, parent, desktop, {0, 0, 1280, 1024}},
-        {"a desktop that does not start at 0", 2000, 600, true, {0, 0, 1920, 1080}, panel, {0, 240, 1920, 600}},
+        {"a desktop that does not start at 0",
+         2000,
+         600,
+         true,
+         {0, 0, 1920, 1080},
+         panel,
+         {0, 240, 1920, 600}},
         {"cut below a panel", 700, 2000, true, {0, 0, 1920, 1080}, panel, {610, 30, 700, 1050}},
     };
     for (const Case& c : cases) {
-        const WindowBox got = PlaceModelListWindow(c.w, c.h, templ, c.withParent ? &c.parentBox : nullptr, c.desk);
+        const WindowBox got =
+            PlaceModelListWindow(c.w, c.h, templ, c.withParent ? &c.parentBox : nullptr, c.desk);
         EXPECT_EQ(got, c.expected) << c.what << ": " << got.x << "," << got.y << " " << got.width << "x"
                                    << got.height;
     }

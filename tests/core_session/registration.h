@@ -13,8 +13,9 @@ inline bool WriteRegistration(platform::CSettingsStore& machine, const std::stri
                               const std::string& device, const std::string& library, bool complete = true) {
     const std::string v = std::string(PASSTHRU_REGISTRY_ROOT) + "\\" + vendor;
     const std::string d = v + "\\Devices\\" + device;
-    return machine.SetU32(v, "Id", 1) && machine.SetString(v, "Name", vendor) && machine.SetU32(d, "DeviceId", 2) &&
-           machine.SetString(d, "Name", device) && machine.SetString(d, "ProtocolsSupported", "ISO14230") &&
+    return machine.SetU32(v, "Id", 1) && machine.SetString(v, "Name", vendor) &&
+           machine.SetU32(d, "DeviceId", 2) && machine.SetString(d, "Name", device) &&
+           machine.SetString(d, "ProtocolsSupported", "ISO14230") &&
            (!complete || machine.SetString(d, "ConfigApplication", "")) &&
            machine.SetString(d, "FunctionLibrary", library);
 }

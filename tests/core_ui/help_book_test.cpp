@@ -49,7 +49,8 @@ TEST(HelpBookTest, EveryScreenHasAPageWithItsKeys) {
         std::stringstream text;
         text << in.rdbuf();
         const std::string s = text.str();
-        for (std::sregex_iterator m(s.begin(), s.end(), help), end; m != end; ++m) ids.insert(std::stoi((*m)[1]));
+        for (std::sregex_iterator m(s.begin(), s.end(), help), end; m != end; ++m)
+            ids.insert(std::stoi((*m)[1]));
     }
     EXPECT_GT(ids.size(), 10u);
     for (int id : ids) {

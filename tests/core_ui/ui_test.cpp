@@ -91,7 +91,8 @@ protected:
 
     // Stored paths of an interface that is no longer registered.
     void StoreGoneInterface() {
-        ASSERT_TRUE(User().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
+        ASSERT_TRUE(
+            User().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
         ASSERT_TRUE(User().SetString(kSettingsKey, "DevicePath",
                                      "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
     }
@@ -252,8 +253,9 @@ TEST_F(UiTest, UnreadableSettingsLinesAreToldOnceKeptAsideAndTheSettingsWrittenA
     RegisterFakeInterface();
     const fs::path file = root_ / "config" / "quenta" / "settings.reg";
     fs::create_directories(file.parent_path());
-    const std::string text = "[SOFTWARE\\KTW\\Quenta\\Settings]\n\"ViewBarFlags\"=dword:0001001b\n"
-                             "\"Broken\"=dword:not-hex\n";
+    const std::string text =
+        "[SOFTWARE\\KTW\\Quenta\\Settings]\n\"ViewBarFlags\"=dword:0001001b\n"
+        "\"Broken\"=dword:not-hex\n";
     std::ofstream(file) << text;
     const RunResult r = Run(Await(testevent::kMainMenuOpened) + ";settle;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -315,14 +317,15 @@ TEST_F(UiTest, EmptyDatabaseFolderIsReportedAndTheMainMenuComesBack) {
     fs::copy(programDir / "Locale", bin / "Locale", fs::copy_options::recursive);
     std::ofstream(bin / "Database" / "KRMX0000.so") << "not a module";
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_empty_database.png";
-    const RunResult r =
-        Run(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" + Await(testevent::kScreenClosed) +
-                ";settle;shot:" + shot + ";click:Start diagnosis;" +
-                AwaitNew(testevent::kStartDiagnosisOpened) + ";" + AwaitNew(testevent::kScreenClosed) + ";settle;close",
-            (bin / "quenta").string());
+    const RunResult r = Run(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" +
+                                Await(testevent::kScreenClosed) + ";settle;shot:" + shot +
+                                ";click:Start diagnosis;" + AwaitNew(testevent::kStartDiagnosisOpened) + ";" +
+                                AwaitNew(testevent::kScreenClosed) + ";settle;close",
+                            (bin / "quenta").string());
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string folder = (bin / "Database").string();
-    EXPECT_TRUE(r.Has("quenta: message box: No vehicle database module could be read in " + folder)) << r.output;
+    EXPECT_TRUE(r.Has("quenta: message box: No vehicle database module could be read in " + folder))
+        << r.output;
     EXPECT_FALSE(r.Has("[4216]")) << r.output;
     // The main menu stays until the frame closes; the second click reached it.
     const std::size_t closing = r.output.find(testevent::Line(testevent::kClosingFrame));

@@ -64,12 +64,12 @@ TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnectio
     const std::string shot = std::string(QUENTA_E2E_ARTIFACTS) + "/e2e_engine_menu.png";
     fs::remove(shot);
     // Keys on the main menu, the mouse on the system and diagnosis menus.
-    const DemoRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";settle;press:Return;click:Engine;" +
-                              Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-                              ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) +
-                              ";settle;shot:" + shot + ";click:Active test;settle;key:F12;" +
-                              Await(testevent::ScreenClosed(32769)) + ";click:Back;" +
-                              Await(testevent::ScreenClosed(65554)) + ";settle;close");
+    const DemoRun r =
+        RunDemo(Await(testevent::kMainMenuOpened) + ";settle;press:Return;click:Engine;" +
+                Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+                ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";settle;shot:" + shot +
+                ";click:Active test;settle;key:F12;" + Await(testevent::ScreenClosed(32769)) +
+                ";click:Back;" + Await(testevent::ScreenClosed(65554)) + ";settle;close");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
 
     // Start diagnosis walked the systems and offered the select-system menu.
@@ -106,10 +106,11 @@ TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnectio
 TEST_F(E2eTest, CancellingStartDiagnosisTakesItsDialogAlongAndLeavesTheFrameUsable) {
     // Cancel while the walk is under way; the main menu must take the next
     // click, which it only can with the frame enabled again.
-    const DemoRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" +
-                              Await(testevent::kStartDiagnosisOpened) + ";" + AwaitNew(testevent::kLampActive) +
-                              ";click:Cancel;" + Await(testevent::ScreenClosed(983043)) +
-                              ";click:Start diagnosis;" + AwaitNew(testevent::kInitDialogShown) + ";settle;close");
+    const DemoRun r =
+        RunDemo(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" +
+                Await(testevent::kStartDiagnosisOpened) + ";" + AwaitNew(testevent::kLampActive) +
+                ";click:Cancel;" + Await(testevent::ScreenClosed(983043)) + ";click:Start diagnosis;" +
+                AwaitNew(testevent::kInitDialogShown) + ";settle;close");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
     const int cancelled = r.Report("init cancelled");
     ASSERT_GE(cancelled, 0) << r.Output;

@@ -168,10 +168,10 @@ TEST_F(ActiveControlE2E, AbsFrontThenRearWithTheRestTimeCountingDown) {
     std::vector<Bytes> commands = Controls();
     commands.erase(std::unique(commands.begin(), commands.end()), commands.end());
     const Bytes release{0xA5, 0x01, 0x00, 0x00, 0x00, 0x00};
-    EXPECT_EQ(commands, (std::vector<Bytes>{{0xA5, 0x01, 0x01, 0x00, 0x00, 0x00},
-                                            release,
-                                            {0xA5, 0x01, 0x02, 0x00, 0x00, 0x00},
-                                            release}))
+    EXPECT_EQ(
+        commands,
+        (std::vector<Bytes>{
+            {0xA5, 0x01, 0x01, 0x00, 0x00, 0x00}, release, {0xA5, 0x01, 0x02, 0x00, 0x00, 0x00}, release}))
         << r.Output;
     EXPECT_EQ(LastControlBeforeStop(ControlsAndStops()), release);
     // The rest time counts down on each circuit: 5 5 4 4 3 3 2 2 1 1 0 0.
@@ -237,7 +237,8 @@ TEST_P(ActuatorWayOutE2E, ReleasesBeforeTheSessionEnds) {
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     const auto controls = ControlsBeforeLastStop(ControlsAndStops());
     ASSERT_TRUE(controls.has_value()) << "no stop, or a control after it";
-    const std::vector<Bytes> expected = c.driven ? std::vector<Bytes>{on, release} : std::vector<Bytes>{release};
+    const std::vector<Bytes> expected =
+        c.driven ? std::vector<Bytes>{on, release} : std::vector<Bytes>{release};
     EXPECT_EQ(*controls, expected) << r.Output;
 }
 
@@ -325,8 +326,9 @@ TEST_F(ActiveControlE2E, ABusyRepeatAnswerShowsTheNegativeAnswerThenLeavesWithou
     const std::string shot = Artifact("activecontrol_busy_repeat.png");
     const e2e::QuentaRun r = e2e::RunQuenta(
         ToEngineTest("A/C compressor relay 2") + ";press:Down;" + Await(testevent::MessageBox("[4203]")) +
-            ";settle;rootshot:" + shot + ";dialog-ok;" + Await(testevent::MessageBox("Communication stopped")) +
-            ";settle;settle;click:&No;" + Await(testevent::kActiveControlClosed) + ";settle;close",
+            ";settle;rootshot:" + shot + ";dialog-ok;" +
+            Await(testevent::MessageBox("Communication stopped")) + ";settle;settle;click:&No;" +
+            Await(testevent::kActiveControlClosed) + ";settle;close",
         {{"QUENTA_TEST_SHOW_MESSAGES", "1"}}, 120);
     ExpectCleanEnd(r);
     const std::vector<std::string> boxes = r.Starting("message box: ");

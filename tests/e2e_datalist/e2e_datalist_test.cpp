@@ -191,12 +191,12 @@ TEST_F(DataListE2E, SampleCountAndCursorPositionBesideTheScrollBarLiveHeldAndRev
     const std::string live = Artifact("datalist_samples_live.png");
     const std::string held = Artifact("datalist_samples_hold.png");
     const std::string reviewed = Artifact("datalist_samples_review.png");
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(30)) +
-            ";settle;label:1053;shot:" + live + ";key:F2;" + Await(testevent::kDataListHold) +
-            ";settle;label:1053;press:Left;settle;label:1053;shot:" + held + ";key:F9;" +
-            Await(testevent::kDataFileSaved) + ";settle;close",
-        {{"QUENTA_TEST_DATA_FILES", pds}});
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(30)) +
+                           ";settle;label:1053;shot:" + live + ";key:F2;" + Await(testevent::kDataListHold) +
+                           ";settle;label:1053;press:Left;settle;label:1053;shot:" + held + ";key:F9;" +
+                           Await(testevent::kDataFileSaved) + ";settle;close",
+                       {{"QUENTA_TEST_DATA_FILES", pds}});
     ExpectCleanEnd(r);
     const std::vector<std::string> texts = SamplePane(r);
     ASSERT_EQ(texts.size(), 3u) << r.Output;

@@ -88,12 +88,12 @@ TEST_F(NavigationE2E, FortySecondRecordingReachedAtBothEndsHeldAndReviewed) {
         "press:Left;settle;ctrl:Left;settle;wheel:1046:240;settle;"
         "drag:1046:97:0;settle;report-keys;";
     const std::string back = "drag:1046:3:100;settle;report-focus;";
-    const e2e::QuentaRun held = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";wait:41000;fkey:F2;" + Await(testevent::kDataListHoldAt) + ";settle;" +
-            walk + "shot:" + tableShot + ";" + back + "fkey:F3;" + Await(testevent::DataListMode(0x1000)) +
-            ";settle;" + walk + "shot:" + graphShot + ";" + back + "fkey:F9;" +
-            Await(testevent::kDataFileSaved) + ";settle;close",
-        {{"QUENTA_TEST_DATA_FILES", pds + "|JF1GD|forty seconds"}}, 180);
+    const e2e::QuentaRun held =
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";wait:41000;fkey:F2;" + Await(testevent::kDataListHoldAt) +
+                           ";settle;" + walk + "shot:" + tableShot + ";" + back + "fkey:F3;" +
+                           Await(testevent::DataListMode(0x1000)) + ";settle;" + walk + "shot:" + graphShot +
+                           ";" + back + "fkey:F9;" + Await(testevent::kDataFileSaved) + ";settle;close",
+                       {{"QUENTA_TEST_DATA_FILES", pds + "|JF1GD|forty seconds"}}, 180);
     ExpectCleanEnd(held);
     ASSERT_TRUE(held.Has(testevent::kDataFileSaved)) << held.Output;
 

@@ -63,7 +63,8 @@ TEST_F(DtcE2E, EngineDtcsByCategoryThenClearedWithOneRequestAndReadAgain) {
     EXPECT_EQ(answers[0].size(), 2u + 3 * 3);
     EXPECT_EQ(answers[0][1], 4) << "the first answer counts four DTCs";
     EXPECT_EQ(answers[1].size(), 1u + 3) << "its follow-up frame carries the fourth";
-    EXPECT_EQ(answers.back(), (std::vector<std::uint8_t>{0x58, 0x00})) << "the re-read after the clear holds none";
+    EXPECT_EQ(answers.back(), (std::vector<std::uint8_t>{0x58, 0x00}))
+        << "the re-read after the clear holds none";
     EXPECT_TRUE(fs::exists(before));
     EXPECT_TRUE(fs::exists(after));
 }
@@ -108,8 +109,10 @@ TEST_F(DtcE2E, FreezeFrameOfTheStoredDtcWithItsMoments) {
     StartBox({});
     e2e::CWatchdog watchdog(&box_, 300);
     const std::string shot = Artifact("freeze_frame.png");
-    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") + ";click:Freeze frame;await:freezeframe frame 0 "
-                                            "dtc;settle;shot:" + shot + ";key:F12;settle;close");
+    const e2e::QuentaRun r = e2e::RunQuenta(ToSystem("Engine") +
+                                            ";click:Freeze frame;await:freezeframe frame 0 "
+                                            "dtc;settle;shot:" +
+                                            shot + ";key:F12;settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     ASSERT_TRUE(r.Has("freezeframe opened 10 items 8 columns")) << r.Output;

@@ -147,7 +147,8 @@ TEST_F(DumpE2E, ControlCommandGoesOutAsTypedAndAgainWhileBusy) {
                        Await(testevent::kDumpDialogClosed) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
-    EXPECT_EQ(r.Starting("dump command "), (std::vector<std::string>{"dump command 01 FF 00 00 00"})) << r.Output;
+    EXPECT_EQ(r.Starting("dump command "), (std::vector<std::string>{"dump command 01 FF 00 00 00"}))
+        << r.Output;
     // Busy five times, then done: six commands with exactly the typed bytes.
     EXPECT_EQ(e2e::LoggedRequests(box_, {0xA5, 0x01, 0xFF, 0x00, 0x00, 0x00}), 6u);
     // Leaving hands the pump back: its release, busy five times as well, then done.
@@ -200,11 +201,14 @@ TEST_P(DumpWayOutE2E, TheCommandedActuatorIsHandedBackBeforeTheSessionEnds) {
     EXPECT_EQ(controls, expected) << r.Output;
 }
 
-const std::string kExitAfterHold = std::string("click:Exit;") + Await(testevent::kDumpDialogClosed) + ";settle;close";
+const std::string kExitAfterHold =
+    std::string("click:Exit;") + Await(testevent::kDumpDialogClosed) + ";settle;close";
 
 INSTANTIATE_TEST_SUITE_P(Ways, DumpWayOutE2E,
                          ::testing::Values(DumpWayOut{"Exit", kExitAfterHold.c_str()},
                                            DumpWayOut{"CloseButton", "close"}),
-                         [](const ::testing::TestParamInfo<DumpWayOut>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<DumpWayOut>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -151,12 +151,11 @@ TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
     const std::string pds = WriteRecording("engine_print.pds");
     const std::string ps = (folder_ / "review.ps").string();
     fs::remove(ps);
-    const e2e::QuentaRun r =
-        e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";click:Load data;" +
-                           Await(testevent::kDataListOpened) + ";settle;key:F8;" +
-                           Await(testevent::kPrinted) + ";settle;key:F12;await:" + kPlaceholderClosed +
-                           ";" + Await(testevent::kMainMenuOpened) + ";settle;close",
-                       {{"QUENTA_TEST_DATA_FILES", pds}, {"QUENTA_TEST_PRINT_FILE", ps}});
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
+            ";settle;key:F8;" + Await(testevent::kPrinted) + ";settle;key:F12;await:" + kPlaceholderClosed +
+            ";" + Await(testevent::kMainMenuOpened) + ";settle;close",
+        {{"QUENTA_TEST_DATA_FILES", pds}, {"QUENTA_TEST_PRINT_FILE", ps}});
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has(testevent::kNotPrinted)) << r.Output;
     EXPECT_FALSE(r.Has("print failed")) << r.Output;

@@ -103,16 +103,16 @@ TEST_F(SetupPageE2E, TheStoredPseudoTerminalStaysAnEntryAndTheNewRateReachesTheB
 TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
     StartBox();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(UserRoot().SetString(kSettingsKey, "VendorPath",
-                                     "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
+    ASSERT_TRUE(
+        UserRoot().SetString(kSettingsKey, "VendorPath", "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone"));
     ASSERT_TRUE(UserRoot().SetString(kSettingsKey, "DevicePath",
                                      "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone\\Devices\\X"));
     const std::string pty = box_.PortPath();
     const std::string shot = Artifact("e2e_setup_page_chosen");
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        Await(testevent::kInterfaceOpenResult) + ";options;awaitdialog;select:1007:0;" +
-        Await(testevent::kDeviceSetupPage) + ";settle;select:1001:1;settle;rootshot:" + shot +
-        ";dialog-ok;" + Await(testevent::kDeviceSetupSaved) + ";settle;close");
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(Await(testevent::kInterfaceOpenResult) + ";options;awaitdialog;select:1007:0;" +
+                       Await(testevent::kDeviceSetupPage) + ";settle;select:1001:1;settle;rootshot:" + shot +
+                       ";dialog-ok;" + Await(testevent::kDeviceSetupSaved) + ";settle;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::InterfaceList(false, 1, -1)))) << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup page ports COM1,COM2,COM3,COM4," + pty)) << r.Output;

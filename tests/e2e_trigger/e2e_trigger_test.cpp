@@ -76,13 +76,12 @@ TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterThe
         ";click:Data;settle;click:Next >;" + Await(testevent::kTriggerWizardPageData) +
         ";settle;shot:" + shots[1] + ";listrow:Vehicle speed;press:Space;" +
         Await(testevent::kTriggerSetupOpened) + ";settle;type:" + std::to_string(kLevel) +
-        ";settle;click:Rising;settle;shot:" + shots[2] + ";click:OK;" +
-        Await(testevent::kTriggerSetupOk) + ";settle;shot:" + shots[3] + ";click:Next >;" +
-        Await(testevent::kTriggerWizardPagePostSampling) + ";settle;type:" + std::to_string(kPostCount) +
-        ";settle;shot:" + shots[4] + ";click:Finish;" + Await(testevent::kTriggerWizardFinished) +
-        ";" + Await(testevent::kDataListHold) + ";settle;shot:" + shots[5] +
-        ";click:Trigger info;" + Await(testevent::kTriggerInfoRow) + ";settle;shot:" + shots[6] +
-        ";dialog-ok;settle;close";
+        ";settle;click:Rising;settle;shot:" + shots[2] + ";click:OK;" + Await(testevent::kTriggerSetupOk) +
+        ";settle;shot:" + shots[3] + ";click:Next >;" + Await(testevent::kTriggerWizardPagePostSampling) +
+        ";settle;type:" + std::to_string(kPostCount) + ";settle;shot:" + shots[4] + ";click:Finish;" +
+        Await(testevent::kTriggerWizardFinished) + ";" + Await(testevent::kDataListHold) +
+        ";settle;shot:" + shots[5] + ";click:Trigger info;" + Await(testevent::kTriggerInfoRow) +
+        ";settle;shot:" + shots[6] + ";dialog-ok;settle;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
     ExpectCleanEnd(r);
     ASSERT_TRUE(r.Has("trigger setup ok level " + std::to_string(kLevel))) << r.Output;

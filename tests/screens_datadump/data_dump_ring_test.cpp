@@ -90,12 +90,12 @@ TEST(DumpView, ScrollCodesMoveTheCursorWithinTheAnswers) {
         std::uint32_t cursor;
         std::uint32_t expected;
     } cases[] = {
-        {DumpScroll::kLineLeft, 0, 0, 0},     {DumpScroll::kLineLeft, 0, 5, 4},
-        {DumpScroll::kLineRight, 0, 99, 99},  {DumpScroll::kLineRight, 0, 5, 6},
-        {DumpScroll::kPageLeft, 0, 7, 0},     {DumpScroll::kPageLeft, 0, 50, 40},
-        {DumpScroll::kPageRight, 0, 95, 99},  {DumpScroll::kPageRight, 0, 50, 60},
-        {DumpScroll::kThumb, 50, 0, 49},      {DumpScroll::kThumb, 100, 0, 99},
-        {DumpScroll::kThumb, 250, 0, 99},     {DumpScroll::kEnd, 0, 17, 17},
+        {DumpScroll::kLineLeft, 0, 0, 0},    {DumpScroll::kLineLeft, 0, 5, 4},
+        {DumpScroll::kLineRight, 0, 99, 99}, {DumpScroll::kLineRight, 0, 5, 6},
+        {DumpScroll::kPageLeft, 0, 7, 0},    {DumpScroll::kPageLeft, 0, 50, 40},
+        {DumpScroll::kPageRight, 0, 95, 99}, {DumpScroll::kPageRight, 0, 50, 60},
+        {DumpScroll::kThumb, 50, 0, 49},     {DumpScroll::kThumb, 100, 0, 99},
+        {DumpScroll::kThumb, 250, 0, 99},    {DumpScroll::kEnd, 0, 17, 17},
         {DumpScroll::kOther, 0, 17, 17},
     };
     for (const Case& c : cases)
@@ -110,10 +110,14 @@ TEST(DumpInput, IdentifierChecks) {
         const char* error;
         std::uint8_t lid;
     } cases[] = {
-        {"", "IDL_DATADUMP_ERR_NOINPUT", 0},  {"1", "IDL_DATADUMP_ERR_FORMAT", 0},
-        {"1g", "IDL_DATADUMP_ERR_FORMAT", 0}, {"123", "IDL_DATADUMP_ERR_FORMAT", 0},
-        {" 1", "IDL_DATADUMP_ERR_FORMAT", 0}, {"AF", "", 0xAF},
-        {"af", "", 0xAF},                     {"05", "", 0x05},
+        {"", "IDL_DATADUMP_ERR_NOINPUT", 0},
+        {"1", "IDL_DATADUMP_ERR_FORMAT", 0},
+        {"1g", "IDL_DATADUMP_ERR_FORMAT", 0},
+        {"123", "IDL_DATADUMP_ERR_FORMAT", 0},
+        {" 1", "IDL_DATADUMP_ERR_FORMAT", 0},
+        {"AF", "", 0xAF},
+        {"af", "", 0xAF},
+        {"05", "", 0x05},
         {"FF", "", 0xFF},
     };
     for (const Case& c : cases) {
@@ -164,7 +168,8 @@ TEST(DumpExport, LinesAreUpperCaseHexSeparatedByCommaBlankEndedByLineFeed) {
     ring.Store(nullptr, 0, 9);
     // Each line holds all 256 values of its record, zero past the answer.
     const std::string empty = "00" + Zeros(255) + "\n";
-    EXPECT_EQ(BuildDumpExportText(ring, 0, 1), "00, AB, 0F" + Zeros(253) + "\nFF" + Zeros(255) + "\n" + empty);
+    EXPECT_EQ(BuildDumpExportText(ring, 0, 1),
+              "00, AB, 0F" + Zeros(253) + "\nFF" + Zeros(255) + "\n" + empty);
     EXPECT_EQ(BuildDumpExportText(ring, 1, 0), "FF" + Zeros(255) + "\n");
     EXPECT_EQ(BuildDumpExportText(ring, 77, 0), empty);
 
@@ -192,7 +197,8 @@ TEST(DumpNames, DefaultNameFollowsTheRememberedOne) {
         {"261217-0x7.csv", "261217-001.csv"},
         {"garbage", "261217-001.csv"},
     };
-    for (const Case& c : cases) EXPECT_EQ(MakeDumpDefaultName(c.previous, 2026, 12, 17), c.expected) << c.previous;
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeDumpDefaultName(c.previous, 2026, 12, 17), c.expected) << c.previous;
     EXPECT_EQ(MakeDumpDefaultName("", 2001, 2, 3), "010203-001.csv");
 }
 

@@ -30,8 +30,10 @@ struct KeyTableCase {
 
 TEST(KeyTables, TheStateAndTheDataSourceChooseTheRows) {
     const KeyTableCase cases[] = {
-        {0x20001, DL_STATE_LIVE, kDataListKeysA[0]},     {0x20001, DL_STATE_HOLD, kDataListKeysA[0]},
-        {0x20001, DL_STATE_RANGE, kDataListKeysB[0].data()},    {0x80020001, DL_STATE_HOLD, kDataListKeysA[1]},
+        {0x20001, DL_STATE_LIVE, kDataListKeysA[0]},
+        {0x20001, DL_STATE_HOLD, kDataListKeysA[0]},
+        {0x20001, DL_STATE_RANGE, kDataListKeysB[0].data()},
+        {0x80020001, DL_STATE_HOLD, kDataListKeysA[1]},
         {0x80020001, DL_STATE_RANGE, kDataListKeysB[1].data()},
     };
     for (const KeyTableCase& c : cases) {

@@ -61,12 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DtcAnswers,
     ::testing::Values(
         ListCase{"NoDtc", true, {0x58, 0x00}, -1, "[Current (none)] #1 [Past (none)] #2 [Pending (none)] #4"},
-        ListCase{"UnsortedCodesListedAscendingPerCategory",
-                 true,
-                 {0x58, 0x04, 0x03, 0x25, 0x60, 0x01, 0x20, 0x20, 0x01, 0x05, 0x61, 0x01, 0x70, 0x40},
-                 -1,
-                 "[Current (2)] P0105-H=text of P0105 P0325=text of P0325 #1 [Past (1)] P0120=text of P0120 #2 "
-                 "[Pending (1)] P0170=text of P0170 #4"},
+        ListCase{
+            "UnsortedCodesListedAscendingPerCategory",
+            true,
+            {0x58, 0x04, 0x03, 0x25, 0x60, 0x01, 0x20, 0x20, 0x01, 0x05, 0x61, 0x01, 0x70, 0x40},
+            -1,
+            "[Current (2)] P0105-H=text of P0105 P0325=text of P0325 #1 [Past (1)] P0120=text of P0120 #2 "
+            "[Pending (1)] P0170=text of P0170 #4"},
         ListCase{"PendingGroupOnlyWithTheOptionBit",
                  false,
                  {0x58, 0x02, 0x01, 0x70, 0x40, 0x01, 0x05, 0x60},
@@ -88,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                  8,
                  "[Current (2)] P0105=text of P0105 P0120=text of P0120 #1 [Past (1)] P0325=text of P0325 #2 "
                  "[Pending (none)] #4"},
-        ListCase{"AnswerWithoutCountHoldsNone", true, {0x58}, -1,
+        ListCase{"AnswerWithoutCountHoldsNone",
+                 true,
+                 {0x58},
+                 -1,
                  "[Current (none)] #1 [Past (none)] #2 [Pending (none)] #4"}),
     [](const ::testing::TestParamInfo<ListCase>& p) { return std::string(p.param.name); });
 

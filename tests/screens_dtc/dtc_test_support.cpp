@@ -5,12 +5,9 @@
 #include "core/comm/request_builder.h"
 
 FakeScreenHost::FakeScreenHost() {
-    Texts = {{"IDL_RES_DTCCATEGORY_CURRENT", "Current"},
-             {"IDL_RES_DTCCATEGORY_PAST", "Past"},
-             {"IDL_RES_DTCCATEGORY_PENDING", "Pending"},
-             {"IDL_RES_DTC_NUM_NONEZERO", " (%d)"},
-             {"IDL_RES_DTC_NUM_ZERO", " (none)"},
-             {"IDL_RES_CLEARDTC_CONFIRM", "Clear?"},
+    Texts = {{"IDL_RES_DTCCATEGORY_CURRENT", "Current"}, {"IDL_RES_DTCCATEGORY_PAST", "Past"},
+             {"IDL_RES_DTCCATEGORY_PENDING", "Pending"}, {"IDL_RES_DTC_NUM_NONEZERO", " (%d)"},
+             {"IDL_RES_DTC_NUM_ZERO", " (none)"},        {"IDL_RES_CLEARDTC_CONFIRM", "Clear?"},
              {"IDL_RES_CLEARDTC_SUCCESS", "Cleared."}};
 }
 

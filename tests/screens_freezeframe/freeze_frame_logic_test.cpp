@@ -102,17 +102,18 @@ std::vector<int> Columns(const CFreezeFrameLogic& logic) {
 
 std::vector<std::string> Titles(const CFreezeFrameLogic& logic) {
     std::vector<std::string> out;
-    for (const FF_TABLE_COLUMN& c : logic.TableColumns()) out.push_back(std::to_string(c.entry) + ":" + c.titleKey);
+    for (const FF_TABLE_COLUMN& c : logic.TableColumns())
+        out.push_back(std::to_string(c.entry) + ":" + c.titleKey);
     return out;
 }
 
 TEST_F(FreezeFrame, StandardMomentsEachHaveTheirColumn) {
     ASSERT_TRUE(Open(Record(kStandard)));
     EXPECT_EQ(Columns(logic_), (std::vector<int>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(Titles(logic_), (Strings{"0:IDL_RES_DL_COMUMN_ITEM", "1:IDL_UNIT_FF_BEFORE_DETECT",
-                                       "2:IDL_UNIT_FF_ON_DETECT", "3:IDL_UNIT_FF_AFTER_DETECT",
-                                       "4:IDL_UNIT_FF_ON_FIX", "5:IDL_UNIT_FF_CYCLE_MIN", "6:IDL_UNIT_FF_CYCLE_MAX",
-                                       "17:IDL_RES_DL_COMUMN_UNIT"}));
+    EXPECT_EQ(Titles(logic_),
+              (Strings{"0:IDL_RES_DL_COMUMN_ITEM", "1:IDL_UNIT_FF_BEFORE_DETECT", "2:IDL_UNIT_FF_ON_DETECT",
+                       "3:IDL_UNIT_FF_AFTER_DETECT", "4:IDL_UNIT_FF_ON_FIX", "5:IDL_UNIT_FF_CYCLE_MIN",
+                       "6:IDL_UNIT_FF_CYCLE_MAX", "17:IDL_RES_DL_COMUMN_UNIT"}));
 }
 
 TEST_F(FreezeFrame, EvMomentsWithOneLabelShareAColumn) {
@@ -133,15 +134,17 @@ TEST_F(FreezeFrame, OneRequestPerMomentAtTheFramesIdentifierPlusItsCode) {
     ASSERT_TRUE(Open(Record(kStandard)));
     std::vector<Bytes> requests;
     for (int j = 0; j < 6; ++j) requests.push_back(RequestData(logic_.Transaction().Requests[j]));
-    EXPECT_EQ(requests, (std::vector<Bytes>{{0x21, 0x40}, {0x21, 0x41}, {0x21, 0x42}, {0x21, 0x43},
-                                             {0x21, 0x45}, {0x21, 0x44}}));
+    EXPECT_EQ(requests,
+              (std::vector<Bytes>{
+                  {0x21, 0x40}, {0x21, 0x41}, {0x21, 0x42}, {0x21, 0x43}, {0x21, 0x45}, {0x21, 0x44}}));
     EXPECT_EQ(host_.Posted.size(), 1u);
     EXPECT_EQ(logic_.Transaction().Reserved, 2u);
 }
 
 TEST_F(FreezeFrame, RecordsThatCannotBeAskedAreRefused) {
     EXPECT_FALSE(Open(Record({}))) << "no moment: no transaction of zero messages";
-    EXPECT_FALSE(Open(Record({{0, "IDL_A", 0}, {0, "IDL_B", 0x10}}, 0xF0))) << "0xF0 + 0x10 + 0x10 passes 0xFF";
+    EXPECT_FALSE(Open(Record({{0, "IDL_A", 0}, {0, "IDL_B", 0x10}}, 0xF0)))
+        << "0xF0 + 0x10 + 0x10 passes 0xFF";
     EXPECT_TRUE(Open(Record({{0, "IDL_A", 0}, {0, "IDL_B", 0x0F}}, 0xE0)));
     EXPECT_FALSE(logic_.Attach(nullptr, &items_, 0));
     EXPECT_TRUE(host_.Posted.size() == 1u);
@@ -151,7 +154,8 @@ TEST_F(FreezeFrame, SignedValuesBecomeOffsetBinaryAndShortAnswersLeaveValues) {
     items_ = {Item(1, 0x80000, 3, 1), Item(2, 0, 3, 1), Item(3, 0x80000, 4, 2), Item(4, 0, 12, 2)};
     items_[3].m_Values[0] = 0xABCD;
     ASSERT_TRUE(Open(Record({{0, "IDL_A", 0}})));
-    Response(0) = Answer({0x61, 0x40, 0x01, 0x05, 0x60, 0x80, 0x7F, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    Response(0) =
+        Answer({0x61, 0x40, 0x01, 0x05, 0x60, 0x80, 0x7F, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     host_.Reply(logic_, 0);
     EXPECT_EQ(items_[0].m_Values[0], 0x00u);
     EXPECT_EQ(items_[1].m_Values[0], 0x80u);
@@ -313,7 +317,8 @@ TEST_F(FreezeFrame, PrintLineNamesTheFrameAndItsDtc) {
     ASSERT_TRUE(Open(Record(kStandard)));
     EXPECT_TRUE(logic_.PrintDtcLine().first.empty());
     AnswerAll(0x0105, 0x61);
-    EXPECT_EQ(logic_.PrintDtcLine(), (std::pair<std::string, std::string>{"IDL_UNIT_FF_FARAME1", "P0105-H text of P0105"}));
+    EXPECT_EQ(logic_.PrintDtcLine(),
+              (std::pair<std::string, std::string>{"IDL_UNIT_FF_FARAME1", "P0105-H text of P0105"}));
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ public:
 
     // The library registered again with another ProtocolsSupported and opened anew.
     bool RegisterProtocols(const std::string& protocols) {
-        keys = CJ2534FakeDriver::Register(temp.Store(), CJ2534FakeDriver::LibraryPath(), "FakeVendor", "FakeBox",
-                                          protocols);
+        keys = CJ2534FakeDriver::Register(temp.Store(), CJ2534FakeDriver::LibraryPath(), "FakeVendor",
+                                          "FakeBox", protocols);
         opened = Run(WM_PT_OPEN, &open) == 0;
         fake.Reset();
         return opened;

@@ -118,7 +118,7 @@ std::string CDataListReview::TriggerStateText() const {
         return PostTriggerText(m_Lookup, static_cast<int>(std::min<std::uint64_t>(seconds, 0x7FFFFFFF)));
     }
     return m_Lookup(m_Logic.TriggerType() == TRIGGER_TYPE_MANUAL ? "IDL_RES_TRG_STAT_WAITMANUAL"
-                                                                  : "IDL_RES_TRG_STAT_WAITTRG");
+                                                                 : "IDL_RES_TRG_STAT_WAITTRG");
 }
 
 bool CDataListReview::RetainedRange(const CSampleBuffer& buffer, std::int64_t& oldest, std::int64_t& newest) {
@@ -177,8 +177,8 @@ std::string CDataListReview::CursorTimeText() {
 
 DTC_PANES CDataListReview::DtcPanesFor(const SAMPLE_INFO* sample, const DtcTextLookup& dtcText) const {
     DTC_PANES p;
-    p.count = DtcCountText(m_Lookup, m_Logic.DtcCountPos() >= 0, sample != nullptr,
-                           sample ? sample->nDtcCount : 0);
+    p.count =
+        DtcCountText(m_Lookup, m_Logic.DtcCountPos() >= 0, sample != nullptr, sample ? sample->nDtcCount : 0);
     for (int k = 0; k < 2; ++k) {
         if (sample == nullptr || sample->wDtc[k] == 0) continue;
         const char* key = DtcCategoryKey(sample->bStatus[k]);

@@ -2,7 +2,6 @@
 // the ring, and exporting 1000 answers of 255 bytes as CSV (text alone, and
 // text written to a file the way the export writes it).
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>

@@ -51,7 +51,8 @@ bool Measure(const e2e::QuentaRun& run, int window, ViewFigures& figures) {
     if (marks < 2 * window + 2 || times.size() < 3 || times.back() <= times.front()) return false;
     figures.polls += static_cast<double>(times.size() - 1);
     figures.spanMs += times.back() - times.front();
-    figures.cpuMs += (cpuTo - cpuFrom) * static_cast<double>(times.size() - 1) / static_cast<double>(times.size());
+    figures.cpuMs +=
+        (cpuTo - cpuFrom) * static_cast<double>(times.size() - 1) / static_cast<double>(times.size());
     return true;
 }
 

@@ -107,8 +107,14 @@ void BM_ReadDataPollingWithKLineTiming(benchmark::State& state) {
     Run(state, true);
 }
 
-BENCHMARK(BM_RoundTripWithoutKLineTiming)->UseRealTime()->MinTime(BenchMinTime(3.0))->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadDataPollingWithKLineTiming)->UseRealTime()->MinTime(BenchMinTime(5.0))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripWithoutKLineTiming)
+    ->UseRealTime()
+    ->MinTime(BenchMinTime(3.0))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadDataPollingWithKLineTiming)
+    ->UseRealTime()
+    ->MinTime(BenchMinTime(5.0))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -39,7 +39,8 @@ public:
 struct Fixture {
     Fixture() : bitmap(kWidth, kHeight), dc(bitmap), host(dc) {
         dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-        const wxSize extent = dc.GetTextExtent("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        const wxSize extent =
+            dc.GetTextExtent("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
         model.SetHost(&host);
         model.SetMetrics(extent.x / 62, extent.y);
         model.SetScrollBarMetrics(16, 16);
@@ -120,7 +121,8 @@ void BM_TextListNewAnswerAndRepaint(benchmark::State& state) {
     std::vector<LIST_GROUP> groups;
     const char* titles[] = {"Current (90)", "Past (70)", "Pending (40)"};
     const int sizes[] = {90, 70, 40};
-    for (int g = 0; g < 3; ++g) groups.push_back({1u << g, titles[g], sizes[g], f.rows[static_cast<std::size_t>(g)].data()});
+    for (int g = 0; g < 3; ++g)
+        groups.push_back({1u << g, titles[g], sizes[g], f.rows[static_cast<std::size_t>(g)].data()});
     for (auto _ : state) {
         f.model.SetRows(3, groups.data());
         CWxGraphCanvas canvas(f.dc);
@@ -165,8 +167,9 @@ void BM_TextListRepeatedAnswer(benchmark::State& state) {
     model.SetRows(1, &group);  // the first answer measures every cell once
     for (auto _ : state) model.SetRows(1, &group);
     state.counters["codes"] = count;
-    state.counters["time_per_code"] = benchmark::Counter(
-        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_code"] =
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TextListRepeatedAnswer)
     ->Arg(200)
