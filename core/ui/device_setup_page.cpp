@@ -1,5 +1,6 @@
 #include "core/ui/device_setup_page.h"
 
+#include "core/text/dictionary.h"
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 
@@ -67,7 +68,7 @@ void CDeviceSetupPage::Build() {
     rows->Add(portControl, 0, wxEXPAND);
     rows->Add(m_pBaudList, 0, wxEXPAND | wxTOP, 8);
     if (m_library.CanTest()) {
-        auto* test = new wxButton(this, wxID_ANY, "Test");
+        auto* test = new wxButton(this, wxID_ANY, wxString::FromUTF8(LookupText("IDL_RES_DEVICE_TEST")));
         m_pTestReport = new wxStaticText(this, wxID_ANY, wxString());
         rows->Add(test, 0, wxTOP, 8);
         rows->Add(m_pTestReport, 0, wxEXPAND | wxTOP, 4);
