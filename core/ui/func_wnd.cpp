@@ -132,7 +132,8 @@ void CFuncWnd::ComputePrintLayout(wxDC& dc, wxPrintout* printout) {
     GetPrintHeaderLines(true, first);
     GetPrintHeaderLines(false, other);
     wxDC& measure = PrintMeasureDc();
-    measure.SetFont(dc.GetFont());
+    // A printer's DC may have no font yet; the measure then keeps the screen font.
+    if (dc.GetFont().IsOk()) measure.SetFont(dc.GetFont());
     ComputePageBodies(PageLayout, SampleLineHeight(measure), static_cast<int>(first.size()),
                       GetPrintFooterHeight(measure, true), static_cast<int>(other.size()),
                       GetPrintFooterHeight(measure, false));
@@ -183,7 +184,8 @@ void CFuncWnd::DrawPrintHeader(wxDC& dc, int page) {
     std::vector<CPrintTextPair> lines;
     GetPrintHeaderLines(page <= 1, lines);
     wxDC& measure = PrintMeasureDc();
-    measure.SetFont(dc.GetFont());
+    // A printer's DC may have no font yet; the measure then keeps the screen font.
+    if (dc.GetFont().IsOk()) measure.SetFont(dc.GetFont());
     const int lineHeight = SampleLineHeight(measure);
     const int charWidth = measure.GetTextExtent(kCellSample).x / 62;
     std::vector<int> widths;

@@ -23,8 +23,9 @@ wxString Text(const char* key) {
     return wxString::FromUTF8(LookupText(key));
 }
 
-// The preview's one/two-page button (the frame library's command id).
-constexpr int kIdPreviewNumPage = 58113;
+// The preview's one/two-page button: the frame library's command id with bit 15 cleared, as the
+// toolkit takes ids below 32767.
+constexpr int kIdPreviewNumPage = 58113 & 0x7FFF;
 constexpr int kTwoPageGap = 16;
 
 // The preview of the screen's pages, one page or the current and the next side by side.

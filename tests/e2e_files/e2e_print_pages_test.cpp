@@ -62,7 +62,7 @@ namespace {
 // and one page while two are, and a printout of a single page leaves it off.
 class PreviewPagesE2E : public e2e::ProgramTest {};
 
-constexpr int kNumPageButton = 58113;
+constexpr int kNumPageButton = 58113 & 0x7FFF;  // the toolkit takes ids below 32767
 
 TEST_F(PreviewPagesE2E, OneOrTwoPagesButtonSwitchesTheView) {
     StartBox({});
