@@ -234,8 +234,7 @@ std::uint32_t CElmDevice::Transmit(const PASSTHRU_MSG& msg, bool periodic) {
         (header[0] & 0xC0) == 0xC0 ||
         (m_protocolId == ISO9141 && header[0] == kIso9141Functional[0] && header[1] == kIso9141Functional[1]);
     const bool several = functional || data[0] == kReadDtcByStatus;
-    std::vector<std::uint8_t> key = header;
-    key.insert(key.end(), data.begin(), data.end());
+    const std::vector<std::uint8_t> key = RequestKey(header, data);
     const bool learn = several && IsRepeatableRead(data);
     const unsigned learnt = !several ? 1 : learn ? ExpectedLines(key) : 0;
     std::vector<std::vector<std::uint8_t>> answers;

@@ -104,6 +104,9 @@ private:
     void QueueCan(const CanMessage& message, std::uint32_t rxStatus);
     // How many answer lines to wait for: learnt from the last answer to the same read request, so
     // the adapter need not wait out its time-out; 0 when unknown.
+    // The learnt-lines key of a request: its header, then its data.
+    static std::vector<std::uint8_t> RequestKey(const std::vector<std::uint8_t>& header,
+                                                const std::vector<std::uint8_t>& data);
     unsigned ExpectedLines(const std::vector<std::uint8_t>& key) const;
     void LearnLines(const std::vector<std::uint8_t>& key, std::size_t lines, bool whole);
     void RunPeriodic();

@@ -88,6 +88,15 @@ void CElmDevice::QueueCan(const CanMessage& message, std::uint32_t rxStatus) {
     Push(msg);
 }
 
+std::vector<std::uint8_t> CElmDevice::RequestKey(const std::vector<std::uint8_t>& header,
+                                                 const std::vector<std::uint8_t>& data) {
+    // Sized once: growing a short header by insert trips GCC 12's -Warray-bounds at -O3.
+    std::vector<std::uint8_t> key(header.size() + data.size());
+    std::copy(header.begin(), header.end(), key.begin());
+    std::copy(data.begin(), data.end(), key.begin() + static_cast<std::ptrdiff_t>(header.size()));
+    return key;
+}
+
 unsigned CElmDevice::ExpectedLines(const std::vector<std::uint8_t>& key) const {
     const auto it = m_AnswerLines.find(key);
     return it == m_AnswerLines.end() ? 0 : it->second.Lines;
@@ -120,10 +129,7 @@ std::uint32_t CElmDevice::TransmitCan(const PASSTHRU_MSG& msg, bool periodic) {
         if (const std::uint32_t status = Alive(m_Adapter.Command(CanHeaderLine(id)))) return status;
         m_Header = header;
     }
-    // Sized once: growing the two-byte header by insert trips GCC 12's -Warray-bounds at -O3.
-    std::vector<std::uint8_t> key(header.size() + data.size());
-    std::copy(header.begin(), header.end(), key.begin());
-    std::copy(data.begin(), data.end(), key.begin() + static_cast<std::ptrdiff_t>(header.size()));
+    const std::vector<std::uint8_t> key = RequestKey(header, data);
     const bool repeatable = IsRepeatableRead(data);
     unsigned learnt = repeatable ? ExpectedLines(key) : 0;
     if (m_Config[LOOPBACK] != 0 && !periodic) QueueCan(CanMessage{id, data}, TX_MSG_TYPE);
