@@ -29,6 +29,10 @@ struct quenta_version_note {
     char text[@text_space@];
 };
 
+/* clang's address sanitizer pads globals with red zones, which would break the note's layout. */
+#if defined(__clang__)
+__attribute__((no_sanitize("address")))
+#endif
 __attribute__((section(".note.ktw.version"), aligned(4), used))
 static const struct quenta_version_note quenta_version_note = {
     4, @desc_size@, 1, "KTW", @V_LANGUAGE@, @V_CODE_PAGE@, "@V_VERSION@"};
