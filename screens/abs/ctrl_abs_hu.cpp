@@ -30,7 +30,7 @@ bool IsConditionId(int id) {
 }
 
 const bool kRegistered = RegisterFormFactory(
-    FormClass::kAbsHu, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+    kAbsHuScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return static_cast<CFuncWnd*>(new CCtrlABSHU(formId));
     });
 
