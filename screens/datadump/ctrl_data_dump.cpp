@@ -11,8 +11,8 @@
 
 namespace {
 
-const bool kRegistered = RegisterFormFactory(
-    kDataDumpScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+const bool kRegistered =
+    RegisterFormFactory(kDataDumpScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return static_cast<CFuncWnd*>(new CCtrlDataDump(formId));
     });
 const bool kRegisteredAc = RegisterFormFactory(

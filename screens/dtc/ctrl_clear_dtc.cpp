@@ -8,8 +8,8 @@
 
 namespace {
 
-const bool kRegistered = RegisterFormFactory(
-    kClearDtcScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+const bool kRegistered =
+    RegisterFormFactory(kClearDtcScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return static_cast<CFuncWnd*>(new CCtrlClearDtc(formId));
     });
 

@@ -20,10 +20,9 @@ namespace {
 constexpr std::uint32_t kStartDiagHelpId = 10026;
 
 bool RegisterInitScreens() {
-    RegisterFormFactory(kInitEcuScreen,
-                        [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
-                            return static_cast<CFuncWnd*>(new CCtrlInitEcu(formId));
-                        });
+    RegisterFormFactory(kInitEcuScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+        return static_cast<CFuncWnd*>(new CCtrlInitEcu(formId));
+    });
     return RegisterFormFactory(kStartDiagScreen,
                                [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
                                    return static_cast<CFuncWnd*>(new CCtrlStartDiag(formId));

@@ -7,8 +7,8 @@
 #include "core/files/ctrl_load_logic.h"
 #include "core/session/form_base.h"
 #include "core/session/form_stack.h"
-#include "screens/datalist/data_list_forms.h"
 #include "files_test_support.h"
+#include "screens/datalist/data_list_forms.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // database modules store them, and claims that collide are refused.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "core/session/form_id.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -172,10 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"no class", {0x30000, 0x3FFFF, FormSource::kAny, "", 9, false}, false},
         ClaimCase{"no type id", {0x30000, 0x3FFFF, FormSource::kAny, "Second", 0, false}, false}),
     [](const ::testing::TestParamInfo<ClaimCase>& param) {
-        std::string name;
-        for (const char* p = param.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
+        return testsupport::ParamName(param.param.what);
     });
 
 TEST(FormRegistryTest, ARefusalNamesBothClaims) {
