@@ -44,7 +44,7 @@ std::string ArchiveErrorText(const platform::ArchiveError& error, const std::str
 
 bool IsDataFileFormId(std::uint32_t formId) {
     const FormDecision d = DecideForm((formId & kFormIdMask) | kFormFromFile, true);
-    return d.action == FormAction::kScreen && d.cls == FormClass::kDataList;
+    return d.action == FormAction::kScreen && d.showsDataFile;
 }
 
 bool SameEcuForComparison(const std::uint8_t* fileIdent1, const std::uint8_t* sessionIdent1) {

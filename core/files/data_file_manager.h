@@ -32,8 +32,8 @@ struct DATA_FILE_PREVIEW {
 // for a damaged or incomplete file (or one of a newer format), then the path.
 std::string ArchiveErrorText(const platform::ArchiveError& error, const std::string& path);
 
-// Whether a form id from a data file may open a screen: only data-list
-// screens (and the active-control ids, which open as data lists) read payloads.
+// Whether a form id from a data file may open a screen: only classes whose
+// family says they show a data file's recording read payloads.
 bool IsDataFileFormId(std::uint32_t formId);
 
 // Ident1 of a file against the session's: all 16 bytes but the tenth.

@@ -1,79 +1,98 @@
 #include "core/session/form_id.h"
 
+#include <cstdio>
+
 namespace {
 
-FormDecision Screen(FormClass cls) {
-    return {FormAction::kScreen, cls, TypeIdOf(cls)};
+// Ids that open no screen; no family may claim them.
+struct CoreIds {
+    std::uint32_t first;
+    std::uint32_t last;
+    FormAction action;
+};
+
+constexpr CoreIds kCoreIds[] = {
+    {0, 0, FormAction::kNone},
+    {0xF0000, 0xF0000, FormAction::kLoadDataFile},
+    {0xF0001, 0xF0001, FormAction::kOpenManual},
+    {0xF0002, 0xF0002, FormAction::kShowModelList},
+    {0x320000, 0x32FFFF, FormAction::kEcuLink},
+};
+
+bool Meets(std::uint32_t aFirst, std::uint32_t aLast, std::uint32_t bFirst, std::uint32_t bLast) {
+    return aFirst <= bLast && bFirst <= aLast;
+}
+
+bool SameOpenings(FormSource a, FormSource b) {
+    return a == FormSource::kAny || b == FormSource::kAny || a == b;
+}
+
+bool Answers(FormSource source, bool withArchive) {
+    return source == FormSource::kAny || (source == FormSource::kArchive) == withArchive;
+}
+
+std::string Describe(const FormRange& r) {
+    char text[96];
+    std::snprintf(text, sizeof text, "0x%X..0x%X (%s)", static_cast<unsigned>(r.first),
+                  static_cast<unsigned>(r.last), r.cls ? r.cls : "no class");
+    return text;
 }
 
 }  // namespace
 
-std::uint32_t TypeIdOf(FormClass cls) {
-    switch (cls) {
-        case FormClass::kMenu:
-            return kTypeMenu;
-        case FormClass::kInitEcu:
-        case FormClass::kStartDiag:
-            return kTypeInitEcu;
-        case FormClass::kDataList:
-            return kTypeDataList;
-        case FormClass::kDtc:
-            return kTypeDtc;
-        case FormClass::kClearDtc:
-            return kTypeClearDtc;
-        case FormClass::kFreezeFrame:
-            return kTypeFreezeFrame;
-        case FormClass::kActiveControl:
-            return kTypeActiveControl;
-        case FormClass::kAbsHu:
-            return kTypeAbsHu;
-        case FormClass::kDataDump:
-            return kTypeDataDump;
-        case FormClass::kDataDumpAc:
-            return kTypeDataDumpAc;
-        case FormClass::kCount:
-            break;
+bool CFormRegistry::Add(const FormRange& range) {
+    const auto refuse = [&](const std::string& why) {
+        m_vecRefusals.push_back(Describe(range) + ": " + why);
+        return false;
+    };
+    if (!range.cls || !*range.cls || range.typeId == 0) return refuse("no class or type id");
+    if (range.first > range.last || range.last > kFormIdMask) return refuse("not a range of form ids");
+    for (const CoreIds& core : kCoreIds) {
+        if (Meets(range.first, range.last, core.first, core.last)) return refuse("ids the manager keeps");
+    }
+    for (const FormRange& other : m_vecRanges) {
+        if (Meets(range.first, range.last, other.first, other.last) &&
+            SameOpenings(range.source, other.source))
+            return refuse("already claimed by " + Describe(other));
+        if (FormClass(other.cls) == range.cls && other.typeId != range.typeId)
+            return refuse("the class has another type id in " + Describe(other));
+    }
+    m_vecRanges.push_back(range);
+    return true;
+}
+
+FormDecision CFormRegistry::Decide(std::uint32_t formId, bool withArchive) const {
+    const std::uint32_t id = formId & kFormIdMask;
+    for (const CoreIds& core : kCoreIds) {
+        if (id >= core.first && id <= core.last) return {core.action, {}, 0, false};
+    }
+    for (const FormRange& r : m_vecRanges) {
+        if (id >= r.first && id <= r.last && Answers(r.source, withArchive))
+            return {FormAction::kScreen, r.cls, r.typeId, r.showsDataFile};
+    }
+    return {};
+}
+
+std::uint32_t CFormRegistry::TypeIdOf(FormClass cls) const {
+    for (const FormRange& r : m_vecRanges) {
+        if (FormClass(r.cls) == cls) return r.typeId;
     }
     return 0;
 }
 
+CFormRegistry& FormRegistry() {
+    static CFormRegistry registry;
+    return registry;
+}
+
+bool RegisterFormRange(const FormRange& range) {
+    return FormRegistry().Add(range);
+}
+
 FormDecision DecideForm(std::uint32_t formId, bool withArchive) {
-    const std::uint32_t id = formId & kFormIdMask;
-    if (id == 0) return {};
-    if (id <= 0xFFFF) return Screen(FormClass::kMenu);
-    switch (id) {
-        case 0xF0000:
-            return {FormAction::kLoadDataFile, FormClass::kCount, 0};
-        case 0xF0001:
-            return {FormAction::kOpenManual, FormClass::kCount, 0};
-        case 0xF0002:
-            return {FormAction::kShowModelList, FormClass::kCount, 0};
-        case 0xF0003:
-            return Screen(FormClass::kStartDiag);
-        default:
-            break;
-    }
-    if (id >= 0x320000 && id <= 0x32FFFF) return {FormAction::kEcuLink, FormClass::kCount, 0};
-    switch (id >> 16) {
-        case 0x1:
-            return Screen(FormClass::kInitEcu);
-        case 0x2:
-            return Screen(FormClass::kDataList);
-        case 0x3:
-            return Screen(FormClass::kDtc);
-        case 0x4:
-            return Screen(FormClass::kClearDtc);
-        case 0x5:
-            return Screen(FormClass::kFreezeFrame);
-        case 0x6:
-            return Screen(withArchive ? FormClass::kDataList : FormClass::kActiveControl);
-        case 0x8:
-            return Screen(FormClass::kAbsHu);
-        case 0x9:
-            return Screen(FormClass::kDataDump);
-        case 0xA:
-            return Screen(FormClass::kDataDumpAc);
-        default:
-            return {};
-    }
+    return FormRegistry().Decide(formId, withArchive);
+}
+
+std::uint32_t TypeIdOf(FormClass cls) {
+    return FormRegistry().TypeIdOf(cls);
 }

@@ -1,25 +1,24 @@
 #include "core/ui/form_factory.h"
 
-#include <array>
+#include <map>
+#include <string>
 
 namespace {
 
-std::array<FormFactory, static_cast<std::size_t>(FormClass::kCount)>& Factories() {
-    static std::array<FormFactory, static_cast<std::size_t>(FormClass::kCount)> factories;
+std::map<std::string, FormFactory, std::less<>>& Factories() {
+    static std::map<std::string, FormFactory, std::less<>> factories;
     return factories;
 }
 
 }  // namespace
 
 bool RegisterFormFactory(FormClass cls, FormFactory factory) {
-    const auto i = static_cast<std::size_t>(cls);
-    if (i >= Factories().size()) return false;
-    Factories()[i] = std::move(factory);
+    if (cls.empty() || !factory) return false;
+    Factories()[std::string(cls)] = std::move(factory);
     return true;
 }
 
 const FormFactory* FindFormFactory(FormClass cls) {
-    const auto i = static_cast<std::size_t>(cls);
-    if (i >= Factories().size() || !Factories()[i]) return nullptr;
-    return &Factories()[i];
+    const auto it = Factories().find(cls);
+    return it == Factories().end() ? nullptr : &it->second;
 }

@@ -1,5 +1,5 @@
 // A blank main menu for the window tests, registered only when the test
-// hook is on and no real menu screen has registered itself. It enables F12,
+// hook is on and no screen family has claimed the menu ids. It enables F12,
 // so the tests can leave it and end the program as the real menu allows.
 #include "core/session/func_keys.h"
 #include "core/ui/ctrl_manager.h"
@@ -10,9 +10,13 @@
 
 namespace {
 
+constexpr char kHookMenuScreen[] = "CHookMenuForm";
+// The type id a menu screen stores in its settings files.
+constexpr std::uint32_t kTypeHookMenu = 1;
+
 class CHookMenuForm : public CFuncWnd {
 public:
-    explicit CHookMenuForm(std::uint32_t formId) : CFuncWnd(kTypeMenu, formId) {}
+    explicit CHookMenuForm(std::uint32_t formId) : CFuncWnd(kTypeHookMenu, formId) {}
     void OnActivateForm(int reason) override {
         static const FUNCKEY_DEF keys[12] = {{true, nullptr},  {false, nullptr}, {false, nullptr},
                                              {false, nullptr}, {false, nullptr}, {false, nullptr},
@@ -31,8 +35,9 @@ public:
 }  // namespace
 
 void RegisterHookForms() {
-    if (!testhook::Enabled() || FindFormFactory(FormClass::kMenu)) return;
-    RegisterFormFactory(FormClass::kMenu, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+    if (!testhook::Enabled() || DecideForm(1, false).action == FormAction::kScreen) return;
+    if (!RegisterFormRange({1, 0xFFFF, FormSource::kAny, kHookMenuScreen, kTypeHookMenu, false})) return;
+    RegisterFormFactory(kHookMenuScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return new CHookMenuForm(formId);
     });
 }

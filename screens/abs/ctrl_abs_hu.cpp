@@ -29,8 +29,8 @@ bool IsConditionId(int id) {
     return std::find(std::begin(kConditionIds), std::end(kConditionIds), id) != std::end(kConditionIds);
 }
 
-const bool kRegistered = RegisterFormFactory(
-    FormClass::kAbsHu, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+const bool kRegistered =
+    RegisterFormFactory(kAbsHuScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return static_cast<CFuncWnd*>(new CCtrlABSHU(formId));
     });
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/ui/func_wnd.h"
+#include "screens/abs/abs_hu_forms.h"
 #include "screens/abs/abs_hu_logic.h"
 
 class wxRadioButton;

@@ -14,6 +14,7 @@
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/archive.h"
+#include "screens/activecontrol/active_control_forms.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr unsigned kMainSplitterId = 0xE900;
 constexpr int kDescriptionId = 0xFFFF;
 
 const bool kRegistered = RegisterFormFactory(
-    FormClass::kActiveControl, [](CCtrlManager* manager, std::uint32_t formId, platform::CArchiveReader*) {
+    kActiveControlScreen, [](CCtrlManager* manager, std::uint32_t formId, platform::CArchiveReader*) {
         const DB_ACTIVE_TEST* test = manager ? manager->GetBridge().GetActiveTest(formId) : nullptr;
         return static_cast<CFuncWnd*>(new CCtrlAc(formId, test ? test->dataListFuncId : 0));
     });

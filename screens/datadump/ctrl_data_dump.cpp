@@ -11,12 +11,12 @@
 
 namespace {
 
-const bool kRegistered = RegisterFormFactory(
-    FormClass::kDataDump, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+const bool kRegistered =
+    RegisterFormFactory(kDataDumpScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return static_cast<CFuncWnd*>(new CCtrlDataDump(formId));
     });
 const bool kRegisteredAc = RegisterFormFactory(
-    FormClass::kDataDumpAc, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+    kDataDumpAcScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return static_cast<CFuncWnd*>(new CCtrlDataDumpAc(formId));
     });
 

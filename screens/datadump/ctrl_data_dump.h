@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/ui/func_wnd.h"
+#include "screens/datadump/data_dump_forms.h"
 #include "screens/datadump/data_dump_session.h"
 
 class CDataDumpDlg;

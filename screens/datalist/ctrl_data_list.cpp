@@ -19,11 +19,12 @@
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "platform/archive.h"
+#include "screens/datalist/data_list_forms.h"
 
 namespace {
 
 bool RegisterDataListScreen() {
-    return RegisterFormFactory(FormClass::kDataList,
+    return RegisterFormFactory(kDataListScreen,
                                [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader* data) {
                                    return static_cast<CFuncWnd*>(new CCtrlDataList(formId, data));
                                });

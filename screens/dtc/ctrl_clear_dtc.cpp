@@ -4,11 +4,12 @@
 #include "core/ui/form_factory.h"
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
+#include "screens/dtc/dtc_forms.h"
 
 namespace {
 
-const bool kRegistered = RegisterFormFactory(
-    FormClass::kClearDtc, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+const bool kRegistered =
+    RegisterFormFactory(kClearDtcScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return static_cast<CFuncWnd*>(new CCtrlClearDtc(formId));
     });
 

@@ -10,11 +10,12 @@
 #include "core/ui/form_factory.h"
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
+#include "screens/dtc/dtc_forms.h"
 
 namespace {
 
 const bool kRegistered =
-    RegisterFormFactory(FormClass::kDtc, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+    RegisterFormFactory(kDtcScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return static_cast<CFuncWnd*>(new CCtrlDtc(formId));
     });
 

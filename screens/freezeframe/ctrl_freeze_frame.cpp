@@ -13,11 +13,12 @@
 #include "core/ui/form_factory.h"
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
+#include "screens/freezeframe/freeze_frame_forms.h"
 
 namespace {
 
 const bool kRegistered = RegisterFormFactory(
-    FormClass::kFreezeFrame, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+    kFreezeFrameScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
         return static_cast<CFuncWnd*>(new CCtrlFreezeFrame(formId));
     });
 

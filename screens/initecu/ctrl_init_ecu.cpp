@@ -13,17 +13,17 @@
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
 #include "screens/initecu/init_ecu_dlg.h"
+#include "screens/initecu/init_ecu_forms.h"
 
 namespace {
 
 constexpr std::uint32_t kStartDiagHelpId = 10026;
 
 bool RegisterInitScreens() {
-    RegisterFormFactory(FormClass::kInitEcu,
-                        [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
-                            return static_cast<CFuncWnd*>(new CCtrlInitEcu(formId));
-                        });
-    return RegisterFormFactory(FormClass::kStartDiag,
+    RegisterFormFactory(kInitEcuScreen, [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
+        return static_cast<CFuncWnd*>(new CCtrlInitEcu(formId));
+    });
+    return RegisterFormFactory(kStartDiagScreen,
                                [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
                                    return static_cast<CFuncWnd*>(new CCtrlStartDiag(formId));
                                });

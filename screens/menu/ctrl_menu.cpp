@@ -11,7 +11,7 @@
 namespace {
 
 bool RegisterMenuScreen() {
-    return RegisterFormFactory(FormClass::kMenu,
+    return RegisterFormFactory(kMenuScreen,
                                [](CCtrlManager*, std::uint32_t formId, platform::CArchiveReader*) {
                                    return static_cast<CFuncWnd*>(new CCtrlMenu(formId));
                                });

@@ -6,6 +6,7 @@
 #include "controls/button_menu.h"
 #include "core/ui/func_wnd.h"
 #include "screens/menu/ctrl_menu_model.h"
+#include "screens/menu/menu_forms.h"
 
 class CCtrlMenu : public CFuncWnd, public IButtonMenuSink {
 public:

@@ -10,10 +10,22 @@ const FUNCKEY_DEF CCtrlMenuModel::kFuncKeys[kFuncKeyCount] = {
     {false, "IDL_RES_FUNCKEY_F10"}, {false, "IDL_RES_FUNCKEY_F11"}, {true, "IDL_RES_FUNCKEY_EXIT"},
 };
 
-const DB_MENU_ITEM CCtrlMenuModel::kExtraItems[2] = {
-    {0, DB_MENU_ITEM_GAP, "IDL_MENUITEM_DATADUMP", 0, 0, 0, 0x90000},
-    {0, 0, "IDL_RES_MENUITEM_UNREG", 0, 0, 0, 0xA0000},
-};
+namespace {
+
+bool Offered(const MenuEntry& entry, std::uint32_t available, bool genericObd) {
+    if (entry.availableItem != 0 && !(available & entry.availableItem)) return false;
+    switch (entry.session) {
+        case MenuSession::kAny:
+            return true;
+        case MenuSession::kMaker:
+            return !genericObd;
+        case MenuSession::kGenericObd:
+            return genericObd;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool CCtrlMenuModel::Build(IMenuSource& source, std::uint32_t formId, const TextLookup& lookup,
                            const std::string& systemName) {
@@ -28,17 +40,19 @@ bool CCtrlMenuModel::Build(IMenuSource& source, std::uint32_t formId, const Text
     if ((formId & 0x7FFFFFFF) >= kDiagnosisMenuId && !systemName.empty())
         Title += Title.empty() ? systemName : " - " + systemName;
     const std::uint32_t available = source.GetAvailableItems();
-    // The full form id: a menu opened over loaded data carries bit 31 and gets no extras.
-    const bool extras =
-        (available & AVAIL_DATA_DUMP) && formId == kDiagnosisMenuId && !source.IsGenericObdSession();
+    // The families' entries, looked up by the full form id: a menu opened over
+    // loaded data carries bit 31 and gets none.
+    std::vector<MenuEntry> extras = MenuEntriesOf(formId);
+    const bool genericObd = source.IsGenericObdSession();
+    std::erase_if(extras, [&](const MenuEntry& e) { return !Offered(e, available, genericObd); });
     for (int i = 0; i < kMaxRecordItems; ++i) {
         const DB_MENU_ITEM& item = Record->items[i];
         if (!item.label || !*item.label) break;
         if (!source.TestOption(item.optIndex, item.optMask)) continue;
         if ((item.availFlags & DB_AVAIL_ITEMS_BIT0) && !(available & AVAIL_HIDDEN_ITEMS)) continue;
-        if (extras && item.action == 0)
-            for (const DB_MENU_ITEM& extra : kExtraItems)
-                Items.emplace_back(text(extra.label), extra.action, extra.displayFlags);
+        if (item.action == 0)
+            for (const MenuEntry& extra : extras)
+                Items.emplace_back(text(extra.label), extra.formId, extra.displayFlags);
         if (item.displayFlags & kSystemNoModule) {
             Items.emplace_back(FormatText(text("IDL_MSG_SYSTEM_NO_MODULE"), "%s", {text(item.label)}),
                                item.action, item.displayFlags & ~kSystemNoModule);

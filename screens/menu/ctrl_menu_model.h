@@ -13,10 +13,6 @@
 #include "core/session/menu_source.h"
 #include "screens/menu/ctrl_menu_item.h"
 
-// AvailableItems bits the menu reads.
-constexpr std::uint32_t AVAIL_HIDDEN_ITEMS = 0x01;  // show items with availability flag 0x10000
-constexpr std::uint32_t AVAIL_DATA_DUMP = 0x20;     // add the data-dump buttons to the diagnosis menu
-
 class CCtrlMenuModel {
 public:
     using TextLookup = std::function<std::string(const std::string& key)>;
@@ -33,8 +29,6 @@ public:
     static constexpr int kMaxRecordItems = 32;
     // F1 help and F12 exit; the others disabled with their plain captions.
     static const FUNCKEY_DEF kFuncKeys[kFuncKeyCount];
-    // Inserted above each leaving item of the diagnosis menu when enabled.
-    static const DB_MENU_ITEM kExtraItems[2];
 
     // Reads the record of `formId` and builds the items; false when there is no record.
     // A menu of the identified ECU's database names `systemName` in its title.

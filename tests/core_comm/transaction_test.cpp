@@ -8,6 +8,7 @@
 #include "core/comm/result_code.h"
 #include "tests/support/comm_harness.h"
 #include "tests/support/hex.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -295,10 +296,7 @@ TEST_P(Transactions, Script) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, Transactions, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& p) {
-                             std::string name;
-                             for (const char* c = p.param.Name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
+                             return testsupport::ParamName(p.param.Name);
                          });
 
 TEST(TransactionEngine, EmptyTransactionTouchesNothing) {

@@ -19,6 +19,7 @@
 #include "core/ui/print_form.h"
 #include "core/ui/quenta_app.h"
 #include "files_test_support.h"
+#include "screens/datalist/data_list_forms.h"
 #include "tests/support/pdf_pages.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "core/session/form_base.h"
 #include "core/session/form_stack.h"
 #include "files_test_support.h"
+#include "screens/datalist/data_list_forms.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ public:
 
     // IFormHost
     IForm* CreateForm(FormClass cls, std::uint32_t formId, platform::CArchiveReader*) override {
-        if (reviewFormFails || cls != FormClass::kDataList) return nullptr;
+        if (reviewFormFails || cls != kDataListScreen) return nullptr;
         auto* form = new StackForm(kTypeDataList, formId);
         form->AttachServices(this);
         return form;

@@ -10,6 +10,9 @@
 #include "core/session/form_base.h"
 #include "core/session/form_stack.h"
 #include "core/session/waiter_queue.h"
+#include "screens/datalist/data_list_forms.h"
+#include "screens/dtc/dtc_forms.h"
+#include "screens/menu/menu_forms.h"
 
 // Everything that happened, in order, as "name:event" lines.
 using EventLog = std::vector<std::string>;

@@ -7,54 +7,6 @@
 
 namespace {
 
-struct DecideCase {
-    std::uint32_t formId;
-    bool archive;
-    FormAction action;
-    FormClass cls;
-    std::uint32_t typeId;
-};
-
-TEST(FormIdTest, DispatchTable) {
-    const DecideCase cases[] = {
-        {0, false, FormAction::kNone, FormClass::kCount, 0},
-        {0x80000000, false, FormAction::kNone, FormClass::kCount, 0},
-        {1, false, FormAction::kScreen, FormClass::kMenu, 1},
-        {0xFFFF, false, FormAction::kScreen, FormClass::kMenu, 1},
-        {0x8000, false, FormAction::kScreen, FormClass::kMenu, 1},
-        {0x10012, false, FormAction::kScreen, FormClass::kInitEcu, 2},
-        {0x20001, false, FormAction::kScreen, FormClass::kDataList, 3},
-        {0x80020001, true, FormAction::kScreen, FormClass::kDataList, 3},
-        {0x30001, false, FormAction::kScreen, FormClass::kDtc, 4},
-        {0x40001, false, FormAction::kScreen, FormClass::kClearDtc, 5},
-        {0x50001, false, FormAction::kScreen, FormClass::kFreezeFrame, 6},
-        {0x60001, false, FormAction::kScreen, FormClass::kActiveControl, 7},
-        {0x60001, true, FormAction::kScreen, FormClass::kDataList, 3},
-        {0x70001, false, FormAction::kNone, FormClass::kCount, 0},
-        {0x80001, false, FormAction::kScreen, FormClass::kAbsHu, 8},
-        {0x90001, false, FormAction::kScreen, FormClass::kDataDump, 9},
-        {0xA0001, false, FormAction::kScreen, FormClass::kDataDumpAc, 10},
-        {0xB0001, false, FormAction::kNone, FormClass::kCount, 0},
-        {0xF0000, false, FormAction::kLoadDataFile, FormClass::kCount, 0},
-        {0xF0001, false, FormAction::kOpenManual, FormClass::kCount, 0},
-        {0xF0002, false, FormAction::kShowModelList, FormClass::kCount, 0},
-        {0xF0003, false, FormAction::kScreen, FormClass::kStartDiag, 2},
-        {0xF0004, false, FormAction::kNone, FormClass::kCount, 0},
-        {0x320000, false, FormAction::kEcuLink, FormClass::kCount, 0},
-        {0x32FFFF, false, FormAction::kEcuLink, FormClass::kCount, 0},
-        {0x310001, false, FormAction::kNone, FormClass::kCount, 0},
-        {0x330000, false, FormAction::kNone, FormClass::kCount, 0},
-        // Bits 28-30 are outside the id and ignored by the dispatch.
-        {0x70020001, false, FormAction::kScreen, FormClass::kDataList, 3},
-    };
-    for (const DecideCase& c : cases) {
-        const FormDecision d = DecideForm(c.formId, c.archive);
-        EXPECT_EQ(d.action, c.action) << std::hex << c.formId;
-        EXPECT_EQ(d.cls, c.cls) << std::hex << c.formId;
-        EXPECT_EQ(d.typeId, c.typeId) << std::hex << c.formId;
-    }
-}
-
 TEST(FormStackTest, OpenPushesNewScreenAndHidesTheOneBelow) {
     FakeHost h;
     ASSERT_TRUE(h.stack.OpenForm(1));

@@ -218,6 +218,74 @@ TEST_F(MenuBuild, TheGenericObdDiagnosisMenuHasNoDataDump) {
     EXPECT_EQ(ShownItems(model), (std::vector<Shown>{{"<X>", 0x20000, 0}, {"<QUIT>", 0, 0}}));
 }
 
+// A menu of its own, so that the entries below join no other test's menu.
+constexpr std::uint32_t kEntryMenu = 0x8123;
+const bool kEntriesRegistered[] = {
+    RegisterMenuEntry({kEntryMenu, "OBD_ONLY", 0, 0x50000, 0, MenuSession::kGenericObd}),
+    RegisterMenuEntry({kEntryMenu, "MAKER_ONLY", 0, 0x90001, 0, MenuSession::kMaker}),
+    RegisterMenuEntry({kEntryMenu, "HIDDEN_ITEMS", 0, 0x40001, AVAIL_HIDDEN_ITEMS, MenuSession::kAny}),
+    RegisterMenuEntry({kEntryMenu, "ALWAYS", DB_MENU_ITEM_GAP, 0x30001, 0, MenuSession::kAny}),
+};
+
+TEST(MenuEntries, RegistrationRefusesEntriesThatOpenNothing) {
+    for (bool registered : kEntriesRegistered) EXPECT_TRUE(registered);
+    const MenuEntry bad[] = {
+        {0, "X", 0, 0x30001, 0, MenuSession::kAny},
+        {kEntryMenu, nullptr, 0, 0x30001, 0, MenuSession::kAny},
+        {kEntryMenu, "", 0, 0x30001, 0, MenuSession::kAny},
+        {kEntryMenu, "X", 0, 0, 0, MenuSession::kAny},
+    };
+    for (const MenuEntry& e : bad) EXPECT_FALSE(RegisterMenuEntry(e));
+    EXPECT_EQ(MenuEntriesOf(kEntryMenu).size(), 4u) << "a refused entry joins no menu";
+}
+
+struct EntrySessionCase {
+    const char* name;
+    bool genericObd;
+    std::uint32_t available;
+    std::vector<Shown> shown;
+};
+
+class MenuEntrySessions : public MenuBuild, public ::testing::WithParamInterface<EntrySessionCase> {};
+
+// The family entries come in form-id order, above the leaving item, each only in its sessions.
+TEST_P(MenuEntrySessions, EntriesFollowTheSessionKindAndAvailableItems) {
+    const EntrySessionCase& c = GetParam();
+    const DB_MENU menu = Menu(kEntryMenu, 0, "T", {Item("DATA", 0x20000), Item("QUIT", 0)});
+    source.Menus[kEntryMenu] = &menu;
+    source.Obd = c.genericObd;
+    source.Available = c.available;
+    ASSERT_TRUE(Build(kEntryMenu));
+    EXPECT_EQ(ShownItems(model), c.shown) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuEntrySessions,
+                         ::testing::Values(EntrySessionCase{"maker",
+                                                            false,
+                                                            0,
+                                                            {{"<DATA>", 0x20000, 0},
+                                                             {"<ALWAYS>", 0x30001, 1},
+                                                             {"<MAKER_ONLY>", 0x90001, 0},
+                                                             {"<QUIT>", 0, 0}}},
+                                           EntrySessionCase{"generic OBD-II",
+                                                            true,
+                                                            0,
+                                                            {{"<DATA>", 0x20000, 0},
+                                                             {"<ALWAYS>", 0x30001, 1},
+                                                             {"<OBD_ONLY>", 0x50000, 0},
+                                                             {"<QUIT>", 0, 0}}},
+                                           EntrySessionCase{"generic OBD-II with hidden items",
+                                                            true,
+                                                            AVAIL_HIDDEN_ITEMS,
+                                                            {{"<DATA>", 0x20000, 0},
+                                                             {"<ALWAYS>", 0x30001, 1},
+                                                             {"<HIDDEN_ITEMS>", 0x40001, 0},
+                                                             {"<OBD_ONLY>", 0x50000, 0},
+                                                             {"<QUIT>", 0, 0}}}),
+                         [](const ::testing::TestParamInfo<EntrySessionCase>& p) {
+                             return "Case" + std::to_string(p.index);
+                         });
+
 TEST_F(MenuBuild, ChoosingOpensTheItemsFormAndReportsFailure) {
     const DB_MENU menu = Menu(0x8001, 0, "T", {Item("A", 0x20000), Item("QUIT", 0)});
     source.Menus[0x8001] = &menu;
