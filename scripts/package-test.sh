@@ -218,7 +218,7 @@ mkdir -p "$root/root/.config/quenta"
   echo '"BaudRate"=dword:0000e100'
   echo "\"ComPort\"=\"$port\""
 } >"$root/root/.config/quenta/settings.reg"
-run_quenta "$work/engine.err" "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;await:frame number asked;awaitdialog;dialog-cancel;await:frame number kept;settle;close"
+run_quenta "$work/engine.err" "await:main menu opened;click:Start diagnosis;click:Engine;await:ecu opened;await:frame number asked;awaitdialog;dialog:cancel;await:frame number kept;settle;close"
 grep -q '^quenta: ecu identified 23710-00A0 23710-00P00' "$work/engine.err" ||
   { cat "$work/engine.err" >&2; fail "Start diagnosis did not identify the demo engine"; }
 kill "$box_pid" 2>/dev/null || true

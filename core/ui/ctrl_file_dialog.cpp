@@ -82,8 +82,8 @@ CCtrlFileDialog::CCtrlFileDialog(wxWindow* parent, CDataFileManager* files,
                                  const std::vector<std::string>* remembered, bool open,
                                  const wxString& defaultExt, const wxString& fileName, long flags,
                                  const wxString& filter)
-    : wxFileDialog(parent, Text(open ? "IDL_RES_MENUITEM_LOAD" : "IDL_RES_SAVEDATA_TITLE"), wxEmptyString,
-                   fileName, filter, flags | (open ? wxFD_OPEN : wxFD_SAVE)),
+    : wxFileDialog(parent, wxString::FromUTF8(DataFileDialogTitle(!open)), wxEmptyString, fileName, filter,
+                   flags | (open ? wxFD_OPEN : wxFD_SAVE)),
       Files(files),
       Remembered(remembered),
       Save(!open) {
@@ -137,6 +137,10 @@ int CCtrlFileDialog::ShowModal() {
     }
     g_pShowing = nullptr;
     return result;
+}
+
+std::string DataFileDialogTitle(bool save) {
+    return LookupText(save ? "IDL_RES_SAVEDATA_TITLE" : "IDL_RES_MENUITEM_LOAD");
 }
 
 wxString DataFileWildcard(const std::string& filter) {

@@ -73,6 +73,8 @@ private:
     std::string Previewed;
 };
 
+// The dictionary's title of the save or the load dialog.
+std::string DataFileDialogTitle(bool save);
 // Turns the dictionary's filter ("text|*.pds||") into a wildcard.
 wxString DataFileWildcard(const std::string& filter);
 

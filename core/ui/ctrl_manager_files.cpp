@@ -31,41 +31,7 @@ namespace {
 // Context-menu commands 32807 and 32808 load comparison sets 1 and 2.
 constexpr std::uint32_t kLoadCompareCommand = 32806;
 
-// Window tests answer the data-file dialog from QUENTA_TEST_DATA_FILES:
-// entries "path[|frame number[|comment]]" or "cancel", separated by ';',
-// taken one per dialog.
-bool NextTestFileAnswer(bool save, FILE_DIALOG_TEXTS& texts, bool& ok) {
-    if (!testhook::Enabled()) return false;
-    static std::vector<std::string> answers = [] {
-        std::vector<std::string> list;
-        const char* v = testhook::Setting("QUENTA_TEST_DATA_FILES");
-        std::stringstream ss(v ? v : "");
-        for (std::string item; std::getline(ss, item, ';');)
-            if (!item.empty()) list.push_back(item);
-        return list;
-    }();
-    static std::size_t next = 0;
-    if (answers.empty()) return false;
-    if (next >= answers.size()) {
-        testhook::Report(testevent::kFileDialogWithoutAnswer);
-        ok = false;
-        return true;
-    }
-    const std::string answer = answers[next++];
-    testhook::Report(testevent::FileDialog(save, answer));
-    ok = answer != "cancel";
-    if (!ok) return true;
-    std::vector<std::string> parts;
-    std::stringstream ss(answer);
-    for (std::string part; std::getline(ss, part, '|');) parts.push_back(part);
-    texts.path = parts[0];
-    if (save && parts.size() > 1) texts.frameNumber = parts[1];
-    if (save && parts.size() > 2) texts.comment = parts[2];
-    return true;
-}
-
-// Window tests print into the PostScript file QUENTA_TEST_PRINT_FILE instead
-// of asking for a printer.
+// A window test's print dialog answered with a PostScript file.
 PRINT_DIALOG_RESULT PrintToTestFile(const std::string& path) {
     PRINT_DIALOG_RESULT result;
     wxPrintData data;
@@ -112,15 +78,11 @@ CPrintCommands& CCtrlManager::GetPrintCommands() {
     if (!Files->Printing) {
         Files->Printing = std::make_unique<CPrintCommands>(*this, Frame);
         if (testhook::Enabled()) {
-            if (const char* path = testhook::Setting("QUENTA_TEST_PRINT_FILE"); path && *path) {
-                const std::string file = path;
-                if (testhook::Setting("QUENTA_TEST_NATIVE_PRINT") != nullptr) {
-                    // The desktop's dialog, opened on the file and QUENTA_TEST_PRINT_RANGE ("first-last").
-                    int from = 0;
-                    int to = 0;
-                    if (const char* range = testhook::Setting("QUENTA_TEST_PRINT_RANGE"))
-                        std::sscanf(range, "%d-%d", &from, &to);
-                    Files->Printing->SetNativeFileTarget(file, from, to);
+            if (const testhook::PrintAnswer* target = testhook::PrintTarget();
+                target && !target->file.empty()) {
+                const std::string file = target->file;
+                if (target->native) {
+                    Files->Printing->SetNativeFileTarget(file, target->from, target->to);
                 } else {
                     Files->Printing->SetDialogRunner([file](wxWindow*) { return PrintToTestFile(file); });
                 }
@@ -258,9 +220,14 @@ bool CCtrlManager::SerializeSystemSettings(bool load) {
 }
 
 bool CCtrlManager::RunFileDialog(bool save, const std::string& initialDir, FILE_DIALOG_TEXTS& texts) {
-    bool ok = false;
-    if (testhook::Enabled()) testhook::Report(testevent::FileDialogFolder(initialDir));
-    if (NextTestFileAnswer(save, texts, ok)) return ok;
+    std::vector<std::string> typed;
+    if (testhook::AnswerFileChooser({save, DataFileDialogTitle(save), initialDir, {}}, typed)) {
+        if (typed.empty()) return false;
+        texts.path = typed[0];
+        if (save && typed.size() > 1) texts.frameNumber = typed[1];
+        if (save && typed.size() > 2) texts.comment = typed[2];
+        return true;
+    }
     return RunDataFileDialog(Frame, &GetFiles(), Settings().FrameNo, save, initialDir, texts);
 }
 

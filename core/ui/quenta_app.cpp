@@ -37,8 +37,7 @@ constexpr const char* kInstanceName = "QuentaSystem.NorvaneWorks";
 
 // Before any dictionary exists: fixed English texts.
 void LoaderMessage(const std::string& text) {
-    const bool shown = testhook::Setting("QUENTA_TEST_SHOW_MESSAGES") != nullptr;
-    if (testhook::Enabled() && !shown) {
+    if (testhook::Enabled() && testhook::MessageBoxAnswer() != testhook::BoxAnswer::kShow) {
         testhook::Report(testevent::MessageBox(text));
         return;
     }
@@ -73,12 +72,11 @@ void QueueSettingsNotice(const std::string& text) {
 
 int QuentaMessageBox(const std::string& text, const std::string& caption, unsigned type) {
     const unsigned kind = type & 0xF;
-    const bool shown = testhook::Setting("QUENTA_TEST_SHOW_MESSAGES") != nullptr;
+    const bool shown = testhook::Enabled() && testhook::MessageBoxAnswer() == testhook::BoxAnswer::kShow;
     if (testhook::Enabled() && !shown) {
+        // The window test answers as a user would, without a box it could not reach.
         testhook::Report(testevent::MessageBox(text));
-        // QUENTA_TEST_ANSWER=no answers questions with No instead of Yes.
-        const char* answer = testhook::Setting("QUENTA_TEST_ANSWER");
-        const bool no = answer != nullptr && std::string(answer) == "no";
+        const bool no = testhook::MessageBoxAnswer() == testhook::BoxAnswer::kNo;
         return kind == 3 || kind == 4 ? (no ? 7 : 6) : 1;
     }
     long style = wxOK;

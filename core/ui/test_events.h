@@ -147,6 +147,10 @@ inline std::string FileDialog(bool save, const std::string& answer) {
     text += answer;
     return text;
 }
+inline constexpr char kFileDialogTitle[] = "file dialog title ";
+inline std::string FileDialogTitle(const std::string& title) {
+    return detail::Join(kFileDialogTitle, title);
+}
 inline constexpr char kFileDialogFolder[] = "file dialog folder ";
 inline std::string FileDialogFolder(const std::string& folder) {
     return detail::Join(kFileDialogFolder, folder);
@@ -499,7 +503,6 @@ inline std::string DtcOpened(std::size_t categories) {
 inline constexpr char kDtcList[] = "dtc list";
 
 // Data list.
-inline constexpr char kDataListTriggerArmed[] = "datalist trigger armed";
 inline constexpr char kDataListOpened[] = "datalist opened ";
 inline std::string DataListOpened(std::size_t items) {
     std::string text = kDataListOpened;
@@ -596,6 +599,10 @@ inline std::string ListRow(bool found, const std::string& row) {
     return detail::Join(found ? "list row " : "no list row ", row);
 }
 inline constexpr char kClosingFrame[] = "closing frame";
+inline constexpr char kAnswerRefused[] = "answer refused: ";
+inline std::string AnswerRefused(const std::string& arg) {
+    return detail::Join(kAnswerRefused, arg);
+}
 inline constexpr char kAwaitTimedOut[] = "await timed out: ";
 inline std::string AwaitTimedOut(const std::string& text) {
     return detail::Join(kAwaitTimedOut, text);
@@ -665,6 +672,21 @@ inline constexpr char kAwaitNew[] = "awaitnew";
 // posted events, repaints. Use it where the next step needs the window as it
 // now stands (a picture, a key to the screen just shown, closing).
 inline constexpr char kSettle[] = "settle";
+
+// A menu command by its number (the option sheet: ID_TOOL_OPTION).
+inline std::string Menu(int id) {
+    return "menu:" + std::to_string(id);
+}
+
+// The answer to the next file chooser: "<path>[|<frame number>|<comment>]",
+// "accept" (what it proposes) or "cancel"; then ';'.
+inline std::string AnswerFile(const std::string& answer) {
+    return "answer:file=" + answer + ";";
+}
+// Printing goes to that file: "<file>[|native[|<from>-<to>]]"; then ';'.
+inline std::string AnswerPrint(const std::string& target) {
+    return "answer:print=" + target + ";";
+}
 
 // Waits until something was reported that starts with the event's text.
 inline std::string Await(const std::string& event) {

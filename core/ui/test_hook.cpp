@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -30,10 +32,6 @@ bool Enabled() {
         return v && *v && std::string(v) != "0";
     }();
     return enabled;
-}
-
-const char* Setting(const char* name) {
-    return Enabled() ? std::getenv(name) : nullptr;
 }
 
 std::vector<std::string>& Reported() {
@@ -119,6 +117,13 @@ bool FocusListRow(wxWindow* root, const wxString& text) {
         if (FocusListRow(child, text)) return true;
     }
     return false;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream ss(text);
+    for (std::string part; std::getline(ss, part, separator);) parts.push_back(part);
+    return parts;
 }
 
 int KeyCode(const std::string& name) {
@@ -384,7 +389,8 @@ int CloseFrame(const Script& script, const std::string&) {
     return kDefaultDelay;
 }
 
-int ClosePreview(const Script& script, const std::string&) {
+// The other shown frame: the print preview or the help window.
+int CloseWindow(const Script& script, const std::string&) {
     for (wxWindow* w : wxTopLevelWindows) {
         if (w != script.frame && w->IsShown() && dynamic_cast<wxFrame*>(w) != nullptr) {
             Report(testevent::kClosingPreview);
@@ -404,17 +410,6 @@ int PrintDialog(const Script&, const std::string& arg) {
     Report(dialogPolls < kMaxPolls ? testevent::kPrintDialogAnswered : testevent::kNoPrintDialog);
     dialogPolls = 0;
     return kDefaultDelay;
-}
-
-// The option sheet: a modal sheet whose own loop runs the rest of the actions.
-int Options(const Script& script, const std::string&) {
-    wxCommandEvent command(wxEVT_MENU, ID_TOOL_OPTION);
-    command.SetEventObject(script.frame);
-    Script rest = script;
-    ++rest.index;
-    script.frame->CallAfter([rest] { Next(rest); });
-    script.frame->GetEventHandler()->ProcessEvent(command);
-    return kOwnLoop;
 }
 
 // A menu command by its number (window id or its 0x8000 form); a modal
@@ -448,11 +443,9 @@ int AnswerDialog(int button) {
     return kDefaultDelay;
 }
 
-int DialogOk(const Script&, const std::string&) {
-    return AnswerDialog(wxID_OK);
-}
-int DialogCancel(const Script&, const std::string&) {
-    return AnswerDialog(wxID_CANCEL);
+// "ok" or "cancel": that button of the oldest modal dialog.
+int DialogButton(const Script&, const std::string& arg) {
+    return AnswerDialog(arg == "ok" ? wxID_OK : wxID_CANCEL);
 }
 
 int ListRow(const Script& script, const std::string& arg) {
@@ -504,6 +497,39 @@ int SheetPage(const Script&, const std::string& arg) {
         Report(testevent::Page(page));
     } else {
         Report(testevent::PageFailed(page));
+    }
+    return kDefaultDelay;
+}
+
+// Answers to the dialogs a test cannot drive.
+
+struct Answers {
+    BoxAnswer box = BoxAnswer::kYes;
+    std::deque<std::string> files;
+    std::optional<PrintAnswer> print;
+};
+
+Answers& TestAnswers() {
+    static Answers answers;
+    return answers;
+}
+
+// "yes", "no", "show", "file=<answer>" or "print=<file>[|native[|<from>-<to>]]".
+int Answer(const Script&, const std::string& arg) {
+    Answers& a = TestAnswers();
+    if (arg == "yes" || arg == "no" || arg == "show") {
+        a.box = arg == "yes" ? BoxAnswer::kYes : arg == "no" ? BoxAnswer::kNo : BoxAnswer::kShow;
+    } else if (arg.starts_with("file=")) {
+        a.files.push_back(arg.substr(5));
+    } else if (arg.starts_with("print=")) {
+        const std::vector<std::string> parts = Split(arg.substr(6), '|');
+        PrintAnswer print;
+        print.file = parts.empty() ? std::string() : parts[0];
+        print.native = parts.size() > 1 && parts[1] == "native";
+        if (parts.size() > 2) std::sscanf(parts[2].c_str(), "%d-%d", &print.from, &print.to);
+        a.print = print;
+    } else {
+        Report(testevent::AnswerRefused(arg));
     }
     return kDefaultDelay;
 }
@@ -585,13 +611,9 @@ int ReportKeys(const Script& script, const std::string&) {
         if (b) captions += b->GetLabel().utf8_string();
     }
     Report(captions);
-    const wxStatusBar* bar = static_cast<wxFrame*>(script.frame)->GetStatusBar();
-    Report(testevent::StatusBar(bar && bar->IsShown()));
-    return kDefaultDelay;
-}
-
-// Where each function key lies inside its bar, in the bar's own coordinates.
-int ReportKeyRects(const Script& script, const std::string&) {
+    const wxStatusBar* status = static_cast<wxFrame*>(script.frame)->GetStatusBar();
+    Report(testevent::StatusBar(status && status->IsShown()));
+    // Where each key lies inside its bar, in the bar's own coordinates.
     const wxWindow* bar = wxWindow::FindWindowById(ID_FUNCKEY_BAR, script.frame);
     if (!bar) return kDefaultDelay;
     for (int i = 0; i < 12; ++i) {
@@ -645,14 +667,11 @@ constexpr ActionEntry kActions[] = {
     {"awaitprintdialog", false, AwaitPrintDialog},
     {testaction::kSettle, false, Settle},
     {"close", false, CloseFrame},
-    {"close-preview", false, ClosePreview},
-    // The help window is the other shown frame too.
-    {"close-help", false, ClosePreview},
+    {"close-window", false, CloseWindow},
     {"print-dialog", true, PrintDialog},
-    {"options", false, Options},
+    {"answer", true, Answer},
     {"menu", true, MenuCommand},
-    {"dialog-ok", false, DialogOk},
-    {"dialog-cancel", false, DialogCancel},
+    {"dialog", true, DialogButton},
     {"listrow", true, ListRow},
     {"select", true, SelectChoice},
     {"focus", true, FocusWindow},
@@ -665,7 +684,6 @@ constexpr ActionEntry kActions[] = {
     {"report-cpu", false, ReportCpu},
     {"report-lamp", false, ReportLamp},
     {"report-keys", false, ReportKeys},
-    {"report-key-rects", false, ReportKeyRects},
     {"frame-size", true, FrameSize},
 };
 
@@ -705,21 +723,50 @@ void RunLater(Script script, int delay) {
 
 // "a;b;c" into its non-empty actions.
 std::vector<std::string> ParseActions(const char* list) {
-    std::vector<std::string> actions;
-    std::stringstream ss(list);
-    std::string item;
-    while (std::getline(ss, item, ';'))
-        if (!item.empty()) actions.push_back(item);
+    std::vector<std::string> actions = Split(list, ';');
+    std::erase(actions, std::string());
     return actions;
 }
 
 }  // namespace
 
 void RunActions(wxWindow* frame) {
-    const char* v = Setting("QUENTA_TEST_ACTIONS");
+    const char* v = Enabled() ? std::getenv("QUENTA_TEST_ACTIONS") : nullptr;
     if (!v || !*v) return;
     Script script{frame, std::make_shared<const std::vector<std::string>>(ParseActions(v)), 0};
     frame->CallAfter([script] { Next(script); });
+}
+
+BoxAnswer MessageBoxAnswer() {
+    return TestAnswers().box;
+}
+
+bool AnswerFileChooser(const FileChooser& chooser, std::vector<std::string>& fields) {
+    if (!Enabled()) return false;
+    Report(testevent::FileDialogTitle(chooser.title));
+    Report(testevent::FileDialogFolder(chooser.folder));
+    fields.clear();
+    std::deque<std::string>& answers = TestAnswers().files;
+    if (answers.empty()) {
+        // Never the desktop's dialog: nobody would answer it.
+        Report(testevent::kFileDialogWithoutAnswer);
+        return true;
+    }
+    const std::string answer = answers.front();
+    answers.pop_front();
+    Report(testevent::FileDialog(chooser.save, answer));
+    if (answer == "cancel") return true;
+    if (answer == "accept") {
+        fields.push_back(chooser.folder + "/" + chooser.name);
+    } else {
+        fields = Split(answer, '|');
+    }
+    return true;
+}
+
+const PrintAnswer* PrintTarget() {
+    const std::optional<PrintAnswer>& print = TestAnswers().print;
+    return Enabled() && print ? &*print : nullptr;
 }
 
 }  // namespace testhook

@@ -464,10 +464,6 @@ CDumpSaveDlg::CDumpSaveDlg(wxWindow* parent)
     buttons->Add(new wxButton(this, wxID_CANCEL, W(ItemText("IDL_RES_CANCEL"))), 0);
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizerAndFit(top);
-    if (testhook::Enabled()) {
-        const char* range = testhook::Setting("QUENTA_TEST_DUMP_RANGE");
-        if (range && std::string(range) == "all") m_nOption = 1;
-    }
     (m_nOption == 1 ? m_pAll : m_pValue)->SetValue(true);
     Bind(wxEVT_BUTTON, &CDumpSaveDlg::OnOK, this, wxID_OK);
     CentreOnParent();
@@ -493,27 +489,24 @@ bool CDumpCsvFile::ExportCsv(wxWindow* parent, const std::string& folder, const 
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string defaultName = MakeDumpDefaultName(LoadDumpLastName(paramDir), local.tm_year + 1900,
-                                                        local.tm_mon + 1, local.tm_mday);
-
-    const std::string title = ItemText("IDL_RES_DATADUMP_SAVE_CSV");
-    testhook::Report(testevent::FileDialogFolder(folder));
-    std::string path;
-    if (testhook::Setting("QUENTA_TEST_DUMP_FOLDER")) {
-        // Window tests answer the file dialog with the default name in a folder.
-        path = std::string(testhook::Setting("QUENTA_TEST_DUMP_FOLDER")) + "/" + defaultName;
+    const DUMP_CSV_DIALOG ask = MakeDumpCsvDialog(folder, LoadDumpLastName(paramDir), local.tm_year + 1900,
+                                                  local.tm_mon + 1, local.tm_mday);
+    std::string chosen;
+    if (std::vector<std::string> typed;
+        testhook::AnswerFileChooser({true, ask.strTitle, ask.strFolder, ask.strName}, typed)) {
+        if (typed.empty()) return true;
+        chosen = typed[0];
     } else {
-        const wxString filter = W(ItemText("IDL_RES_FILTER_CSV")) + "|" + W(ItemText("IDL_RES_FILTER_ALL"));
-        wxFileDialog dialog(parent, W(title), W(folder), W(defaultName), filter,
+        wxFileDialog dialog(parent, W(ask.strTitle), W(ask.strFolder), W(ask.strName), W(ask.strFilter),
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dialog.ShowModal() != wxID_OK) return true;
-        path = dialog.GetPath().utf8_string();
-        if (wxFileName(dialog.GetPath()).GetExt().empty()) path += ".csv";
+        chosen = dialog.GetPath().utf8_string();
     }
+    const std::string path = DumpCsvPath(chosen);
     if (!WriteDumpCsv(path, text, error)) return false;
     testhook::Report(testevent::DumpExported(path));
     const std::size_t slash = path.find_last_of('/');
-    if ((slash == std::string::npos ? path : path.substr(slash + 1)) == defaultName)
-        SaveDumpLastName(paramDir, defaultName);
+    if ((slash == std::string::npos ? path : path.substr(slash + 1)) == ask.strName)
+        SaveDumpLastName(paramDir, ask.strName);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text/dictionary.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -177,4 +178,21 @@ bool SaveDumpLastName(const std::string& paramDir, const std::string& name) {
 
 bool WriteDumpCsv(const std::string& path, const std::string& text, std::string* error) {
     return platform::WriteFileAtomic(path, std::string_view(text), error);
+}
+
+DUMP_CSV_DIALOG MakeDumpCsvDialog(const std::string& documentsDir, std::string_view previousName, int year,
+                                  int month, int day) {
+    DUMP_CSV_DIALOG d;
+    d.strTitle = LookupText("IDL_RES_DATADUMP_SAVE_CSV");
+    d.strFolder = documentsDir;
+    d.strName = MakeDumpDefaultName(previousName, year, month, day);
+    d.strFilter = LookupText("IDL_RES_FILTER_CSV") + "|" + LookupText("IDL_RES_FILTER_ALL");
+    return d;
+}
+
+std::string DumpCsvPath(const std::string& chosen) {
+    const std::size_t slash = chosen.find_last_of('/');
+    const std::string name = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+    if (name.empty() || name.find('.') != std::string::npos) return chosen;
+    return chosen + ".csv";
 }

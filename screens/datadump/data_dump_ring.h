@@ -90,6 +90,20 @@ std::string MakeDumpDefaultName(std::string_view previous, int year, int month, 
 // at most a short bounded file; anything longer or unreadable is no name.
 std::string LoadDumpLastName(const std::string& paramDir);
 bool SaveDumpLastName(const std::string& paramDir, const std::string& name);
+
+// How the export's save dialog opens: the dictionary's title, the folder it
+// starts in (the documents folder the caller passes), the proposed name after
+// the remembered one and the CSV filter.
+struct DUMP_CSV_DIALOG {
+    std::string strTitle;
+    std::string strFolder;
+    std::string strName;
+    std::string strFilter;
+};
+DUMP_CSV_DIALOG MakeDumpCsvDialog(const std::string& documentsDir, std::string_view previousName, int year,
+                                  int month, int day);
+// The chosen path, with ".csv" added where the name has no extension.
+std::string DumpCsvPath(const std::string& chosen);
 // Writes the export text whole or leaves no file; error names the cause.
 bool WriteDumpCsv(const std::string& path, const std::string& text, std::string* error);
 

@@ -32,24 +32,6 @@ bool RegisterDataListScreen() {
 
 const bool kRegistered = RegisterDataListScreen();
 
-// Test hook only: QUENTA_TEST_DATALIST_TRIGGER="<item id>:<level>:<slope>:<post-trigger count>"
-// arms a data trigger, as the trigger wizard would.
-void ArmHookTrigger(CDataListLogic& logic) {
-    const char* v = testhook::Setting("QUENTA_TEST_DATALIST_TRIGGER");
-    unsigned id = 0, level = 0, slope = 0, count = 0;
-    if (v == nullptr || std::sscanf(v, "%x:%u:%u:%u", &id, &level, &slope, &count) != 4) return;
-    CCtrlDataListItem* item = logic.FindItem(id);
-    if (item == nullptr || count == 0) return;
-    item->m_Trigger.m_nItemId = id;
-    item->m_Trigger.m_nEnabled = 1;
-    item->m_Trigger.m_nLevel = level;
-    item->m_Trigger.m_nSlope = slope;
-    item->m_Trigger.m_nCombination = 0;
-    logic.SetTriggerType(TRIGGER_TYPE_DATA);
-    logic.SetPostTriggerCount(count);
-    testhook::Report(testevent::kDataListTriggerArmed);
-}
-
 // One display frame in milliseconds; 60 frames a second when the display does not say.
 int DisplayFrameMs(const wxWindow* window) {
     const int index = wxDisplay::GetFromWindow(window);
@@ -242,7 +224,6 @@ bool CCtrlDataList::CreateControls() {
         (*items)[static_cast<std::size_t>(index)].GetGraphItem(&row);
         m_Rows.push_back(row);
     }
-    if (testhook::Enabled()) ArmHookTrigger(m_Logic);
     m_pGraph->SetItems(0, static_cast<int>(m_Rows.size()), m_Rows.data());
     m_pGraph->SetTimeRange(m_Logic.TimeRangeIndex(), 0);
     return true;

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/session/command_ids.h"
 #include "core/session/settings_keys.h"
 #include "core/ui/test_events.h"
 #include "platform/settings_store.h"
@@ -357,8 +358,8 @@ TEST_F(UiTest, FirstStartTakesThreeQuartersOfTheWorkAreaCentredThenTheStoredPlac
 
 TEST_F(UiTest, OptionsAcceptTheRegisteredInterface) {
     RegisterFakeInterface();
-    const RunResult r =
-        Run(Await(testevent::kMainMenuOpened) + ";options;awaitdialog;dialog-ok;settle;close");
+    const RunResult r = Run(Await(testevent::kMainMenuOpened) + ";" + testaction::Menu(ID_TOOL_OPTION) +
+                            ";awaitdialog;dialog:ok;settle;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::Dialog(false)))) << r.output;
     EXPECT_FALSE(r.Has("message box")) << r.output;
@@ -372,8 +373,8 @@ TEST_F(UiTest, OptionsRefuseWhenNoInterfaceIsChosen) {
     // Stored paths of an interface that is no longer registered: the program
     // starts, the open fails with its message, and the options refuse OK.
     StoreGoneInterface();
-    const RunResult r = Run(Await(testevent::kInterfaceOpenResult) +
-                            ";options;awaitdialog;dialog-ok;settle;dialog-cancel;settle;close");
+    const RunResult r = Run(Await(testevent::kInterfaceOpenResult) + ";" + testaction::Menu(ID_TOOL_OPTION) +
+                            ";awaitdialog;dialog:ok;settle;dialog:cancel;settle;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::kFrameShown))) << r.output;
     EXPECT_FALSE(r.Has(testevent::kMainMenuOpened)) << r.output;
@@ -391,8 +392,8 @@ TEST_F(UiTest, OptionsOfferTheRegisteredInterfacesWhenTheStoredOneIsGone) {
     RegisterFakeInterface();
     StoreGoneInterface();
     const std::string shot = std::string(QUENTA_UI_ARTIFACTS) + "/ui_options_device_gone.png";
-    const RunResult r = Run(Await(testevent::kInterfaceOpenResult) + ";options;awaitdialog;shot:" + shot +
-                            ";select:1007:0;dialog-ok;settle;close");
+    const RunResult r = Run(Await(testevent::kInterfaceOpenResult) + ";" + testaction::Menu(ID_TOOL_OPTION) +
+                            ";awaitdialog;shot:" + shot + ";select:1007:0;dialog:ok;settle;close");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::InterfaceList(false, 1, -1)))) << r.output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::Selected(1007, 0)))) << r.output;
@@ -412,7 +413,7 @@ TEST_F(UiTest, EveryFunctionKeyLiesWholeInsideTheBarAtEverySize) {
     std::string actions = Await(testevent::kMainMenuOpened) + ";settle";
     for (const char* size : kSizes) {
         if (*size) actions += std::string(";frame-size:") + size + ";settle";
-        actions += ";report-key-rects";
+        actions += ";report-keys";
     }
     const RunResult r = Run(actions + ";close");
     ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -67,7 +67,7 @@ TEST_F(E2eTest, TheEngineIsIdentifiedItsMenusAreWalkedAndLeavingEndsTheConnectio
     const DemoRun r =
         RunDemo(Await(testevent::kMainMenuOpened) + ";settle;press:Return;click:Engine;" +
                 Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-                ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";settle;shot:" + shot +
+                ";awaitdialog;dialog:cancel;" + Await(testevent::kFrameNumberKept) + ";settle;shot:" + shot +
                 ";click:Active test;settle;key:F12;" + Await(testevent::ScreenClosed(32769)) +
                 ";click:Back;" + Await(testevent::ScreenClosed(65554)) + ";settle;close");
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
@@ -140,7 +140,7 @@ TEST_F(E2eTest, OverTheUsbSocketTheDemoPollsTheEnginesDataList) {
     fs::remove(shot);
     const DemoRun r = RunDemo(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
                                   Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-                                  ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) +
+                                  ";awaitdialog;dialog:cancel;" + Await(testevent::kFrameNumberKept) +
                                   ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
                                   Await(testevent::DataListSample(10)) + ";shot:" + shot + ";close",
                               "", "--usb-socket");

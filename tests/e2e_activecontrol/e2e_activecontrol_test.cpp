@@ -21,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 std::string ToSystemMenu(const std::string& system) {
     return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:" + system + ";" +
            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-           ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept);
+           ";awaitdialog;dialog:cancel;" + Await(testevent::kFrameNumberKept);
 }
 
 // The engine's active test of that menu label, opened and passed once.
@@ -94,10 +94,9 @@ TEST_F(ActiveControlE2E, AQuestionAnsweredNoSendsNothing) {
     StartBox();
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r =
-        e2e::RunQuenta(ToEngineTest("A/C compressor relay") + ";press:Down;press:Return;" +
-                           Await(testevent::kActiveControlExecute) + ";settle;key:F12;" +
-                           Await(testevent::kActiveControlClosed) + ";settle;close",
-                       {{"QUENTA_TEST_ANSWER", "no"}});
+        e2e::RunQuenta("answer:no;" + ToEngineTest("A/C compressor relay") + ";press:Down;press:Return;" +
+                       Await(testevent::kActiveControlExecute) + ";settle;key:F12;" +
+                       Await(testevent::kActiveControlClosed) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has("message box: Run the active test")) << r.Output;
     // An asking control shows its options in face style: Down moves to "ON", Enter asks for it.
@@ -300,10 +299,10 @@ TEST_F(ActiveControlE2E, TheCloseButtonWhileAnErrorBoxIsOpenEndsAfterTheBox) {
     StartBox({"--ecu-rule", "A5:04,neg=23,count=0"});
     e2e::CWatchdog watchdog(&box_, 240);
     const e2e::QuentaRun r = e2e::RunQuenta(
-        ToEngineTest("A/C compressor relay 2") + ";press:Down;" + Await(testevent::MessageBox("[4203]")) +
-            ";settle;close;" + Await(testevent::kCloseWaitsForBox) + ";dialog-ok;" +
-            testaction::AwaitNew(testevent::MessageBox("[4203]")) + ";settle;dialog-ok",
-        {{"QUENTA_TEST_SHOW_MESSAGES", "1"}}, 120);
+        "answer:show;" + ToEngineTest("A/C compressor relay 2") + ";press:Down;" +
+            Await(testevent::MessageBox("[4203]")) + ";settle;close;" + Await(testevent::kCloseWaitsForBox) +
+            ";dialog:ok;" + testaction::AwaitNew(testevent::MessageBox("[4203]")) + ";settle;dialog:ok",
+        {}, 120);
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has(testevent::kFrameClosed)) << r.Output;
     EXPECT_EQ(r.Starting("message box: [4203]").size(), 2u) << r.Output;
@@ -325,11 +324,11 @@ TEST_F(ActiveControlE2E, ABusyRepeatAnswerShowsTheNegativeAnswerThenLeavesWithou
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string shot = Artifact("activecontrol_busy_repeat.png");
     const e2e::QuentaRun r = e2e::RunQuenta(
-        ToEngineTest("A/C compressor relay 2") + ";press:Down;" + Await(testevent::MessageBox("[4203]")) +
-            ";settle;rootshot:" + shot + ";dialog-ok;" +
+        "answer:show;" + ToEngineTest("A/C compressor relay 2") + ";press:Down;" +
+            Await(testevent::MessageBox("[4203]")) + ";settle;rootshot:" + shot + ";dialog:ok;" +
             Await(testevent::MessageBox("Communication stopped")) + ";settle;settle;click:&No;" +
             Await(testevent::kActiveControlClosed) + ";settle;close",
-        {{"QUENTA_TEST_SHOW_MESSAGES", "1"}}, 120);
+        {}, 120);
     ExpectCleanEnd(r);
     const std::vector<std::string> boxes = r.Starting("message box: ");
     ASSERT_EQ(boxes.size(), 2u) << r.Output;

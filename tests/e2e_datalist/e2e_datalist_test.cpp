@@ -24,9 +24,16 @@ struct Sample {
     std::map<std::uint32_t, std::uint32_t> values;
 };
 
-std::vector<Sample> Samples(const e2e::QuentaRun& run) {
+// The samples reported, or only those after the first line that starts with `after`.
+std::vector<Sample> Samples(const e2e::QuentaRun& run, const std::string& after = {}) {
     std::vector<Sample> samples;
-    for (const std::string& line : run.Starting(testevent::kDataListSample)) {
+    bool started = after.empty();
+    for (const std::string& line : run.Lines) {
+        if (!started) {
+            started = line.starts_with(after);
+            continue;
+        }
+        if (!line.starts_with(testevent::kDataListSample)) continue;
         std::istringstream words(line.substr(16));
         Sample s;
         words >> s.number >> s.time >> std::hex >> s.flags;
@@ -124,13 +131,16 @@ TEST_F(DataListE2E, DataTriggerOnARampHoldsAtTheCrossing) {
     constexpr std::uint32_t kLevel = 120;
     constexpr std::size_t kPostCount = 8;
     const std::string shot = Artifact("datalist_trigger_hold.png");
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";" + Await(testevent::kDataListHold) + ";settle;shot:" + shot + ";close",
-        {{"QUENTA_TEST_DATALIST_TRIGGER",
-          "100005:" + std::to_string(kLevel) + ":0:" + std::to_string(kPostCount)}});
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";" +
+                           e2e::ArmDataTriggerInWizard("Vehicle speed", kLevel, kPostCount) + ";" +
+                           Await(testevent::kDataListHold) + ";settle;shot:" + shot + ";close",
+                       {}, 150);
     ExpectCleanEnd(r);
-    ASSERT_TRUE(r.Has(testevent::kDataListTriggerArmed)) << r.Output;
-    const std::vector<Sample> samples = Samples(r);
+    EXPECT_FALSE(r.Has("no list row ")) << r.Output;
+    ASSERT_TRUE(r.Has(testevent::kTriggerWizardFinished)) << r.Output;
+    // The run the wizard started.
+    const std::vector<Sample> samples = Samples(r, testevent::kTriggerWizardFinished);
     std::size_t trigger = samples.size();
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (samples[i].flags & 0x100) {
@@ -152,7 +162,10 @@ TEST_F(DataListE2E, DataTriggerOnARampHoldsAtTheCrossing) {
     EXPECT_EQ(samples.size(), trigger + kPostCount);
     EXPECT_TRUE(samples.back().flags & 0x200);
     EXPECT_TRUE(r.Has("datalist hold at " + std::to_string(trigger))) << r.Output;
-    EXPECT_EQ(e2e::LoggedRequests(box_, {0x21, 0x01}), samples.size());
+    // One request a sample over both runs; a read in flight when the wizard opened may go unreported.
+    const std::size_t all = Samples(r).size();
+    EXPECT_GE(e2e::LoggedRequests(box_, {0x21, 0x01}), all);
+    EXPECT_LE(e2e::LoggedRequests(box_, {0x21, 0x01}), all + 1);
     EXPECT_TRUE(fs::exists(shot));
 }
 
@@ -191,12 +204,11 @@ TEST_F(DataListE2E, SampleCountAndCursorPositionBesideTheScrollBarLiveHeldAndRev
     const std::string live = Artifact("datalist_samples_live.png");
     const std::string held = Artifact("datalist_samples_hold.png");
     const std::string reviewed = Artifact("datalist_samples_review.png");
-    const e2e::QuentaRun r =
-        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(30)) +
-                           ";settle;label:1053;shot:" + live + ";key:F2;" + Await(testevent::kDataListHold) +
-                           ";settle;label:1053;press:Left;settle;label:1053;shot:" + held + ";key:F9;" +
-                           Await(testevent::kDataFileSaved) + ";settle;close",
-                       {{"QUENTA_TEST_DATA_FILES", pds}});
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        testaction::AnswerFile(pds) + e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(30)) +
+        ";settle;label:1053;shot:" + live + ";key:F2;" + Await(testevent::kDataListHold) +
+        ";settle;label:1053;press:Left;settle;label:1053;shot:" + held + ";key:F9;" +
+        Await(testevent::kDataFileSaved) + ";settle;close");
     ExpectCleanEnd(r);
     const std::vector<std::string> texts = SamplePane(r);
     ASSERT_EQ(texts.size(), 3u) << r.Output;
@@ -212,10 +224,9 @@ TEST_F(DataListE2E, SampleCountAndCursorPositionBesideTheScrollBarLiveHeldAndRev
     ASSERT_TRUE(r.Has(testevent::kDataFileSaved)) << r.Output;
 
     // The saved recording reviewed: its cursor's place among its samples.
-    const e2e::QuentaRun review = e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";click:Load data;" +
-                                                     Await(testevent::kDataListOpened) +
-                                                     ";settle;label:1053;shot:" + reviewed + ";close",
-                                                 {{"QUENTA_TEST_DATA_FILES", pds}});
+    const e2e::QuentaRun review =
+        e2e::RunQuenta(testaction::AnswerFile(pds) + Await(testevent::kMainMenuOpened) + ";click:Load data;" +
+                       Await(testevent::kDataListOpened) + ";settle;label:1053;shot:" + reviewed + ";close");
     ExpectCleanEnd(review);
     const std::vector<std::string> shown = SamplePane(review);
     ASSERT_EQ(shown.size(), 1u) << review.Output;

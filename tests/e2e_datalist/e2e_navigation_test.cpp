@@ -89,11 +89,12 @@ TEST_F(NavigationE2E, FortySecondRecordingReachedAtBothEndsHeldAndReviewed) {
         "drag:1046:97:0;settle;report-keys;";
     const std::string back = "drag:1046:3:100;settle;report-focus;";
     const e2e::QuentaRun held =
-        e2e::RunQuenta(e2e::ToEngineDataList() + ";wait:41000;fkey:F2;" + Await(testevent::kDataListHoldAt) +
-                           ";settle;" + walk + "shot:" + tableShot + ";" + back + "fkey:F3;" +
+        e2e::RunQuenta(testaction::AnswerFile(pds + "|JF1GD|forty seconds") + e2e::ToEngineDataList() +
+                           ";wait:41000;fkey:F2;" + Await(testevent::kDataListHoldAt) + ";settle;" + walk +
+                           "shot:" + tableShot + ";" + back + "fkey:F3;" +
                            Await(testevent::DataListMode(0x1000)) + ";settle;" + walk + "shot:" + graphShot +
                            ";" + back + "fkey:F9;" + Await(testevent::kDataFileSaved) + ";settle;close",
-                       {{"QUENTA_TEST_DATA_FILES", pds + "|JF1GD|forty seconds"}}, 180);
+                       {}, 180);
     ExpectCleanEnd(held);
     ASSERT_TRUE(held.Has(testevent::kDataFileSaved)) << held.Output;
 
@@ -124,10 +125,11 @@ TEST_F(NavigationE2E, FortySecondRecordingReachedAtBothEndsHeldAndReviewed) {
 
     // The saved recording reviewed: the same ends with the scroll bar, the keys on the oldest.
     const e2e::QuentaRun review = e2e::RunQuenta(
-        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
+        testaction::AnswerFile(pds) + Await(testevent::kMainMenuOpened) + ";click:Load data;" +
+            Await(testevent::kDataListOpened) +
             ";settle;drag:1046:3:100;settle;report-focus;drag:1046:97:0;settle;shot:" + reviewShot +
             ";ctrl:Right;settle;press:Left;settle;report-keys;close",
-        {{"QUENTA_TEST_DATA_FILES", pds}}, 120);
+        {}, 120);
     ExpectCleanEnd(review);
     ASSERT_TRUE(review.Has(testevent::kDataFileLoaded)) << review.Output;
     at = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/session/command_ids.h"
 #include "core/session/settings_keys.h"
 #include "core/ui/test_events.h"
 #include "platform/settings_store.h"
@@ -42,13 +43,13 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
         Artifact("datalist_before"), Artifact("interface"), Artifact("font"),
         Artifact("units"),           Artifact("language"),  Artifact("datalist_after")};
     // Speed in mph, temperature in degrees F, the largest font size.
-    const e2e::QuentaRun r =
-        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) +
-                       ";settle;shot:" + shots[0] + ";options;" + Await(testevent::kOptionSheet) +
-                       ";settle;dialogshot:" + shots[1] + ";page:1;settle;dialogshot:" + shots[2] +
-                       ";select:1012:13;page:2;settle;select:1065:1;select:1074:1;dialogshot:" + shots[3] +
-                       ";page:3;settle;dialogshot:" + shots[4] + ";dialog-ok;" +
-                       Await(testevent::kDataListUnits) + ";settle;shot:" + shots[5] + ";close");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";settle;shot:" + shots[0] +
+        ";" + testaction::Menu(ID_TOOL_OPTION) + ";" + Await(testevent::kOptionSheet) +
+        ";settle;dialogshot:" + shots[1] + ";page:1;settle;dialogshot:" + shots[2] +
+        ";select:1012:13;page:2;settle;select:1065:1;select:1074:1;dialogshot:" + shots[3] +
+        ";page:3;settle;dialogshot:" + shots[4] + ";dialog:ok;" + Await(testevent::kDataListUnits) +
+        ";settle;shot:" + shots[5] + ";close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_FALSE(r.Has("select failed")) << r.Output;
@@ -86,9 +87,9 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
 
     // Cancel keeps everything; the next start shows the stored units in the list.
     const e2e::QuentaRun again =
-        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";options;" +
-                       Await(testevent::kOptionSheet) +
-                       ";settle;page:2;settle;select:1065:0;dialog-cancel;settle;fkey:F10;" +
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";" +
+                       testaction::Menu(ID_TOOL_OPTION) + ";" + Await(testevent::kOptionSheet) +
+                       ";settle;page:2;settle;select:1065:0;dialog:cancel;settle;fkey:F10;" +
                        Await(testevent::kDataListUnits) + ";fkey:F10;" +
                        Await(testevent::Units("IDL_RES_FUNCKEY_SI")) + ";settle;close");
     EXPECT_EQ(e2e::EndProblems(again), "") << again.Output;
@@ -101,12 +102,12 @@ TEST_F(OptionsE2E, PagesVisitedAndTheUnitChoiceShownInTheDataListAtOnce) {
 TEST_F(OptionsE2E, HelpKeyOpensTheShownPagesHelp) {
     e2e::CWatchdog watchdog(&box_, 200);
     const e2e::QuentaRun r = e2e::RunQuenta(
-        Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kOptionSheet) +
-        ";settle;page:1;settle;fkey:F1;" + Await(testevent::Help(10009)) + ";settle;close-help;" +
-        Await(testevent::kHelpShown) + ";settle;page:2;settle;fkey:F1;" + Await(testevent::Help(10013)) +
-        ";settle;close-help;" + AwaitNew(testevent::kHelpShown) + ";settle;page:3;settle;fkey:F1;" +
-        Await(testevent::Help(10023)) + ";settle;close-help;" + AwaitNew(testevent::kHelpShown) +
-        ";settle;dialog-cancel;settle;close");
+        Await(testevent::kMainMenuOpened) + ";" + testaction::Menu(ID_TOOL_OPTION) + ";" +
+        Await(testevent::kOptionSheet) + ";settle;page:1;settle;fkey:F1;" + Await(testevent::Help(10009)) +
+        ";settle;close-window;" + Await(testevent::kHelpShown) + ";settle;page:2;settle;fkey:F1;" +
+        Await(testevent::Help(10013)) + ";settle;close-window;" + AwaitNew(testevent::kHelpShown) +
+        ";settle;page:3;settle;fkey:F1;" + Await(testevent::Help(10023)) + ";settle;close-window;" +
+        AwaitNew(testevent::kHelpShown) + ";settle;dialog:cancel;settle;close");
     // The help window's own GTK warnings come with F1 on the main window as well: not asserted here.
     const std::string problems = e2e::EndProblems(r);
     for (const char* problem : {"exit code", "AddressSanitizer", "await timed out"})

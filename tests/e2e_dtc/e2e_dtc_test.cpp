@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFrameNumber = Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-                                 ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept);
+                                 ";awaitdialog;dialog:cancel;" + Await(testevent::kFrameNumberKept);
 
 std::string ToSystem(const std::string& system) {
     return std::string(Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:") + system + ";" +
@@ -152,10 +152,9 @@ TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
     const std::string framePs = Artifact("freeze_frame.ps");
     // The frame number is typed on the list, as from the Tools menu.
     const e2e::QuentaRun list = e2e::RunQuenta(
-        ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) +
-            ";menu:32792;awaitdialog;type:VIN42;dialog-ok;" + Await(testevent::FrameNumber("VIN42")) +
-            ";settle;key:F8;" + Await(testevent::kPrinted) + ";settle;close",
-        {{"QUENTA_TEST_PRINT_FILE", listPs}});
+        testaction::AnswerPrint(listPs) + ToSystem("Engine") + ";click:DTC;" + Await(testevent::kDtcList) +
+        ";menu:32792;awaitdialog;type:VIN42;dialog:ok;" + Await(testevent::FrameNumber("VIN42")) +
+        ";settle;key:F8;" + Await(testevent::kPrinted) + ";settle;close");
     ExpectCleanEnd(list);
     EXPECT_FALSE(list.Has(testevent::kNotPrinted)) << list.Output;
     const std::string listText = ReadFile(listPs);
@@ -170,10 +169,9 @@ TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
         if (found != std::string::npos) at = found;
     }
 
-    const e2e::QuentaRun frame =
-        e2e::RunQuenta(ToSystem("Engine") + ";click:Freeze frame;await:freezeframe frame 0 dtc;key:F8;" +
-                           Await(testevent::kPrinted) + ";settle;close",
-                       {{"QUENTA_TEST_PRINT_FILE", framePs}});
+    const e2e::QuentaRun frame = e2e::RunQuenta(testaction::AnswerPrint(framePs) + ToSystem("Engine") +
+                                                ";click:Freeze frame;await:freezeframe frame 0 dtc;key:F8;" +
+                                                Await(testevent::kPrinted) + ";settle;close");
     ExpectCleanEnd(frame);
     const std::string frameText = ReadFile(framePs);
     // The first page names the frame and its DTC under the header lines.

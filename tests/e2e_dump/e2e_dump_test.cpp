@@ -23,7 +23,7 @@ namespace {
 
 const std::string kToDiagMenu = Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
                                 Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-                                ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";";
+                                ";awaitdialog;dialog:cancel;" + Await(testevent::kFrameNumberKept) + ";";
 const std::string kToDump = kToDiagMenu + "click:Data dump;" + Await(testevent::DumpDialogOpened(9)) + ";";
 const std::string kToDumpAc =
     kToDiagMenu + "click:Not registered;" + Await(testevent::DumpDialogOpened(10)) + ";";
@@ -58,19 +58,21 @@ protected:
 TEST_F(DumpE2E, ExportsTheLastThousandAnswersAsTheEcuSentThem) {
     StartBox(e2e::FixtureVehicleArgs("fast-dump"));
     e2e::CWatchdog watchdog(&box_, 300);
-    const std::string folder = Artifact("dump_export");
-    fs::create_directories(folder);
+    // The user's documents folder, as the settings file keeps it.
+    const std::string documents = Artifact("dump_export");
+    fs::create_directories(documents);
+    ASSERT_TRUE(platform::CSettingsStore::User().SetString(kSettingsKey, "DocDir", documents));
     const std::string running = Artifact("datadump_running.png");
     const std::string held = Artifact("datadump_held.png");
-    // The documents folder: without the desktop's user folders set up, the home folder.
-    const std::string documents = e2e::UsePrivateSettingsRoots();
+    // The save dialog is answered with the name it proposes in the folder it opens in.
     const e2e::QuentaRun r = e2e::RunQuenta(
-        kToDump + kStart01 + Await(testevent::DumpAnswer(20)) + ";shot:" + running + ";" +
-            Await(testevent::DumpAnswer(1234)) + ";click:Hold;" + Await(testevent::kDumpHeld) +
+        "answer:file=accept;" + kToDump + kStart01 + Await(testevent::DumpAnswer(20)) + ";shot:" + running +
+            ";" + Await(testevent::DumpAnswer(1234)) + ";click:Hold;" + Await(testevent::kDumpHeld) +
             ";settle;press:Left;settle;shot:" + held + ";click:Save;" + Await(testevent::kDumpSaveAsked) +
-            ";settle;click:OK;" + Await(testevent::kDumpExported) + ";click:Exit;" +
-            Await(testevent::kDumpDialogClosed) + ";" + Await(testevent::kMainMenuOpened) + ";settle;close",
-        {{"QUENTA_TEST_DUMP_FOLDER", folder}, {"QUENTA_TEST_DUMP_RANGE", "all"}}, 240);
+            ";settle;click:Save all values;settle;click:OK;" + Await(testevent::kDumpExported) +
+            ";click:Exit;" + Await(testevent::kDumpDialogClosed) + ";" + Await(testevent::kMainMenuOpened) +
+            ";settle;close",
+        {}, 240);
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
     EXPECT_TRUE(fs::exists(running));
@@ -83,12 +85,15 @@ TEST_F(DumpE2E, ExportsTheLastThousandAnswersAsTheEcuSentThem) {
     // One read outstanding at a time: at most the one in flight at the hold is left over.
     EXPECT_LE(e2e::LoggedRequests(box_, {0x21, 0x01}), stored + 1);
 
-    // The save dialog opens in the documents folder, not where the program was started.
+    // The save dialog has its own title and opens in the documents folder,
+    // not where the program was started.
+    EXPECT_TRUE(r.Has(testevent::Line(testevent::FileDialogTitle("Save the data dump as CSV")))) << r.Output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::FileDialogFolder(documents)))) << r.Output;
+    EXPECT_TRUE(r.Has("clicked Save all values")) << r.Output;
     const auto exported = r.Starting(testevent::kDumpExported);
     ASSERT_EQ(exported.size(), 1u) << r.Output;
     const std::string path = exported[0].substr(14);
-    EXPECT_EQ(fs::path(path).parent_path(), fs::path(folder));
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(documents));
     std::ifstream in(path, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);

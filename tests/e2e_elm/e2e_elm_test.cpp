@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/session/command_ids.h"
 #include "core/ui/test_events.h"
 #include "platform/j2534.h"
 #include "tests/support/quenta_run.h"
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFrameNumber = Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-                                 ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept);
+                                 ";awaitdialog;dialog:cancel;" + Await(testevent::kFrameNumberKept);
 
 std::string ToSystem(const std::string& system) {
     return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:" + system + ";" + kFrameNumber;
@@ -254,10 +255,10 @@ TEST_F(ElmE2E, DataDumpControlCommandGoesOutAsTypedAndIsReleasedOnLeaving) {
 // The library's set-up page offers its adapter test on the interface page; the report is shown.
 TEST_F(ElmE2E, TheInterfacePageTestsTheChosenAdapter) {
     const std::string shot = Artifact("e2e_elm_setup_test.png");
-    const ElmRun r =
-        Run(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
-            ";settle;click:Test;" + Await(testevent::kDeviceSetupTested) + ";settle;rootshot:" + shot +
-            ";dialog-cancel;" + Await(testevent::kDeviceSetupCancelled) + ";settle;close");
+    const ElmRun r = Run(Await(testevent::kMainMenuOpened) + ";" + testaction::Menu(ID_TOOL_OPTION) + ";" +
+                         Await(testevent::kDeviceSetupPage) + ";settle;click:Test;" +
+                         Await(testevent::kDeviceSetupTested) + ";settle;rootshot:" + shot +
+                         ";dialog:cancel;" + Await(testevent::kDeviceSetupCancelled) + ";settle;close");
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_FALSE(r.Has("await timed out")) << r.Output;
     const std::vector<std::string> tested = r.Starting(testevent::kDeviceSetupTested);
@@ -271,11 +272,11 @@ TEST_F(ElmE2E, TheInterfacePageTestsTheChosenAdapter) {
 // adapter has no serial rate.
 TEST_F(ElmE2E, APortTypedOnTheInterfacePageIsTestedAndSaved) {
     const std::string shot = Artifact("e2e_elm_setup_typed.png");
-    const ElmRun r =
-        Run(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
-            ";settle;focus:1000;ctrl:a;type:127.0.0.1:9;settle;click:Test;" +
-            Await(testevent::kDeviceSetupTested) + ";settle;rootshot:" + shot + ";dialog-ok;" +
-            Await(testevent::kDeviceSetupSaved) + ";settle;close");
+    const ElmRun r = Run(Await(testevent::kMainMenuOpened) + ";" + testaction::Menu(ID_TOOL_OPTION) + ";" +
+                         Await(testevent::kDeviceSetupPage) +
+                         ";settle;focus:1000;ctrl:a;type:127.0.0.1:9;settle;click:Test;" +
+                         Await(testevent::kDeviceSetupTested) + ";settle;rootshot:" + shot + ";dialog:ok;" +
+                         Await(testevent::kDeviceSetupSaved) + ";settle;close");
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_FALSE(r.Has("await timed out")) << r.Output;
     EXPECT_EQ(r.Starting(testevent::kDeviceSetupTested),
@@ -319,7 +320,7 @@ TEST_F(ElmE2E, GenericObdFoundOnCanWithLiveDataCodesClearAndVin) {
         Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" + Await(testevent::InitProgress(3)) +
         ";" + Await(testevent::InitProgress(5)) + ";" + Await(testevent::InitProgress(7)) +
         ";click:Generic OBD-II;" + Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-        ";awaitdialog;dialog-ok;" + Await(testevent::FrameNumber("WKTDEM0ENG1N00042")) + ";click:Data list;" +
+        ";awaitdialog;dialog:ok;" + Await(testevent::FrameNumber("WKTDEM0ENG1N00042")) + ";click:Data list;" +
         Await(testevent::kDataListOpened) + ";" + Await(testevent::DataListSample(5)) +
         ";settle;shot:" + Artifact("obd_can_datalist.png") + ";key:F12;settle;click:DTC;" +
         Await(testevent::kDtcList) + ";settle;shot:" + Artifact("obd_can_dtc.png") + ";key:F2;" +

@@ -14,6 +14,8 @@
 #include "tests/support/pdf_pages.h"
 #include "tests/support/program_test.h"
 
+using testaction::AnswerFile;
+using testaction::AnswerPrint;
 using testaction::Await;
 
 namespace fs = std::filesystem;
@@ -69,11 +71,10 @@ TEST_F(FilesE2E, ReviewCompareAndFrameNumberThenTheLiveSessionComesBack) {
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string pds = WriteRecording("engine_review.pds");
     const e2e::QuentaRun r = e2e::RunQuenta(
-        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
-            ";menu:32807;" + Await(testevent::kComparisonDataLoaded) + ";menu:32792;awaitdialog;dialog-ok;" +
-            Await(testevent::kFrameNumber) + ";key:F12;await:" + kPlaceholderClosed + ";" +
-            Await(testevent::kMainMenuOpened) + ";settle;close",
-        {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
+        AnswerFile(pds) + AnswerFile(pds) + Await(testevent::kMainMenuOpened) + ";click:Load data;" +
+        Await(testevent::kDataListOpened) + ";menu:32807;" + Await(testevent::kComparisonDataLoaded) +
+        ";menu:32792;awaitdialog;dialog:ok;" + Await(testevent::kFrameNumber) +
+        ";key:F12;await:" + kPlaceholderClosed + ";" + Await(testevent::kMainMenuOpened) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has("message box")) << r.Output;
 
@@ -122,11 +123,11 @@ TEST_F(FilesE2E, CompareButtonOfAReviewLoadsSetOneThenSetTwo) {
     const std::string pds = WriteRecording("engine_compare.pds");
     const std::string shot = (folder_ / "review_compared.png").string();
     const e2e::QuentaRun r = e2e::RunQuenta(
-        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
-            ";settle;click:Compare;" + Await(testevent::ComparisonData(true, 1)) + ";settle;click:Compare;" +
-            Await(testevent::ComparisonData(true, 2)) + ";settle;shot:" + shot + ";key:F12;await:" +
-            kPlaceholderClosed + ";" + Await(testevent::kMainMenuOpened) + ";settle;close",
-        {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds + ";" + pds}});
+        AnswerFile(pds) + AnswerFile(pds) + AnswerFile(pds) + Await(testevent::kMainMenuOpened) +
+        ";click:Load data;" + Await(testevent::kDataListOpened) + ";settle;click:Compare;" +
+        Await(testevent::ComparisonData(true, 1)) + ";settle;click:Compare;" +
+        Await(testevent::ComparisonData(true, 2)) + ";settle;shot:" + shot +
+        ";key:F12;await:" + kPlaceholderClosed + ";" + Await(testevent::kMainMenuOpened) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_EQ(
         r.Starting(testevent::kComparisonDataLoaded),
@@ -151,11 +152,11 @@ TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
     const std::string pds = WriteRecording("engine_print.pds");
     const std::string ps = (folder_ / "review.ps").string();
     fs::remove(ps);
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
-            ";settle;key:F8;" + Await(testevent::kPrinted) + ";settle;key:F12;await:" + kPlaceholderClosed +
-            ";" + Await(testevent::kMainMenuOpened) + ";settle;close",
-        {{"QUENTA_TEST_DATA_FILES", pds}, {"QUENTA_TEST_PRINT_FILE", ps}});
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(AnswerFile(pds) + AnswerPrint(ps) + Await(testevent::kMainMenuOpened) +
+                       ";click:Load data;" + Await(testevent::kDataListOpened) + ";settle;key:F8;" +
+                       Await(testevent::kPrinted) + ";settle;key:F12;await:" + kPlaceholderClosed + ";" +
+                       Await(testevent::kMainMenuOpened) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has(testevent::kNotPrinted)) << r.Output;
     EXPECT_FALSE(r.Has("print failed")) << r.Output;
@@ -187,12 +188,11 @@ TEST_F(FilesE2E, LiveRecordingPrintedWithTheVehiclesPartNumberAndFrameNumber) {
     const std::string ps = (folder_ / "live.ps").string();
     fs::remove(ps);
     const e2e::QuentaRun r = e2e::RunQuenta(
-        Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
-            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-            ";awaitdialog;type:VIN42;dialog-ok;" + Await(testevent::FrameNumber("VIN42")) +
-            ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
-            Await(testevent::DataListSample(3)) + ";key:F8;" + Await(testevent::kPrinted) + ";settle;close",
-        {{"QUENTA_TEST_PRINT_FILE", ps}});
+        AnswerPrint(ps) + Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
+        Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
+        ";awaitdialog;type:VIN42;dialog:ok;" + Await(testevent::FrameNumber("VIN42")) + ";click:Data list;" +
+        Await(testevent::kDataListOpened) + ";" + Await(testevent::DataListSample(3)) + ";key:F8;" +
+        Await(testevent::kPrinted) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has(testevent::kNotPrinted)) << r.Output;
     const std::vector<std::string> pages = PrintedPages(ps);
@@ -223,14 +223,12 @@ TEST_F(FilesE2E, ReviewPrintedThroughTheDesktopsDialogIntoAPdfFile) {
     const std::string shot = (folder_ / "native_print_dialog.png").string();
     fs::remove(pdf);
     fs::remove(shot);
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
-            ";settle;key:F8;awaitprintdialog;settle;rootshot:" + shot + ";print-dialog:print;" +
-            Await(testevent::kPrinted) + ";settle;key:F12;await:" + kPlaceholderClosed + ";" +
-            Await(testevent::kMainMenuOpened) + ";settle;close",
-        {{"QUENTA_TEST_DATA_FILES", pds},
-         {"QUENTA_TEST_PRINT_FILE", pdf},
-         {"QUENTA_TEST_NATIVE_PRINT", "1"}});
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(AnswerFile(pds) + AnswerPrint(pdf + "|native") + Await(testevent::kMainMenuOpened) +
+                       ";click:Load data;" + Await(testevent::kDataListOpened) +
+                       ";settle;key:F8;awaitprintdialog;settle;rootshot:" + shot + ";print-dialog:print;" +
+                       Await(testevent::kPrinted) + ";settle;key:F12;await:" + kPlaceholderClosed + ";" +
+                       Await(testevent::kMainMenuOpened) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_TRUE(r.Has(testevent::kPrintDialogAnswered)) << r.Output;
     EXPECT_FALSE(r.Has(testevent::kNotPrinted)) << r.Output;
@@ -264,8 +262,8 @@ TEST_F(LiveFilesE2E, RecordingSavedOnTheLostConnectionIsReviewedAndComparedInThe
     const std::string pds = (folder_ / "live.pds").string();
     fs::remove(pds);
     const e2e::QuentaRun live =
-        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::kDataFileSaved) + ";settle;close",
-                       {{"QUENTA_TEST_DATA_FILES", pds + "|VIN42|on the road"}});
+        e2e::RunQuenta(AnswerFile(pds + "|VIN42|on the road") + e2e::ToEngineDataList() + ";" +
+                       Await(testevent::kDataFileSaved) + ";settle;close");
     EXPECT_EQ(live.ExitCode, 0) << live.Output;
     ASSERT_TRUE(live.Has(testevent::kDataFileSaved)) << live.Output;
     const std::vector<std::string> samples = live.Starting(testevent::kDataListSample);
@@ -321,10 +319,10 @@ TEST_F(LiveFilesE2E, RecordingSavedOnTheLostConnectionIsReviewedAndComparedInThe
     std::string error;
     ASSERT_TRUE(box.Start({}, error)) << error;
     const e2e::QuentaRun review = e2e::RunQuenta(
-        Await(testevent::kMainMenuOpened) + ";click:Load data;" + Await(testevent::kDataListOpened) +
-            ";menu:32807;" + Await(testevent::kComparisonDataLoaded) + ";menu:32792;awaitdialog;dialog-ok;" +
-            Await(testevent::kFrameNumber) + ";key:F12;await:" + kPlaceholderClosed + ";settle;close",
-        {{"QUENTA_TEST_DATA_FILES", pds + ";" + pds}});
+        AnswerFile(pds) + AnswerFile(pds) + Await(testevent::kMainMenuOpened) + ";click:Load data;" +
+        Await(testevent::kDataListOpened) + ";menu:32807;" + Await(testevent::kComparisonDataLoaded) +
+        ";menu:32792;awaitdialog;dialog:ok;" + Await(testevent::kFrameNumber) +
+        ";key:F12;await:" + kPlaceholderClosed + ";settle;close");
     ExpectCleanEnd(review);
     EXPECT_FALSE(review.Has("message box")) << review.Output;
     EXPECT_TRUE(review.Has(opened.front())) << review.Output;  // the same items
@@ -338,12 +336,12 @@ TEST_F(FilesE2E, CancelledAndUnknownRecordingsLeaveTheMainMenu) {
     const std::string unknown = WriteRecording("unknown_ecu.pds", "99999-99ZZ");
     const std::string ps = (folder_ / "menu.ps").string();
     fs::remove(ps);
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        Await(testevent::kMainMenuOpened) + ";menu:57607;" + Await(testevent::kNotPrinted) + ";menu:57609;" +
-            Await(testevent::kPrintPreviewNotShown) + ";click:Load data;" +
-            Await(testevent::kDataFileNotLoaded) + ";click:Load data;await:" + kPlaceholderClosed + ";" +
-            Await(testevent::kMainMenuOpened) + ";settle;close",
-        {{"QUENTA_TEST_DATA_FILES", "cancel;" + unknown}, {"QUENTA_TEST_PRINT_FILE", ps}});
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(AnswerFile("cancel") + AnswerFile(unknown) + AnswerPrint(ps) +
+                       Await(testevent::kMainMenuOpened) + ";menu:57607;" + Await(testevent::kNotPrinted) +
+                       ";menu:57609;" + Await(testevent::kPrintPreviewNotShown) + ";click:Load data;" +
+                       Await(testevent::kDataFileNotLoaded) + ";click:Load data;await:" + kPlaceholderClosed +
+                       ";" + Await(testevent::kMainMenuOpened) + ";settle;close");
     ExpectCleanEnd(r);
     // The menu screen has nothing to print: the print commands do nothing.
     EXPECT_FALSE(fs::exists(ps));
@@ -371,11 +369,10 @@ TEST_F(FilesE2E, EmptyAndCutRecordingsAreReportedAsDamagedByName) {
     const std::string look = "await:message box;settle;rootshot:";
     const std::string damaged = "The file is damaged or incomplete: it cannot be read as a data file.";
     const e2e::QuentaRun r =
-        e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";click:Load data;" + look + shotEmpty +
-                           ";dialog-ok;" + Await(testevent::kDataFileNotLoaded) + ";click:Load data;" + look +
-                           shotCut + ";dialog-ok;" + Await(testevent::kDataFileNotLoaded) + ";settle;close",
-                       {{"QUENTA_TEST_DATA_FILES", empty.string() + ";" + cut.string()},
-                        {"QUENTA_TEST_SHOW_MESSAGES", "1"}});
+        e2e::RunQuenta("answer:show;" + AnswerFile(empty.string()) + AnswerFile(cut.string()) +
+                       Await(testevent::kMainMenuOpened) + ";click:Load data;" + look + shotEmpty +
+                       ";dialog:ok;" + Await(testevent::kDataFileNotLoaded) + ";click:Load data;" + look +
+                       shotCut + ";dialog:ok;" + Await(testevent::kDataFileNotLoaded) + ";settle;close");
     ExpectCleanEnd(r);
     // Each box: the message number, the dictionary's words, the file's path (one line each).
     ASSERT_EQ(r.Starting("message box: [4211]").size(), 2u) << r.Output;

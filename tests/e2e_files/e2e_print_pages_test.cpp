@@ -26,13 +26,13 @@ TEST_P(PrintPagesE2E, PreviewBreaksPagesWhereThePrintoutDoes) {
     StartBox(*c.vehicle ? e2e::FixtureVehicleArgs(c.vehicle) : std::vector<std::string>{});
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string ps = Artifact(std::string("print_pages_") + c.name + ".ps");
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
-            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-            ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";click:" + c.screen + ";" +
-            c.opened + ";settle;key:F8;" + Await(testevent::kPrinted) + ";settle;menu:57609;" +
-            Await(testevent::kPrintPreviewShown) + ";settle;close-preview;settle;close",
-        {{"QUENTA_TEST_PRINT_FILE", ps}});
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(testaction::AnswerPrint(ps) + Await(testevent::kMainMenuOpened) +
+                       ";click:Start diagnosis;click:Engine;" + Await(testevent::kEcuOpened) + ";" +
+                       Await(testevent::kFrameNumberAsked) + ";awaitdialog;dialog:cancel;" +
+                       Await(testevent::kFrameNumberKept) + ";click:" + c.screen + ";" + c.opened +
+                       ";settle;key:F8;" + Await(testevent::kPrinted) + ";settle;menu:57609;" +
+                       Await(testevent::kPrintPreviewShown) + ";settle;close-window;settle;close");
     e2e::ExpectCleanEnd(r);
     const std::vector<std::string> printed = r.Starting(testevent::kPrintRowsPrinter);
     const std::vector<std::string> previewed = r.Starting(testevent::kPrintRowsPreview);
@@ -72,11 +72,11 @@ TEST_F(PreviewPagesE2E, OneOrTwoPagesButtonSwitchesTheView) {
     const e2e::QuentaRun r = e2e::RunQuenta(
         Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
         Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-        ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
+        ";awaitdialog;dialog:cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
         Await(testevent::kDataListOpened) + ";" + Await(testevent::DataListSample(3)) +
         ";settle;menu:57609;" + Await(testevent::kPrintPreviewShown) + ";settle;" + label +
         ";click:Two pages;settle;" + label + ";rootshot:" + shot + ";click:One page;settle;" + label +
-        ";close-preview;settle;close");
+        ";close-window;settle;close");
     e2e::ExpectCleanEnd(r);
     const std::vector<std::string> labels = r.Starting(testevent::kLabel);
     const std::string head = testevent::kLabel + std::to_string(kNumPageButton) + ' ';

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/session/command_ids.h"
 #include "core/session/settings_keys.h"
 #include "core/ui/test_events.h"
 #include "platform/settings_store.h"
@@ -43,9 +44,10 @@ TEST_F(LanguageE2E, SwitchingToAnotherDictionaryAndBack) {
     // The language list is sorted by the names in the running dictionary:
     // English: "English", "German"; German: "[DEU] English", "[DEU] German".
     auto choose = [&](int entry) {
-        return e2e::RunQuentaAt(
-            program, Await(testevent::kMainMenuOpened) + ";settle;options;awaitdialog;page:3;" +
-                         "settle;select:1071:" + std::to_string(entry) + ";dialog-ok;settle;close");
+        return e2e::RunQuentaAt(program, Await(testevent::kMainMenuOpened) + ";settle;" +
+                                             testaction::Menu(ID_TOOL_OPTION) + ";awaitdialog;page:3;" +
+                                             "settle;select:1071:" + std::to_string(entry) +
+                                             ";dialog:ok;settle;close");
     };
     e2e::QuentaRun r = choose(1);
     e2e::ExpectCleanEnd(r);

@@ -21,8 +21,8 @@ namespace {
 std::string ToObd(bool takeTheVin) {
     return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Generic OBD-II;" +
            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) + ";awaitdialog;" +
-           (takeTheVin ? "dialog-ok;" + Await(testevent::FrameNumber("WKTDEM0ENG1N00042"))
-                       : "dialog-cancel;" + Await(testevent::kFrameNumberKept));
+           (takeTheVin ? "dialog:ok;" + Await(testevent::FrameNumber("WKTDEM0ENG1N00042"))
+                       : "dialog:cancel;" + Await(testevent::kFrameNumberKept));
 }
 
 // The MIL test vehicle: the engine (12) stores P0301 and P0420, P0171 is pending and both

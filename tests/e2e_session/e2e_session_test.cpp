@@ -60,7 +60,7 @@ TEST_P(SessionWindowE2E, TheSessionOutlastsThirtySecondsAndTheKeepAliveStopsFirs
                                 Await(testevent::DataListSample(2)) + ";key:F12;" +
                                 Await(testevent::ScreenClosed(131072)) + ";click:Back;" +
                                 Await(testevent::ScreenClosed(65554)) + ";wait:6000;close";
-    const e2e::QuentaRun r = e2e::RunQuenta(actions, {{"QUENTA_TEST_ANSWER", "no"}}, 150);
+    const e2e::QuentaRun r = e2e::RunQuenta("answer:no;" + actions, {}, 150);
     e2e::ExpectCleanEnd(r);
     EXPECT_TRUE(r.Starting(testevent::kMessageBox).empty()) << r.Output;
     EXPECT_FALSE(r.Starting(testevent::DataListSample(2)).empty()) << r.Output;
@@ -84,9 +84,9 @@ TEST_P(SessionWindowE2E, TheSessionOutlastsThirtySecondsAndTheKeepAliveStopsFirs
 
 INSTANTIATE_TEST_SUITE_P(
     Places, SessionWindowE2E,
-    ::testing::Values(IdleCase{"DiagnosisMenu", ToFrameNumberQuestion() + ";dialog-cancel;" +
+    ::testing::Values(IdleCase{"DiagnosisMenu", ToFrameNumberQuestion() + ";dialog:cancel;" +
                                                     Await(testevent::kFrameNumberKept) + ";wait:30000"},
-                      IdleCase{"FrameNumberQuestion", ToFrameNumberQuestion() + ";wait:30000;dialog-cancel;" +
+                      IdleCase{"FrameNumberQuestion", ToFrameNumberQuestion() + ";wait:30000;dialog:cancel;" +
                                                           Await(testevent::kFrameNumberKept)}),
     [](const ::testing::TestParamInfo<IdleCase>& param) { return std::string(param.param.name); });
 
@@ -98,11 +98,11 @@ TEST_F(SessionLostE2E, AnEcuThatEndedTheSessionIsReportedAsLostCommunication) {
     StartBox({"--ecu-rule", "3E,silence,count=0,ecu=12"});
     if (HasFatalFailure()) return;
     e2e::CWatchdog watchdog(&box_, 200);
-    const std::string actions = ToFrameNumberQuestion() + ";dialog-cancel;" +
+    const std::string actions = ToFrameNumberQuestion() + ";dialog:cancel;" +
                                 Await(testevent::kFrameNumberKept) +
                                 ";wait:8000;click:Data list;await:message box: [;" +
                                 Await(testevent::ScreenClosed(65554)) + ";settle;report-lamp;close";
-    const e2e::QuentaRun r = e2e::RunQuenta(actions, {{"QUENTA_TEST_ANSWER", "no"}}, 150);
+    const e2e::QuentaRun r = e2e::RunQuenta("answer:no;" + actions, {}, 150);
     e2e::ExpectCleanEnd(r);
     const std::vector<std::string> log = box_.LogLines();
     ASSERT_GE(Find(log, kTimedOut), 0) << Joined(log);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/session/command_ids.h"
 #include "core/session/settings_keys.h"
 #include "core/ui/test_events.h"
 #include "platform/settings_store.h"
@@ -36,12 +37,13 @@ protected:
     }
     // Options, the choices on the set-up page, OK; then the engine is identified over the saved port.
     static e2e::QuentaRun PickAndConnect(const std::string& picks, const std::string& shot) {
-        return e2e::RunQuenta(
-            Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
-            ";settle;" + picks + ";settle;rootshot:" + shot + ";dialog-ok;" +
-            Await(testevent::kDeviceSetupSaved) + ";settle;click:Start diagnosis;click:Engine;" +
-            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-            ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";settle;close");
+        return e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";" + testaction::Menu(ID_TOOL_OPTION) +
+                              ";" + Await(testevent::kDeviceSetupPage) + ";settle;" + picks +
+                              ";settle;rootshot:" + shot + ";dialog:ok;" +
+                              Await(testevent::kDeviceSetupSaved) +
+                              ";settle;click:Start diagnosis;click:Engine;" + Await(testevent::kEcuOpened) +
+                              ";" + Await(testevent::kFrameNumberAsked) + ";awaitdialog;dialog:cancel;" +
+                              Await(testevent::kFrameNumberKept) + ";settle;close");
     }
 };
 
@@ -110,9 +112,10 @@ TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
     const std::string pty = box_.PortPath();
     const std::string shot = Artifact("e2e_setup_page_chosen");
     const e2e::QuentaRun r =
-        e2e::RunQuenta(Await(testevent::kInterfaceOpenResult) + ";options;awaitdialog;select:1007:0;" +
-                       Await(testevent::kDeviceSetupPage) + ";settle;select:1001:1;settle;rootshot:" + shot +
-                       ";dialog-ok;" + Await(testevent::kDeviceSetupSaved) + ";settle;close");
+        e2e::RunQuenta(Await(testevent::kInterfaceOpenResult) + ";" + testaction::Menu(ID_TOOL_OPTION) +
+                       ";awaitdialog;select:1007:0;" + Await(testevent::kDeviceSetupPage) +
+                       ";settle;select:1001:1;settle;rootshot:" + shot + ";dialog:ok;" +
+                       Await(testevent::kDeviceSetupSaved) + ";settle;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_TRUE(r.Has(testevent::Line(testevent::InterfaceList(false, 1, -1)))) << r.Output;
     EXPECT_TRUE(r.Has("quenta: device setup page ports COM1,COM2,COM3,COM4," + pty)) << r.Output;
@@ -129,10 +132,10 @@ TEST_F(SetupPageE2E, ChoosingTheInterfaceInTheListBringsItsPage) {
 TEST_F(SetupPageE2E, CancelSavesNothing) {
     StartBox();
     if (HasFatalFailure()) return;
-    const e2e::QuentaRun r =
-        e2e::RunQuenta(Await(testevent::kMainMenuOpened) + ";options;" + Await(testevent::kDeviceSetupPage) +
-                       ";settle;select:1000:0;select:1001:0;dialog-cancel;" +
-                       Await(testevent::kDeviceSetupCancelled) + ";settle;close");
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        Await(testevent::kMainMenuOpened) + ";" + testaction::Menu(ID_TOOL_OPTION) + ";" +
+        Await(testevent::kDeviceSetupPage) + ";settle;select:1000:0;select:1001:0;dialog:cancel;" +
+        Await(testevent::kDeviceSetupCancelled) + ";settle;close");
     EXPECT_EQ(e2e::EndProblems(r), "") << r.Output;
     EXPECT_FALSE(r.Has(testevent::kDeviceSetupSaved)) << r.Output;
     EXPECT_EQ(StoredComPort(), box_.PortPath());

@@ -81,7 +81,7 @@ TEST_F(TriggerWizardE2E, DataTriggerSetInTheWizardFiresOnTheRampAndHoldsAfterThe
         ";settle;type:" + std::to_string(kPostCount) + ";settle;shot:" + shots[4] + ";click:Finish;" +
         Await(testevent::kTriggerWizardFinished) + ";" + Await(testevent::kDataListHold) +
         ";settle;shot:" + shots[5] + ";click:Trigger info;" + Await(testevent::kTriggerInfoRow) +
-        ";settle;shot:" + shots[6] + ";dialog-ok;settle;close";
+        ";settle;shot:" + shots[6] + ";dialog:ok;settle;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
     ExpectCleanEnd(r);
     ASSERT_TRUE(r.Has("trigger setup ok level " + std::to_string(kLevel))) << r.Output;
@@ -134,7 +134,7 @@ TEST_F(TriggerWizardE2E, SpecificDtcTriggerFiresOnACurrentCode) {
         Await(testevent::kTriggerWizardPagePostSampling) + ";settle;type:" + std::to_string(kPostCount) +
         ";click:Finish;" + Await(testevent::kTriggerWizardFinished) + ";" + Await(testevent::kDataListHold) +
         ";settle;click:Trigger info;" + Await(testevent::kTriggerInfoDtc) + ";settle;shot:" + shots[1] +
-        ";dialog-ok;settle;close";
+        ";dialog:ok;settle;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 150);
     ExpectCleanEnd(r);
     ASSERT_TRUE(r.Has("trigger wizard finished type 2 count " + std::to_string(kPostCount))) << r.Output;
@@ -193,7 +193,7 @@ TEST_F(TriggerWizardE2E, HelpKeyInTheWizardPagesAndTriggerDialogsOpensTheirHelp)
     e2e::CWatchdog watchdog(&box_, 300);
     auto help = [](unsigned long context) {
         // Help opens inside the key's handler: once settled, its window is there to close.
-        return ";settle;fkey:F1;" + Await(testevent::Help(context)) + ";settle;close-help;settle";
+        return ";settle;fkey:F1;" + Await(testevent::Help(context)) + ";settle;close-window;settle";
     };
     const std::string actions =
         e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(5)) + ";key:F4;" +
@@ -204,7 +204,7 @@ TEST_F(TriggerWizardE2E, HelpKeyInTheWizardPagesAndTriggerDialogsOpensTheirHelp)
         ";settle;click:Next >;" + Await(testevent::kTriggerWizardPagePostSampling) + help(10018) +
         ";type:8;settle;click:Finish;" + Await(testevent::kTriggerWizardFinished) + ";" +
         Await(testevent::kDataListHold) + ";settle;click:Trigger info;" + Await(testevent::kTriggerInfoRow) +
-        help(10021) + ";dialog-ok;settle;close";
+        help(10021) + ";dialog:ok;settle;close";
     const e2e::QuentaRun r = e2e::RunQuenta(actions, {}, 200);
     // The help window's own toolkit messages are not this test's concern.
     const std::string problems = e2e::EndProblems(r);

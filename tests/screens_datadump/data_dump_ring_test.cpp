@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "core/text/dictionary.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -225,4 +227,27 @@ TEST(DumpExport, FailedWriteIsReportedAndLeavesNoFile) {
     ASSERT_TRUE(WriteDumpCsv(dir.Path() + "/ok.csv", "01, 02\n", &error));
     EXPECT_EQ(std::filesystem::file_size(dir.Path() + "/ok.csv"), 7u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// The export's save dialog carries the shipped dictionary's title, opens in the
+// documents folder it is given and proposes the next name; a name typed without
+// an extension gets ".csv".
+TEST(DumpExport, SaveDialogHasItsTitleAndOpensInTheDocumentsFolder) {
+    const char* root = std::getenv("QUENTA_SOURCE_DIR");
+    ASSERT_TRUE(root && *root) << "QUENTA_SOURCE_DIR is not set";
+    ASSERT_TRUE(LoadDictionary(std::string(root) + "/data/Locale/ENU.csv", nullptr));
+    const DUMP_CSV_DIALOG d = MakeDumpCsvDialog("/home/tech/Documents", "261217-007.csv", 2026, 12, 17);
+    FreeDictionary();
+    EXPECT_EQ(d.strTitle, "Save the data dump as CSV");
+    EXPECT_EQ(d.strFolder, "/home/tech/Documents");
+    EXPECT_EQ(d.strName, "261217-008.csv");
+    EXPECT_EQ(d.strFilter, "CSV files (*.csv)|*.csv|All files (*.*)|*.*");
+
+    const std::pair<const char*, const char*> paths[] = {
+        {"/d/261217-008.csv", "/d/261217-008.csv"},
+        {"/d/mine", "/d/mine.csv"},
+        {"/d/mine.txt", "/d/mine.txt"},
+        {"/d.x/mine", "/d.x/mine.csv"},
+    };
+    for (const auto& [chosen, written] : paths) EXPECT_EQ(DumpCsvPath(chosen), written) << chosen;
 }

@@ -192,8 +192,18 @@ OBD_SAMPLE_CHECK CheckObdSamples(
 std::string ToEngineDataList() {
     return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;click:Engine;" +
            Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-           ";awaitdialog;dialog-cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
+           ";awaitdialog;dialog:cancel;" + Await(testevent::kFrameNumberKept) + ";click:Data list;" +
            Await(testevent::kDataListOpened);
+}
+
+std::string ArmDataTriggerInWizard(const std::string& item, std::uint32_t level, std::size_t postCount) {
+    return "key:F4;" + Await(testevent::kTriggerWizardPageType) + ";settle;click:Data;settle;click:Next >;" +
+           Await(testevent::kTriggerWizardPageData) + ";settle;listrow:" + item + ";press:Space;" +
+           Await(testevent::kTriggerSetupOpened) + ";settle;type:" + std::to_string(level) +
+           ";settle;click:Rising;settle;click:OK;" + Await(testevent::kTriggerSetupOk) +
+           ";settle;click:Next >;" + Await(testevent::kTriggerWizardPagePostSampling) +
+           ";settle;type:" + std::to_string(postCount) + ";settle;click:Finish;" +
+           Await(testevent::kTriggerWizardFinished);
 }
 
 std::vector<std::map<std::uint32_t, std::uint32_t>> DataListSamples(const QuentaRun& run) {

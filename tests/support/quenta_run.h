@@ -64,6 +64,12 @@ OBD_SAMPLE_CHECK CheckObdSamples(
 // Actions from the main menu to the engine's data list.
 std::string ToEngineDataList();
 
+// Actions on a polling data list that arm a data trigger in the wizard, as a
+// technician does: F4, Data, the item's row ticked with Space, the level typed
+// (slope Rising), the post-trigger count typed, Finish; they end once the
+// wizard reported it finished.
+std::string ArmDataTriggerInWizard(const std::string& item, std::uint32_t level, std::size_t postCount);
+
 // The data bytes of every answer in the box log that starts with the given
 // service bytes (e.g. {0x61, 0x01}), in log order, header and checksum removed.
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,

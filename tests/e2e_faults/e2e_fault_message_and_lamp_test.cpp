@@ -80,7 +80,7 @@ TEST_P(FaultsE2E, TheMessageNamesTheFailureAndTheLampFollowsTheSession) {
     }
     if (c.then == Then::kResume) {
         actions += ";click:Engine;" + AwaitNew(testevent::kEcuOpened) + ";" +
-                   AwaitNew(testevent::kFrameNumberAsked) + ";awaitdialog;dialog-cancel;" +
+                   AwaitNew(testevent::kFrameNumberAsked) + ";awaitdialog;dialog:cancel;" +
                    AwaitNew(testevent::kFrameNumberKept) + ";click:Data list;" +
                    AwaitNew(testevent::kDataListSample) + ";settle;report-lamp;shot:" + resumed;
     } else if (c.then == Then::kRetry) {
@@ -88,7 +88,7 @@ TEST_P(FaultsE2E, TheMessageNamesTheFailureAndTheLampFollowsTheSession) {
                    AwaitNew(testevent::ScreenClosed(65554)) + ";settle;report-lamp";
     }
     actions += ";close";
-    const e2e::QuentaRun r = e2e::RunQuenta(actions, {{"QUENTA_TEST_ANSWER", "no"}}, 240);
+    const e2e::QuentaRun r = e2e::RunQuenta("answer:no;" + actions, {}, 240);
     e2e::ExpectCleanEnd(r);
 
     // The first message is the one of the fault, with its dictionary text.
