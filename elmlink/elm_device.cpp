@@ -558,50 +558,38 @@ std::uint32_t CElmDevice::SetConfig(const SCONFIG_LIST* list) {
     return ApplyTimeout();
 }
 
+std::uint32_t CElmDevice::ClearTxBuffer() {
+    return 0;  // nothing waits: every write is sent before it returns
+}
+
+std::uint32_t CElmDevice::ClearRxBuffer() {
+    std::lock_guard<std::mutex> state(m_stateMutex);
+    m_Rx.clear();
+    m_bOverflow = false;
+    return 0;
+}
+
+std::uint32_t CElmDevice::ClearPeriodicMsgs() {
+    std::lock_guard<std::mutex> state(m_stateMutex);
+    for (Periodic& p : m_Periodic) p = Periodic{};
+    return 0;
+}
+
+std::uint32_t CElmDevice::ClearMsgFilters() {
+    std::lock_guard<std::mutex> state(m_stateMutex);
+    m_flowFilters.Clear();
+    return m_Filters.Clear();
+}
+
 std::uint32_t CElmDevice::Ioctl(std::uint32_t channelId, std::uint32_t ioctlId, void* input, void* output) {
+    const IoctlOperation* row = FindIoctl(ioctlId);
     std::lock_guard<std::mutex> lock(m_adapterMutex);
-    if (ioctlId == READ_VBATT && channelId == 0 && !m_bDead && m_bConnected) {
-        return ReadVbatt(static_cast<unsigned long*>(output));
+    if (row != nullptr && row->AnyChannel && channelId == 0 && !m_bDead && m_bConnected) {
+        return row->Run(*this, input, output);
     }
     if (const std::uint32_t bad = CheckChannel(channelId)) return bad;
-    switch (ioctlId) {
-        case GET_CONFIG:
-            return GetConfig(static_cast<SCONFIG_LIST*>(input));
-        case SET_CONFIG:
-            return SetConfig(static_cast<const SCONFIG_LIST*>(input));
-        case READ_VBATT:
-            return ReadVbatt(static_cast<unsigned long*>(output));
-        case FIVE_BAUD_INIT:
-            return FiveBaudInit(static_cast<const SBYTE_ARRAY*>(input), static_cast<SBYTE_ARRAY*>(output));
-        case FAST_INIT:
-            return FastInit(static_cast<const PASSTHRU_MSG*>(input), static_cast<PASSTHRU_MSG*>(output));
-        case CLEAR_TX_BUFFER:
-            return 0;  // nothing waits: every write is sent before it returns
-        case CLEAR_RX_BUFFER: {
-            std::lock_guard<std::mutex> state(m_stateMutex);
-            m_Rx.clear();
-            m_bOverflow = false;
-            return 0;
-        }
-        case CLEAR_PERIODIC_MSGS: {
-            std::lock_guard<std::mutex> state(m_stateMutex);
-            for (Periodic& p : m_Periodic) p = Periodic{};
-            return 0;
-        }
-        case CLEAR_MSG_FILTERS: {
-            std::lock_guard<std::mutex> state(m_stateMutex);
-            m_flowFilters.Clear();
-            return m_Filters.Clear();
-        }
-        case SET_PIN_USE:
-        case CLEAR_FUNCT_MSG_LOOKUP_TABLE:
-        case ADD_TO_FUNCT_MSG_LOOKUP_TABLE:
-        case DELETE_FROM_FUNCT_MSG_LOOKUP_TABLE:
-        case READ_PROG_VOLTAGE:
-            return ERR_NOT_SUPPORTED;
-        default:
-            return ERR_INVALID_IOCTL_ID;
-    }
+    if (row == nullptr) return ERR_INVALID_IOCTL_ID;
+    return row->Run(*this, input, output);
 }
 
 std::string CElmDevice::FirmwareVersion() {

@@ -25,6 +25,7 @@
 
 #include "elmlink/elm_adapter.h"
 #include "elmlink/elm_can.h"
+#include "elmlink/elm_operations.h"
 #include "elmlink/elm_settings.h"
 #include "passthru/msg_filter.h"
 #include "platform/j2534.h"
@@ -63,6 +64,7 @@ public:
                                  const PASSTHRU_MSG* pattern, const PASSTHRU_MSG* flowControl,
                                  unsigned long* filterId);
     std::uint32_t StopMsgFilter(std::uint32_t channelId, std::uint32_t filterId);
+    // Runs the ioctl's row (elm_operations.h).
     std::uint32_t Ioctl(std::uint32_t channelId, std::uint32_t ioctlId, void* input, void* output);
     // ATI (and STI) of the open adapter, "" when none.
     std::string FirmwareVersion();
@@ -70,6 +72,8 @@ public:
     std::string FailureText();
 
 private:
+    friend struct ElmOperationRows;
+
     struct Periodic {
         std::uint32_t Id = 0;  // 0: free
         PASSTHRU_MSG Msg{};
@@ -88,6 +92,10 @@ private:
     std::uint32_t ReadVbatt(unsigned long* millivolts);
     std::uint32_t GetConfig(SCONFIG_LIST* list);
     std::uint32_t SetConfig(const SCONFIG_LIST* list);
+    std::uint32_t ClearTxBuffer();
+    std::uint32_t ClearRxBuffer();
+    std::uint32_t ClearPeriodicMsgs();
+    std::uint32_t ClearMsgFilters();
     std::uint32_t ApplyTimeout();
     void Queue(const std::vector<std::uint8_t>& bytes, std::uint32_t rxStatus);
     // Into the received-message queue when the pass and block filters let it; a full queue drops

@@ -55,25 +55,29 @@ std::string DtcCodeText(std::uint16_t code) {
 }
 
 CSessionBridge::CSessionBridge(Poster poster, TextLookup lookup)
-    : PostToThread(std::move(poster)), Lookup(std::move(lookup)) {}
+    : m_fnPostToThread(std::move(poster)), m_fnLookup(std::move(lookup)) {}
 
 CSessionBridge::~CSessionBridge() {
     // Items may point into the module's records, so they go first.
-    DataItems.clear();
-    FreezeFrameItems.clear();
-    DtcDefs.clear();
-    ControlItems.clear();
-    EcuLink = nullptr;
+    ClearItems();
+    m_pEcuLink = nullptr;
+}
+
+void CSessionBridge::ClearItems() {
+    m_DataItems.clear();
+    m_FreezeFrameItems.clear();
+    m_DtcDefs.clear();
+    m_ControlItems.clear();
 }
 
 void CSessionBridge::Post(std::uint32_t message, void* request, CFormBase* form) {
-    Waiters.Push(form, message, request);
+    m_Waiters.Push(form, message, request);
     // Refused: no reply will come, so the screen does not wait for one.
-    if (!PostToThread || !PostToThread(message, request)) Waiters.DropNewest();
+    if (!m_fnPostToThread || !m_fnPostToThread(message, request)) m_Waiters.DropNewest();
 }
 
 void CSessionBridge::PostConnect(PT_CONNECT* request, CFormBase* form) {
-    ProtocolId = 0;
+    m_nProtocolId = 0;
     Post(WM_PT_CONNECT, request, form);
 }
 void CSessionBridge::PostDisconnect(CFormBase* form) {
@@ -83,58 +87,74 @@ void CSessionBridge::PostTransaction(PT_TRANSACTION* request, CFormBase* form) {
     Post(WM_PT_TRANSACT, request, form);
 }
 void CSessionBridge::PostFastInit(PT_FASTINIT* request, CFormBase* form) {
-    TesterAddress = 0;
-    EcuAddress = 0;
-    HeaderFlags = 0;
+    m_nTesterAddress = 0;
+    m_nEcuAddress = 0;
+    m_nHeaderFlags = 0;
     Post(WM_PT_FASTINIT, request, form);
 }
 void CSessionBridge::PostFiveBaudInit(PT_FIVEBAUD* request, CFormBase* form) {
-    TesterAddress = 0;
-    EcuAddress = 0;
-    HeaderFlags = 0;
+    m_nTesterAddress = 0;
+    m_nEcuAddress = 0;
+    m_nHeaderFlags = 0;
     Post(WM_PT_FIVEBAUDINIT, request, form);
 }
 void CSessionBridge::PostSetConfig(SCONFIG_LIST* request, CFormBase* form) {
     Post(WM_PT_SETCONFIG, request, form);
 }
 
+void CSessionBridge::SetUnits(const std::array<UNIT_SETTING, 4>& units, std::uint32_t siUnit) {
+    m_Units = units;
+    m_nSIUnit = siUnit;
+}
+
+void CSessionBridge::ClearObdInfo() {
+    m_strObdVin.clear();
+    m_ObdCalibrationIds.clear();
+    m_ObdCvns.clear();
+}
+
+bool CSessionBridge::OpenEcu(IOpenEcuHost& host, const std::uint8_t ident1[16], const std::uint8_t ident2[16],
+                             std::uint32_t popFlags) {
+    return ::OpenEcu(host, m_bPickInProgress, ident1, ident2, popFlags);
+}
+
 void CSessionBridge::SetSessionActive(bool active) {
-    SessionActive = active;
+    m_bSessionActive = active;
     // A session set again (a new initialisation) gets its keep-alive from its own first answer.
-    if (!active && KeepAliveStarted && KeepAlive) KeepAlive(nullptr);
-    KeepAliveStarted = false;
-    if (Lamp) Lamp(active);
+    if (!active && m_bKeepAliveStarted && m_fnKeepAlive) m_fnKeepAlive(nullptr);
+    m_bKeepAliveStarted = false;
+    if (m_fnLamp) m_fnLamp(active);
 }
 
 bool CSessionBridge::Dispatch(std::uint32_t reply, void* request, std::uint32_t result) {
     // CAN ECUs keep no session that could time out.
-    const bool needsKeepAlive = !(SystemId == SYSTEM_ID_OBD && ProtocolId == ISO15765);
-    if (reply == WM_PT_TRANSACT_DONE && result == 0 && request && SessionActive && !KeepAliveStarted &&
-        KeepAlive && needsKeepAlive &&
+    const bool needsKeepAlive = !(m_nSystemId == SYSTEM_ID_OBD && m_nProtocolId == ISO15765);
+    if (reply == WM_PT_TRANSACT_DONE && result == 0 && request && m_bSessionActive && !m_bKeepAliveStarted &&
+        m_fnKeepAlive && needsKeepAlive &&
         !HoldsStopCommunication(*static_cast<const PT_TRANSACTION*>(request))) {
         PASSTHRU_MSG testerPresent;
         std::memset(&testerPresent, 0, sizeof testerPresent);
         // Generic OBD-II knows no testerPresent: any request keeps the ECUs awake.
         const std::uint8_t supportedPids = 0x00;
-        if (SystemId == SYSTEM_ID_OBD)
+        if (m_nSystemId == SYSTEM_ID_OBD)
             BuildRequest(&testerPresent, REQ_OBD_CURRENT_DATA, &supportedPids, 0, 0, 0, GetRequestSession());
         else
             BuildRequest(&testerPresent, REQ_TESTER_PRESENT, nullptr, 0, 0, 0, GetRequestSession());
-        KeepAlive(&testerPresent);
-        KeepAliveStarted = true;
+        m_fnKeepAlive(&testerPresent);
+        m_bKeepAliveStarted = true;
     }
     // The connection state follows these replies even without a waiter.
     if (reply == WM_PT_CONNECT_DONE && result == 0 && request) {
-        Connected = true;
-        ProtocolId = static_cast<PT_CONNECT*>(request)->ProtocolID;
+        m_bConnected = true;
+        m_nProtocolId = static_cast<PT_CONNECT*>(request)->ProtocolID;
     }
     if (reply == WM_PT_DISCONNECT_DONE) {
-        Connected = false;
-        ProtocolId = 0;
+        m_bConnected = false;
+        m_nProtocolId = 0;
     }
     CFormBase* form = nullptr;
-    if (!Waiters.Take(reply, request, form)) return false;
-    if ((reply == WM_PT_READMSGS_DONE || reply == WM_PT_TRANSACT_DONE) && Lamp) Lamp(true);
+    if (!m_Waiters.Take(reply, request, form)) return false;
+    if ((reply == WM_PT_READMSGS_DONE || reply == WM_PT_TRANSACT_DONE) && m_fnLamp) m_fnLamp(true);
     if (!form) return true;
     switch (reply) {
         case WM_PT_CONNECT_DONE:
@@ -174,46 +194,43 @@ bool CSessionBridge::Dispatch(std::uint32_t reply, void* request, std::uint32_t 
 }
 
 void CSessionBridge::GetEcuIdents(std::uint8_t ident1[16], std::uint8_t ident2[16]) const {
-    std::memcpy(ident1, Ident1, 16);
-    std::memcpy(ident2, Ident2, 16);
+    std::memcpy(ident1, m_Ident1, 16);
+    std::memcpy(ident2, m_Ident2, 16);
 }
 
 bool CSessionBridge::LoadDatabase(CVehicleDbCatalog& catalog, const std::uint8_t ident1[16],
                                   const std::uint8_t ident2[16], const DB_ECU** ecu) {
     if (ecu) *ecu = nullptr;
     // The link and the items point into the old module's records.
-    EcuLink = nullptr;
-    DataItems.clear();
-    FreezeFrameItems.clear();
-    DtcDefs.clear();
-    ControlItems.clear();
+    m_pEcuLink = nullptr;
+    ClearItems();
     // Screens created under the old database keep it loaded through their pins.
-    Database.reset();
-    std::unique_ptr<CVehicleDb> db = catalog.CreateDb(SystemId, ident1);
+    m_pDatabase.reset();
+    std::unique_ptr<CVehicleDb> db = catalog.CreateDb(m_nSystemId, ident1);
     if (!db) return false;
-    Database = std::move(db);
-    if (ecu) *ecu = Database->GetEcuRecord();
-    std::memcpy(Ident1, ident1, 16);
-    std::memcpy(Ident2, ident2, 16);
-    return ecu ? *ecu != nullptr : Database->GetEcuRecord() != nullptr;
+    m_pDatabase = std::move(db);
+    if (ecu) *ecu = m_pDatabase->GetEcuRecord();
+    std::memcpy(m_Ident1, ident1, 16);
+    std::memcpy(m_Ident2, ident2, 16);
+    return ecu ? *ecu != nullptr : m_pDatabase->GetEcuRecord() != nullptr;
 }
 
 bool CSessionBridge::KnowsEcuLink(std::uint32_t linkId) const {
-    return Database && Database->GetEcuLink(linkId) != nullptr;
+    return m_pDatabase && m_pDatabase->GetEcuLink(linkId) != nullptr;
 }
 
 void CSessionBridge::Pin(std::uint64_t formSerial) {
-    if (Database) Pins[formSerial] = Database;
+    if (m_pDatabase) m_Pins[formSerial] = m_pDatabase;
 }
 
 void CSessionBridge::Unpin(std::uint64_t formSerial) {
-    Pins.erase(formSerial);
+    m_Pins.erase(formSerial);
 }
 
 std::size_t CSessionBridge::LoadedDatabaseCount() const {
     std::vector<const CVehicleDb*> seen;
-    if (Database) seen.push_back(Database.get());
-    for (const auto& [serial, db] : Pins)
+    if (m_pDatabase) seen.push_back(m_pDatabase.get());
+    for (const auto& [serial, db] : m_Pins)
         if (std::find(seen.begin(), seen.end(), db.get()) == seen.end()) seen.push_back(db.get());
     return seen.size();
 }
@@ -221,88 +238,85 @@ std::size_t CSessionBridge::LoadedDatabaseCount() const {
 bool CSessionBridge::SelectSystem(std::uint32_t linkId) {
     const std::uint32_t id = linkId & 0x0FFFFFFF;
     if (id < 0x320000 || id > 0x32FFFF) return false;
-    DataItems.clear();
-    FreezeFrameItems.clear();
-    DtcDefs.clear();
-    ControlItems.clear();
-    EcuLink = Database ? Database->GetEcuLink(linkId) : nullptr;
-    if (!EcuLink) return false;
-    if (!Database->GetOptionBytes(EcuLink->optionBytesId, OptionBytes)) {
-        EcuLink = nullptr;
+    ClearItems();
+    m_pEcuLink = m_pDatabase ? m_pDatabase->GetEcuLink(linkId) : nullptr;
+    if (!m_pEcuLink) return false;
+    if (!m_pDatabase->GetOptionBytes(m_pEcuLink->optionBytesId, m_OptionBytes)) {
+        m_pEcuLink = nullptr;
         return false;
     }
-    if (LoadSystemSettings) LoadSystemSettings(linkId);
+    if (m_fnLoadSystemSettings) m_fnLoadSystemSettings(linkId);
     // A list that fails to load stays empty; the system is selected all the same.
-    Database->LoadDtcDefs(linkId, DtcDefs);
-    Database->LoadDataItems(linkId, DataItems);
-    if (SystemId == SYSTEM_ID_OBD) KeepSupportedObdItems(DataItems, ObdSupportedPids);
-    for (auto& item : DataItems) item.ApplyUnits(Units.data(), 4);
-    Database->LoadFreezeFrameItems(linkId, FreezeFrameItems);
-    for (auto& item : FreezeFrameItems) item.ApplyUnits(Units.data(), 4);
-    Database->LoadControlItems(linkId, ControlItems);
-    for (auto& item : ControlItems) item.ApplyUnits(Units.data(), 4);
+    m_pDatabase->LoadDtcDefs(linkId, m_DtcDefs);
+    m_pDatabase->LoadDataItems(linkId, m_DataItems);
+    if (m_nSystemId == SYSTEM_ID_OBD) KeepSupportedObdItems(m_DataItems, m_ObdSupportedPids);
+    for (auto& item : m_DataItems) item.ApplyUnits(m_Units.data(), 4);
+    m_pDatabase->LoadFreezeFrameItems(linkId, m_FreezeFrameItems);
+    for (auto& item : m_FreezeFrameItems) item.ApplyUnits(m_Units.data(), 4);
+    m_pDatabase->LoadControlItems(linkId, m_ControlItems);
+    for (auto& item : m_ControlItems) item.ApplyUnits(m_Units.data(), 4);
     return true;
 }
 
 const DB_MENU* CSessionBridge::GetMenuRecord(std::uint32_t menuId) const {
     const std::uint32_t id = menuId & 0x0FFFFFFF;
     if (id == kMainMenuId) return &MainMenuRecord();
-    if (id == kSystemMenuId) return SystemMenuBuilt ? &SystemMenu : nullptr;
-    if (id < 0x8000 || !Database) return nullptr;
-    return Database->GetMenuRecord(LinkId(), menuId);
+    if (id == kSystemMenuId) return m_bSystemMenuBuilt ? &m_SystemMenu : nullptr;
+    if (id < 0x8000 || !m_pDatabase) return nullptr;
+    return m_pDatabase->GetMenuRecord(LinkId(), menuId);
 }
 
 const DB_FUNC_DATALIST* CSessionBridge::GetDataListFunc(std::uint32_t id) const {
-    return Database ? Database->GetDataListFunc(LinkId(), id) : nullptr;
+    return m_pDatabase ? m_pDatabase->GetDataListFunc(LinkId(), id) : nullptr;
 }
 const DB_FUNC_DTC* CSessionBridge::GetDtcFunc(std::uint32_t id) const {
-    return Database ? Database->GetDtcFunc(LinkId(), id) : nullptr;
+    return m_pDatabase ? m_pDatabase->GetDtcFunc(LinkId(), id) : nullptr;
 }
 const DB_FUNC_CLEARDTC* CSessionBridge::GetClearDtcFunc(std::uint32_t id) const {
-    return Database ? Database->GetClearDtcFunc(LinkId(), id) : nullptr;
+    return m_pDatabase ? m_pDatabase->GetClearDtcFunc(LinkId(), id) : nullptr;
 }
 const DB_FUNC_FREEZEFRAME* CSessionBridge::GetFreezeFrameFunc(std::uint32_t id) const {
-    return Database ? Database->GetFreezeFrameFunc(LinkId(), id) : nullptr;
+    return m_pDatabase ? m_pDatabase->GetFreezeFrameFunc(LinkId(), id) : nullptr;
 }
 const DB_CONTROL_DESC* CSessionBridge::GetControlDesc(std::uint32_t id) const {
-    return Database ? Database->GetControlDesc(LinkId(), id) : nullptr;
+    return m_pDatabase ? m_pDatabase->GetControlDesc(LinkId(), id) : nullptr;
 }
 const DB_ACTIVE_TEST* CSessionBridge::GetActiveTest(std::uint32_t id) const {
-    return Database ? Database->GetActiveTest(LinkId(), id) : nullptr;
+    return m_pDatabase ? m_pDatabase->GetActiveTest(LinkId(), id) : nullptr;
 }
 
 DTC_TEXT CSessionBridge::GetDtcText(std::uint16_t code, std::uint8_t status) const {
     DTC_TEXT t;
     t.Suffix = DtcSuffix(status);
     t.Code = DtcCodeText(code);
-    const auto it = std::find_if(DtcDefs.begin(), DtcDefs.end(), [&](const CCtrlDtcRecord& d) {
+    const auto it = std::find_if(m_DtcDefs.begin(), m_DtcDefs.end(), [&](const CCtrlDtcRecord& d) {
         return d.m_wDtcCode == code && (status & d.m_nStatusMask) == d.m_nStatusValue;
     });
-    if (it != DtcDefs.end())
+    if (it != m_DtcDefs.end())
         t.Description.assign(it->m_szText, strnlen(it->m_szText, sizeof it->m_szText));
     else
-        t.Description = Lookup ? Lookup(SystemId == SYSTEM_ID_OBD ? "IDL_OBD_DTC_NO_DESCRIPTION"
-                                                                  : "IDL_RES_DTC_UNDEFINED")
-                               : std::string();
+        t.Description = m_fnLookup ? m_fnLookup(m_nSystemId == SYSTEM_ID_OBD ? "IDL_OBD_DTC_NO_DESCRIPTION"
+                                                                             : "IDL_RES_DTC_UNDEFINED")
+                                   : std::string();
     return t;
 }
 
 bool CSessionBridge::TestOption(std::uint8_t index, std::uint8_t mask) const {
-    return mask == 0 || (OptionBytes[index] & mask) != 0;
+    return mask == 0 || (m_OptionBytes[index] & mask) != 0;
 }
 
 bool CSessionBridge::GetSystemName(std::string& name) const {
-    const DIAG_SYSTEM* row = FindDiagSystem(SystemId);
+    const DIAG_SYSTEM* row = FindDiagSystem(m_nSystemId);
     if (!row) return false;
-    name = Lookup ? Lookup(row->pszName) : std::string(row->pszName);
+    name = m_fnLookup ? m_fnLookup(row->pszName) : std::string(row->pszName);
     return true;
 }
 
 void CSessionBridge::BuildSystemMenu(const std::function<bool(std::uint32_t)>& hasSystem) {
-    SystemMenu = DB_MENU{};
-    SystemMenu.id = kSystemMenuId;
-    SystemMenu.helpContextId = 10002;
-    SystemMenu.title = "IDL_RES_MENUTYTLE_SELSYS";
+    m_SystemMenu = DB_MENU{};
+    m_SystemMenu.id = kSystemMenuId;
+    m_SystemMenu.helpContextId = 10002;
+    m_SystemMenu.title = "IDL_RES_MENUTYTLE_SELSYS";
     int n = 0;
     // The systems with a module first; those without follow, greyed, so the
     // technician sees why they cannot be chosen.
@@ -311,22 +325,23 @@ void CSessionBridge::BuildSystemMenu(const std::function<bool(std::uint32_t)>& h
             const DIAG_SYSTEM* row = GetDiagSystemRow(i);
             if (!row) break;
             if ((hasSystem && hasSystem(row->nSystemId)) != withModule) continue;
-            SystemMenu.items[n].displayFlags = withModule ? 2 : 2 | kSystemNoModule;
-            SystemMenu.items[n].label = row->pszName;
-            SystemMenu.items[n].action = row->nSystemId;
+            m_SystemMenu.items[n].displayFlags = withModule ? 2 : 2 | kSystemNoModule;
+            m_SystemMenu.items[n].label = row->pszName;
+            m_SystemMenu.items[n].action = row->nSystemId;
             ++n;
         }
     }
-    SystemMenu.items[n].displayFlags = 1;
-    SystemMenu.items[n].label = "IDL_RES_MENUITEM_QUIT";
-    SystemMenu.items[n].action = 0;
-    SystemMenuBuilt = true;
+    m_SystemMenu.items[n].displayFlags = 1;
+    m_SystemMenu.items[n].label = "IDL_RES_MENUITEM_QUIT";
+    m_SystemMenu.items[n].action = 0;
+    m_bSystemMenuBuilt = true;
 }
 
 bool CSessionBridge::EnableSystemMenuItem(std::uint32_t systemId) {
-    for (int i = 0; i < 31 && SystemMenu.items[i].label; ++i) {
-        if (SystemMenu.items[i].action == systemId && !(SystemMenu.items[i].displayFlags & kSystemNoModule)) {
-            SystemMenu.items[i].displayFlags &= ~2u;
+    for (int i = 0; i < 31 && m_SystemMenu.items[i].label; ++i) {
+        if (m_SystemMenu.items[i].action == systemId &&
+            !(m_SystemMenu.items[i].displayFlags & kSystemNoModule)) {
+            m_SystemMenu.items[i].displayFlags &= ~2u;
             return true;
         }
     }
@@ -334,20 +349,20 @@ bool CSessionBridge::EnableSystemMenuItem(std::uint32_t systemId) {
 }
 
 void CSessionBridge::ApplyUnitsToItems() {
-    for (auto& item : DataItems) item.ApplyUnits(Units.data(), 4);
-    for (auto& item : FreezeFrameItems) item.ApplyUnits(Units.data(), 4);
-    for (auto& item : ControlItems) item.ApplyUnits(Units.data(), 4);
+    for (auto& item : m_DataItems) item.ApplyUnits(m_Units.data(), 4);
+    for (auto& item : m_FreezeFrameItems) item.ApplyUnits(m_Units.data(), 4);
+    for (auto& item : m_ControlItems) item.ApplyUnits(m_Units.data(), 4);
 }
 
 void CSessionBridge::ToggleSIUnit() {
-    SIUnit = 1 - SIUnit;
-    for (auto& row : Units) row.bSI = SIUnit;
+    m_nSIUnit = 1 - m_nSIUnit;
+    for (auto& row : m_Units) row.bSI = m_nSIUnit;
     ApplyUnitsToItems();
 }
 
 std::string CSessionBridge::GetSIKeyText() const {
-    const char* key = SIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
-    return Lookup ? Lookup(key) : std::string(key);
+    const char* key = m_nSIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
+    return m_fnLookup ? m_fnLookup(key) : std::string(key);
 }
 
 void KeepSupportedObdItems(std::vector<CCtrlDataListItem>& items, const std::bitset<256>& supported) {

@@ -22,6 +22,7 @@
 #include "core/items/ctrl_data_list_item.h"
 #include "core/items/ctrl_item.h"
 #include "core/session/menu_source.h"
+#include "core/session/open_ecu.h"
 #include "core/session/request_waiters.h"
 #include "dbmodule/db_records.h"
 
@@ -68,10 +69,10 @@ public:
     void PostFastInit(PT_FASTINIT* request, CFormBase* form);
     void PostFiveBaudInit(PT_FIVEBAUD* request, CFormBase* form);
     void PostSetConfig(SCONFIG_LIST* request, CFormBase* form);
-    bool IsWaiting(const CFormBase* form) const { return Waiters.IsWaiting(form); }
+    bool IsWaiting(const CFormBase* form) const { return m_Waiters.IsWaiting(form); }
     // A screen that is being destroyed: its outstanding replies are dropped.
-    void Forget(const CFormBase* form) { Waiters.Forget(form); }
-    std::size_t WaiterCount() const { return Waiters.Size(); }
+    void Forget(const CFormBase* form) { m_Waiters.Forget(form); }
+    std::size_t WaiterCount() const { return m_Waiters.Size(); }
 
     // A reply of the thread (not open or close): updates the connection state
     // and calls the handler of the screen that posted the request. Returns
@@ -82,25 +83,38 @@ public:
 
     // The communication lamp: called with true for activity and with the
     // session state whenever it is set.
-    std::function<void(bool active)> Lamp;
+    void SetLamp(std::function<void(bool active)> lamp) { m_fnLamp = std::move(lamp); }
     // The communication thread's keep-alive: started with the session's testerPresent once the
     // session's first transaction has been answered (its addresses are known then), stopped
     // (null) when the session ends.
-    std::function<void(const PASSTHRU_MSG* testerPresent)> KeepAlive;
+    void SetKeepAlive(std::function<void(const PASSTHRU_MSG* testerPresent)> keepAlive) {
+        m_fnKeepAlive = std::move(keepAlive);
+    }
     void SetSessionActive(bool active);
+    bool IsSessionActive() const { return m_bSessionActive; }
 
     // Session state.
-    bool IsConnected() const { return Connected; }
-    std::uint32_t GetProtocolId() const { return ProtocolId; }
-    std::uint32_t SystemId = 0;
-    std::uint8_t TesterAddress = 0;
-    std::uint8_t EcuAddress = 0;
-    std::uint16_t HeaderFlags = 0;
-    bool SessionActive = false;
-    std::uint32_t LastError = 0;
-    bool PickInProgress = false;
-    REQUEST_SESSION GetRequestSession() const { return {TesterAddress, EcuAddress, HeaderFlags, ProtocolId}; }
+    bool IsConnected() const { return m_bConnected; }
+    std::uint32_t GetProtocolId() const { return m_nProtocolId; }
+    std::uint32_t SystemId() const { return m_nSystemId; }
+    void SetSystemId(std::uint32_t systemId) { m_nSystemId = systemId; }
+    std::uint8_t TesterAddress() const { return m_nTesterAddress; }
+    void SetTesterAddress(std::uint8_t address) { m_nTesterAddress = address; }
+    std::uint8_t EcuAddress() const { return m_nEcuAddress; }
+    void SetEcuAddress(std::uint8_t address) { m_nEcuAddress = address; }
+    std::uint16_t HeaderFlags() const { return m_nHeaderFlags; }
+    void SetHeaderFlags(std::uint16_t flags) { m_nHeaderFlags = flags; }
+    // The code of the session's last failure, 0 for none.
+    std::uint32_t LastError() const { return m_nLastError; }
+    void SetLastError(std::uint32_t code) { m_nLastError = code; }
+    REQUEST_SESSION GetRequestSession() const {
+        return {m_nTesterAddress, m_nEcuAddress, m_nHeaderFlags, m_nProtocolId};
+    }
     void GetEcuIdents(std::uint8_t ident1[16], std::uint8_t ident2[16]) const;
+    // Opens the identified ECU's system (open_ecu.h); the bridge keeps whether the technician is
+    // picking the identification by hand.
+    bool OpenEcu(IOpenEcuHost& host, const std::uint8_t ident1[16], const std::uint8_t ident2[16],
+                 std::uint32_t popFlags);
 
     // Database. LoadDatabase replaces the current database; the previous one
     // stays loaded while a screen created under it still exists (see Pin).
@@ -110,16 +124,18 @@ public:
     // Ties the current database to a screen (by its serial) until Unpin.
     void Pin(std::uint64_t formSerial);
     void Unpin(std::uint64_t formSerial);
-    bool HasDatabase() const { return static_cast<bool>(Database); }
+    bool HasDatabase() const { return static_cast<bool>(m_pDatabase); }
     std::size_t LoadedDatabaseCount() const;
-    const DB_ECU_LINK* GetEcuLink() const { return EcuLink; }
+    const DB_ECU_LINK* GetEcuLink() const { return m_pEcuLink; }
     // Whether the current database has an ECU link record of that id.
     bool KnowsEcuLink(std::uint32_t linkId) const;
     // Called by SelectSystem with the link id after the option bytes and
     // before the item lists are loaded, so a system's saved item settings
     // can be put into the (empty) arrays that the loaders then merge into.
-    std::function<void(std::uint32_t linkId)> LoadSystemSettings;
-    void ClearEcuLink() { EcuLink = nullptr; }
+    void SetSystemSettingsLoader(std::function<void(std::uint32_t linkId)> loader) {
+        m_fnLoadSystemSettings = std::move(loader);
+    }
+    void ClearEcuLink() { m_pEcuLink = nullptr; }
 
     // Records and texts.
     const DB_MENU* GetMenuRecord(std::uint32_t menuId) const;
@@ -139,43 +155,77 @@ public:
     bool EnableSystemMenuItem(std::uint32_t systemId);
 
     // Units: the table handed to every item.
-    std::array<UNIT_SETTING, 4> Units{{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}};
-    std::uint32_t SIUnit = 0;
+    const std::array<UNIT_SETTING, 4>& Units() const { return m_Units; }
+    std::uint32_t SIUnit() const { return m_nSIUnit; }
+    // Takes the installation's table; the items get it at the next ApplyUnitsToItems or SelectSystem.
+    void SetUnits(const std::array<UNIT_SETTING, 4>& units, std::uint32_t siUnit);
     void ApplyUnitsToItems();
     void ToggleSIUnit();
     std::string GetSIKeyText() const;
 
-    std::uint8_t Ident1[16] = {};
-    std::uint8_t Ident2[16] = {};
-    std::uint8_t OptionBytes[256] = {};
-    std::vector<CCtrlDataListItem> DataItems;
-    std::vector<CCtrlFreezeFrameItem> FreezeFrameItems;
-    std::vector<CCtrlDtcRecord> DtcDefs;
-    std::vector<CCtrlAcItem> ControlItems;
+    // The selected system's items; the screens work on them in place.
+    std::vector<CCtrlDataListItem>& DataItems() { return m_DataItems; }
+    const std::vector<CCtrlDataListItem>& DataItems() const { return m_DataItems; }
+    std::vector<CCtrlFreezeFrameItem>& FreezeFrameItems() { return m_FreezeFrameItems; }
+    const std::vector<CCtrlFreezeFrameItem>& FreezeFrameItems() const { return m_FreezeFrameItems; }
+    std::vector<CCtrlDtcRecord>& DtcDefs() { return m_DtcDefs; }
+    const std::vector<CCtrlDtcRecord>& DtcDefs() const { return m_DtcDefs; }
+    std::vector<CCtrlAcItem>& ControlItems() { return m_ControlItems; }
+    const std::vector<CCtrlAcItem>& ControlItems() const { return m_ControlItems; }
+
     // Generic OBD-II: the PIDs the vehicle's ECUs named in their bitmaps; SelectSystem offers
     // only their items.
-    std::bitset<256> ObdSupportedPids;
+    const std::bitset<256>& ObdSupportedPids() const { return m_ObdSupportedPids; }
+    void SetObdSupportedPids(const std::bitset<256>& pids) { m_ObdSupportedPids = pids; }
     // Generic OBD-II vehicle information of the session: the VIN, and per ECU "<address>: <value>".
-    std::string ObdVin;
-    std::vector<std::string> ObdCalibrationIds;
-    std::vector<std::string> ObdCvns;
+    const std::string& ObdVin() const { return m_strObdVin; }
+    const std::vector<std::string>& ObdCalibrationIds() const { return m_ObdCalibrationIds; }
+    const std::vector<std::string>& ObdCvns() const { return m_ObdCvns; }
+    void ClearObdInfo();
+    void SetObdVin(const std::string& vin) { m_strObdVin = vin; }
+    void AddObdCalibrationId(const std::string& text) { m_ObdCalibrationIds.push_back(text); }
+    void AddObdCvn(const std::string& text) { m_ObdCvns.push_back(text); }
 
 private:
     void Post(std::uint32_t message, void* request, CFormBase* form);
-    std::uint32_t LinkId() const { return EcuLink ? EcuLink->id : 0; }
+    std::uint32_t LinkId() const { return m_pEcuLink ? m_pEcuLink->id : 0; }
+    void ClearItems();
 
-    Poster PostToThread;
-    TextLookup Lookup;
-    CRequestWaiters Waiters;
-    bool Connected = false;
-    bool KeepAliveStarted = false;
-    std::uint32_t ProtocolId = 0;
-    std::shared_ptr<CVehicleDb> Database;
+    Poster m_fnPostToThread;
+    TextLookup m_fnLookup;
+    CRequestWaiters m_Waiters;
+    std::function<void(bool active)> m_fnLamp;
+    std::function<void(const PASSTHRU_MSG* testerPresent)> m_fnKeepAlive;
+    std::function<void(std::uint32_t linkId)> m_fnLoadSystemSettings;
+    bool m_bConnected = false;
+    bool m_bKeepAliveStarted = false;
+    std::uint32_t m_nProtocolId = 0;
+    std::uint32_t m_nSystemId = 0;
+    std::uint8_t m_nTesterAddress = 0;
+    std::uint8_t m_nEcuAddress = 0;
+    std::uint16_t m_nHeaderFlags = 0;
+    bool m_bSessionActive = false;
+    std::uint32_t m_nLastError = 0;
+    bool m_bPickInProgress = false;
+    std::shared_ptr<CVehicleDb> m_pDatabase;
     // Screen serial -> the database current when the screen was created.
-    std::map<std::uint64_t, std::shared_ptr<CVehicleDb>> Pins;
-    const DB_ECU_LINK* EcuLink = nullptr;
-    DB_MENU SystemMenu{};
-    bool SystemMenuBuilt = false;
+    std::map<std::uint64_t, std::shared_ptr<CVehicleDb>> m_Pins;
+    const DB_ECU_LINK* m_pEcuLink = nullptr;
+    DB_MENU m_SystemMenu{};
+    bool m_bSystemMenuBuilt = false;
+    std::array<UNIT_SETTING, 4> m_Units{{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}};
+    std::uint32_t m_nSIUnit = 0;
+    std::uint8_t m_Ident1[16] = {};
+    std::uint8_t m_Ident2[16] = {};
+    std::uint8_t m_OptionBytes[256] = {};
+    std::vector<CCtrlDataListItem> m_DataItems;
+    std::vector<CCtrlFreezeFrameItem> m_FreezeFrameItems;
+    std::vector<CCtrlDtcRecord> m_DtcDefs;
+    std::vector<CCtrlAcItem> m_ControlItems;
+    std::bitset<256> m_ObdSupportedPids;
+    std::string m_strObdVin;
+    std::vector<std::string> m_ObdCalibrationIds;
+    std::vector<std::string> m_ObdCvns;
 };
 
 // Drops the current-data items of PIDs that no ECU supports.

@@ -77,9 +77,9 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     frame->SetStatusBar(StatusBar);
     StatusBar->Show((SettingsData->ViewBarFlags & kBarStatus) != 0);
     StatusBar->SetStatusText(Text("IDL_RES_READY"), 0);
-    Bridge.Lamp = [this](bool active) {
+    Bridge.SetLamp([this](bool active) {
         if (StatusBar) StatusBar->SetActive(active);
-    };
+    });
 
     FuncKeyBar = new CFuncKeyBar(frame);
     for (int i = 0; i < kFuncKeyCount; ++i)
@@ -111,13 +111,13 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
         Thread.reset();
         return false;
     }
-    Bridge.KeepAlive = [this](const PASSTHRU_MSG* testerPresent) {
+    Bridge.SetKeepAlive([this](const PASSTHRU_MSG* testerPresent) {
         if (!Thread) return;
         if (testerPresent)
             Thread->StartKeepAlive(*testerPresent);
         else
             Thread->StopKeepAlive();
-    };
+    });
     OpenRequest.VendorKey = SettingsData->VendorPath;
     OpenRequest.DeviceKey = SettingsData->DevicePath;
     Thread->Post(WM_PT_OPEN, &OpenRequest);

@@ -129,8 +129,8 @@ public:
     std::string& FrameNumber() override { return SessionFrameNumber; }
     std::vector<std::string>& RememberedFrameNumbers() override;
     std::string GetSystemName() const override;
-    void SetSystemId(std::uint32_t systemId) override { Bridge.SystemId = systemId; }
-    void SetEcuAddress(std::uint8_t address) override { Bridge.EcuAddress = address; }
+    void SetSystemId(std::uint32_t systemId) override { Bridge.SetSystemId(systemId); }
+    void SetEcuAddress(std::uint8_t address) override { Bridge.SetEcuAddress(address); }
     std::uint32_t FindSystem(std::uint32_t linkId, std::uint8_t address, const std::uint8_t* ident1,
                              const std::uint8_t* ident2) const override;
     std::string SystemNameOf(std::uint32_t systemId) const override;
@@ -176,9 +176,9 @@ public:
     void BeginModal() override { Forms.BeginModal(); }
     bool EndModal() override { return Forms.EndModal(); }
     bool IsModal() const override { return Forms.IsModal(); }
-    bool IsSessionActive() const override { return Bridge.SessionActive; }
-    std::uint32_t GetLastError() const override { return Bridge.LastError; }
-    void SetLastError(std::uint32_t code) override { Bridge.LastError = code; }
+    bool IsSessionActive() const override { return Bridge.IsSessionActive(); }
+    std::uint32_t GetLastError() const override { return Bridge.LastError(); }
+    void SetLastError(std::uint32_t code) override { Bridge.SetLastError(code); }
     int ShowErrorBox(std::uint32_t code, unsigned type) override;
 
 protected:

@@ -11,11 +11,11 @@ const DB_FUNC_DATALIST* CCtrlManager::GetDataListFunc(std::uint32_t formId) {
 }
 
 std::vector<CCtrlDataListItem>* CCtrlManager::GetDataListItems() {
-    return &Bridge.DataItems;
+    return &Bridge.DataItems();
 }
 
 std::vector<CCtrlDtcRecord>* CCtrlManager::GetDtcRecords() {
-    return &Bridge.DtcDefs;
+    return &Bridge.DtcDefs();
 }
 
 REQUEST_SESSION CCtrlManager::GetRequestSession() {
@@ -24,10 +24,10 @@ REQUEST_SESSION CCtrlManager::GetRequestSession() {
 
 CSampleHeader CCtrlManager::GetSessionHeader() {
     CSampleHeader h;
-    h.m_nSystemId = Bridge.SystemId;
+    h.m_nSystemId = Bridge.SystemId();
     h.m_nEcuLinkId = Bridge.GetEcuLink() ? Bridge.GetEcuLink()->id : 0;
     Bridge.GetEcuIdents(h.m_Ident1, h.m_Ident2);
-    h.m_nEcuAddress = Bridge.EcuAddress;
+    h.m_nEcuAddress = Bridge.EcuAddress();
     h.m_strFrameNumber = SessionFrameNumber;
     return h;
 }

@@ -96,13 +96,13 @@ CPrintCommands& CCtrlManager::GetPrintCommands() {
 
 void CCtrlManager::BindFileCommands() {
     // The system's saved item settings go into the arrays before the loaders merge into them.
-    Bridge.LoadSystemSettings = [this](std::uint32_t linkId) {
+    Bridge.SetSystemSettingsLoader([this](std::uint32_t linkId) {
         if (!HasSystemSettings(linkId)) return;
         std::string error;
-        const SettingsResult r = ::SerializeSystemSettings(wxGetApp().ParamDir, linkId, Bridge.DataItems,
-                                                           Bridge.FreezeFrameItems, true, &error);
+        const SettingsResult r = ::SerializeSystemSettings(wxGetApp().ParamDir, linkId, Bridge.DataItems(),
+                                                           Bridge.FreezeFrameItems(), true, &error);
         if (r == SettingsResult::kBadFile) testhook::Report(testevent::SystemSettingsRefused(error));
-    };
+    });
     for (int id : {ID_TOOL_FRAMENO, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP}) {
         Bind(wxEVT_MENU, &CCtrlManager::OnFileCommand, this, id);
         Bind(wxEVT_UPDATE_UI, &CCtrlManager::OnUpdateFileCommand, this, id);
@@ -212,8 +212,8 @@ bool CCtrlManager::SerializeFormSettings(CFormBase* form, bool load) {
 bool CCtrlManager::SerializeSystemSettings(bool load) {
     const std::uint32_t linkId = Bridge.GetEcuLink() ? Bridge.GetEcuLink()->id : 0;
     std::string error;
-    const SettingsResult r = ::SerializeSystemSettings(wxGetApp().ParamDir, linkId, Bridge.DataItems,
-                                                       Bridge.FreezeFrameItems, load, &error);
+    const SettingsResult r = ::SerializeSystemSettings(wxGetApp().ParamDir, linkId, Bridge.DataItems(),
+                                                       Bridge.FreezeFrameItems(), load, &error);
     if (r == SettingsResult::kBadFile || r == SettingsResult::kWriteFailed)
         testhook::Report(testevent::SystemSettingsNot(load, error));
     return r == SettingsResult::kDone;
@@ -248,9 +248,9 @@ SESSION_RECORD CCtrlManager::GetSession() const {
     SESSION_RECORD r;
     r.nEcuLinkId = Bridge.GetEcuLink() ? Bridge.GetEcuLink()->id : 0;
     Bridge.GetEcuIdents(r.Ident1, r.Ident2);
-    r.nEcuAddress = Bridge.EcuAddress;
+    r.nEcuAddress = Bridge.EcuAddress();
     r.strFrameNumber = SessionFrameNumber;
-    r.nSystemId = Bridge.SystemId;
+    r.nSystemId = Bridge.SystemId();
     return r;
 }
 

@@ -27,7 +27,7 @@ const DB_ECU* CCtrlManager::LoadDatabase(const std::uint8_t ident1[16], const st
 
 bool CCtrlManager::OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16],
                            std::uint32_t popFlags) {
-    const bool opened = ::OpenEcu(*this, Bridge.PickInProgress, ident1, ident2, popFlags);
+    const bool opened = Bridge.OpenEcu(*this, ident1, ident2, popFlags);
     testhook::Report(opened ? testevent::kEcuOpened : testevent::kEcuNotOpened);
     return opened;
 }
@@ -41,7 +41,7 @@ void CCtrlManager::ShowError(std::uint32_t code) {
 bool CCtrlManager::PickEcuIdent(std::string& chosen) {
     CCidListDlg dlg(Frame);
     std::vector<std::string> ids;
-    if (CVehicleDbCatalog* catalog = GetCatalog()) catalog->ListIdents(0x10000u | Bridge.EcuAddress, ids);
+    if (CVehicleDbCatalog* catalog = GetCatalog()) catalog->ListIdents(0x10000u | Bridge.EcuAddress(), ids);
     for (const std::string& id : ids) dlg.AddId(id);
     BeginModal();
     const int result = dlg.ShowModal();
@@ -62,8 +62,7 @@ void CCtrlManager::BuildSystemMenu() {
 
 bool CCtrlManager::SelectSystem(std::uint32_t linkId, std::uint32_t& firstFormId) {
     if (SettingsData) {
-        Bridge.Units = SettingsData->Units;
-        Bridge.SIUnit = SettingsData->SIUnit;
+        Bridge.SetUnits(SettingsData->Units, SettingsData->SIUnit);
     }
     if (!Bridge.SelectSystem(linkId)) return false;
     firstFormId = Bridge.GetEcuLink()->firstFormId;
@@ -75,8 +74,7 @@ bool CCtrlManager::SelectSystem(std::uint32_t linkId, std::uint32_t& firstFormId
 bool CCtrlManager::ApplyUnits(bool save) {
     if (save && SettingsData && !SettingsData->SaveSettings()) return false;
     if (SettingsData) {
-        Bridge.Units = SettingsData->Units;
-        Bridge.SIUnit = SettingsData->SIUnit;
+        Bridge.SetUnits(SettingsData->Units, SettingsData->SIUnit);
     }
     Bridge.ApplyUnitsToItems();
     for (IForm* form : Forms.Stack()) form->OnUnitsChanged();
@@ -97,5 +95,5 @@ const char* CCtrlManager::GetSIKeyName() const {
 }
 
 bool CCtrlManager::IsGenericObdSession() {
-    return Bridge.SystemId == SYSTEM_ID_OBD;
+    return Bridge.SystemId() == SYSTEM_ID_OBD;
 }

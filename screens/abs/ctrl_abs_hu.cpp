@@ -258,7 +258,7 @@ bool CCtrlABSHU::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id)
     if (parent == nullptr) return false;
     m_pTest = parent->GetBridge().GetActiveTest(FormId);
     if (m_pTest == nullptr) return false;
-    CCtrlAcItem* item = FindControlItem(parent->GetBridge().ControlItems, m_pTest->controlId);
+    CCtrlAcItem* item = FindControlItem(parent->GetBridge().ControlItems(), m_pTest->controlId);
     if (item == nullptr) return false;
     if (!CFuncWnd::Create(rect, parent, id)) return false;
     HelpContextId = m_pTest->helpContextId != 0 ? m_pTest->helpContextId : kDefaultHelpContext;

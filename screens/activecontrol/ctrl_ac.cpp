@@ -61,7 +61,7 @@ bool CCtrlAc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     if (parent == nullptr) return false;
     m_pTest = parent->GetBridge().GetActiveTest(FormId);
     if (m_pTest == nullptr) return refuse("no test record");
-    CCtrlAcItem* item = FindControlItem(parent->GetBridge().ControlItems, m_pTest->controlId);
+    CCtrlAcItem* item = FindControlItem(parent->GetBridge().ControlItems(), m_pTest->controlId);
     if (item == nullptr) return refuse("no control item");
     if (!CCtrlDataList::Create(rect, parent, id)) return refuse("no data list");
     SetLabel(wxString::FromUTF8(ItemText(m_pTest->title)));

@@ -73,7 +73,7 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
     if (!CFuncWnd::Create(rect, parent, id)) return false;
     CSessionBridge& bridge = parent->GetBridge();
     const DB_FUNC_FREEZEFRAME* record = bridge.GetFreezeFrameFunc(FormId);
-    if (!m_Logic.Attach(record, &bridge.FreezeFrameItems, parent->Settings().AvailableItems)) return false;
+    if (!m_Logic.Attach(record, &bridge.FreezeFrameItems(), parent->Settings().AvailableItems)) return false;
     SetTitleAndHelp(record->title, record->helpContextId);
 
     m_pBar = new CListBar(this, [this](int index) { m_Logic.OnFrameChosen(index); });
@@ -101,7 +101,7 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
     if (m_pTableWnd == nullptr) return false;
     m_Rows.clear();
     for (int index : m_Logic.ShownItems()) {
-        const CCtrlFreezeFrameItem& item = bridge.FreezeFrameItems[static_cast<std::size_t>(index)];
+        const CCtrlFreezeFrameItem& item = bridge.FreezeFrameItems()[static_cast<std::size_t>(index)];
         GRAPH_ITEM_DEF row{};
         row.nValueClass = item.m_nValueClass;
         item.GetGraphItem(&row);
@@ -129,7 +129,7 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
             CCtrlManager* manager = GetManager();
             if (manager == nullptr) return;
             const char* key =
-                manager->GetBridge().SIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
+                manager->GetBridge().SIUnit() == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
             if (m_SIKey != key) {
                 m_SIKey = key;
                 const FUNCKEY_DEF def{true, key};
@@ -221,7 +221,7 @@ void CCtrlFreezeFrame::RefreshTable(int sample) {
     ITEM_INFO info;
     for (int index : m_Logic.ShownItems()) {
         const std::uint32_t id =
-            GetManager()->GetBridge().FreezeFrameItems[static_cast<std::size_t>(index)].m_nItemId;
+            GetManager()->GetBridge().FreezeFrameItems()[static_cast<std::size_t>(index)].m_nItemId;
         if (m_Logic.GetItemInfo(id, ITEM_INFO_STATE_TEXTS, &info) != 0) continue;
         line += " |";
         for (std::size_t k = 0; k + 2 < m_Columns.size(); ++k) line += std::string(" ") + info.stateTexts[k];

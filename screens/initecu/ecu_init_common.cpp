@@ -104,13 +104,13 @@ void CEcuInitCommon::StartSession(const DIAG_SYSTEM& row, const DIAG_INIT_ENTRY&
                                   std::uint16_t keyBytes) {
     Services.SetSessionActive(true);
     CSessionBridge& bridge = Services.Bridge();
-    bridge.SystemId = row.nSystemId;
-    bridge.TesterAddress = entry.nTesterAddress;
-    bridge.EcuAddress = entry.nEcuAddress;
-    bridge.HeaderFlags = keyBytes;
+    bridge.SetSystemId(row.nSystemId);
+    bridge.SetTesterAddress(entry.nTesterAddress);
+    bridge.SetEcuAddress(entry.nEcuAddress);
+    bridge.SetHeaderFlags(keyBytes);
     // The OBD-II forms are fixed by the bus, whatever the key bytes say.
-    if (entry.nKind == DIAG_INIT_OBD_FAST) bridge.HeaderFlags = keyBytes | HEADER_FUNCTIONAL;
-    if (entry.nKind == DIAG_INIT_OBD_FIVE_BAUD) bridge.HeaderFlags = HEADER_ISO9141;
+    if (entry.nKind == DIAG_INIT_OBD_FAST) bridge.SetHeaderFlags(keyBytes | HEADER_FUNCTIONAL);
+    if (entry.nKind == DIAG_INIT_OBD_FIVE_BAUD) bridge.SetHeaderFlags(HEADER_ISO9141);
     PostIdentify(row);
 }
 
@@ -130,7 +130,7 @@ void CEcuInitCommon::PostIdentify(const DIAG_SYSTEM& row) {
     if (row.nSystemId == SYSTEM_ID_OBD) {
         ObdMore.clear();
         ObdBitmapBase = 0;
-        bridge.ObdSupportedPids.reset();
+        bridge.SetObdSupportedPids({});
         Transaction.MoreAnswers = &ObdMore;
     }
     bridge.PostTransaction(&Transaction, &Form);
@@ -139,11 +139,13 @@ void CEcuInitCommon::PostIdentify(const DIAG_SYSTEM& row) {
 bool CEcuInitCommon::ContinueObdBitmaps() {
     CSessionBridge& bridge = Services.Bridge();
     const ObdBus bus = ObdBusOfProtocol(bridge.GetProtocolId());
+    std::bitset<256> supported = bridge.ObdSupportedPids();
     for (const OBD_ANSWER& answer : ObdAnswersOf(bus, Responses[0], ObdMore))
-        DecodeSupportedPids(answer.data, bridge.ObdSupportedPids);
+        DecodeSupportedPids(answer.data, supported);
+    bridge.SetObdSupportedPids(supported);
     const unsigned next = ObdBitmapBase + 0x20u;
     // PID 0x20, 0x40, ... supported: the ECU has the bitmap of the next 32 PIDs.
-    if (next > 0xE0 || !bridge.ObdSupportedPids.test(next)) return false;
+    if (next > 0xE0 || !bridge.ObdSupportedPids().test(next)) return false;
     ObdBitmapBase = static_cast<std::uint8_t>(next);
     ClearMessage(Requests[0]);
     ClearMessage(Responses[0]);
@@ -159,9 +161,7 @@ bool CEcuInitCommon::ContinueObdInfo(bool answered) {
     static constexpr std::uint8_t kInfoTypes[] = {OBD_INFO_VIN, OBD_INFO_CALID, OBD_INFO_CVN};
     CSessionBridge& bridge = Services.Bridge();
     if (ObdInfoStep < 0) {
-        bridge.ObdVin.clear();
-        bridge.ObdCalibrationIds.clear();
-        bridge.ObdCvns.clear();
+        bridge.ClearObdInfo();
     } else if (answered) {
         const ObdBus bus = ObdBusOfProtocol(bridge.GetProtocolId());
         const std::uint8_t type = kInfoTypes[ObdInfoStep];
@@ -169,16 +169,16 @@ bool CEcuInitCommon::ContinueObdInfo(bool answered) {
             std::vector<std::uint8_t> bytes;
             if (!CollectObdInfo(bus, type, ecu, bytes)) continue;
             const std::string label = ObdEcuLabel(bus, ecu.front().nEcu) + ": ";
-            if (type == OBD_INFO_VIN && bridge.ObdVin.empty()) bridge.ObdVin = ObdVinText(bytes);
+            if (type == OBD_INFO_VIN && bridge.ObdVin().empty()) bridge.SetObdVin(ObdVinText(bytes));
             if (type == OBD_INFO_CALID) {
                 for (const std::string& id : ObdCalibrationIds(bytes)) {
-                    if (bridge.ObdCalibrationIds.empty())
+                    if (bridge.ObdCalibrationIds().empty())
                         std::memcpy(Ident2, id.data(), std::min<std::size_t>(id.size(), 16));
-                    bridge.ObdCalibrationIds.push_back(label + id);
+                    bridge.AddObdCalibrationId(label + id);
                 }
             }
             if (type == OBD_INFO_CVN) {
-                for (const std::string& cvn : ObdCvnTexts(bytes)) bridge.ObdCvns.push_back(label + cvn);
+                for (const std::string& cvn : ObdCvnTexts(bytes)) bridge.AddObdCvn(label + cvn);
             }
         }
     }
@@ -209,7 +209,7 @@ void CEcuInitCommon::PostStopCommunication() {
 }
 
 bool CEcuInitCommon::TakeIdents() {
-    if (Transaction.MsgCount == 1 && Services.Bridge().SystemId == SYSTEM_ID_OBD) {
+    if (Transaction.MsgCount == 1 && Services.Bridge().SystemId() == SYSTEM_ID_OBD) {
         std::memset(Ident2, 0, sizeof Ident2);
         return ObdIdentFromResponse(Responses[0], Ident1);
     }

@@ -48,7 +48,7 @@ void CInitEcuLogic::OnSetConfigDone(std::uint32_t result) {
 }
 
 void CInitEcuLogic::Attempt() {
-    Services.Bridge().LastError = 0;
+    Services.Bridge().SetLastError(0);
     const DIAG_INIT_ENTRY& entry = Row->init[EntryIndex];
     CSessionBridge& bridge = Services.Bridge();
     // Generic OBD-II tries two buses: a channel of the other protocol is replaced first.
@@ -99,7 +99,7 @@ void CInitEcuLogic::OnTransactionDone(std::uint32_t result) {
     }
     if (result == 0 && !TakeIdents()) result = ERR_APP_UNEXPECTED_RESPONSE;
     if (result != 0) {
-        Services.Bridge().LastError = result;
+        Services.Bridge().SetLastError(result);
         return NextAttempt(result);
     }
     if (Row->nSystemId == SYSTEM_ID_OBD) {
@@ -111,8 +111,8 @@ void CInitEcuLogic::OnTransactionDone(std::uint32_t result) {
 }
 
 void CInitEcuLogic::OpenIdentified() {
-    if (!Services.Bridge().ObdVin.empty() && Row->nSystemId == SYSTEM_ID_OBD)
-        Services.OfferVin(Services.Bridge().ObdVin);
+    if (!Services.Bridge().ObdVin().empty() && Row->nSystemId == SYSTEM_ID_OBD)
+        Services.OfferVin(Services.Bridge().ObdVin());
     Services.CloseDialog();
     if (Services.OpenEcu(Ident1, Ident2)) Services.AskFrameNumber();
 }
@@ -155,7 +155,7 @@ void CInitEcuLogic::OnTimer() {
 }
 
 bool CInitEcuLogic::BeginStopCommunication() {
-    if (Stopping || Services.Bridge().SystemId == SYSTEM_ID_OBD) return false;
+    if (Stopping || Services.Bridge().SystemId() == SYSTEM_ID_OBD) return false;
     Stopping = true;
     PostStopCommunication();
     return true;
@@ -168,10 +168,10 @@ bool CEcuInitCommon::RequestClose() {
     }
     if (Form.IsWaitingReply()) return false;
     CSessionBridge& bridge = Services.Bridge();
-    if (bridge.SessionActive) {
-        if (bridge.LastError == 0 && BeginStopCommunication()) return false;
+    if (bridge.IsSessionActive()) {
+        if (bridge.LastError() == 0 && BeginStopCommunication()) return false;
         Services.SetSessionActive(false);
-        bridge.LastError = 0;
+        bridge.SetLastError(0);
     }
     if (bridge.IsConnected()) {
         bridge.PostDisconnect(&Form);

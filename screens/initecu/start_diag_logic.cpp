@@ -57,10 +57,10 @@ void CStartDiagLogic::Fail(std::uint32_t status) {
 
 void CStartDiagLogic::Step() {
     CSessionBridge& bridge = Services.Bridge();
-    bridge.LastError = 0;
+    bridge.SetLastError(0);
     Services.SetProgress(Tried);
     if (!Row) {
-        if (bridge.SessionActive)
+        if (bridge.IsSessionActive())
             StopCommunication();
         else if (bridge.IsConnected())
             bridge.PostDisconnect(&Form);
@@ -72,7 +72,8 @@ void CStartDiagLogic::Step() {
     }
     const DIAG_INIT_ENTRY& entry = Entry();
     const unsigned long protocol = EntryProtocol(entry.nKind);
-    const bool ready = bridge.IsConnected() && bridge.GetProtocolId() == protocol && !bridge.SessionActive;
+    const bool ready =
+        bridge.IsConnected() && bridge.GetProtocolId() == protocol && !bridge.IsSessionActive();
     const std::int64_t sinceEnd = static_cast<std::int64_t>(Services.NowMs()) - LastEnd;
     if (IsFastInitKind(entry.nKind)) {
         if (ready) {
@@ -88,7 +89,7 @@ void CStartDiagLogic::Step() {
             } else {
                 PostFastInit(entry);
             }
-        } else if (bridge.SessionActive) {
+        } else if (bridge.IsSessionActive()) {
             DisconnectAfterStop = true;
             StopCommunication();
         } else if (bridge.IsConnected()) {
@@ -119,7 +120,7 @@ void CStartDiagLogic::Step() {
 
 void CStartDiagLogic::ReachChannel(unsigned long protocol) {
     CSessionBridge& bridge = Services.Bridge();
-    if (bridge.SessionActive)
+    if (bridge.IsSessionActive())
         StopCommunication();
     else if (bridge.IsConnected())
         bridge.PostDisconnect(&Form);
@@ -128,12 +129,12 @@ void CStartDiagLogic::ReachChannel(unsigned long protocol) {
 }
 
 void CStartDiagLogic::StopCommunication() {
-    if (Services.Bridge().SystemId == SYSTEM_ID_OBD) {
+    if (Services.Bridge().SystemId() == SYSTEM_ID_OBD) {
         // Generic OBD-II has no session to end: the ECUs time out by themselves.
         Pending = kNone;
         LastEnd = static_cast<std::int64_t>(Services.NowMs());
         Services.SetSessionActive(false);
-        Services.Bridge().LastError = 0;
+        Services.Bridge().SetLastError(0);
         Step();
         return;
     }
@@ -192,18 +193,18 @@ void CStartDiagLogic::OnTransactionDone(std::uint32_t result) {
     if (state == kStopping) {
         LastEnd = static_cast<std::int64_t>(Services.NowMs());
         Services.SetSessionActive(false);
-        bridge.LastError = 0;
+        bridge.SetLastError(0);
         Step();
         return;
     }
     if (state != kIdentifying) return;
     if (result != 0 || !TakeIdents()) return NextEntry(false);
-    if (!bridge.SessionActive) {
+    if (!bridge.IsSessionActive()) {
         Services.SetSessionActive(true);
-        bridge.SystemId = Row->nSystemId;
-        bridge.TesterAddress = Entry().nTesterAddress;
-        bridge.EcuAddress = Entry().nEcuAddress;
-        bridge.HeaderFlags = 0;
+        bridge.SetSystemId(Row->nSystemId);
+        bridge.SetTesterAddress(Entry().nTesterAddress);
+        bridge.SetEcuAddress(Entry().nEcuAddress);
+        bridge.SetHeaderFlags(0);
     }
     if (Services.GetAvailableItems() & kAvailPickIdent) {
         Found = Services.EnableSystemMenuItem(Row->nSystemId) || Found;
@@ -239,7 +240,7 @@ void CStartDiagLogic::OnTimer() {
 }
 
 bool CStartDiagLogic::BeginStopCommunication() {
-    if (Pending == kStopping || Services.Bridge().SystemId == SYSTEM_ID_OBD) return false;
+    if (Pending == kStopping || Services.Bridge().SystemId() == SYSTEM_ID_OBD) return false;
     StopCommunication();
     return true;
 }

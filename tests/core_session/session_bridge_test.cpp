@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/db/diag_system_table.h"
+#include "core/db/vehicle_db.h"
 #include "core/db/vehicle_db_catalog.h"
 #include "core/session/form_base.h"
 #include "core/session/lamp_state.h"
@@ -169,10 +171,10 @@ TEST_F(BridgeTest, KeepAliveStartsOnTheKLineButNotForGenericObdOnCan) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.nProtocol);
         bool started = false;
-        bridge.KeepAlive = [&started](const PASSTHRU_MSG* msg) { started = started || msg != nullptr; };
+        bridge.SetKeepAlive([&started](const PASSTHRU_MSG* msg) { started = started || msg != nullptr; });
         PT_CONNECT connect{c.nProtocol, 0};
         bridge.Dispatch(WM_PT_CONNECT_DONE, &connect, 0);
-        bridge.SystemId = c.nSystem;
+        bridge.SetSystemId(c.nSystem);
         bridge.SetSessionActive(true);
         PASSTHRU_MSG request{};
         PASSTHRU_MSG response{};
@@ -187,13 +189,13 @@ TEST_F(BridgeTest, KeepAliveStartsOnTheKLineButNotForGenericObdOnCan) {
 TEST_F(BridgeTest, TheLampBlinksBeforeTheHandlerAndFollowsTheSessionAfterAFailure) {
     CLampState lamp;
     std::vector<std::string> seen;
-    bridge.Lamp = [&](bool active) {
+    bridge.SetLamp([&](bool active) {
         lamp.SetActive(active);
         seen.push_back(active ? "lamp on" : "lamp off");
-    };
+    });
     SessionEndingForm form(bridge, seen);
     bridge.SetSessionActive(true);
-    EXPECT_TRUE(bridge.SessionActive);
+    EXPECT_TRUE(bridge.IsSessionActive());
     EXPECT_TRUE(lamp.LampActive);
     EXPECT_EQ(lamp.LampImage, 0);
 
@@ -211,7 +213,7 @@ TEST_F(BridgeTest, TheLampBlinksBeforeTheHandlerAndFollowsTheSessionAfterAFailur
     bridge.PostTransaction(&failing, &form);
     bridge.Dispatch(WM_PT_TRANSACT_DONE, &failing, ERR_DEVICE_NOT_CONNECTED);
     EXPECT_EQ(seen, (std::vector<std::string>{"lamp on", "handler", "lamp off"}));
-    EXPECT_FALSE(bridge.SessionActive);
+    EXPECT_FALSE(bridge.IsSessionActive());
     EXPECT_FALSE(lamp.LampActive);
     EXPECT_EQ(lamp.LampImage, CLampState::kIdleImage);
 
@@ -234,9 +236,9 @@ TEST_F(BridgeTest, AnInitialisationClearsTheAddressesAndHeaderFlags) {
     PT_FASTINIT f;
     PT_FIVEBAUD five;
     for (int kind = 0; kind < 2; ++kind) {
-        bridge.TesterAddress = 0xF1;
-        bridge.EcuAddress = 0x12;
-        bridge.HeaderFlags = 0x8FE9;
+        bridge.SetTesterAddress(0xF1);
+        bridge.SetEcuAddress(0x12);
+        bridge.SetHeaderFlags(0x8FE9);
         if (kind == 0)
             bridge.PostFastInit(&f, &a);
         else
@@ -305,7 +307,7 @@ TEST_F(BridgeTest, DtcTexts) {
     def.m_nStatusMask = 0x01;
     def.m_nStatusValue = 0x01;
     std::strcpy(def.m_szText, "MAP sensor high");
-    bridge.DtcDefs.push_back(def);
+    bridge.DtcDefs().push_back(def);
     struct Case {
         std::uint16_t code;
         std::uint8_t status;
@@ -330,18 +332,15 @@ TEST_F(BridgeTest, DtcTexts) {
 TEST_F(BridgeTest, OptionsAndUnits) {
     EXPECT_TRUE(bridge.TestOption(0xE0, 0));  // mask 0: always
     EXPECT_FALSE(bridge.TestOption(0xE0, 0x04));
-    bridge.OptionBytes[0xE0] = 0x06;
-    EXPECT_TRUE(bridge.TestOption(0xE0, 0x04));
-    EXPECT_FALSE(bridge.TestOption(0xE0, 0x01));
 
     EXPECT_EQ(bridge.GetSIKeyText(), "<IDL_RES_FUNCKEY_SI>");
     bridge.ToggleSIUnit();
-    EXPECT_EQ(bridge.SIUnit, 1u);
-    for (const auto& row : bridge.Units) EXPECT_EQ(row.bSI, 1u);
+    EXPECT_EQ(bridge.SIUnit(), 1u);
+    for (const auto& row : bridge.Units()) EXPECT_EQ(row.bSI, 1u);
     EXPECT_EQ(bridge.GetSIKeyText(), "<IDL_RES_FUNCKEY_NONSI>");
     bridge.ToggleSIUnit();
-    for (const auto& row : bridge.Units) EXPECT_EQ(row.bSI, 0u);
-    EXPECT_EQ(bridge.Units[2].nCategory, 3u);
+    for (const auto& row : bridge.Units()) EXPECT_EQ(row.bSI, 0u);
+    EXPECT_EQ(bridge.Units()[2].nCategory, 3u);
 }
 
 std::array<std::uint8_t, 16> Ident(const char* text) {
@@ -370,7 +369,7 @@ protected:
             });
         catalog->BuildCatalog();
         ASSERT_TRUE(catalog->HasSystem(SYSTEM_ID_ENGINE));
-        bridge.SystemId = SYSTEM_ID_ENGINE;
+        bridge.SetSystemId(SYSTEM_ID_ENGINE);
     }
     std::unique_ptr<CVehicleDbCatalog> catalog;
 };
@@ -378,35 +377,35 @@ protected:
 // Generic OBD-II offers the items of the PIDs the vehicle's bitmaps name, and only those.
 TEST_F(BridgeDbTest, TheObdSystemOffersOnlyTheSupportedPids) {
     ASSERT_TRUE(catalog->HasSystem(SYSTEM_ID_OBD));
-    bridge.SystemId = SYSTEM_ID_OBD;
+    bridge.SetSystemId(SYSTEM_ID_OBD);
     std::array<std::uint8_t, 16> key{};
     std::memcpy(key.data(), kObdIdentKey, sizeof kObdIdentKey);
     const DB_ECU* ecu = nullptr;
     ASSERT_TRUE(bridge.LoadDatabase(*catalog, key.data(), key.data(), &ecu));
-    bridge.ObdSupportedPids.set(0x0C);
-    bridge.ObdSupportedPids.set(0x14);
-    bridge.ObdSupportedPids.set(0x5C);
+    std::bitset<256> supported;
+    for (const unsigned pid : {0x0C, 0x14, 0x5C}) supported.set(pid);
+    bridge.SetObdSupportedPids(supported);
     ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
     std::vector<unsigned> pids;
-    for (const CCtrlDataListItem& item : bridge.DataItems) {
+    for (const CCtrlDataListItem& item : bridge.DataItems()) {
         EXPECT_EQ(item.m_Request.code, REQ_OBD_CURRENT_DATA);
         pids.push_back(item.m_Request.params[0]);
     }
     // The O2 sensor's PID gives two items.
     EXPECT_EQ(pids, (std::vector<unsigned>{0x0C, 0x14, 0x14, 0x5C}));
 
-    bridge.ObdSupportedPids.reset();
+    bridge.SetObdSupportedPids({});
     ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
-    EXPECT_TRUE(bridge.DataItems.empty());
+    EXPECT_TRUE(bridge.DataItems().empty());
 }
 
 // The maker's systems keep every item whatever an earlier OBD session found.
 TEST_F(BridgeDbTest, TheMakersItemsIgnoreTheObdBitmaps) {
-    bridge.ObdSupportedPids.reset();
+    bridge.SetObdSupportedPids({});
     ASSERT_TRUE(
         bridge.LoadDatabase(*catalog, Ident("23710-00A0").data(), Ident("23710-00P00").data(), nullptr));
     ASSERT_TRUE(bridge.SelectSystem(0x320001));
-    EXPECT_GT(bridge.DataItems.size(), 20u);
+    EXPECT_GT(bridge.DataItems().size(), 20u);
 }
 
 TEST_F(BridgeDbTest, LoadSelectAndReadTheIdentifiedEcusRecords) {
@@ -423,10 +422,10 @@ TEST_F(BridgeDbTest, LoadSelectAndReadTheIdentifiedEcusRecords) {
 
     EXPECT_FALSE(bridge.SelectSystem(0x310001));  // not a link id
     EXPECT_FALSE(bridge.SelectSystem(0x32FFFF));  // no such link
-    EXPECT_TRUE(bridge.DataItems.empty());
+    EXPECT_TRUE(bridge.DataItems().empty());
     ASSERT_TRUE(bridge.SelectSystem(0x320001));
     ASSERT_NE(bridge.GetEcuLink(), nullptr);
-    EXPECT_FALSE(bridge.DataItems.empty());
+    EXPECT_FALSE(bridge.DataItems().empty());
     const DB_MENU* menu = bridge.GetMenuRecord(bridge.GetEcuLink()->firstFormId);
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(menu->items[0].label, nullptr);
@@ -441,8 +440,32 @@ TEST_F(BridgeDbTest, LoadSelectAndReadTheIdentifiedEcusRecords) {
     EXPECT_FALSE(bridge.HasDatabase());
     EXPECT_EQ(bridge.GetMenuRecord(0x8000), nullptr);
     EXPECT_EQ(bridge.GetEcuLink(), nullptr);
-    EXPECT_TRUE(bridge.DataItems.empty());
+    EXPECT_TRUE(bridge.DataItems().empty());
     EXPECT_EQ(live, 0);
+}
+
+// The options a screen tests are the option bytes of the selected system's link.
+TEST_F(BridgeDbTest, OptionsAreTheSelectedSystemsOptionBytes) {
+    const auto id1 = Ident("23710-00A0");
+    ASSERT_TRUE(bridge.LoadDatabase(*catalog, id1.data(), Ident("23710-00P00").data(), nullptr));
+    ASSERT_TRUE(bridge.SelectSystem(0x320001));
+    std::unique_ptr<CVehicleDb> db = catalog->CreateDb(SYSTEM_ID_ENGINE, id1.data());
+    ASSERT_NE(db, nullptr);
+    const DB_ECU_LINK* link = db->GetEcuLink(0x320001);
+    ASSERT_NE(link, nullptr);
+    std::uint8_t bytes[256] = {};
+    ASSERT_TRUE(db->GetOptionBytes(link->optionBytesId, bytes));
+    int set = 0;
+    for (int index = 0; index < 256; ++index) {
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<std::uint8_t>(1u << bit);
+            const bool want = (bytes[index] & mask) != 0;
+            set += want ? 1 : 0;
+            EXPECT_EQ(bridge.TestOption(static_cast<std::uint8_t>(index), mask), want)
+                << index << " bit " << bit;
+        }
+    }
+    EXPECT_GT(set, 0) << "the demo engine has options set";
 }
 
 TEST_F(BridgeDbTest, SavedSystemSettingsComeBeforeTheItemLoadersAndKeepTheirOrder) {
@@ -452,32 +475,32 @@ TEST_F(BridgeDbTest, SavedSystemSettingsComeBeforeTheItemLoadersAndKeepTheirOrde
     EXPECT_TRUE(bridge.KnowsEcuLink(0x320001));
     EXPECT_FALSE(bridge.KnowsEcuLink(0x32FFFF));
     ASSERT_TRUE(bridge.SelectSystem(0x320001));
-    ASSERT_GE(bridge.DataItems.size(), 2u);
-    const std::size_t count = bridge.DataItems.size();
+    ASSERT_GE(bridge.DataItems().size(), 2u);
+    const std::size_t count = bridge.DataItems().size();
     // An item whose id the list holds once (a restored id stands for all its records).
     std::uint32_t last = 0;
-    for (auto it = bridge.DataItems.rbegin(); it != bridge.DataItems.rend() && last == 0; ++it) {
+    for (auto it = bridge.DataItems().rbegin(); it != bridge.DataItems().rend() && last == 0; ++it) {
         const auto same =
-            std::count_if(bridge.DataItems.begin(), bridge.DataItems.end(),
+            std::count_if(bridge.DataItems().begin(), bridge.DataItems().end(),
                           [&](const CCtrlDataListItem& i) { return i.m_nItemId == it->m_nItemId; });
         if (same == 1) last = it->m_nItemId;
     }
     ASSERT_NE(last, 0u);
 
     std::uint32_t asked = 0;
-    bridge.LoadSystemSettings = [&](std::uint32_t linkId) {
+    bridge.SetSystemSettingsLoader([&](std::uint32_t linkId) {
         asked = linkId;
-        EXPECT_TRUE(bridge.DataItems.empty());  // the arrays were emptied first
-        bridge.DataItems.emplace_back();
-        bridge.DataItems.back().m_nItemId = last;
-    };
+        EXPECT_TRUE(bridge.DataItems().empty());  // the arrays were emptied first
+        bridge.DataItems().emplace_back();
+        bridge.DataItems().back().m_nItemId = last;
+    });
     ASSERT_TRUE(bridge.SelectSystem(0x320001));
     EXPECT_EQ(asked, 0x320001u);
     // The restored entry is merged with its record, never added a second time.
-    EXPECT_LE(bridge.DataItems.size(), count);
-    EXPECT_EQ(std::count_if(bridge.DataItems.begin(), bridge.DataItems.end(),
+    EXPECT_LE(bridge.DataItems().size(), count);
+    EXPECT_EQ(std::count_if(bridge.DataItems().begin(), bridge.DataItems().end(),
                             [&](const CCtrlDataListItem& i) { return i.m_nItemId == last; }),
-              bridge.DataItems.size() == count ? 1 : 0);
+              bridge.DataItems().size() == count ? 1 : 0);
 
     bridge.LoadDatabase(*catalog, Ident("00000-00XX").data(), id2.data(), nullptr);
     EXPECT_FALSE(bridge.KnowsEcuLink(0x320001));  // no database

@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(comm_.Start("fault-machine"));
         ASSERT_TRUE(enu_.Load(e2e::SourceDir() + "/data/Locale/ENU.csv", [](const std::string&) {}));
-        bridge_.Lamp = [this](bool active) { lamp_.SetActive(active); };
+        bridge_.SetLamp([this](bool active) { lamp_.SetActive(active); });
     }
 
     // Waits for the next reply and hands it to the bridge, as the manager does; its result.

@@ -47,7 +47,7 @@ public:
 
     DumpRig() {
         form.AttachServices(this);
-        bridge.SessionActive = true;
+        bridge.SetSessionActive(true);
         EXPECT_TRUE(comm.opened);
     }
 

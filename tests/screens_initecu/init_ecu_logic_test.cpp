@@ -29,11 +29,11 @@ TEST(InitEcuLogicTest, ConnectsConfiguresInitialisesAndIdentifiesWithTheExactByt
                                      "PassThruWriteMsgs 1 [82 12 F1 1A 9A 39] 1000",
                                      "PassThruWriteMsgs 1 [82 12 F1 1A 91 30] 1000",
                                  }));
-    EXPECT_EQ(h.bridge.TesterAddress, 0xF1);
-    EXPECT_EQ(h.bridge.EcuAddress, 0x12);
-    EXPECT_EQ(h.bridge.HeaderFlags, 0x8FEF);
-    EXPECT_EQ(h.bridge.SystemId, SYSTEM_ID_ENGINE);
-    EXPECT_TRUE(h.bridge.SessionActive);
+    EXPECT_EQ(h.bridge.TesterAddress(), 0xF1);
+    EXPECT_EQ(h.bridge.EcuAddress(), 0x12);
+    EXPECT_EQ(h.bridge.HeaderFlags(), 0x8FEF);
+    EXPECT_EQ(h.bridge.SystemId(), SYSTEM_ID_ENGINE);
+    EXPECT_TRUE(h.bridge.IsSessionActive());
     const std::uint8_t ident1[16] = {'2', '3', '7', '1', '0', '-', '0', '0', 'A', '0'};
     const std::uint8_t ident2[16] = {'2', '3', '7', '1', '0', '-', '0', '0', 'P', '0', '0'};
     EXPECT_EQ(0, std::memcmp(h.opened1, ident1, 16));
@@ -132,7 +132,7 @@ TEST(InitEcuLogicTest, LeavingAnIdentifiedEcuStopsCommunicationThenDisconnects) 
     EXPECT_TRUE(h.Saw("session off"));
     EXPECT_TRUE(h.Saw("settings saved"));
     EXPECT_TRUE(h.Saw("closed"));
-    EXPECT_FALSE(h.bridge.SessionActive);
+    EXPECT_FALSE(h.bridge.IsSessionActive());
 }
 
 TEST(InitEcuLogicTest, IdentificationBytes) {

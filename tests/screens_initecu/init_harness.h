@@ -77,7 +77,7 @@ public:
     // IInitEcuServices
     CSessionBridge& Bridge() override { return bridge; }
     void SetSessionActive(bool active) override {
-        bridge.SessionActive = active;
+        bridge.SetSessionActive(active);
         events.push_back(active ? "session on" : "session off");
     }
     void StartTimer(unsigned ms) override {
@@ -117,7 +117,7 @@ public:
         events.push_back("change " + std::to_string(formId) + "/" + std::to_string(popFlags));
         return true;
     }
-    bool IsSessionActive() const override { return bridge.SessionActive; }
+    bool IsSessionActive() const override { return bridge.IsSessionActive(); }
 
     ThreadHarness comm{std::chrono::milliseconds(300)};
     CSessionBridge bridge{[this](std::uint32_t m, void* r) { return comm.thread->Post(m, r); },

@@ -58,11 +58,11 @@ TEST(ObdInitTest, FunctionalFastInitThenTheSupportedPidsIdentifyTheSystem) {
                                  }));
     std::vector<unsigned> supported;
     for (unsigned pid = 0; pid < 256; ++pid)
-        if (h.bridge.ObdSupportedPids.test(pid)) supported.push_back(pid);
+        if (h.bridge.ObdSupportedPids().test(pid)) supported.push_back(pid);
     EXPECT_EQ(supported, (std::vector<unsigned>{0x01, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0C, 0x0D, 0x0E, 0x0F,
                                                 0x10, 0x11, 0x13, 0x15, 0x1C, 0x1F, 0x20, 0x21, 0x33}));
-    EXPECT_EQ(h.bridge.EcuAddress, 0x33);
-    EXPECT_EQ(h.bridge.HeaderFlags, 0x8FEF | HEADER_FUNCTIONAL);
+    EXPECT_EQ(h.bridge.EcuAddress(), 0x33);
+    EXPECT_EQ(h.bridge.HeaderFlags(), 0x8FEF | HEADER_FUNCTIONAL);
     EXPECT_EQ(Opened(h), std::string("GENERIC-OBD-II\0\0", 16));
     EXPECT_EQ(h.events,
               (std::vector<std::string>{"session on", "dialog closed", "open ecu", "frame number"}));
@@ -88,7 +88,7 @@ TEST(ObdInitTest, WithoutAFastInitAnswerIso9141ComesOnAChannelOfItsOwn) {
     ASSERT_EQ(calls.size(), 11u);
     EXPECT_EQ(calls[7], "PassThruWriteMsgs 1 [68 6A F1 01 00 C4] 1000");
     EXPECT_EQ(calls[8], "PassThruWriteMsgs 1 [68 6A F1 09 02 CE] 1000");
-    EXPECT_EQ(h.bridge.HeaderFlags, HEADER_ISO9141);
+    EXPECT_EQ(h.bridge.HeaderFlags(), HEADER_ISO9141);
     EXPECT_EQ(h.bridge.GetProtocolId(), static_cast<unsigned long>(ISO9141));
     EXPECT_EQ(Opened(h), std::string("GENERIC-OBD-II\0\0", 16));
 }
@@ -125,9 +125,9 @@ TEST(ObdInitTest, VinCalibrationIdsAndCvnsOfEveryEcu) {
     h.comm.fake.PushReadStatus(ERR_BUFFER_EMPTY);
     ASSERT_TRUE(h.logic.Open(SYSTEM_ID_OBD));
     h.Pump();
-    EXPECT_EQ(h.bridge.ObdVin, vin);
-    EXPECT_EQ(h.bridge.ObdCalibrationIds, (std::vector<std::string>{"12: " + cal1, "19: " + cal2}));
-    EXPECT_EQ(h.bridge.ObdCvns, std::vector<std::string>{"12: 5EC0A1F3"});
+    EXPECT_EQ(h.bridge.ObdVin(), vin);
+    EXPECT_EQ(h.bridge.ObdCalibrationIds(), (std::vector<std::string>{"12: " + cal1, "19: " + cal2}));
+    EXPECT_EQ(h.bridge.ObdCvns(), std::vector<std::string>{"12: 5EC0A1F3"});
     // The first calibration id is the identification printed and saved beside the system.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.opened2), 16), cal1);
     EXPECT_TRUE(h.Saw("open ecu"));
@@ -141,9 +141,9 @@ TEST(ObdInitTest, ABitmapNoEcuAnswersEndsTheListWithoutFailing) {
     ASSERT_TRUE(h.logic.Open(SYSTEM_ID_OBD));
     h.Pump();
     EXPECT_TRUE(h.Saw("open ecu"));
-    EXPECT_TRUE(h.bridge.ObdSupportedPids.test(0x01));
-    EXPECT_TRUE(h.bridge.ObdSupportedPids.test(0x20));
-    EXPECT_EQ(h.bridge.ObdSupportedPids.count(), 2u);
+    EXPECT_TRUE(h.bridge.ObdSupportedPids().test(0x01));
+    EXPECT_TRUE(h.bridge.ObdSupportedPids().test(0x20));
+    EXPECT_EQ(h.bridge.ObdSupportedPids().count(), 2u);
 }
 
 TEST(ObdInitTest, AnAnswerThatIsNoSupportedPidAnswerIdentifiesNothing) {
@@ -199,8 +199,8 @@ TEST(ObdInitTest, CanAfterBothKLineFormsWhereTheLibraryListsIt) {
     EXPECT_EQ(*(can + 1), "PassThruWriteMsgs 1 [00 00 07 DF 01 00] 1000");
     EXPECT_EQ(h.Calls({"PassThruStartMsgFilter"}).size(), 8u);
     EXPECT_EQ(h.bridge.GetProtocolId(), static_cast<unsigned long>(ISO15765));
-    EXPECT_TRUE(h.bridge.ObdSupportedPids.test(0x0C));
-    EXPECT_TRUE(h.bridge.ObdSupportedPids.test(0x01));
+    EXPECT_TRUE(h.bridge.ObdSupportedPids().test(0x0C));
+    EXPECT_TRUE(h.bridge.ObdSupportedPids().test(0x01));
     EXPECT_EQ(Opened(h), std::string("GENERIC-OBD-II\0\0", 16));
     EXPECT_TRUE(h.Saw("open ecu"));
     EXPECT_FALSE(std::any_of(h.events.begin(), h.events.end(),

@@ -68,7 +68,7 @@ TEST(StartDiagLogicTest, OfTwoSystemsOnlyTheSecondAnswers) {
     EXPECT_EQ(menu->items[1].action, SYSTEM_ID_ABS);
     EXPECT_EQ(menu->items[1].displayFlags, 0u);  // enabled
     EXPECT_EQ(h.events.back(), "change 2/0");
-    EXPECT_FALSE(h.bridge.SessionActive);
+    EXPECT_FALSE(h.bridge.IsSessionActive());
     EXPECT_EQ(h.progress, 2);
 }
 
@@ -131,7 +131,7 @@ TEST(StartDiagLogicTest, CancelDuringTheIdentificationStopsAndDisconnectsBeforeC
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[2], "PassThruWriteMsgs 1 [81 12 F1 82 06] 1000");
     EXPECT_EQ(calls[3].rfind("PassThruDisconnect", 0), 0u);
-    EXPECT_FALSE(h.bridge.SessionActive);
+    EXPECT_FALSE(h.bridge.IsSessionActive());
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ public:
     bool EndModal() override { return true; }
     bool IsModal() const override { return false; }
     bool IsSessionActive() const override { return true; }
-    std::uint32_t GetLastError() const override { return Self().bridge.LastError; }
-    void SetLastError(std::uint32_t code) override { Self().bridge.LastError = code; }
+    std::uint32_t GetLastError() const override { return Self().bridge.LastError(); }
+    void SetLastError(std::uint32_t code) override { Self().bridge.SetLastError(code); }
     int ShowErrorBox(std::uint32_t code, unsigned) override {
         char text[32];
         std::snprintf(text, sizeof text, "error %X", code);

@@ -75,7 +75,7 @@ bool SplitLines(std::string_view text, const std::string& name, std::vector<Text
 }
 
 FieldReader::FieldReader(const std::string& name, const TextLine& line, std::string* error)
-    : name_(name), line_(line.number), error_(error) {
+    : m_strName(name), m_nLine(line.number), m_pError(error) {
     for (size_t i = 1; i < line.tokens.size(); ++i) {
         const std::string& token = line.tokens[i];
         Field field;
@@ -95,25 +95,25 @@ FieldReader::FieldReader(const std::string& name, const TextLine& line, std::str
                 return;
             }
         }
-        for (const Field& other : fields_) {
+        for (const Field& other : m_Fields) {
             if (other.name == field.name) {
                 Fail("field '" + field.name + "' given twice");
                 return;
             }
         }
-        fields_.push_back(std::move(field));
+        m_Fields.push_back(std::move(field));
     }
 }
 
 bool FieldReader::Fail(const std::string& message) {
-    if (error_->empty()) {
-        *error_ = name_ + ":" + std::to_string(line_) + ": " + message;
+    if (m_pError->empty()) {
+        *m_pError = m_strName + ":" + std::to_string(m_nLine) + ": " + message;
     }
     return false;
 }
 
 bool FieldReader::Has(const char* field) const {
-    for (const Field& f : fields_) {
+    for (const Field& f : m_Fields) {
         if (f.name == field) {
             return true;
         }
@@ -122,7 +122,7 @@ bool FieldReader::Has(const char* field) const {
 }
 
 const FieldReader::Field* FieldReader::Find(const char* field) {
-    for (Field& f : fields_) {
+    for (Field& f : m_Fields) {
         if (f.name == field) {
             if (f.isFlag) {
                 Fail("'" + f.name + "' needs a value (" + f.name + "=...)");
@@ -405,7 +405,7 @@ uint16_t FieldReader::DtcCode(const char* field, bool required) {
 }
 
 bool FieldReader::Flag(const char* word) {
-    for (Field& f : fields_) {
+    for (Field& f : m_Fields) {
         if (f.name == word) {
             if (!f.isFlag) {
                 Fail(std::string("'") + word + "' is a flag and takes no value");
@@ -442,7 +442,7 @@ bool FieldReader::Finish() {
     if (!Ok()) {
         return false;
     }
-    for (const Field& f : fields_) {
+    for (const Field& f : m_Fields) {
         if (!f.used) {
             return Fail(std::string(f.isFlag ? "unknown flag '" : "unknown field '") + f.name + "'");
         }

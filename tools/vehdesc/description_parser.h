@@ -29,7 +29,7 @@ class FieldReader {
 public:
     FieldReader(const std::string& name, const TextLine& line, std::string* error);
 
-    bool Ok() const { return error_->empty(); }
+    bool Ok() const { return m_pError->empty(); }
     bool Fail(const std::string& message);
     bool Has(const char* field) const;
 
@@ -71,10 +71,10 @@ private:
     // the field is absent or bad; true when it was read.
     bool Unsigned(const char* field, bool required, int64_t maxValue, const char* maxText, int64_t* value);
 
-    std::string name_;
-    int line_ = 0;
-    std::string* error_;
-    std::vector<Field> fields_;
+    std::string m_strName;
+    int m_nLine = 0;
+    std::string* m_pError;
+    std::vector<Field> m_Fields;
 };
 
 bool ParseSystemName(std::string_view text, System* system);

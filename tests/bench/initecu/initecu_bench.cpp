@@ -15,7 +15,7 @@ void BM_OpenIdentifiedEcu(benchmark::State& state) {
     CVehicleDbCatalog catalog(QUENTA_DATABASE_DIR);
     catalog.BuildCatalog();
     CSessionBridge bridge([](std::uint32_t, void*) { return true; }, [](const std::string& k) { return k; });
-    bridge.SystemId = SYSTEM_ID_ENGINE;
+    bridge.SetSystemId(SYSTEM_ID_ENGINE);
     std::uint8_t ident1[16] = {};
     std::uint8_t ident2[16] = {};
     std::memcpy(ident1, "23710-00A0", 10);
@@ -28,7 +28,7 @@ void BM_OpenIdentifiedEcu(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(bridge.GetMenuRecord(0x8000));
     }
-    state.counters["items"] = static_cast<double>(bridge.DataItems.size());
+    state.counters["items"] = static_cast<double>(bridge.DataItems().size());
 }
 BENCHMARK(BM_OpenIdentifiedEcu)->Unit(benchmark::kMillisecond);
 
