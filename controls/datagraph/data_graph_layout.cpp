@@ -55,6 +55,18 @@ void CDataGraphModel::RebuildHeader() {
     }
 }
 
+void CDataGraphModel::FitPlotColumn(bool vBar) {
+    if (m_HeaderWidths.empty() || m_HeaderWidths.size() != m_GraphColumns.size()) return;
+    const std::size_t last = m_HeaderWidths.size() - 1;
+    const int col = static_cast<int>(last);
+    std::int64_t room = std::int64_t{m_nClientCx} - (vBar ? m_nCxVScroll : 0);
+    for (std::size_t i = 0; i < last; ++i) room -= m_HeaderWidths[i];
+    const std::int32_t wanted =
+        HeaderItemWidth(m_GraphColumns[last].GetWidth(), ColumnExtra(col), MinColumnWidth(col));
+    m_HeaderWidths[last] = static_cast<std::int32_t>(
+        std::max<std::int64_t>(std::min<std::int64_t>(wanted, room), MinColumnWidth(col)));
+}
+
 void CDataGraphModel::WindowCreated(std::int32_t cx, std::int32_t cy) {
     m_bWindowExists = true;
     m_nClientCx = cx;
@@ -149,9 +161,11 @@ void CDataGraphModel::Layout(bool viewChanged) {
     } else {
         m_nRowHeight = std::max(m_nTextHeight, 16) + 4;
     }
+    auto contentHeight = [&] { return std::int64_t{shown} * m_nRowHeight; };
+    if (graph && m_bGraphColumnsCurrent)
+        FitPlotColumn(HeaderHeight() + contentHeight() + m_nAxisHeight > m_nClientCy);
     std::int64_t contentWidth = 0;
     for (std::int32_t w : m_HeaderWidths) contentWidth += w;
-    auto contentHeight = [&] { return std::int64_t{shown} * m_nRowHeight; };
 
     m_HBar.visible = contentWidth > m_nClientCx;
     m_VBar.visible =

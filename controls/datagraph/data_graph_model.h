@@ -215,6 +215,9 @@ public:
 
 private:
     void RebuildHeader();
+    // The plot column narrower than its set width where the window has less
+    // room, so that the graph view needs no horizontal bar; never below its minimum.
+    void FitPlotColumn(bool vBar);
     void ReportFlags(const CGraphItem& item) const;
     void FollowTime(std::uint32_t t, bool allowBack);
     void NotifyCursor(int sample) const;

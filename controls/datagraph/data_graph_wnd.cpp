@@ -4,6 +4,8 @@
 #include <wx/menu.h>
 #include <wx/spinbutt.h>
 
+#include <utility>
+
 #include "controls/control_factory.h"
 #include "controls/datagraph/data_graph_bridge.h"
 #include "controls/datagraph/data_graph_factory.h"
@@ -25,6 +27,7 @@ public:
     int FocusedChild() const;
     bool ContainsFocus() const;
     std::int32_t EditWidthFor(const std::string& text) const;
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
 
 private:
     void RebuildHeader();
@@ -44,6 +47,11 @@ private:
     CTabComboBox* m_pBox = nullptr;
     std::array<CNumEdit*, DG_RANGE_EDITS> m_Edits{};
     std::array<wxSpinButton*, DG_RANGE_EDITS> m_Spins{};
+    // What was invalidated since the last paint. GTK 3 paints the bounding
+    // box of all invalidated rectangles, which for a live sample takes in
+    // the scale column between the values and the plots.
+    std::vector<wxRect> m_PendingParts;
+    bool m_bPendingAll = false;
 };
 
 // ---- control object ----------------------------------------------------------
@@ -260,10 +268,33 @@ bool CDataGraphView::ContainsFocus() const {
     return false;
 }
 
+void CDataGraphView::Refresh(bool eraseBackground, const wxRect* rect) {
+    constexpr std::size_t kMaxParts = 16;
+    if (rect == nullptr || m_PendingParts.size() >= kMaxParts)
+        m_bPendingAll = true;
+    else
+        m_PendingParts.push_back(*rect);
+    wxWindow::Refresh(eraseBackground, rect);
+}
+
 void CDataGraphView::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
+    std::vector<wxRect> parts;
+    parts.swap(m_PendingParts);
+    const bool all = std::exchange(m_bPendingAll, false);
     if (!m_pOwner) return;
     dc.SetFont(GetFont());
+    // Only parts this window asked for, and nothing the system exposed
+    // beyond them: each part is painted alone.
+    wxRect box;
+    for (const wxRect& r : parts) box.Union(r);
+    if (!all && parts.size() > 1 && box.Intersect(GetClientRect()) == GetUpdateRegion().GetBox()) {
+        for (const wxRect& r : parts) {
+            CWxGraphCanvas canvas(dc, {r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1});
+            Model().Paint(canvas);
+        }
+        return;
+    }
     CWxGraphCanvas canvas(dc);
     Model().Paint(canvas);
 }

@@ -21,8 +21,14 @@ CWxGraphCanvas::CWxGraphCanvas(wxDC& dc) : CDcCanvas(dc) {
     m_Clips.push_back({x, y, x + w, y + h});
 }
 
+CWxGraphCanvas::CWxGraphCanvas(wxDC& dc, const CTRL_RECT& area) : CDcCanvas(dc), m_bOwnArea(true) {
+    m_Clips.push_back(area);
+    ApplyClip();
+}
+
 CWxGraphCanvas::~CWxGraphCanvas() {
     Flush();
+    if (m_bOwnArea) m_Dc.DestroyClippingRegion();
 }
 
 void CWxGraphCanvas::FlushPath() {
@@ -162,7 +168,7 @@ void CWxGraphCanvas::FlushPatterns() {
 void CWxGraphCanvas::ApplyClip() {
     Flush();
     m_Dc.DestroyClippingRegion();
-    if (m_Clips.size() > 1) {
+    if (m_Clips.size() > 1 || m_bOwnArea) {
         const CTRL_RECT& r = m_Clips.back();
         m_Dc.SetClippingRegion(r.left, r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
     }

@@ -13,6 +13,8 @@
 class CWxGraphCanvas : public CDcCanvas, public IGraphCanvas {
 public:
     explicit CWxGraphCanvas(wxDC& dc);
+    // Draws only inside `area`, as if the context's clip were that rectangle.
+    CWxGraphCanvas(wxDC& dc, const CTRL_RECT& area);
     ~CWxGraphCanvas() override;
     CWxGraphCanvas(const CWxGraphCanvas&) = delete;
     CWxGraphCanvas& operator=(const CWxGraphCanvas&) = delete;
@@ -59,6 +61,7 @@ private:
     CTRL_COLOR m_PatternBg;
 
     std::vector<CTRL_RECT> m_Clips;
+    bool m_bOwnArea = false;
     wxPoint m_Pos;
     std::vector<wxPoint> m_Path;
 };

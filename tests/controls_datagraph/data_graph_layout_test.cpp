@@ -207,6 +207,37 @@ TEST(DataGraphHScroll, MovesTheHeaderWithTheColumnsAndStaysInRange) {
     EXPECT_EQ(f.Model.HScroll().pos, 0);
 }
 
+struct PlotFitCase {
+    std::int32_t cx;
+    std::int32_t plot;  // the plot column's width; 0: what is left beside the other columns
+    bool horizontal;
+};
+
+class DataGraphPlotFit : public ::testing::TestWithParam<PlotFitCase> {};
+
+// A wide scale column takes its room from the plot column, not from the
+// window: the graph view gets no horizontal bar while the plot keeps its minimum.
+TEST_P(DataGraphPlotFit, PlotColumnGivesWayToAWideScaleColumn) {
+    const PlotFitCase c = GetParam();
+    GraphFixture f(800, 600);
+    f.SetItems(0, Numeric(30));
+    ASSERT_EQ(f.Model.SetMode(DGM_GRAPH | DGM_LIVE | 4), 0u);
+    f.Model.OnHeaderEndTrack(1, 300);
+    f.Model.Resize(c.cx, 600);
+    ASSERT_TRUE(f.Model.VScroll().visible);
+    const std::vector<std::int32_t>& widths = f.Model.HeaderWidths();
+    ASSERT_EQ(widths.size(), 3u);
+    EXPECT_EQ(widths[1], 300);
+    const std::int32_t left = c.cx - 16 - widths[0] - widths[1];
+    EXPECT_EQ(widths[2], c.plot != 0 ? c.plot : left);
+    EXPECT_EQ(f.Model.HScroll().visible, c.horizontal);
+}
+
+// Fixture columns: item 150 + 28, scale dragged to 300, plot 400 + 12 (at least 200).
+INSTANTIATE_TEST_SUITE_P(Widths, DataGraphPlotFit,
+                         ::testing::Values(PlotFitCase{800, 0, false}, PlotFitCase{906, 412, false},
+                                           PlotFitCase{1200, 412, false}, PlotFitCase{600, 200, true}));
+
 TEST(DataGraphRangeSetUp, EditsSpinsAndTheTimeRangeBoxArePlaced) {
     GraphFixture f(800, 600);
     const char* const states[] = {"Off", "On"};

@@ -1,6 +1,7 @@
 // The graph view drawn on a real display context (run under Xvfb): what a
 // live sample repaints, drawn over the picture before it, gives the same
-// pixels as drawing the whole window again.
+// pixels as drawing the whole window again, whether the parts are drawn
+// under one clip of their box or each alone.
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -14,10 +15,19 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// The window's picture in a bitmap: all of it, or only `parts` drawn over what is there.
-void Paint(CDataGraphModel& model, wxBitmap& bitmap, const std::vector<CTRL_RECT>* parts) {
+// The window's picture in a bitmap: all of it, or only `parts` drawn over
+// what is there, under the box of their region or each part alone.
+void Paint(CDataGraphModel& model, wxBitmap& bitmap, const std::vector<CTRL_RECT>* parts,
+           bool alone = false) {
     wxMemoryDC dc(bitmap);
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    if (parts != nullptr && alone) {
+        for (const CTRL_RECT& p : *parts) {
+            CWxGraphCanvas canvas(dc, p);
+            model.Paint(canvas);
+        }
+        return;
+    }
     if (parts == nullptr) {
         CWxGraphCanvas canvas(dc);
         model.Paint(canvas);
@@ -66,6 +76,7 @@ TEST_P(LiveRepaint, PartsOfASampleDrawnOverThePictureBeforeEqualAWholeRepaint) {
     if (c.trigger) f.Model.SetItemTrigger(1, GRAPH_TRIGGER_DEF{1, 40, 0, 0});
     ASSERT_EQ(f.Model.SetMode(DGM_GRAPH | DGM_LIVE | static_cast<std::uint32_t>(c.panes)), 0u);
     wxBitmap incremental(kWidth, kHeight, 24);
+    wxBitmap partwise(kWidth, kHeight, 24);
     wxBitmap whole(kWidth, kHeight, 24);
     // Enough samples that the window scrolls, each value on another height.
     for (std::uint32_t n = 0; n < 80; ++n) {
@@ -79,13 +90,17 @@ TEST_P(LiveRepaint, PartsOfASampleDrawnOverThePictureBeforeEqualAWholeRepaint) {
         ASSERT_EQ(f.Model.Refresh(static_cast<int>(n)), 0u);
         if (n == 0) {
             Paint(f.Model, incremental, nullptr);
+            Paint(f.Model, partwise, nullptr);
             continue;
         }
         const std::vector<CTRL_RECT> parts = f.Model.LiveParts();
         Paint(f.Model, incremental, &parts);
+        Paint(f.Model, partwise, &parts, true);
         Paint(f.Model, whole, nullptr);
         std::string where;
         ASSERT_TRUE(SamePixels(incremental, whole, where)) << "sample " << n << " differs at " << where;
+        ASSERT_TRUE(SamePixels(partwise, whole, where))
+            << "sample " << n << " drawn part by part differs at " << where;
     }
 }
 

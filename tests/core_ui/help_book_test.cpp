@@ -33,6 +33,35 @@ TEST(HelpBookTest, EveryContextIdHasAPage) {
     EXPECT_TRUE(data.FindPageById(12345).empty());
 }
 
+// Each dialog's context opens the section about that dialog, not a
+// neighbour's: the ids the option pages and the trigger dialogs send.
+TEST(HelpBookTest, DialogContextsOpenTheirOwnSections) {
+    wxInitializer init;
+    ASSERT_TRUE(init.IsOk());
+    wxHtmlHelpData data;
+    ASSERT_TRUE(data.AddBook(wxString::FromUTF8(std::string(QUENTA_BIN_HELP) + "/Quenta_ENU.hhp")));
+    struct Case {
+        int id;
+        const char* section;
+    };
+    const Case cases[] = {
+        {10008, "options.html#interface"},   {10009, "options.html#font"},    {10013, "options.html#units"},
+        {10023, "options.html#language"},    {10015, "trigger.html#type"},    {10016, "trigger.html#dtc"},
+        {10017, "trigger.html#data"},        {10018, "trigger.html#samples"}, {10019, "trigger.html#setup"},
+        {10020, "trigger.html#switchsetup"}, {10021, "trigger.html#info"},    {10022, "trigger.html#dtcinfo"},
+    };
+    for (const Case& c : cases) {
+        const std::string page = data.FindPageById(c.id).utf8_string();
+        EXPECT_TRUE(page.ends_with(std::string("/") + c.section)) << c.id << " opens " << page;
+        const std::string file = page.substr(0, page.find('#'));
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string name = std::string(c.section).substr(std::string(c.section).find('#') + 1);
+        EXPECT_NE(text.str().find("name=\"" + name + "\""), std::string::npos) << c.id << " " << file;
+    }
+}
+
 // Every help context id of the screens (the vehicle descriptions' function
 // and menu records, and the program's own screens) opens a page that says
 // which keys the screen takes.
