@@ -237,7 +237,11 @@ bool CSessionBridge::SelectSystem(std::uint32_t linkId) {
     Database->LoadDataItems(linkId, DataItems);
     if (SystemId == SYSTEM_ID_OBD) KeepSupportedObdItems(DataItems, ObdSupportedPids);
     for (auto& item : DataItems) item.ApplyUnits(Units.data(), 4);
-    Database->LoadFreezeFrameItems(linkId, FreezeFrameItems);
+    if (SystemId == SYSTEM_ID_OBD)
+        for (const CCtrlDataListItem& item : DataItems)
+            FreezeFrameItems.push_back(FreezeFrameItemOfObdData(item));
+    else
+        Database->LoadFreezeFrameItems(linkId, FreezeFrameItems);
     for (auto& item : FreezeFrameItems) item.ApplyUnits(Units.data(), 4);
     Database->LoadControlItems(linkId, ControlItems);
     for (auto& item : ControlItems) item.ApplyUnits(Units.data(), 4);
