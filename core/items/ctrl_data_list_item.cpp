@@ -11,6 +11,8 @@ namespace {
 
 // Settings files hold one entry per database item; the tables have a few hundred.
 constexpr std::uint32_t kMaxStoredItems = 4096;
+// The low four flag bits of a freeze-frame item name its moment group.
+constexpr std::uint32_t kFreezeFrameGroupBits = 0xF;
 
 struct SignBias {
     std::uint64_t bias = 0;  // 2^(8L-1)
@@ -206,6 +208,19 @@ void CCtrlFreezeFrameItem::FillColumnTexts() {
         std::memcpy(m_ColumnTexts[i], m_szLastValue, sizeof(m_szLastValue));
     }
     std::memcpy(m_szLastUnit, m_szUnit, sizeof(m_szLastUnit));
+}
+
+CCtrlFreezeFrameItem FreezeFrameItemOfObdData(const CCtrlDataListItem& item) {
+    CCtrlFreezeFrameItem ff;
+    static_cast<CCtrlItem&>(ff) = static_cast<const CCtrlItem&>(item);
+    ff.m_nItemId = item.m_nItemId;
+    // The item group bits stay 0: the one frame column shows every item.
+    ff.m_nFlags = item.m_nFlags & ~kFreezeFrameGroupBits;
+    ff.m_nByteOffset = item.m_nByteOffset;
+    ff.m_nLength = item.m_nLength;
+    std::memcpy(ff.m_szName, item.m_szName, sizeof ff.m_szName);
+    ff.m_nObdPid = item.m_Request.params[0];
+    return ff;
 }
 
 void CCtrlFreezeFrameItem::SerializeSettings(std::uint32_t, platform::CArchiveWriter& ar) const {

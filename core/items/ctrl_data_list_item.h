@@ -116,7 +116,13 @@ public:
     char m_szName[64] = {};
     std::uint32_t m_nValueCount = 0;
     std::uint32_t m_Values[16] = {};
+    // Generic OBD-II: the PID whose freeze-frame answer holds the value (0: a maker's item).
+    std::uint8_t m_nObdPid = 0;
 };
+
+// Generic OBD-II keeps no freeze-frame records: a frame's values are the
+// current-data PIDs, shown with the data items' own conversions.
+CCtrlFreezeFrameItem FreezeFrameItemOfObdData(const CCtrlDataListItem& item);
 
 class CCtrlDtcRecord {
 public:

@@ -251,7 +251,11 @@ bool CSessionBridge::SelectSystem(std::uint32_t linkId) {
     m_pDatabase->LoadDataItems(linkId, m_DataItems);
     if (m_nSystemId == SYSTEM_ID_OBD) KeepSupportedObdItems(m_DataItems, m_ObdSupportedPids);
     for (auto& item : m_DataItems) item.ApplyUnits(m_Units.data(), 4);
-    m_pDatabase->LoadFreezeFrameItems(linkId, m_FreezeFrameItems);
+    if (m_nSystemId == SYSTEM_ID_OBD)
+        for (const CCtrlDataListItem& item : m_DataItems)
+            m_FreezeFrameItems.push_back(FreezeFrameItemOfObdData(item));
+    else
+        m_pDatabase->LoadFreezeFrameItems(linkId, m_FreezeFrameItems);
     for (auto& item : m_FreezeFrameItems) item.ApplyUnits(m_Units.data(), 4);
     m_pDatabase->LoadControlItems(linkId, m_ControlItems);
     for (auto& item : m_ControlItems) item.ApplyUnits(m_Units.data(), 4);

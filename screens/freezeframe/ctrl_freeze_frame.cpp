@@ -110,8 +110,8 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
     m_pTable->SetItems(0, static_cast<int>(m_Rows.size()), m_Rows.data());
 
     for (int f = 0; f < m_Logic.FrameCount(); ++f)
-        m_pBar->Frames()->Append(wxString::FromUTF8(LookupText(record->frames[f].label)));
-    m_pBar->Frames()->SetSelection(m_Logic.SelectedFrame());
+        m_pBar->Frames()->Append(wxString::FromUTF8(m_Logic.FrameLabel(f)));
+    if (m_Logic.FrameCount() > 0) m_pBar->Frames()->SetSelection(m_Logic.SelectedFrame());
 
     Bind(wxEVT_SIZE, &CCtrlFreezeFrame::OnSize, this);
     Bind(wxEVT_SET_FOCUS, &CCtrlFreezeFrame::OnSetFocus, this);
@@ -228,6 +228,15 @@ void CCtrlFreezeFrame::RefreshTable(int sample) {
     }
     if (line != m_LastReport) testhook::Report(line);
     m_LastReport = line;
+}
+
+void CCtrlFreezeFrame::SetFrameLabels(const std::vector<std::string>& labels, int selected) {
+    if (m_pBar == nullptr) return;
+    wxChoice* frames = m_pBar->Frames();
+    frames->Clear();
+    for (const std::string& label : labels) frames->Append(wxString::FromUTF8(label));
+    if (selected >= 0 && selected < static_cast<int>(labels.size())) frames->SetSelection(selected);
+    m_pBar->Layout();
 }
 
 void CCtrlFreezeFrame::SetDtcTexts(const std::string& code, const std::string& description) {

@@ -85,6 +85,7 @@ private:
     // IFreezeFrameView
     void RefreshTable(int sample) override;
     void SetDtcTexts(const std::string& code, const std::string& description) override;
+    void SetFrameLabels(const std::vector<std::string>& labels, int selected) override;
     void LayoutChildren();
     void OnSize(wxSizeEvent& event);
     void OnSetFocus(wxFocusEvent& event);

@@ -16,6 +16,8 @@ constexpr std::uint32_t kColumnUnit = 0x4;
 constexpr std::uint32_t kColumnState = 0x80;
 constexpr std::uint8_t kDtcPresentBits = 0x60;
 constexpr std::uint32_t kSignedItem = 0x80000;
+// The status that the DTC texts of a generic OBD-II stored code are asked with.
+constexpr std::uint8_t kObdStoredStatus = OBD_SID_STORED_DTC | 0x40;
 
 bool SameKey(const char* a, const char* b) {
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
@@ -75,7 +77,8 @@ bool CFreezeFrameLogic::Attach(const DB_FUNC_FREEZEFRAME* record, std::vector<CC
     // Without moments there is nothing to ask; a transaction of no messages
     // would be answered with nothing to read.
     if (m_nFrames == 0 || m_nMoments == 0) return false;
-    for (int f = 0; f < m_nFrames; ++f)
+    m_bObd = record->frames[0].request.code == REQ_OBD_FREEZE_FRAME;
+    for (int f = 0; f < m_nFrames && !m_bObd; ++f)
         for (int j = 0; j < m_nMoments; ++j)
             if (std::uint32_t{record->frames[f].request.params[0]} + record->moments[j].code > 0xFF)
                 return false;
@@ -103,6 +106,18 @@ bool CFreezeFrameLogic::Attach(const DB_FUNC_FREEZEFRAME* record, std::vector<CC
         if ((item.m_nFlags & kFfItemNeedsAvailable0) != 0 && (availableItems & 1) == 0) continue;
         m_Shown.push_back(static_cast<int>(i));
     }
+    if (m_bObd) {
+        // The frames are the ECUs that answer; they are known after the first read.
+        m_nFrames = 0;
+        m_ObdLabels.clear();
+        std::bitset<256> wanted;
+        for (const CCtrlFreezeFrameItem& item : *items)
+            if (item.m_nObdPid != 0) wanted.set(item.m_nObdPid);
+        m_ObdReader.SetWanted(wanted);
+        m_ObdReader.Restart();
+        BuildRequests();
+        return true;
+    }
     m_Requests.assign(static_cast<std::size_t>(m_nMoments), PASSTHRU_MSG{});
     m_Responses.assign(static_cast<std::size_t>(m_nMoments), PASSTHRU_MSG{});
     m_Transaction.MsgCount = static_cast<std::uint32_t>(m_nMoments);
@@ -119,6 +134,11 @@ std::uint8_t CFreezeFrameLogic::RequestLocalId(int moment) const {
 }
 
 void CFreezeFrameLogic::BuildRequests() {
+    if (m_bObd) {
+        BuildObdRequests();
+        m_bNoDtcShown = false;
+        return;
+    }
     for (int j = 0; j < m_nMoments; ++j) {
         DB_REQUEST block = m_pRecord->frames[m_nFrame].request;
         block.params[0] = RequestLocalId(j);
@@ -205,6 +225,10 @@ void CFreezeFrameLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status)
         ReportScreenFailure(m_Host, status);
         return;
     }
+    if (m_bObd) {
+        OnObdTransaction();
+        return;
+    }
     if (m_bFrameChanged) {
         m_bFrameChanged = false;
         BuildRequests();
@@ -233,6 +257,14 @@ void CFreezeFrameLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status)
 
 void CFreezeFrameLogic::OnFrameChosen(int index) {
     if (index < 0 || index >= m_nFrames || index == m_nFrame) return;
+    if (m_bObd) {
+        // Every ECU's frame came with the last read: the choice only shows another.
+        m_nFrame = index;
+        m_bNoDtcShown = false;
+        ShowObdFrame();
+        m_View.RefreshTable(1);
+        return;
+    }
     m_nFrame = index;
     m_bFrameChanged = true;
     // The old frame's values are not the new frame's.
@@ -254,7 +286,7 @@ void CFreezeFrameLogic::EndPrinting() {
 
 std::pair<std::string, std::string> CFreezeFrameLogic::PrintDtcLine() const {
     if (!m_bHasDtc || m_pRecord == nullptr) return {};
-    return {m_Host.LookupText(m_pRecord->frames[m_nFrame].label), m_CodeText + " " + m_Description};
+    return {FrameLabel(m_nFrame), m_CodeText + " " + m_Description};
 }
 
 CCtrlFreezeFrameItem* CFreezeFrameLogic::FindItem(std::uint32_t itemId) const {
@@ -296,7 +328,7 @@ int CFreezeFrameLogic::GetItemInfo(std::uint32_t itemId, std::uint32_t mask, ITE
     }
     CCtrlFreezeFrameItem* item = FindItem(itemId);
     if (item == nullptr || m_pRecord == nullptr) return 1;
-    if (!m_bHasDtc) {
+    if (!m_bHasDtc || (m_bObd && !ObdItemHasValue(*item))) {
         if (mask & ITEM_INFO_VALUE) info->value = 0;
         m_InfoText = kFfNoValue;
         m_InfoUnit.assign(item->m_szUnit, strnlen(item->m_szUnit, sizeof item->m_szUnit));
@@ -359,4 +391,118 @@ void CFreezeFrameLogic::LoadSettings(platform::CArchiveReader& ar, const std::fu
         w = v;
     }
     m_Widths = widths;
+}
+
+std::string CFreezeFrameLogic::FrameLabel(int index) const {
+    if (index < 0 || index >= m_nFrames || m_pRecord == nullptr) return {};
+    if (m_bObd) return m_ObdLabels[static_cast<std::size_t>(index)];
+    return m_Host.LookupText(m_pRecord->frames[index].label);
+}
+
+void CFreezeFrameLogic::BuildObdRequests() {
+    const std::vector<std::uint8_t>& pids = m_ObdReader.StepPids();
+    m_Requests.assign(pids.size(), PASSTHRU_MSG{});
+    m_Responses.assign(pids.size(), PASSTHRU_MSG{});
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        DB_REQUEST block{};
+        block.code = REQ_OBD_FREEZE_FRAME;
+        block.params[0] = pids[i];
+        m_Host.BuildRequest(&m_Requests[i], block);
+    }
+    if (!m_Requests.empty()) m_ObdBus = ObdBusOfProtocol(m_Requests[0].ProtocolID);
+    m_ObdMore.clear();
+    m_Transaction.MsgCount = static_cast<std::uint32_t>(pids.size());
+    m_Transaction.Requests = m_Requests.data();
+    m_Transaction.Responses = m_Responses.data();
+    m_Transaction.MoreAnswers = &m_ObdMore;
+}
+
+void CFreezeFrameLogic::OnObdTransaction() {
+    std::vector<OBD_ANSWER> answers;
+    OBD_ANSWER answer;
+    for (std::uint32_t i = 0; i < m_Transaction.MsgCount; ++i)
+        if (ParseObdAnswer(m_Responses[i], m_ObdBus, &answer)) answers.push_back(answer);
+    for (const PASSTHRU_MSG& more : m_ObdMore)
+        if (ParseObdAnswer(more, m_ObdBus, &answer)) answers.push_back(answer);
+    if (!m_ObdReader.Take(answers)) {
+        BuildObdRequests();
+        Post();
+        return;
+    }
+    const std::vector<OBD_FREEZE_FRAME>& frames = m_ObdReader.Frames();
+    std::vector<std::string> labels;
+    const std::string frameText = m_Host.LookupText(m_pRecord->frames[0].label);
+    for (const OBD_FREEZE_FRAME& f : frames)
+        labels.push_back(frameText + " (" + ObdEcuLabel(m_ObdBus, f.nEcu) + ")");
+    if (labels != m_ObdLabels) {
+        const bool first = m_ObdLabels.empty();
+        m_ObdLabels = labels;
+        m_nFrames = static_cast<int>(labels.size());
+        if (m_nFrame >= m_nFrames) m_nFrame = 0;
+        // The first read opens on the first ECU that stored a frame.
+        for (int f = 0; first && f < m_nFrames; ++f)
+            if (frames[static_cast<std::size_t>(f)].wDtc != 0) {
+                m_nFrame = f;
+                break;
+            }
+        m_View.SetFrameLabels(m_ObdLabels, m_nFrame);
+    }
+    ShowObdFrame();
+    m_View.RefreshTable(1);
+    m_nSampleValue = 1;
+    m_ObdReader.Restart();
+    BuildObdRequests();
+    if (!m_bHasDtc && !m_bNoDtcShown) {
+        m_bNoDtcShown = true;
+        m_Host.ShowError(ERR_APP_NO_FREEZE_FRAME);
+        if (m_Host.IsLeaving()) return;
+        if (m_Host.GetLastError() != 0) {
+            m_Host.ShowError(m_Host.GetLastError());
+            if (!m_Host.IsLeaving()) m_Host.ChangeForm(0);
+            return;
+        }
+    }
+    Post();
+}
+
+void CFreezeFrameLogic::ShowObdFrame() {
+    m_bHasDtc = false;
+    m_wDtcCode = 0;
+    m_CodeText.clear();
+    m_Description.clear();
+    const std::vector<OBD_FREEZE_FRAME>& frames = m_ObdReader.Frames();
+    if (m_nFrame < 0 || static_cast<std::size_t>(m_nFrame) >= frames.size()) {
+        m_View.SetDtcTexts({}, m_Host.LookupText("IDL_OBD_FF_NONE"));
+        return;
+    }
+    const OBD_FREEZE_FRAME& frame = frames[static_cast<std::size_t>(m_nFrame)];
+    const DTC_TEXT text = frame.wDtc != 0 ? m_Host.GetDtcText(frame.wDtc, kObdStoredStatus) : DTC_TEXT{};
+    if (text.Code.empty()) {
+        m_View.SetDtcTexts({}, m_Host.LookupText("IDL_OBD_FF_NONE"));
+        return;
+    }
+    m_wDtcCode = frame.wDtc;
+    m_nDtcStatus = kObdStoredStatus;
+    // Codes of several ECUs are told apart by the ECU's address, as in the DTC list.
+    m_CodeText = text.Code + " (" + ObdEcuLabel(m_ObdBus, frame.nEcu) + ")";
+    m_Description = text.Description;
+    m_bHasDtc = true;
+    for (CCtrlFreezeFrameItem& item : *m_pItems) {
+        if (!ObdItemHasValue(item)) continue;
+        const std::vector<std::uint8_t>& data = frame.Data.at(item.m_nObdPid);
+        std::uint32_t raw = platform::ReadBigEndian(data.data() + item.m_nByteOffset, item.m_nLength);
+        if ((item.m_nFlags & kSignedItem) != 0) raw ^= 1u << (8 * item.m_nLength - 1);
+        item.m_Values[0] = raw;
+    }
+    m_View.SetDtcTexts(m_CodeText, m_Description);
+}
+
+bool CFreezeFrameLogic::ObdItemHasValue(const CCtrlFreezeFrameItem& item) const {
+    const std::vector<OBD_FREEZE_FRAME>& frames = m_ObdReader.Frames();
+    if (item.m_nObdPid == 0 || m_nFrame < 0 || static_cast<std::size_t>(m_nFrame) >= frames.size())
+        return false;
+    const auto& data = frames[static_cast<std::size_t>(m_nFrame)].Data;
+    const auto it = data.find(item.m_nObdPid);
+    if (it == data.end() || item.m_nLength < 1 || item.m_nLength > 4) return false;
+    return std::uint64_t{item.m_nByteOffset} + item.m_nLength <= it->second.size();
 }

@@ -18,6 +18,7 @@
 #include "controls/data_graph_sink.h"
 #include "core/items/ctrl_data_list_item.h"
 #include "screens/dtc/dtc_screen_host.h"
+#include "screens/freezeframe/obd_freeze_frame.h"
 
 namespace platform {
 class CArchiveReader;
@@ -59,6 +60,11 @@ public:
     virtual void RefreshTable(int sample) = 0;
     // The DTC texts beside the frame choice; both empty when the frame has none.
     virtual void SetDtcTexts(const std::string& code, const std::string& description) = 0;
+    // The frame choice, where the frames are known only from the ECUs' answers (generic OBD-II).
+    virtual void SetFrameLabels(const std::vector<std::string>& labels, int selected) {
+        (void)labels;
+        (void)selected;
+    }
 };
 
 class CFreezeFrameLogic {
@@ -66,13 +72,18 @@ public:
     CFreezeFrameLogic(IDiagScreenHost& host, IFreezeFrameView& view);
 
     // Creation. False refuses the screen: no record, no frame, no moment, or a
-    // moment whose local identifier would pass 0xFF.
+    // moment whose local identifier would pass 0xFF. A record whose frame asks
+    // service 0x02 reads generic OBD-II frame 0 of every ECU that answers: one
+    // frame choice per ECU, one value column, items by their PIDs.
     bool Attach(const DB_FUNC_FREEZEFRAME* record, std::vector<CCtrlFreezeFrameItem>* items,
                 std::uint32_t availableItems);
 
     int FrameCount() const { return m_nFrames; }
     int MomentCount() const { return m_nMoments; }
     int SelectedFrame() const { return m_nFrame; }
+    bool IsObd() const { return m_bObd; }
+    // The text of frame `index` in the frame choice.
+    std::string FrameLabel(int index) const;
     const std::vector<FF_TABLE_COLUMN>& TableColumns() const { return m_Columns; }
     // The value column (0 = first) of each moment entry.
     int MomentColumn(int moment) const { return m_MomentColumns[static_cast<std::size_t>(moment)]; }
@@ -115,6 +126,10 @@ private:
     void ReadDtc();
     void Decode(const PASSTHRU_MSG& answer);
     CCtrlFreezeFrameItem* FindItem(std::uint32_t itemId) const;
+    void BuildObdRequests();
+    void OnObdTransaction();
+    void ShowObdFrame();
+    bool ObdItemHasValue(const CCtrlFreezeFrameItem& item) const;
     bool GroupShownInColumn(std::uint32_t group, int column) const;
 
     IDiagScreenHost& m_Host;
@@ -144,6 +159,11 @@ private:
     std::string m_InfoText;
     std::string m_InfoUnit;
     std::array<std::string, 32> m_InfoColumns;
+    bool m_bObd = false;
+    ObdBus m_ObdBus = ObdBus::kIso14230;
+    CObdFreezeFrameReader m_ObdReader;
+    std::vector<PASSTHRU_MSG> m_ObdMore;
+    std::vector<std::string> m_ObdLabels;
 };
 
 #endif

@@ -1,8 +1,10 @@
 #include "tests/screens_dtc/dtc_test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/comm/request_builder.h"
+#include "tests/support/kline.h"
 
 FakeScreenHost::FakeScreenHost() {
     Texts = {{"IDL_RES_DTCCATEGORY_CURRENT", "Current"}, {"IDL_RES_DTCCATEGORY_PAST", "Past"},
@@ -53,6 +55,17 @@ bool FakeScreenHost::ChangeForm(std::uint32_t formId) {
     std::snprintf(text, sizeof text, "change %X", formId);
     Log.push_back(text);
     return ChangeResult;
+}
+
+PASSTHRU_MSG ObdKLineAnswer(std::uint8_t ecu, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(0x80 | data.size()), 0xF1, ecu};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    bytes = testkline::WithSum(bytes);
+    PASSTHRU_MSG msg{};
+    msg.ProtocolID = ISO14230;
+    std::copy(bytes.begin(), bytes.end(), msg.Data);
+    msg.DataSize = static_cast<unsigned long>(bytes.size());
+    return msg;
 }
 
 DTC_TEXT FakeScreenHost::GetDtcText(std::uint16_t code, std::uint8_t status) const {

@@ -86,6 +86,9 @@ public:
 // thread drops it) - as a joined multi-frame answer arrives.
 PASSTHRU_MSG Answer(const std::vector<std::uint8_t>& data, int announced = -1);
 
+// A generic OBD-II answer on ISO 14230-4 from the ECU at `ecu` to the tester, with its checksum.
+PASSTHRU_MSG ObdKLineAnswer(std::uint8_t ecu, const std::vector<std::uint8_t>& data);
+
 // The data bytes (header and checksum removed) of a built request.
 std::vector<std::uint8_t> RequestData(const PASSTHRU_MSG& request);
 

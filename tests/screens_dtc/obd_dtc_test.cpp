@@ -6,21 +6,13 @@
 #include "core/comm/result_code.h"
 #include "screens/dtc/dtc_logic.h"
 #include "tests/screens_dtc/dtc_test_support.h"
-#include "tests/support/kline.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 PASSTHRU_MSG FromEcu(std::uint8_t ecu, const Bytes& data) {
-    Bytes bytes = {static_cast<std::uint8_t>(0x80 | data.size()), 0xF1, ecu};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    bytes = testkline::WithSum(bytes);
-    PASSTHRU_MSG msg{};
-    msg.ProtocolID = ISO14230;
-    std::copy(bytes.begin(), bytes.end(), msg.Data);
-    msg.DataSize = bytes.size();
-    return msg;
+    return ObdKLineAnswer(ecu, data);
 }
 
 class ObdDtcScreen : public ::testing::Test {
