@@ -8,8 +8,10 @@
 #include <wx/stdpaths.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "controls/win_names.h"
@@ -17,6 +19,7 @@
 #include "core/db/packed_db.h"
 #include "core/items/ctrl_item.h"
 #include "core/session/app_startup.h"
+#include "core/session/form_id.h"
 #include "core/session/settings_keys.h"
 #include "core/text/dictionary.h"
 #include "core/text/language_table.h"
@@ -196,6 +199,9 @@ bool CQuentaApp::InitInstance() {
     SetAppDisplayName(wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")));
 
     RegisterHookForms();
+    // Two families claiming the same ids is a fault of the build: the first claim stays, and this says which.
+    for (const std::string& refusal : FormRegistry().Refusals())
+        std::fprintf(stderr, "quenta: screen ids not registered: %s\n", refusal.c_str());
     auto* frame = new CMainFrame();
     if (!frame->CreateFrame()) {
         testhook::Report(testevent::kFrameNotCreated);
