@@ -160,19 +160,6 @@ using Handler = int (*)(const Script& script, const std::string& arg);
 
 // Keys.
 
-int KeyF(const Script& script, const std::string& arg) {
-    if (!arg.starts_with("F")) return kDefaultDelay;
-    const int n = std::atoi(arg.c_str() + 1);
-    if (n >= 1 && n <= 12) {
-        script.frame->Raise();
-        script.frame->SetFocus();
-        wxUIActionSimulator sim;
-        sim.Char(WXK_F1 + n - 1);
-        Report(testevent::PressedF(n));
-    }
-    return kDefaultDelay;
-}
-
 // A function key to whatever has the focus now, as a technician presses it.
 int FocusedKeyF(const Script&, const std::string& arg) {
     if (!arg.starts_with("F")) return kDefaultDelay;
@@ -183,6 +170,13 @@ int FocusedKeyF(const Script&, const std::string& arg) {
         Report(testevent::PressedF(n));
     }
     return kDefaultDelay;
+}
+
+// The same to the frame, raised and focused first.
+int KeyF(const Script& script, const std::string& arg) {
+    script.frame->Raise();
+    script.frame->SetFocus();
+    return FocusedKeyF(script, arg);
 }
 
 int CtrlKey(const Script&, const std::string& arg) {
@@ -299,6 +293,15 @@ int Click(const Script& script, const std::string& arg) {
 
 // Waiting.
 
+// One poll of a waiting action: again shortly while not done and the 30 s
+// last, else on to the next action, the time-out reported.
+int Poll(int& polls, bool done, const std::string& what) {
+    if (!done && ++polls < kMaxPolls) return kRetry;
+    polls = 0;
+    if (!done) Report(testevent::AwaitTimedOut(what));
+    return kDefaultDelay;
+}
+
 int Wait(const Script&, const std::string& arg) {
     return std::max(0, std::atoi(arg.c_str()));
 }
@@ -315,20 +318,14 @@ int AwaitReport(const std::string& text, bool fresh) {
         }
     }
     static int polls = 0;
-    if (!seen && ++polls < kMaxPolls) return kRetry;
-    polls = 0;
-    if (!seen) Report(testevent::AwaitTimedOut(text));
-    return kDefaultDelay;
+    return Poll(polls, seen, text);
 }
 
 // Waits (up to 30 s) until a modal dialog is open and shown.
 int AwaitDialog(const Script&, const std::string&) {
     const wxDialog* d = TopModalDialog();
-    static int dialogPolls = 0;
-    if ((d == nullptr || !d->IsShownOnScreen()) && ++dialogPolls < kMaxPolls) return kRetry;
-    dialogPolls = 0;
-    if (d == nullptr || !d->IsShownOnScreen()) Report(testevent::AwaitTimedOut("dialog"));
-    return kDefaultDelay;
+    static int polls = 0;
+    return Poll(polls, d != nullptr && d->IsShownOnScreen(), "dialog");
 }
 
 // Settled: twice in a row, a round trip to the X server (so that what the
@@ -366,12 +363,8 @@ int Settle(const Script&, const std::string&) {
 
 // Waits (up to 30 s) until the desktop's print dialog is open and ready to print.
 int AwaitPrintDialog(const Script&, const std::string&) {
-    static int dialogPolls = 0;
-    const bool ready = NativePrintDialogReady();
-    if (!ready && ++dialogPolls < kMaxPolls) return kRetry;
-    dialogPolls = 0;
-    if (!ready) Report(testevent::AwaitTimedOut("print dialog"));
-    return kDefaultDelay;
+    static int polls = 0;
+    return Poll(polls, NativePrintDialogReady(), "print dialog");
 }
 
 int Await(const Script&, const std::string& arg) {
