@@ -4,20 +4,23 @@
 
 #include "core/comm/pass_thru_requests.h"
 
-void CRequestWaiters::Push(CFormBase* form, std::uint32_t message, const void* request) {
-    entries_.push_back({form, WM_PT_DONE + (message - WM_PT_OPEN), request});
+void CRequestWaiters::Push(CFormBase* form, const CThreadRequest& request) {
+    entries_.push_back({form, request});
 }
 
 void CRequestWaiters::DropNewest() {
     if (!entries_.empty()) entries_.pop_back();
 }
 
-bool CRequestWaiters::Take(std::uint32_t reply, const void* request, CFormBase*& form) {
+bool CRequestWaiters::Take(std::uint32_t reply, const void* request, CFormBase*& form,
+                           CThreadRequest& taken) {
     form = nullptr;
-    const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                 [&](const Entry& e) { return e.Reply == reply && e.Request == request; });
+    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+        return e.Request.Reply() == reply && e.Request.Address() == request;
+    });
     if (it == entries_.end()) return false;
     form = it->Form;
+    taken = it->Request;
     entries_.erase(it);
     return true;
 }

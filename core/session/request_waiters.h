@@ -9,17 +9,19 @@
 #include <cstdint>
 #include <deque>
 
+#include "core/session/thread_request.h"
+
 class CFormBase;
 
 class CRequestWaiters {
 public:
-    void Push(CFormBase* form, std::uint32_t message, const void* request);
+    void Push(CFormBase* form, const CThreadRequest& request);
     // Takes back the newest entry, for a request the thread refused.
     void DropNewest();
-    // Removes the oldest entry that `reply` answers for `request`. False when
-    // there is none (the reply is dropped); `form` is nullptr when its screen
+    // Removes the oldest entry that `reply` answers for `request` and gives its screen and typed
+    // request. False when there is none (the reply is dropped); `form` is nullptr when its screen
     // was destroyed meanwhile.
-    bool Take(std::uint32_t reply, const void* request, CFormBase*& form);
+    bool Take(std::uint32_t reply, const void* request, CFormBase*& form, CThreadRequest& taken);
     bool IsWaiting(const CFormBase* form) const;
     void Forget(const CFormBase* form);
     std::size_t Size() const { return entries_.size(); }
@@ -27,8 +29,7 @@ public:
 private:
     struct Entry {
         CFormBase* Form;
-        std::uint32_t Reply;
-        const void* Request;
+        CThreadRequest Request;
     };
     std::deque<Entry> entries_;
 };

@@ -70,36 +70,36 @@ void CSessionBridge::ClearItems() {
     m_ControlItems.clear();
 }
 
-void CSessionBridge::Post(std::uint32_t message, void* request, CFormBase* form) {
-    m_Waiters.Push(form, message, request);
+void CSessionBridge::Post(const CThreadRequest& request, CFormBase* form) {
+    m_Waiters.Push(form, request);
     // Refused: no reply will come, so the screen does not wait for one.
-    if (!m_fnPostToThread || !m_fnPostToThread(message, request)) m_Waiters.DropNewest();
+    if (!m_fnPostToThread || !m_fnPostToThread(request.Message(), request.Address())) m_Waiters.DropNewest();
 }
 
 void CSessionBridge::PostConnect(PT_CONNECT* request, CFormBase* form) {
     m_nProtocolId = 0;
-    Post(WM_PT_CONNECT, request, form);
+    Post(CThreadRequest::Connect(request), form);
 }
 void CSessionBridge::PostDisconnect(CFormBase* form) {
-    Post(WM_PT_DISCONNECT, nullptr, form);
+    Post(CThreadRequest::Disconnect(), form);
 }
 void CSessionBridge::PostTransaction(PT_TRANSACTION* request, CFormBase* form) {
-    Post(WM_PT_TRANSACT, request, form);
+    Post(CThreadRequest::Transaction(request), form);
 }
 void CSessionBridge::PostFastInit(PT_FASTINIT* request, CFormBase* form) {
     m_nTesterAddress = 0;
     m_nEcuAddress = 0;
     m_nHeaderFlags = 0;
-    Post(WM_PT_FASTINIT, request, form);
+    Post(CThreadRequest::FastInit(request), form);
 }
 void CSessionBridge::PostFiveBaudInit(PT_FIVEBAUD* request, CFormBase* form) {
     m_nTesterAddress = 0;
     m_nEcuAddress = 0;
     m_nHeaderFlags = 0;
-    Post(WM_PT_FIVEBAUDINIT, request, form);
+    Post(CThreadRequest::FiveBaudInit(request), form);
 }
 void CSessionBridge::PostSetConfig(SCONFIG_LIST* request, CFormBase* form) {
-    Post(WM_PT_SETCONFIG, request, form);
+    Post(CThreadRequest::SetConfig(request), form);
 }
 
 void CSessionBridge::SetUnits(const std::array<UNIT_SETTING, 4>& units, std::uint32_t siUnit) {
@@ -127,11 +127,17 @@ void CSessionBridge::SetSessionActive(bool active) {
 }
 
 bool CSessionBridge::Dispatch(std::uint32_t reply, void* request, std::uint32_t result) {
+    CFormBase* form = nullptr;
+    CThreadRequest posted;
+    const bool waited = m_Waiters.Take(reply, request, form, posted);
+    // The session's state follows these replies even without a waiter: the record is then the
+    // one the reply's number names.
+    const CThreadRequest answered = waited ? posted : CThreadRequest::OfReply(reply, request);
     // CAN ECUs keep no session that could time out.
     const bool needsKeepAlive = !(m_nSystemId == SYSTEM_ID_OBD && m_nProtocolId == ISO15765);
-    if (reply == WM_PT_TRANSACT_DONE && result == 0 && request && m_bSessionActive && !m_bKeepAliveStarted &&
-        m_fnKeepAlive && needsKeepAlive &&
-        !HoldsStopCommunication(*static_cast<const PT_TRANSACTION*>(request))) {
+    const PT_TRANSACTION* transaction = answered.Get<PT_TRANSACTION>();
+    if (reply == WM_PT_TRANSACT_DONE && result == 0 && transaction && m_bSessionActive &&
+        !m_bKeepAliveStarted && m_fnKeepAlive && needsKeepAlive && !HoldsStopCommunication(*transaction)) {
         PASSTHRU_MSG testerPresent;
         std::memset(&testerPresent, 0, sizeof testerPresent);
         // Generic OBD-II knows no testerPresent: any request keeps the ECUs awake.
@@ -143,53 +149,18 @@ bool CSessionBridge::Dispatch(std::uint32_t reply, void* request, std::uint32_t 
         m_fnKeepAlive(&testerPresent);
         m_bKeepAliveStarted = true;
     }
-    // The connection state follows these replies even without a waiter.
-    if (reply == WM_PT_CONNECT_DONE && result == 0 && request) {
+    const PT_CONNECT* connect = answered.Get<PT_CONNECT>();
+    if (reply == WM_PT_CONNECT_DONE && result == 0 && connect) {
         m_bConnected = true;
-        m_nProtocolId = static_cast<PT_CONNECT*>(request)->ProtocolID;
+        m_nProtocolId = connect->ProtocolID;
     }
     if (reply == WM_PT_DISCONNECT_DONE) {
         m_bConnected = false;
         m_nProtocolId = 0;
     }
-    CFormBase* form = nullptr;
-    if (!m_Waiters.Take(reply, request, form)) return false;
+    if (!waited) return false;
     if ((reply == WM_PT_READMSGS_DONE || reply == WM_PT_TRANSACT_DONE) && m_fnLamp) m_fnLamp(true);
-    if (!form) return true;
-    switch (reply) {
-        case WM_PT_CONNECT_DONE:
-            form->OnConnectDone(static_cast<PT_CONNECT*>(request), result);
-            break;
-        case WM_PT_DISCONNECT_DONE:
-            form->OnDisconnectDone(result);
-            break;
-        case WM_PT_WRITEMSGS_DONE:
-            form->OnWriteMsgsDone(static_cast<PT_MSGS*>(request), result);
-            break;
-        case WM_PT_READMSGS_DONE:
-            form->OnReadMsgsDone(static_cast<PT_MSGS*>(request), result);
-            break;
-        case WM_PT_TRANSACT_DONE:
-            form->OnTransactionDone(static_cast<PT_TRANSACTION*>(request), result);
-            break;
-        case WM_PT_FASTINIT_DONE:
-            form->OnFastInitDone(static_cast<PT_FASTINIT*>(request), result);
-            break;
-        case WM_PT_FIVEBAUDINIT_DONE:
-            form->OnFiveBaudInitDone(static_cast<PT_FIVEBAUD*>(request), result);
-            break;
-        case WM_PT_SETCONFIG_DONE:
-            form->OnSetConfigDone(static_cast<SCONFIG_LIST*>(request), result);
-            break;
-        case WM_PT_READVERSION_DONE:
-            form->OnReadVersionDone(static_cast<PT_VERSION*>(request), result);
-            break;
-        case WM_PT_NOP_DONE:
-            form->OnNopDone(request, result);
-            break;
-        default:
-            break;
-    }
+    if (form) posted.Deliver(*form, result);
     return true;
 }
 

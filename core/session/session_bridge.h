@@ -24,6 +24,7 @@
 #include "core/session/menu_source.h"
 #include "core/session/open_ecu.h"
 #include "core/session/request_waiters.h"
+#include "core/session/thread_request.h"
 #include "dbmodule/db_records.h"
 
 class CFormBase;
@@ -187,7 +188,7 @@ public:
     void AddObdCvn(const std::string& text) { m_ObdCvns.push_back(text); }
 
 private:
-    void Post(std::uint32_t message, void* request, CFormBase* form);
+    void Post(const CThreadRequest& request, CFormBase* form);
     std::uint32_t LinkId() const { return m_pEcuLink ? m_pEcuLink->id : 0; }
     void ClearItems();
 

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ public:
     void OnDisconnectDone(std::uint32_t code) override { Log.push_back({"disconnect", nullptr, code}); }
     void OnTransactionDone(PT_TRANSACTION* r, std::uint32_t code) override {
         Log.push_back({"transaction", r, code});
+    }
+    void OnFastInitDone(PT_FASTINIT* r, std::uint32_t code) override {
+        Log.push_back({"fast init", r, code});
+    }
+    void OnFiveBaudInitDone(PT_FIVEBAUD* r, std::uint32_t code) override {
+        Log.push_back({"five-baud init", r, code});
+    }
+    void OnSetConfigDone(SCONFIG_LIST* r, std::uint32_t code) override {
+        Log.push_back({"set config", r, code});
     }
     struct Call {
         std::string What;
@@ -80,6 +90,45 @@ TEST_F(BridgeTest, InterleavedPostsOfTwoScreensAreAnsweredInPostingOrder) {
     EXPECT_EQ(b.Log[0].Request, &tb1);
     EXPECT_EQ(b.Log[1].Request, &tb2);
     EXPECT_FALSE(bridge.IsWaiting(&a));
+    EXPECT_EQ(bridge.WaiterCount(), 0u);
+}
+
+// Each kind of request goes to the thread with its own message and its record, and its reply
+// reaches the handler of that kind with the record it was posted with.
+TEST_F(BridgeTest, EachRequestReachesTheThreadAndItsHandlerWithItsOwnRecord) {
+    RecordingForm a("a");
+    PT_CONNECT connect{};
+    PT_TRANSACTION transaction;
+    PT_FASTINIT fastInit{};
+    PT_FIVEBAUD fiveBaud;
+    SCONFIG_LIST config{};
+    struct Case {
+        const char* What;
+        std::function<void()> Post;
+        std::uint32_t Message;
+        void* Record;
+    } cases[] = {
+        {"connect", [&] { bridge.PostConnect(&connect, &a); }, WM_PT_CONNECT, &connect},
+        {"disconnect", [&] { bridge.PostDisconnect(&a); }, WM_PT_DISCONNECT, nullptr},
+        {"transaction", [&] { bridge.PostTransaction(&transaction, &a); }, WM_PT_TRANSACT, &transaction},
+        {"fast init", [&] { bridge.PostFastInit(&fastInit, &a); }, WM_PT_FASTINIT, &fastInit},
+        {"five-baud init", [&] { bridge.PostFiveBaudInit(&fiveBaud, &a); }, WM_PT_FIVEBAUDINIT, &fiveBaud},
+        {"set config", [&] { bridge.PostSetConfig(&config, &a); }, WM_PT_SETCONFIG, &config},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        posts.clear();
+        a.Log.clear();
+        c.Post();
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].Message, c.Message);
+        EXPECT_EQ(posts[0].Request, c.Record);
+        EXPECT_TRUE(bridge.Dispatch(WM_PT_DONE + (c.Message - WM_PT_OPEN), posts[0].Request, 5));
+        ASSERT_EQ(a.Log.size(), 1u);
+        EXPECT_EQ(a.Log[0].What, c.What);
+        EXPECT_EQ(a.Log[0].Request, c.Record);
+        EXPECT_EQ(a.Log[0].Code, 5u);
+    }
     EXPECT_EQ(bridge.WaiterCount(), 0u);
 }
 
