@@ -112,6 +112,8 @@ public:
     std::uint32_t DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages);
     // The table's printed column widths: each holds its title and widest text in the canvas's font.
     std::vector<std::int32_t> PrintedColumnWidths(IGraphCanvas& dc) const;
+    // The printout's width: the table's printed columns, or the graph view's columns.
+    std::int32_t PrintedWidth(IGraphCanvas& dc) const;
     // The first shown row of each printed page, as Measure and DrawToDC lay them out.
     std::vector<int> PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) const;
 

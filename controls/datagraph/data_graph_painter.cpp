@@ -629,6 +629,12 @@ std::vector<std::int32_t> CDataGraphModel::PrintedColumnWidths(IGraphCanvas& dc)
     return widths;
 }
 
+std::int32_t CDataGraphModel::PrintedWidth(IGraphCanvas& dc) const {
+    std::int64_t width = 0;
+    for (std::int32_t w : IsGraphView() ? m_HeaderWidths : PrintedColumnWidths(dc)) width += w;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(width, 1 << 24));
+}
+
 std::vector<int> CDataGraphModel::PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) const {
     std::vector<int> starts;
     for (const auto& [first, end] : PlanPages(*this, dc, pages).pages) starts.push_back(first);

@@ -61,6 +61,7 @@ public:
     std::uint32_t DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) override {
         return m_Model.DrawToDC(dc, state, pages);
     }
+    std::int32_t PrintedWidth(IGraphCanvas& dc) override { return m_Model.PrintedWidth(dc); }
     std::vector<int> PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) override {
         return m_Model.PageStarts(dc, pages);
     }

@@ -36,10 +36,12 @@ public:
 };
 
 // A printing control that tells where its pages break: the first row of each
-// page for these page rectangles, as its Measure and DrawToDC lay them out.
+// page for these page rectangles, as its Measure and DrawToDC lay them out;
+// and how wide its printed table is in the context's font.
 class IPrintPageStarts {
 public:
     virtual std::vector<int> PageStarts(IGraphCanvas& dc, const CTRL_RECT* pages) = 0;
+    virtual std::int32_t PrintedWidth(IGraphCanvas& dc) = 0;
 
 protected:
     ~IPrintPageStarts() = default;

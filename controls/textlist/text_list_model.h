@@ -109,6 +109,8 @@ public:
     std::int64_t PageHeight() const;
     // The first row of each printed page for these page rectangles; at least one page.
     std::vector<int> PageStarts(const CTRL_RECT* pages) const;
+    // The columns' width, printed as on the screen.
+    std::int64_t ContentWidth() const;
 
 private:
     void BuildHeaderWidths();
@@ -125,7 +127,6 @@ private:
     void DrawRows(IGraphCanvas& canvas, int first, int last, std::int32_t left, std::int32_t top,
                   std::int32_t width, bool printing) const;
     void DrawPrintHeader(IGraphCanvas& canvas, std::int32_t left, std::int32_t top) const;
-    std::int64_t ContentWidth() const;
 
     static ITextListHost NullHost;
     ITextListHost* m_pHost = &NullHost;

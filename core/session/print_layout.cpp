@@ -62,6 +62,16 @@ void ComputePageBodies(PrintLayout& l, int lineHeight, int firstHeaderLines, int
     l.OtherPageBody = {0, (otherHeaderLines + 1) * lineHeight, l.PageWidth, l.PageHeight - otherFooterHeight};
 }
 
+void FitContentWidth(PrintLayout& l, int contentWidth) {
+    if (l.PageWidth <= 0 || contentWidth <= l.PageWidth) return;
+    const int pageWidth = l.PageWidth;
+    auto grow = [&](int v) { return ScaleRounded(v, contentWidth, pageWidth); };
+    for (PrintRect* r : {&l.FirstPageBody, &l.OtherPageBody})
+        *r = {grow(r->left), grow(r->top), grow(r->right), grow(r->bottom)};
+    l.PageWidth = contentWidth;
+    l.PageHeight = grow(l.PageHeight);
+}
+
 int HeaderValueColumn(const std::vector<int>& labelWidths, const std::vector<bool>& hasValue, int charWidth) {
     int widest = -1;
     for (std::size_t i = 0; i < labelWidths.size() && i < hasValue.size(); ++i) {

@@ -70,6 +70,12 @@ PrintMapping MappingOf(const PrintLayout& layout);
 void ComputePageBodies(PrintLayout& layout, int lineHeight, int firstHeaderLines, int firstFooterHeight,
                        int otherHeaderLines, int otherFooterHeight);
 
+// A printout `contentWidth` logical units wide on a narrower page is drawn
+// smaller as a whole: page and bodies grow by the width's ratio (so more rows
+// fit on a page), the mapping onto the device shrinks by it. A printout that
+// fits is left as it is.
+void FitContentWidth(PrintLayout& layout, int contentWidth);
+
 // Left edge of the value column of a printout header: one character right of
 // the widest label among lines that have a value (0 when none has).
 int HeaderValueColumn(const std::vector<int>& labelWidths, const std::vector<bool>& hasValue, int charWidth);

@@ -23,6 +23,25 @@ wxBitmap LampBitmap(const wxColour& fill) {
     return bmp;
 }
 
+// Paints the lamp's image. A static bitmap asks the toolkit for a new layout
+// of the whole bar at every blink, and the bar then repaints all its panes.
+class CLampWindow : public wxWindow {
+public:
+    CLampWindow(wxWindow* parent, const wxBitmap* images, const CLampState& lamp)
+        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(16, 16), wxBORDER_NONE),
+          m_pImages(images),
+          m_Lamp(lamp) {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            dc.DrawBitmap(m_pImages[m_Lamp.LampImage], 0, 0, true);
+        });
+    }
+
+private:
+    const wxBitmap* m_pImages;
+    const CLampState& m_Lamp;
+};
+
 }  // namespace
 
 CLampStatusBar::CLampStatusBar(wxWindow* parent) : wxStatusBar(parent, ID_VIEW_STATUS_BAR) {
@@ -31,18 +50,20 @@ CLampStatusBar::CLampStatusBar(wxWindow* parent) : wxStatusBar(parent, ID_VIEW_S
     Images[2] = LampBitmap(wxColour(160, 160, 160));
     const int widths[2] = {-1, 16 + 8};
     SetFieldsCount(2, widths);
-    LampWindow = new wxStaticBitmap(this, wxID_ANY, Images[Lamp.LampImage]);
+    // A font of its own spares the toolkit's style lookup at every repaint.
+    SetFont(GetFont());
+    LampWindow = new CLampWindow(this, Images, Lamp);
     Bind(wxEVT_SIZE, &CLampStatusBar::OnSize, this);
     PlaceLamp();
 }
 
 void CLampStatusBar::SetActive(bool active) {
     const bool was = Lamp.LampActive;
+    const int image = Lamp.LampImage;
     Lamp.SetActive(active);
     if (was != Lamp.LampActive)
         testhook::Report(Lamp.LampActive ? testevent::kLampActive : testevent::kLampIdle);
-    LampWindow->SetBitmap(Images[Lamp.LampImage]);
-    LampWindow->Refresh(false);
+    if (image != Lamp.LampImage) LampWindow->Refresh(false);
 }
 
 void CLampStatusBar::PlaceLamp() {

@@ -18,7 +18,7 @@ private:
     void OnSize(wxSizeEvent& event);
     CLampState Lamp;
     wxBitmap Images[3];
-    wxStaticBitmap* LampWindow = nullptr;
+    wxWindow* LampWindow = nullptr;
 };
 
 #endif

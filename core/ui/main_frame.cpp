@@ -177,7 +177,10 @@ void CMainFrame::ShowSaved() {
     if (ShowCmd == 3) Maximize(true);
     // Shown at once, not after the window manager reported its frame: the
     // deferred show lays the window out at a transient tiny size first (GTK
-    // warnings from the menu bar) and lets the manager place it anywhere.
+    // criticals from the menu bar) and lets the manager place it anywhere.
+    // wxWidgets 3.2 has no public switch for this; the protected flag is the
+    // only way short of realizing the GTK widget ourselves, which would rely
+    // on the same internals and bring GTK calls into the frame.
     m_deferShow = false;
     Show(true);
     if (Manager) Manager->SetFocus();

@@ -149,6 +149,8 @@ private:
     void OnUpdateCompare(wxUpdateUIEvent& event);
     void OnUpdateTriggerInfo(wxUpdateUIEvent& event);
     static PRINT_JOB_INFO* PrintInfo(wxPrintout* printout);
+    // A table wider than the page is printed smaller, whole.
+    void FitPrintWidth(wxDC& dc);
     void RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure);
 
     std::unique_ptr<Host> m_pHost;

@@ -83,6 +83,16 @@ PRINT_JOB_INFO* CCtrlDataList::PrintInfo(wxPrintout* printout) {
     return screen ? &screen->Info() : nullptr;
 }
 
+void CCtrlDataList::FitPrintWidth(wxDC& dc) {
+    auto* printed = dynamic_cast<IPrintPageStarts*>(m_pGraph);
+    if (printed == nullptr) return;
+    CSavedDcState saved(dc);
+    dc.SetFont(ScreenFont);
+    CWxGraphCanvas canvas(dc);
+    canvas.MeasureOn(&PrintMeasureDc());
+    FitContentWidth(PageLayout, printed->PrintedWidth(canvas));
+}
+
 void CCtrlDataList::RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure) {
     PRINT_STATE state = ToPrintState(info);
     const PrintLayout& layout = GetPrintLayout();
@@ -111,6 +121,7 @@ void CCtrlDataList::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
     dc.SetFont(ScreenFont);
     ComputePrintLayout(dc, printout);
     if (old.IsOk()) dc.SetFont(old);
+    FitPrintWidth(dc);
     RunGraphPrint(dc, *info, true);
     if (testhook::Enabled() && !info->preview) testhook::Report(testevent::DataListPrintPages(info->maxPage));
 }

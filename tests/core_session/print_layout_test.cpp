@@ -83,6 +83,42 @@ TEST(PrintLayoutTest, MappingOnAPreviewBitmapKeepsThePageProportions) {
     EXPECT_DOUBLE_EQ(l.DeviceScaleX, 1.0);
 }
 
+struct FitCase {
+    const char* name;
+    int contentWidth;
+    bool shrinks;
+};
+
+// A table wider than the page fits it whole, drawn smaller: its right edge
+// lands inside the page on the device, and the bodies keep their proportions.
+TEST(PrintLayoutTest, ATableWiderThanThePageFitsItsWidth) {
+    for (const FitCase& c : {FitCase{"narrower", 500, false}, FitCase{"as wide", 643, false},
+                             FitCase{"wider", 900, true}, FitCase{"twice as wide", 1286, true}}) {
+        SCOPED_TRACE(c.name);
+        PrintLayout l = ComputePageMapping(A4at600(), 96, 96);
+        ComputePageBodies(l, 16, 3, 40, 1, 40);
+        const PrintLayout before = l;
+        FitContentWidth(l, c.contentWidth);
+        const PrintMapping m = MappingOf(l);
+        EXPECT_LE(c.contentWidth * m.scaleX, l.DeviceWidth + 0.5) << "the table's right edge is on the page";
+        EXPECT_LE(l.FirstPageBody.right * m.scaleX, l.DeviceWidth + 0.5);
+        EXPECT_LE(l.FirstPageBody.bottom * m.scaleY, l.DeviceHeight + 0.5)
+            << "the body stays above the page end";
+        EXPECT_NEAR(m.scaleX, m.scaleY, 0.01) << "text is not distorted";
+        if (!c.shrinks) {
+            EXPECT_EQ(l.PageWidth, before.PageWidth);
+            EXPECT_EQ(l.FirstPageBody, before.FirstPageBody);
+            continue;
+        }
+        EXPECT_EQ(l.FirstPageBody.right, c.contentWidth);
+        EXPECT_GT(l.OtherPageBody.bottom - l.OtherPageBody.top,
+                  before.OtherPageBody.bottom - before.OtherPageBody.top)
+            << "more rows fit on a page";
+        EXPECT_NEAR(static_cast<double>(l.FirstPageBody.top) / l.PageHeight,
+                    static_cast<double>(before.FirstPageBody.top) / before.PageHeight, 0.002);
+    }
+}
+
 TEST(PrintLayoutTest, HeaderValueColumn) {
     EXPECT_EQ(HeaderValueColumn({200, 50, 80}, {false, true, true}, 7), 87);
     EXPECT_EQ(HeaderValueColumn({200}, {false}, 7), 0);
