@@ -57,6 +57,8 @@ void TakeItemRecord(Item& item, const Rec& rec, const CDbTableCache& cache) {
         item.m_nValueClass = VALUE_CLASS_STATE;
     } else {
         item.m_nValueClass = VALUE_CLASS_NUMERIC;
+        // A numeric value with a mask is a bit field of its bytes (the maker's numeric items name none).
+        item.m_bBitField = rec.bitMask != 0;
     }
 }
 

@@ -109,7 +109,8 @@ std::uint32_t ShiftRight(std::uint32_t v, std::int64_t count) {
 }
 
 bool ScaleRawValue(std::uint32_t kind, std::uint32_t raw, double scale, double offset, double* value) {
-    if (kind == 0) {
+    if (kind == DB_CONV_LINEAR_FF_UNUSED && raw == 0xFF) return false;
+    if (kind == 0 || kind == DB_CONV_LINEAR_FF_UNUSED) {
         *value = raw * scale + offset;
         return true;
     }
@@ -120,7 +121,7 @@ bool ScaleRawValue(std::uint32_t kind, std::uint32_t raw, double scale, double o
 }
 
 bool UnscaleValue(std::uint32_t kind, double d, double scale, double offset, double* raw) {
-    if (kind == 0) {
+    if (kind == 0 || kind == DB_CONV_LINEAR_FF_UNUSED) {
         *raw = (d - offset) / scale;
         return true;
     }

@@ -77,6 +77,63 @@ TEST_F(DataListItemTest, SignedTwoByteItemCoversTheWholeRange) {
     EXPECT_DOUBLE_EQ(item.m_dLastValue, 60.0);
 }
 
+// Numeric items of the table format: a mask (and shift) takes only the item's bits, as
+// the code count in bits 0-6 of PID 0x01 beside the MIL in bit 7; without a mask the
+// whole bytes are the value, as every numeric item of the maker's modules has it.
+TEST_F(DataListItemTest, NumericItemsTakeOnlyTheirMaskedBits) {
+    struct {
+        std::uint32_t length;
+        std::int32_t shift;
+        std::uint32_t mask;
+        std::uint32_t raw;
+        double value;
+        std::uint32_t back;  // ToRaw of the value
+    } rows[] = {
+        {1, 0, 0x7F, 0x82, 2, 0x02},       // MIL on, two codes
+        {1, 0, 0x7F, 0x7F, 127, 0x7F},     //
+        {1, 0, 0, 0x82, 130, 0x82},        // no mask: the whole byte
+        {1, -4, 0xF, 0xA5, 10, 0xA0},      // the high nibble
+        {2, 0, 0, 0xFFFF, 65535, 0xFFFF},  // no mask on two bytes
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "mask " << row.mask << " raw " << row.raw);
+        DB_DATA_ITEM rec = MakeDataItem(0x100010, "IDL_ITEM_A");
+        rec.length = row.length;
+        rec.bitShift = row.shift;
+        rec.bitMask = row.mask;
+        rec.scale = 1;
+        rec.offset = 0;
+        CCtrlDataListItem item;
+        item.InitFromDb(rec, cache_);
+        ASSERT_TRUE(item.Convert(CONVERT_VALUE, row.raw));
+        EXPECT_DOUBLE_EQ(item.m_dLastValue, row.value);
+        std::uint32_t raw = 0;
+        ASSERT_TRUE(item.ToRaw(row.value, &raw));
+        EXPECT_EQ(raw, row.back);
+    }
+}
+
+// Conversion 102: an O2 sensor's short-term trim; 0xFF (not used in the trim) has no value.
+TEST_F(DataListItemTest, TrimOfASensorNotUsedHasNoValue) {
+    DB_DATA_ITEM rec = MakeDataItem(0x100011, "IDL_ITEM_A");
+    rec.convKind = DB_CONV_LINEAR_FF_UNUSED;
+    rec.scale = 0.78125;
+    rec.offset = -100;
+    CCtrlDataListItem item;
+    item.InitFromDb(rec, cache_);
+    std::strcpy(item.m_szFormat, "%.1f");
+    ASSERT_TRUE(item.Convert(CONVERT_VALUE | CONVERT_TEXT, 0x80));
+    EXPECT_STREQ(item.m_szLastValue, "0.0");
+    ASSERT_TRUE(item.Convert(CONVERT_VALUE | CONVERT_TEXT, 0xFE));
+    EXPECT_STREQ(item.m_szLastValue, "98.4");
+    EXPECT_FALSE(item.Convert(CONVERT_VALUE | CONVERT_TEXT, 0xFF));
+    EXPECT_STREQ(item.m_szLastValue, CCtrlItem::kNoValueText);
+    EXPECT_FALSE(item.HasValue());
+    std::uint32_t raw = 0;
+    ASSERT_TRUE(item.ToRaw(0.0, &raw));
+    EXPECT_EQ(raw, 0x80u);
+}
+
 TEST_F(DataListItemTest, TriggerLevelIsTheRoundedMiddleOfTheGraphRange) {
     const std::int32_t ranges[][3] = {{0, 255, 127}, {0, 100, 50}, {10, 21, 15}};
     for (const auto& r : ranges) {

@@ -454,6 +454,12 @@ TEST_P(ModuleData, ItemsControlsAndConditionsAreWellFormed) {
         if ((r.flags & DB_ITEM_AVAIL_BIT1_OR_TEST) != 0) {
             EXPECT_NE(r.activeTestIds[0], 0u);
         }
+        // A numeric item's mask takes its bits out of the bytes; the maker's numeric items
+        // are whole bytes, so that rule leaves every value they show as it was.
+        if (r.stateListId == 0) {
+            EXPECT_EQ(r.bitMask, 0u);
+            EXPECT_EQ(r.bitShift, 0);
+        }
         dtcCount |= (r.flags & DB_ITEM_DTC_COUNT) != 0 && r.byteOffset == 0;
         dtcCode2 |= r.convKind == DB_CONV_DTC_CODE && r.length == 2;
         dtcCode3 |= r.convKind == DB_CONV_DTC_CODE3 && r.length == 3;
@@ -473,6 +479,9 @@ TEST_P(ModuleData, ItemsControlsAndConditionsAreWellFormed) {
     for (uint32_t i = 0; i < ff.second; ++i) {
         EXPECT_GE(ff.first[i].byteOffset, 3u) << "frame bytes 0-2 carry the DTC";
         EXPECT_LE(ff.first[i].flags & 0xF, name == "KRMX5000" ? 1u : 0u);
+        if (ff.first[i].stateListId == 0) {
+            EXPECT_EQ(ff.first[i].bitMask, 0u) << At("ffitem", i);
+        }
         CheckKey(ff.first[i].name, At("ffitem", i));
         CheckKey(ff.first[i].format, At("ffitem", i));
         CheckKey(ff.first[i].unit, At("ffitem", i), false);
@@ -696,7 +705,7 @@ TEST_F(ObdModule, FormulasGiveTheStandardValues) {
         {0x0E, 0, 0x80, 0.0, DB_UNIT_NONE},          {0x0E, 0, 0x00, -64.0, DB_UNIT_NONE},
         {0x0F, 0, 0x41, 25.0, DB_UNIT_TEMPERATURE},  {0x10, 0, 0x0190, 4.0, DB_UNIT_MASS_FLOW},
         {0x11, 0, 0x33, 20.0, DB_UNIT_NONE},         {0x14, 0, 0x5A, 0.45, DB_UNIT_NONE},
-        {0x14, 1, 0x80, 0.0, DB_UNIT_NONE},          {0x1B, 1, 0xFF, 99.21875, DB_UNIT_NONE},
+        {0x14, 1, 0x80, 0.0, DB_UNIT_NONE},          {0x1B, 1, 0xFE, 98.4375, DB_UNIT_NONE},
         {0x1F, 0, 0x0E10, 3600.0, DB_UNIT_NONE},     {0x21, 0, 0x0102, 258.0, DB_UNIT_NONE},
         {0x2F, 0, 0x80, 50.196, DB_UNIT_NONE},       {0x31, 0, 0xFFFF, 65535.0, DB_UNIT_NONE},
         {0x33, 0, 0x65, 101.0, DB_UNIT_PRESSURE},    {0x42, 0, 0x3A98, 15.0, DB_UNIT_NONE},
@@ -710,7 +719,9 @@ TEST_F(ObdModule, FormulasGiveTheStandardValues) {
         for (const DB_DATA_ITEM* it : ItemsOf(row.Pid))
             if (it->byteOffset == row.At) item = it;
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->convKind, DB_CONV_LINEAR);
+        // The O2 sensors' short-term trims (byte B of 0x14-0x1B) know 0xFF as "not used".
+        const bool trim = row.Pid >= 0x14 && row.Pid <= 0x1B && row.At == 1;
+        EXPECT_EQ(item->convKind, trim ? DB_CONV_LINEAR_FF_UNUSED : DB_CONV_LINEAR);
         EXPECT_EQ(item->bitMask, 0u);
         EXPECT_EQ(item->length, row.Raw > 0xFF || row.Pid == 0x0C || row.Pid == 0x10 ? 2u : item->length);
         EXPECT_NEAR(row.Raw * item->scale + item->offset, row.Value, 0.001);
@@ -718,12 +729,20 @@ TEST_F(ObdModule, FormulasGiveTheStandardValues) {
     }
 }
 
-TEST_F(ObdModule, TheMilIsBitSevenOfTheFirstMonitorStatusByte) {
+TEST_F(ObdModule, TheMilIsBitSevenOfTheFirstMonitorStatusByteAndTheCodeCountBitsZeroToSix) {
     const auto items = ItemsOf(0x01);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0]->byteOffset, 0u);
-    EXPECT_EQ(items[0]->convKind, DB_CONV_BIT_FIRST + 7);
-    EXPECT_NE(items[0]->stateListId, 0u);
+    ASSERT_EQ(items.size(), 2u);
+    const DB_DATA_ITEM* mil = items[0]->stateListId != 0 ? items[0] : items[1];
+    const DB_DATA_ITEM* count = mil == items[0] ? items[1] : items[0];
+    EXPECT_EQ(mil->byteOffset, 0u);
+    EXPECT_EQ(mil->convKind, DB_CONV_BIT_FIRST + 7);
+    EXPECT_NE(mil->stateListId, 0u);
+    EXPECT_EQ(count->byteOffset, 0u);
+    EXPECT_EQ(count->length, 1u);
+    EXPECT_EQ(count->convKind, DB_CONV_LINEAR);
+    EXPECT_EQ(count->stateListId, 0u);
+    EXPECT_EQ(count->bitShift, 0);
+    EXPECT_EQ(count->bitMask, 0x7Fu);
 }
 
 TEST_F(ObdModule, EveryKeyHasAnEnglishTextAndEveryCodeADescription) {

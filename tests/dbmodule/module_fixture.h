@@ -45,7 +45,7 @@ inline const std::vector<ModuleShape>& DeliveredShapes() {
 // The generic OBD-II module, beside the maker's seventeen.
 inline const ModuleShape& ObdShape() {
     static const ModuleShape kShape = {"KRMX9000",
-                                       {1, 1, 1, 1, 1, 1, 1, 1, 0, 44, 9, 57, 0, 0, 0, 0, 0, -1, -1}};
+                                       {1, 1, 1, 1, 1, 1, 1, 1, 0, 45, 9, 57, 0, 0, 0, 0, 0, -1, -1}};
     return kShape;
 }
 

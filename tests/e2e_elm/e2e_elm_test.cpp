@@ -338,7 +338,7 @@ TEST_F(ElmE2E, GenericObdFoundOnCanWithLiveDataCodesClearAndVin) {
     ASSERT_GE(fiveBaud, 0);
     EXPECT_GT(r.Adapter("CAN> 7DF 02 01 00", fiveBaud), fiveBaud);
     // The supported PIDs of both ECUs decide the items, as on the K-line.
-    EXPECT_TRUE(r.Has(testevent::DataListOpened(32))) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::DataListOpened(33))) << r.Output;
     // Every sampled raw value is one the engine sent for its PID.
     ASSERT_GE(e2e::DataListSamples(r).size(), 5u) << r.Output;
     const e2e::OBD_SAMPLE_CHECK check = e2e::CheckObdSamples(r, [&r](std::uint8_t pid) {

@@ -90,7 +90,7 @@ protected:
     void ExpectTheWalk(const e2e::QuentaRun& r) {
         e2e::ExpectCleanEnd(r);
         // The PIDs the two ECUs' bitmaps name, as far as the module has items for them.
-        EXPECT_TRUE(r.Has(testevent::DataListOpened(32))) << r.Output;
+        EXPECT_TRUE(r.Has(testevent::DataListOpened(33))) << r.Output;
         // Every sampled raw value is one the ECUs sent for its PID.
         ASSERT_GE(e2e::DataListSamples(r).size(), 5u) << r.Output;
         const e2e::OBD_SAMPLE_CHECK check = e2e::CheckObdSamples(r, [this](std::uint8_t pid) {
