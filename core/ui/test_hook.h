@@ -15,8 +15,9 @@
 //     "answer:file=<path>[|<frame number>|<comment>]", "answer:file=accept"
 //       (the proposed name in the proposed folder), "answer:file=cancel": the
 //       next file chooser, in turn;
-//     "answer:print=<file>[|native[|<from>-<to>]]": printing goes to that
-//       PostScript file, or through the desktop's dialog opened on it.
+//     "answer:print=<file>[|native[|<from>-<to>]]" (before the first print):
+//       printing goes to that PostScript file, or through the desktop's
+//       dialog opened on it.
 #ifndef QUENTA_CORE_UI_TEST_HOOK_H
 #define QUENTA_CORE_UI_TEST_HOOK_H
 
