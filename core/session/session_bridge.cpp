@@ -238,8 +238,7 @@ bool CSessionBridge::SelectSystem(std::uint32_t linkId) {
     if (SystemId == SYSTEM_ID_OBD) KeepSupportedObdItems(DataItems, ObdSupportedPids);
     for (auto& item : DataItems) item.ApplyUnits(Units.data(), 4);
     if (SystemId == SYSTEM_ID_OBD)
-        for (const CCtrlDataListItem& item : DataItems)
-            FreezeFrameItems.push_back(FreezeFrameItemOfObdData(item));
+        MergeObdFreezeFrameItems(FreezeFrameItems, DataItems);
     else
         Database->LoadFreezeFrameItems(linkId, FreezeFrameItems);
     for (auto& item : FreezeFrameItems) item.ApplyUnits(Units.data(), 4);
@@ -273,6 +272,11 @@ const DB_CONTROL_DESC* CSessionBridge::GetControlDesc(std::uint32_t id) const {
 }
 const DB_ACTIVE_TEST* CSessionBridge::GetActiveTest(std::uint32_t id) const {
     return Database ? Database->GetActiveTest(LinkId(), id) : nullptr;
+}
+
+std::vector<PRINT_HEADER_LINE> CSessionBridge::VehicleInfo(const HeaderLookup& lookup) const {
+    if (SystemId != SYSTEM_ID_OBD) return {};
+    return VehicleInfoLines(ObdVin, ObdCalibrationIds, ObdCvns, lookup);
 }
 
 DTC_TEXT CSessionBridge::GetDtcText(std::uint16_t code, std::uint8_t status) const {

@@ -22,6 +22,7 @@
 #include "core/items/ctrl_data_list_item.h"
 #include "core/items/ctrl_item.h"
 #include "core/session/menu_source.h"
+#include "core/session/print_header.h"
 #include "core/session/request_waiters.h"
 #include "dbmodule/db_records.h"
 
@@ -159,6 +160,8 @@ public:
     std::string ObdVin;
     std::vector<std::string> ObdCalibrationIds;
     std::vector<std::string> ObdCvns;
+    // The identification lines of printouts and recordings (none outside generic OBD-II).
+    std::vector<PRINT_HEADER_LINE> VehicleInfo(const HeaderLookup& lookup) const;
 
 private:
     void Post(std::uint32_t message, void* request, CFormBase* form);
