@@ -341,8 +341,8 @@ constexpr uint32_t DB_UNIT_MASS_FLOW = 4;
 
 // Conversion kinds named by the tables beside the plain ones (0-9).
 constexpr uint32_t DB_CONV_LINEAR = 0;
-constexpr uint32_t DB_CONV_DTC_CODE = 100;    // two-byte DTC code
-constexpr uint32_t DB_CONV_DTC_CODE3 = 101;   // three-byte DTC code with failure byte
+constexpr uint32_t DB_CONV_DTC_CODE = 100;   // two-byte DTC code
+constexpr uint32_t DB_CONV_DTC_CODE3 = 101;  // three-byte DTC code with failure byte
 // Linear as kind 0, but a raw byte of 0xFF has no value (SAE J1979: an O2 sensor's
 // short-term trim of 0xFF means the sensor is not used in the trim calculation).
 constexpr uint32_t DB_CONV_LINEAR_FF_UNUSED = 102;

@@ -8,7 +8,7 @@
 #include "platform/archive.h"
 
 void WriteDataFileHeader(platform::CArchiveWriter& ar, const DATA_FILE_HEADER& header) {
-    ar.WriteU32(kDataFileVersion);
+    ar.WriteU32(header.strVehicleInfo.empty() ? kDataFileVersion : kDataFileVersionVehicleInfo);
     ar.WriteU32(header.nFormId & 0x0FFFFFFF);
     ar.WriteU32(header.nEcuLinkId);
     ar.WriteBytes(header.Ident1, kIdentBytes);
@@ -16,11 +16,12 @@ void WriteDataFileHeader(platform::CArchiveWriter& ar, const DATA_FILE_HEADER& h
     ar.WriteU8(header.nEcuAddress);
     ar.WriteString(header.strFrameNumber);
     ar.WriteString(header.strComment);
+    if (!header.strVehicleInfo.empty()) ar.WriteString(header.strVehicleInfo);
 }
 
 void ReadDataFileHeader(platform::CArchiveReader& ar, DATA_FILE_HEADER& header) {
     DATA_FILE_HEADER h;
-    h.nVersion = ar.ReadSchema(kDataFileVersion);
+    h.nVersion = ar.ReadSchema(kDataFileVersionVehicleInfo);
     h.nFormId = ar.ReadU32();
     h.nEcuLinkId = ar.ReadU32();
     ar.ReadBytes(h.Ident1, kIdentBytes);
@@ -29,6 +30,7 @@ void ReadDataFileHeader(platform::CArchiveReader& ar, DATA_FILE_HEADER& header) 
     h.bHasFrameNumber = h.nVersion >= 2;
     if (h.bHasFrameNumber) h.strFrameNumber = ar.ReadString();
     h.strComment = ar.ReadString();
+    if (h.nVersion >= kDataFileVersionVehicleInfo) h.strVehicleInfo = ar.ReadString();
     header = std::move(h);
 }
 

@@ -14,6 +14,9 @@ class CArchiveWriter;
 }  // namespace platform
 
 constexpr std::uint32_t kDataFileVersion = 2;
+// Version 3 adds the vehicle's identification after the comment; it is written only for a
+// session that has one (generic OBD-II), so every other file stays version 2 byte for byte.
+constexpr std::uint32_t kDataFileVersionVehicleInfo = 3;
 constexpr std::size_t kIdentBytes = 16;
 // Largest data file read: a full recording of many channels is tens of megabytes.
 constexpr std::size_t kMaxDataFileBytes = 256u * 1024 * 1024;
@@ -28,11 +31,13 @@ struct DATA_FILE_HEADER {
     bool bHasFrameNumber = true;  // false for version 0 and 1 files
     std::string strFrameNumber;
     std::string strComment;
+    std::string strVehicleInfo;  // version 3: VIN, calibration ids, CVNs, one a line
 };
 
-// Writes the header in the newest version; the form id's top four bits are cleared.
+// Writes the header in version 2, or 3 when it carries vehicle information; the form id's
+// top four bits are cleared.
 void WriteDataFileHeader(platform::CArchiveWriter& ar, const DATA_FILE_HEADER& header);
-// Reads a header of version 0 to 2; a newer version throws
+// Reads a header of version 0 to 3; a newer version throws
 // platform::ArchiveError(kBadSchema) before anything else is read.
 void ReadDataFileHeader(platform::CArchiveReader& ar, DATA_FILE_HEADER& header);
 

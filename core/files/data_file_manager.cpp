@@ -88,6 +88,7 @@ bool CDataFileManager::SaveDataFile(IDataFileScreen& screen) {
     header.nEcuAddress = session.nEcuAddress;
     header.strFrameNumber = texts.frameNumber;
     header.strComment = texts.comment;
+    header.strVehicleInfo = session.strVehicleInfo;
 
     platform::CArchiveWriter ar;
     try {

@@ -26,6 +26,7 @@ struct SESSION_RECORD {
     std::uint8_t nEcuAddress = 0;
     std::string strFrameNumber;
     std::uint32_t nSystemId = 0;
+    std::string strVehicleInfo;  // generic OBD-II: VIN, calibration ids, CVNs, one a line
 };
 
 // The four texts of the data-file dialog, with the chosen path.

@@ -225,6 +225,23 @@ CCtrlFreezeFrameItem FreezeFrameItemOfObdData(const CCtrlDataListItem& item) {
     return ff;
 }
 
+void MergeObdFreezeFrameItems(std::vector<CCtrlFreezeFrameItem>& items,
+                              const std::vector<CCtrlDataListItem>& data) {
+    std::vector<CCtrlFreezeFrameItem> merged;
+    std::vector<bool> taken(data.size(), false);
+    for (const CCtrlFreezeFrameItem& restored : items) {
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (taken[i] || data[i].m_nItemId != restored.m_nItemId) continue;
+            merged.push_back(FreezeFrameItemOfObdData(data[i]));
+            taken[i] = true;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (!taken[i]) merged.push_back(FreezeFrameItemOfObdData(data[i]));
+    items = std::move(merged);
+}
+
 void CCtrlFreezeFrameItem::SerializeSettings(std::uint32_t, platform::CArchiveWriter& ar) const {
     ar.WriteU32(m_nItemId);
 }

@@ -123,6 +123,11 @@ public:
 // Generic OBD-II keeps no freeze-frame records: a frame's values are the
 // current-data PIDs, shown with the data items' own conversions.
 CCtrlFreezeFrameItem FreezeFrameItemOfObdData(const CCtrlDataListItem& item);
+// The frame's items of those data items, merged into the items restored from the settings file
+// as the database merges its records: restored ones keep their order (those without a data item
+// leave), the others follow in data order.
+void MergeObdFreezeFrameItems(std::vector<CCtrlFreezeFrameItem>& items,
+                              const std::vector<CCtrlDataListItem>& data);
 
 class CCtrlDtcRecord {
 public:

@@ -90,9 +90,28 @@ std::vector<PRINT_HEADER_LINE> DefaultPrintHeaderLines(const std::string& title,
                                                        const std::string& systemName,
                                                        const std::uint8_t* ident2,
                                                        const std::string& frameNumber,
-                                                       const HeaderLookup& lookup) {
+                                                       const HeaderLookup& lookup,
+                                                       const std::vector<PRINT_HEADER_LINE>& vehicleInfo) {
     std::vector<PRINT_HEADER_LINE> lines = PrintHeaderHead(title, now, systemName, lookup);
     lines.push_back({lookup("IDL_RES_PRINT_PNO"), PartNumberText(ident2)});
     lines.push_back({lookup("IDL_RES_PRINT_FRAMENO"), FrameNumberText(frameNumber)});
+    lines.insert(lines.end(), vehicleInfo.begin(), vehicleInfo.end());
     return lines;
+}
+
+std::vector<PRINT_HEADER_LINE> VehicleInfoLines(const std::string& vin,
+                                                const std::vector<std::string>& calibrationIds,
+                                                const std::vector<std::string>& cvns,
+                                                const HeaderLookup& lookup) {
+    std::vector<PRINT_HEADER_LINE> lines;
+    if (!vin.empty()) lines.push_back({lookup("IDL_OBD_PRINT_VIN"), vin});
+    for (const std::string& id : calibrationIds) lines.push_back({lookup("IDL_OBD_PRINT_CALID"), id});
+    for (const std::string& cvn : cvns) lines.push_back({lookup("IDL_OBD_PRINT_CVN"), cvn});
+    return lines;
+}
+
+std::string VehicleInfoText(const std::vector<PRINT_HEADER_LINE>& lines) {
+    std::string text;
+    for (const PRINT_HEADER_LINE& l : lines) text += l.label + ": " + l.value + "\n";
+    return text;
 }

@@ -36,15 +36,23 @@ std::string PartNumberText(const std::uint8_t* ident2);
 // The frame number as printed: one blank when there is none.
 std::string FrameNumberText(const std::string& frameNumber);
 
+// Generic OBD-II identification of the session: the VIN, then each ECU's calibration ids and
+// CVNs as "<ECU address>: <value>"; no lines for what the vehicle did not report.
+std::vector<PRINT_HEADER_LINE> VehicleInfoLines(const std::string& vin,
+                                                const std::vector<std::string>& calibrationIds,
+                                                const std::vector<std::string>& cvns,
+                                                const HeaderLookup& lookup);
+// The same lines as the text a recording keeps: "label: value", one a line.
+std::string VehicleInfoText(const std::vector<PRINT_HEADER_LINE>& lines);
+
 // Title, date, time and system: the lines every first page starts with.
 std::vector<PRINT_HEADER_LINE> PrintHeaderHead(const std::string& title, const std::tm& now,
                                                const std::string& systemName, const HeaderLookup& lookup);
 // The default header of a screen: the head, then the session's part number
-// and frame number.
-std::vector<PRINT_HEADER_LINE> DefaultPrintHeaderLines(const std::string& title, const std::tm& now,
-                                                       const std::string& systemName,
-                                                       const std::uint8_t* ident2,
-                                                       const std::string& frameNumber,
-                                                       const HeaderLookup& lookup);
+// and frame number, then the vehicle's identification lines.
+std::vector<PRINT_HEADER_LINE> DefaultPrintHeaderLines(
+    const std::string& title, const std::tm& now, const std::string& systemName, const std::uint8_t* ident2,
+    const std::string& frameNumber, const HeaderLookup& lookup,
+    const std::vector<PRINT_HEADER_LINE>& vehicleInfo = {});
 
 #endif

@@ -223,8 +223,7 @@ bool CSessionBridge::SelectSystem(std::uint32_t linkId) {
     if (m_nSystemId == SYSTEM_ID_OBD) KeepSupportedObdItems(m_DataItems, m_ObdSupportedPids);
     for (auto& item : m_DataItems) item.ApplyUnits(m_Units.data(), 4);
     if (m_nSystemId == SYSTEM_ID_OBD)
-        for (const CCtrlDataListItem& item : m_DataItems)
-            m_FreezeFrameItems.push_back(FreezeFrameItemOfObdData(item));
+        MergeObdFreezeFrameItems(m_FreezeFrameItems, m_DataItems);
     else
         m_pDatabase->LoadFreezeFrameItems(linkId, m_FreezeFrameItems);
     for (auto& item : m_FreezeFrameItems) item.ApplyUnits(m_Units.data(), 4);
@@ -258,6 +257,11 @@ const DB_CONTROL_DESC* CSessionBridge::GetControlDesc(std::uint32_t id) const {
 }
 const DB_ACTIVE_TEST* CSessionBridge::GetActiveTest(std::uint32_t id) const {
     return m_pDatabase ? m_pDatabase->GetActiveTest(LinkId(), id) : nullptr;
+}
+
+std::vector<PRINT_HEADER_LINE> CSessionBridge::VehicleInfo(const HeaderLookup& lookup) const {
+    if (m_nSystemId != SYSTEM_ID_OBD) return {};
+    return VehicleInfoLines(m_strObdVin, m_ObdCalibrationIds, m_ObdCvns, lookup);
 }
 
 DTC_TEXT CSessionBridge::GetDtcText(std::uint16_t code, std::uint8_t status) const {

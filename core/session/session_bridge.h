@@ -23,6 +23,7 @@
 #include "core/items/ctrl_item.h"
 #include "core/session/menu_source.h"
 #include "core/session/open_ecu.h"
+#include "core/session/print_header.h"
 #include "core/session/request_waiters.h"
 #include "core/session/thread_request.h"
 #include "dbmodule/db_records.h"
@@ -186,6 +187,8 @@ public:
     void SetObdVin(const std::string& vin) { m_strObdVin = vin; }
     void AddObdCalibrationId(const std::string& text) { m_ObdCalibrationIds.push_back(text); }
     void AddObdCvn(const std::string& text) { m_ObdCvns.push_back(text); }
+    // The identification lines of printouts and recordings (none outside generic OBD-II).
+    std::vector<PRINT_HEADER_LINE> VehicleInfo(const HeaderLookup& lookup) const;
 
 private:
     void Post(const CThreadRequest& request, CFormBase* form);

@@ -251,6 +251,7 @@ SESSION_RECORD CCtrlManager::GetSession() const {
     r.nEcuAddress = Bridge.EcuAddress();
     r.strFrameNumber = SessionFrameNumber;
     r.nSystemId = Bridge.SystemId();
+    r.strVehicleInfo = VehicleInfoText(Bridge.VehicleInfo([](const char* key) { return LookupText(key); }));
     return r;
 }
 

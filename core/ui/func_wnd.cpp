@@ -169,14 +169,16 @@ void CFuncWnd::GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& 
     std::uint8_t ident2[16] = {};
     std::string system;
     std::string frameNumber;
+    std::vector<PRINT_HEADER_LINE> vehicleInfo;
+    const HeaderLookup lookup = [](const char* key) { return LookupText(key); };
     if (ManagerWindow != nullptr) {
         ManagerWindow->GetBridge().GetEcuIdents(ident1, ident2);
         system = ManagerWindow->GetSystemName();
         frameNumber = ManagerWindow->FrameNumber();
+        vehicleInfo = ManagerWindow->GetBridge().VehicleInfo(lookup);
     }
-    const HeaderLookup lookup = [](const char* key) { return LookupText(key); };
-    for (const PRINT_HEADER_LINE& l : DefaultPrintHeaderLines(GetLabel().utf8_string(), PrintTimeNow(),
-                                                              system, ident2, frameNumber, lookup))
+    for (const PRINT_HEADER_LINE& l : DefaultPrintHeaderLines(
+             GetLabel().utf8_string(), PrintTimeNow(), system, ident2, frameNumber, lookup, vehicleInfo))
         lines.emplace_back(l.label.c_str(), l.value.c_str(), l.colour);
 }
 

@@ -242,6 +242,10 @@ void CFreezeFrameLogic::OnTransactionDone(PT_TRANSACTION*, std::uint32_t status)
     m_nSampleValue = 1;
     m_View.SetDtcTexts(m_bHasDtc ? m_CodeText : std::string(), m_bHasDtc ? m_Description : std::string());
     if (m_bHasDtc) return;
+    NoFrameThenPoll();
+}
+
+void CFreezeFrameLogic::NoFrameThenPoll() {
     if (!m_bNoDtcShown) {
         m_bNoDtcShown = true;
         m_Host.ShowError(ERR_APP_NO_FREEZE_FRAME);
@@ -452,17 +456,10 @@ void CFreezeFrameLogic::OnObdTransaction() {
     m_nSampleValue = 1;
     m_ObdReader.Restart();
     BuildObdRequests();
-    if (!m_bHasDtc && !m_bNoDtcShown) {
-        m_bNoDtcShown = true;
-        m_Host.ShowError(ERR_APP_NO_FREEZE_FRAME);
-        if (m_Host.IsLeaving()) return;
-        if (m_Host.GetLastError() != 0) {
-            m_Host.ShowError(m_Host.GetLastError());
-            if (!m_Host.IsLeaving()) m_Host.ChangeForm(0);
-            return;
-        }
-    }
-    Post();
+    if (m_bHasDtc)
+        Post();
+    else
+        NoFrameThenPoll();
 }
 
 void CFreezeFrameLogic::ShowObdFrame() {

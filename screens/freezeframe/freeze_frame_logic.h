@@ -124,6 +124,8 @@ private:
     void BuildRequests();
     void Post();
     void ReadDtc();
+    // Without a DTC: message 4207 once for the frame, then polling goes on unless the screen is left.
+    void NoFrameThenPoll();
     void Decode(const PASSTHRU_MSG& answer);
     CCtrlFreezeFrameItem* FindItem(std::uint32_t itemId) const;
     void BuildObdRequests();

@@ -137,6 +137,22 @@ TEST_F(DataFileManagerTest, SavedFileLoadsForReview) {
     EXPECT_EQ(fake.session.strFrameNumber, "RTFRAME");
 }
 
+// A recording of a generic OBD-II session keeps the vehicle's identification in its header.
+TEST_F(DataFileManagerTest, SaveKeepsTheVehicleIdentification) {
+    fake.session.strVehicleInfo =
+        "VIN: WKTDEM0ENG1N00042\nCalibration ID: 12: KRMX0000DEMO0001\nCVN: 12: 5EC0A1F3\n";
+    Answer(dir + "/obd.pds", "WKTDEM0ENG1N00042", "");
+    ASSERT_TRUE(files.SaveDataFile(screen));
+    const std::vector<std::uint8_t> bytes = ReadBytes(dir + "/obd.pds");
+    platform::CArchiveReader ar(bytes);
+    DATA_FILE_HEADER h;
+    ReadDataFileHeader(ar, h);
+    EXPECT_EQ(h.strVehicleInfo, fake.session.strVehicleInfo);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(ar.Position()), bytes.end()),
+        screen.payload);
+}
+
 TEST_F(DataFileManagerTest, LoadVersion2SetsTheReviewSessionAndRestoresItAfterwards) {
     WriteBytes(dir + "/v2.pds", DataFileFixture("header_v2.hex"));
     const SESSION_RECORD before = fake.session;
@@ -226,7 +242,7 @@ TEST_F(DataFileManagerTest, RefusedFilesNeverTouchTheStackOrTheSession) {
     std::vector<std::uint8_t> badLink = DataFileFixture("header_v2.hex");
     badLink[10] = 0x33;  // link id 0x330001 is not an ECU link
     const Case cases[] = {
-        {"newer version", DataFileFixture("header_v3.hex")},
+        {"newer version", DataFileFixture("header_v4.hex")},
         {"truncated payload", truncated},
         {"header only", ReadHexFixture("header_v2.hex")},
         {"empty file", {}},
@@ -319,7 +335,7 @@ TEST_F(DamagedFileTest, MessagesNameTheCauseInTheDictionarysWords) {
         {"one byte", {0x02}, damaged},
         {"header only", ReadHexFixture("header_v2.hex"), damaged},
         {"not a data-list recording", menuForm, damaged},
-        {"newer version", DataFileFixture("header_v3.hex"), newer},
+        {"newer version", DataFileFixture("header_v4.hex"), newer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,8 +402,8 @@ TEST_F(DataFileManagerTest, CompareRefusesAnotherEcu) {
 
 TEST_F(DataFileManagerTest, CompareOfANewerFileReportsAndLeavesTheScreen) {
     fake.activeScreen = &screen;
-    WriteBytes(dir + "/v3.pds", ReadHexFixture("header_v3.hex"));
-    Answer(dir + "/v3.pds");
+    WriteBytes(dir + "/v4.pds", ReadHexFixture("header_v4.hex"));
+    Answer(dir + "/v4.pds");
     EXPECT_FALSE(files.CompareDataFile(1));
     EXPECT_EQ(fake.fileErrors.size(), 1u);
     EXPECT_EQ(screen.compareSet, 0);
@@ -396,7 +412,7 @@ TEST_F(DataFileManagerTest, CompareOfANewerFileReportsAndLeavesTheScreen) {
 TEST_F(DataFileManagerTest, HeaderPreview) {
     WriteBytes(dir + "/v2.pds", DataFileFixture("header_v2.hex"));
     WriteBytes(dir + "/v1.pds", DataFileFixture("header_v1.hex"));
-    WriteBytes(dir + "/v3.pds", ReadHexFixture("header_v3.hex"));
+    WriteBytes(dir + "/v4.pds", ReadHexFixture("header_v4.hex"));
     WriteBytes(dir + "/text.txt", {'h', 'e', 'l', 'l', 'o'});
 
     DATA_FILE_PREVIEW p;
@@ -412,7 +428,7 @@ TEST_F(DataFileManagerTest, HeaderPreview) {
     EXPECT_EQ(v1.frameNumber, "");
     EXPECT_EQ(v1.systemName, "System 10012");
 
-    for (const char* name : {"/v3.pds", "/text.txt", "/none.pds", ""}) {
+    for (const char* name : {"/v4.pds", "/text.txt", "/none.pds", ""}) {
         DATA_FILE_PREVIEW none;
         EXPECT_FALSE(files.ReadDataFileHeader(dir + name, none)) << name;
         EXPECT_TRUE(none.partNumber.empty());

@@ -63,13 +63,13 @@ TEST(DataFileHeader, Version1HasNoFrameNumber) {
 }
 
 TEST(DataFileHeader, NewerVersionRefusedWithBadSchema) {
-    const std::vector<std::uint8_t> bytes = ReadHexFixture("header_v3.hex");
+    const std::vector<std::uint8_t> bytes = ReadHexFixture("header_v4.hex");
     CArchiveReader ar(bytes);
     DATA_FILE_HEADER h;
     h.strComment = "kept";
     try {
         ReadDataFileHeader(ar, h);
-        FAIL() << "a version 3 header was read";
+        FAIL() << "a version 4 header was read";
     } catch (const ArchiveError& e) {
         EXPECT_EQ(e.kind(), ArchiveError::kBadSchema);
     }
@@ -105,6 +105,35 @@ TEST(DataFileHeader, WriterClearsTopFormIdBitsAndUpgradesVersion1) {
     EXPECT_EQ(r.nFormId, 0x20001u);
     EXPECT_EQ(r.strComment, "old");
     EXPECT_TRUE(back.AtEnd());
+}
+
+// A header with the vehicle's identification is version 3 and reads back whole; without it the
+// writer keeps version 2, which older programs read.
+TEST(DataFileHeader, VehicleInformationMakesVersion3AndReadsBack) {
+    const std::vector<std::uint8_t> golden = DataFileFixture("header_v2.hex");
+    CArchiveReader ar(golden);
+    DATA_FILE_HEADER h;
+    ReadDataFileHeader(ar, h);
+    EXPECT_TRUE(h.strVehicleInfo.empty());
+    h.strVehicleInfo = "VIN: WKTDEM0ENG1N00042\nCVN: 12: 5EC0A1F3\n";
+    CArchiveWriter out;
+    WriteDataFileHeader(out, h);
+    out.WriteU32(0xC0FFEE);  // the screen's payload follows
+    CArchiveReader back(out.Data());
+    DATA_FILE_HEADER r;
+    ReadDataFileHeader(back, r);
+    EXPECT_EQ(r.nVersion, 3u);
+    EXPECT_EQ(r.strComment, h.strComment);
+    EXPECT_EQ(r.strFrameNumber, h.strFrameNumber);
+    EXPECT_EQ(r.strVehicleInfo, h.strVehicleInfo);
+    EXPECT_EQ(back.ReadU32(), 0xC0FFEEu);
+    EXPECT_TRUE(back.AtEnd());
+
+    h.strVehicleInfo.clear();
+    CArchiveWriter plain;
+    WriteDataFileHeader(plain, h);
+    ASSERT_GE(plain.Data().size(), 4u);
+    EXPECT_EQ(plain.Data()[0], 2u);
 }
 
 TEST(DataFileHeader, LongTextsUseTheWideLengthForms) {

@@ -113,6 +113,31 @@ TEST_F(DataListItemTest, NumericItemsTakeOnlyTheirMaskedBits) {
     }
 }
 
+// Generic OBD-II frames show the data items: the order restored from the settings file stays,
+// an item no longer offered leaves, new ones follow; each knows its PID and keeps its formula.
+TEST_F(DataListItemTest, ObdFrameItemsMergeIntoTheRestoredOrder) {
+    std::vector<CCtrlDataListItem> data(3);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        DB_DATA_ITEM rec = MakeDataItem(0x100001 + static_cast<std::uint32_t>(i), "IDL_ITEM_A");
+        rec.request.params[0] = static_cast<std::uint8_t>(0x0C + i);
+        rec.scale = 0.25;
+        data[i].InitFromDb(rec, cache_);
+    }
+    std::vector<CCtrlFreezeFrameItem> items(3);
+    items[0].m_nItemId = 0x100003;
+    items[1].m_nItemId = 0x100009;  // no longer offered
+    items[2].m_nItemId = 0x100001;
+    MergeObdFreezeFrameItems(items, data);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].m_nItemId, 0x100003u);
+    EXPECT_EQ(items[1].m_nItemId, 0x100001u);
+    EXPECT_EQ(items[2].m_nItemId, 0x100002u);
+    EXPECT_EQ(items[0].m_nObdPid, 0x0E);
+    EXPECT_EQ(items[1].m_nObdPid, 0x0C);
+    EXPECT_DOUBLE_EQ(items[1].m_dScale, 0.25);
+    EXPECT_STREQ(items[1].m_szName, data[0].m_szName);
+}
+
 // Conversion 102: an O2 sensor's short-term trim; 0xFF (not used in the trim) has no value.
 TEST_F(DataListItemTest, TrimOfASensorNotUsedHasNoValue) {
     DB_DATA_ITEM rec = MakeDataItem(0x100011, "IDL_ITEM_A");

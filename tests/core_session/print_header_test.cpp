@@ -44,6 +44,31 @@ TEST(PrintHeader, DefaultHeaderNamesTheSessionsVehicle) {
     }
 }
 
+// Generic OBD-II: the VIN, then each ECU's calibration ids and CVNs follow the frame number.
+TEST(PrintHeader, VehicleIdentificationFollowsTheFrameNumber) {
+    const std::vector<PRINT_HEADER_LINE> info =
+        VehicleInfoLines("WKTDEM0ENG1N00042", {"12: KRMX0000DEMO0001", "19: KRMX1000DEMO0001"},
+                         {"12: 5EC0A1F3", "19: 7A11C0DE"}, Lookup);
+    const std::uint8_t calid[16] = {'K', 'R', 'M', 'X'};
+    const std::vector<PRINT_HEADER_LINE> lines =
+        DefaultPrintHeaderLines("Freeze frame", FixedTime(), "Generic OBD-II", calid, "", Lookup, info);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[5].label, "<IDL_RES_PRINT_FRAMENO>");
+    EXPECT_EQ(std::vector<PRINT_HEADER_LINE>(lines.begin() + 6, lines.end()),
+              (std::vector<PRINT_HEADER_LINE>{{"<IDL_OBD_PRINT_VIN>", "WKTDEM0ENG1N00042"},
+                                              {"<IDL_OBD_PRINT_CALID>", "12: KRMX0000DEMO0001"},
+                                              {"<IDL_OBD_PRINT_CALID>", "19: KRMX1000DEMO0001"},
+                                              {"<IDL_OBD_PRINT_CVN>", "12: 5EC0A1F3"},
+                                              {"<IDL_OBD_PRINT_CVN>", "19: 7A11C0DE"}}));
+    EXPECT_EQ(VehicleInfoText(info),
+              "<IDL_OBD_PRINT_VIN>: WKTDEM0ENG1N00042\n<IDL_OBD_PRINT_CALID>: 12: KRMX0000DEMO0001\n"
+              "<IDL_OBD_PRINT_CALID>: 19: KRMX1000DEMO0001\n<IDL_OBD_PRINT_CVN>: 12: 5EC0A1F3\n"
+              "<IDL_OBD_PRINT_CVN>: 19: 7A11C0DE\n");
+    // What the vehicle did not report gives no line.
+    EXPECT_TRUE(VehicleInfoLines("", {}, {}, Lookup).empty());
+    EXPECT_EQ(VehicleInfoLines("", {}, {"12: 5EC0A1F3"}, Lookup).size(), 1u);
+}
+
 TEST(PrintHeader, DateIsTheLocalesOneForm) {
     EXPECT_EQ(FormatPrintDate(FixedTime(), std::locale::classic()), "12/17/26");
     // The default header and every screen's head write the date the same way.

@@ -83,8 +83,9 @@ TEST(Krmxinfo, ListsEveryBuiltModuleInNameOrder) {
                   "KRMX1000.so (transmission)\n  tables: 0:1 1:1 2:1 3:1 4:1 5:1 6:1 9:40 10:10 11:9 16:1\n"),
               std::string::npos);
     EXPECT_NE(r.output.find("23710-00A0"), std::string::npos);
-    EXPECT_NE(r.output.find("KRMX9000.so (OBD-II)\n  tables: 0:1 1:1 2:1 3:1 4:1 5:1 6:1 7:1 9:45 10:9 11:57\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("KRMX9000.so (OBD-II)\n  tables: 0:1 1:1 2:1 3:1 4:1 5:1 6:1 7:1 9:45 10:9 11:57\n"),
+        std::string::npos)
         << r.output;
 }
 

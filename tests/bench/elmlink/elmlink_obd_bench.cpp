@@ -1,6 +1,8 @@
 // Generic OBD-II PIDs (service 01, engine speed and vehicle speed in turn, requested functionally as
 // a generic scan tool does) through libelmlink.so and elmsim with timing on, on each bus the adapter
-// reaches: ISO 14230-4 and ISO 9141-2 on the K-line, ISO 15765-4 on CAN.
+// reaches: ISO 14230-4 and ISO 9141-2 on the K-line, ISO 15765-4 on CAN. Measured twice: by the
+// library alone, and through Quenta's own communication thread (request builder, transaction
+// engine, the wait for other ECUs' answers to a functional request) as the data list polls.
 //
 // Reported per bus: PIDs read per second; what the bus allows for the same exchanges (K-line: P3min,
 // the request's and the answer's bytes at 10400 baud, the ECU's P2; CAN: the request frame, the ECU's
@@ -15,7 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/comm/obd_messages.h"
+#include "core/comm/pass_thru_thread.h"
+#include "core/comm/request_builder.h"
 #include "tests/bench/bench_smoke.h"
+#include "tests/support/comm_harness.h"
 #include "tests/support/e2e_harness.h"
 #include "tests/support/elm_harness.h"
 #include "tools/boxsim/kline_bus.h"
@@ -214,6 +220,162 @@ BENCHMARK_CAPTURE(BM_GenericPidsOverElm, iso9141_2, static_cast<unsigned long>(I
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GenericPidsOverElm, iso15765_4, static_cast<unsigned long>(ISO15765))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The communication thread as the program runs it, with the ELM library registered and opened.
+struct QuentaObdPath {
+    TempStore temp;
+    ReplyQueue replies;
+    std::unique_ptr<CPassThruThread> thread;
+    e2e::CElmProcess adapter;
+
+    // The channel and the adapter's port are given back, so that the next bus starts afresh.
+    ~QuentaObdPath() {
+        if (!thread) return;
+        Run(WM_PT_DISCONNECT, nullptr);
+        Run(WM_PT_CLOSE, nullptr);
+    }
+
+    std::uint32_t Run(std::uint32_t message, void* request) {
+        if (!thread->Post(message, request)) return 0xDEADBEEF;
+        Reply reply{};
+        if (!replies.Pop(reply)) return 0xDEADBEEE;
+        return reply.Result;
+    }
+
+    bool Start(unsigned long protocol, std::string& error) {
+        if (!std::getenv("QUENTA_BIN_DIR")) setenv("QUENTA_BIN_DIR", QUENTA_BENCH_BIN_DIR, 1);
+        if (!std::getenv("QUENTA_SOURCE_DIR")) setenv("QUENTA_SOURCE_DIR", QUENTA_BENCH_SOURCE_DIR, 1);
+        const std::vector<std::string> args = {"--kline-timing", "on",        "--serial-baud",
+                                               "38400",          "--vehicle", VehicleFile()};
+        if (!adapter.Start(args, error)) return false;
+        const std::string library = std::string(QUENTA_BENCH_BIN_DIR) + "/libelmlink.so";
+        const auto keys = CJ2534FakeDriver::Register(temp.Store(), library, "ElmBench", "Elm327",
+                                                     "ISO14230, ISO9141, ISO15765");
+        thread = std::make_unique<CPassThruThread>(
+            [this](std::uint32_t message, void* request, std::uint32_t result) {
+                replies.Push(message, request, result);
+            });
+        thread->Library().SetMachineStore(&temp.Store());
+        if (!thread->Start()) {
+            error = "thread not started";
+            return false;
+        }
+        PT_OPEN open;
+        open.VendorKey = keys.first;
+        open.DeviceKey = keys.second;
+        if (Run(WM_PT_OPEN, &open) != 0) {
+            error = "libelmlink.so not opened";
+            return false;
+        }
+        PT_CONNECT connect;
+        connect.ProtocolID = static_cast<std::uint32_t>(protocol);
+        if (Run(WM_PT_CONNECT, &connect) != 0) {
+            error = "connect failed";
+            return false;
+        }
+        if (protocol == ISO14230) {
+            PASSTHRU_MSG in{};
+            const std::uint8_t start[] = {0xC1, 0x33, 0xF1, 0x81};
+            std::memcpy(in.Data, start, sizeof start);
+            in.DataSize = sizeof start;
+            in.ProtocolID = ISO14230;
+            PASSTHRU_MSG out{};
+            PT_FASTINIT init{&in, &out};
+            if (Run(WM_PT_FASTINIT, &init) != 0) {
+                error = "fast init to 33 failed";
+                return false;
+            }
+        } else if (protocol == ISO9141) {
+            PT_FIVEBAUD init;
+            init.Address = kObdFunctionalAddress;
+            if (Run(WM_PT_FIVEBAUDINIT, &init) != 0) {
+                error = "five-baud init of 33 failed";
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+void BM_QuentaGenericPids(benchmark::State& state, unsigned long protocol) {
+    QuentaObdPath path;
+    std::string error;
+    if (!path.Start(protocol, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    REQUEST_SESSION session{
+        kObdTesterAddress, kObdFunctionalAddress,
+        static_cast<std::uint16_t>(protocol == ISO9141 ? HEADER_ISO9141
+                                                       : HEADER_LENGTH_IN_FORMAT | HEADER_FUNCTIONAL),
+        static_cast<std::uint32_t>(protocol)};
+    std::vector<PASSTHRU_MSG> requests(2), responses(2);
+    for (std::size_t i = 0; i < 2; ++i)
+        BuildRequest(&requests[i], REQ_OBD_CURRENT_DATA, &kPids[i], 0, 0, 0, session);
+    PT_TRANSACTION transaction;
+    transaction.MsgCount = 2;
+    transaction.Requests = requests.data();
+    transaction.Responses = responses.data();
+    if (path.Run(WM_PT_TRANSACT, &transaction) != 0) {
+        state.SkipWithError(("the first transaction failed (see " + path.adapter.LogPath() + ")").c_str());
+        return;
+    }
+    // The answers' sizes, for what the bus and the serial line allow.
+    std::size_t answerBytes[2] = {};
+    for (std::size_t i = 0; i < 2; ++i) answerBytes[i] = responses[i].DataSize;
+
+    const int cycles = BenchCount(20, 2);
+    double measured = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < cycles; ++i) {
+            if (path.Run(WM_PT_TRANSACT, &transaction) != 0) {
+                state.SkipWithError("a transaction failed");
+                return;
+            }
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        measured = 2 * cycles / seconds;
+        state.SetIterationTime(seconds);
+    }
+    // The demo vehicle's engine alone has these PIDs: one answer each, counted as the library-only bench
+    // does.
+    const double charMs = 10.0 * 1000.0 / kSerialBaud;
+    const boxsim::KLineTiming timing;
+    const double byteMs = 10.0 * 1000.0 / timing.dataRate;
+    const double p2Ms = EngineP2Ms();
+    double busMs = 0;
+    double serialMs = 0;
+    for (std::size_t bytes : answerBytes) {
+        serialMs += 8 * charMs;
+        if (protocol == ISO15765) {
+            busMs += 2 * kCanFrameBits * 1000.0 / kCanBitRate + p2Ms;
+            serialMs += (3 + 8 * 3 + 1) * charMs;
+        } else {
+            busMs += timing.p3MinUs / 1000.0 + 6 * byteMs + p2Ms + static_cast<double>(bytes) * byteMs;
+            serialMs += 3.0 * static_cast<double>(bytes) * charMs;
+        }
+    }
+    const double busAllows = 2000.0 / busMs;
+    const double serialAllows = 2000.0 / serialMs;
+    state.counters["pids_per_s"] = measured;
+    state.counters["bus_allows_per_s"] = busAllows;
+    state.counters["serial_allows_per_s"] = serialAllows;
+    state.counters["percent_of_lower_bound"] = 100.0 * measured / std::min(busAllows, serialAllows);
+}
+BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso14230_4, static_cast<unsigned long>(ISO14230))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso9141_2, static_cast<unsigned long>(ISO9141))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso15765_4, static_cast<unsigned long>(ISO15765))
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
