@@ -8,18 +8,18 @@
 // ---- control object ----------------------------------------------------------
 
 CButtonMenuWnd::~CButtonMenuWnd() {
-    Closing = true;
-    Model.SetClosing();
-    if (View) {
-        CButtonMenuView* view = View;
-        View = nullptr;
+    m_bClosing = true;
+    m_Model.SetClosing();
+    if (m_pView) {
+        CButtonMenuView* view = m_pView;
+        m_pView = nullptr;
         view->Detach();
         view->Destroy();
     }
 }
 
 std::uint32_t CButtonMenuWnd::Release() {
-    const std::uint32_t count = Count.Release();
+    const std::uint32_t count = m_Count.Release();
     if (count == 0) delete this;
     return count;
 }
@@ -28,39 +28,39 @@ std::uint32_t CButtonMenuWnd::Init(const CONTROL_FONT& font, const char* title, 
                                    const MENU_BUTTON* items) {
     wxFont made = MakeControlFont(font);
     if (!made.IsOk()) return CTRL_REFUSED;
-    Font = made;
-    Model.Init(title, count, items);
+    m_Font = made;
+    m_Model.Init(title, count, items);
     return CTRL_OK;
 }
 
 std::uint32_t CButtonMenuWnd::Create(std::uint32_t style, const CTRL_RECT& rect, wxWindow* parent,
                                      unsigned id, wxWindow** ppWnd) {
-    if (!View && parent) {
-        Model.SetControlId(id);
+    if (!m_pView && parent) {
+        m_Model.SetControlId(id);
         auto* view = new CButtonMenuView(this);
         if (view->Create(parent, id, rect, style))
-            View = view;
+            m_pView = view;
         else
             delete view;
     }
-    if (ppWnd) *ppWnd = View;
-    return View ? CTRL_OK : win::E_FAIL;
+    if (ppWnd) *ppWnd = m_pView;
+    return m_pView ? CTRL_OK : win::E_FAIL;
 }
 
 wxWindow* CButtonMenuWnd::GetWindow() const {
-    return View;
+    return m_pView;
 }
 
 void CButtonMenuWnd::OnWindowGone() {
-    Closing = true;
-    Model.SetClosing();
-    View = nullptr;
+    m_bClosing = true;
+    m_Model.SetClosing();
+    m_pView = nullptr;
 }
 
 // ---- frame window --------------------------------------------------------------
 
 CButtonMenuView::~CButtonMenuView() {
-    if (Owner) Owner->OnWindowGone();
+    if (m_pOwner) m_pOwner->OnWindowGone();
 }
 
 bool CButtonMenuView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect, std::uint32_t style) {
@@ -73,21 +73,21 @@ bool CButtonMenuView::Create(wxWindow* parent, unsigned id, const CTRL_RECT& rec
     Bind(wxEVT_SET_FOCUS, &CButtonMenuView::OnSetFocus, this);
     Bind(wxEVT_LEFT_DOWN, &CButtonMenuView::OnLeftDown, this);
     Bind(wxEVT_LEFT_DCLICK, &CButtonMenuView::OnLeftDown, this);
-    Panel = new CButtonMenuPanel(Owner->GetModel());
-    if (!Panel->Create(this, Owner->GetFont())) {
-        delete Panel;
-        Panel = nullptr;
+    m_pPanel = new CButtonMenuPanel(m_pOwner->GetModel());
+    if (!m_pPanel->Create(this, m_pOwner->GetFont())) {
+        delete m_pPanel;
+        m_pPanel = nullptr;
     }
     return true;
 }
 
 void CButtonMenuView::OnSize(wxSizeEvent& event) {
-    if (Panel) Panel->PlaceInParent();
+    if (m_pPanel) m_pPanel->PlaceInParent();
     event.Skip();
 }
 
 void CButtonMenuView::OnSetFocus(wxFocusEvent& event) {
-    if (Owner && !Owner->IsClosing() && Panel) Panel->SetFocus();
+    if (m_pOwner && !m_pOwner->IsClosing() && m_pPanel) m_pPanel->SetFocus();
     event.Skip();
 }
 
@@ -99,8 +99,8 @@ void CButtonMenuView::OnLeftDown(wxMouseEvent& event) {
 // ---- panel ----------------------------------------------------------------------
 
 CButtonMenuPanel::~CButtonMenuPanel() {
-    Model.SetClosing();
-    Model.SetView(nullptr);
+    m_Model.SetClosing();
+    m_Model.SetView(nullptr);
 }
 
 bool CButtonMenuPanel::Create(wxWindow* parent, const wxFont& font) {
@@ -113,31 +113,31 @@ bool CButtonMenuPanel::Create(wxWindow* parent, const wxFont& font) {
     Bind(wxEVT_SET_FOCUS, &CButtonMenuPanel::OnSetFocus, this);
     Bind(wxEVT_KEY_DOWN, &CButtonMenuPanel::OnKeyDown, this);
 
-    const int n = Model.GetCount();
+    const int n = m_Model.GetCount();
     for (int i = 0; i < n; ++i) {
         // The model outlives the buttons: the control object owns it.
-        auto* button = new CPanelButton(Model.GetButton(i), *this);
+        auto* button = new CPanelButton(m_Model.GetButton(i), *this);
         button->Create(this, i, wxRect());
         button->SetFont(GetFont());
-        Buttons.push_back(button);
+        m_Buttons.push_back(button);
     }
 
     wxClientDC dc(this);
     dc.SetFont(GetFont());
     CDcCanvas canvas(dc);
-    const CTRL_SIZE title = canvas.GetTextExtent(Model.GetTitle());
+    const CTRL_SIZE title = canvas.GetTextExtent(m_Model.GetTitle());
     std::vector<CTRL_SIZE> captions;
-    for (int i = 0; i < n; ++i) captions.push_back(canvas.GetTextExtent(Model.GetButton(i).GetCaption()));
-    const BUTTON_MENU_LAYOUT& layout = Model.CreatePanel(title, captions);
+    for (int i = 0; i < n; ++i) captions.push_back(canvas.GetTextExtent(m_Model.GetButton(i).GetCaption()));
+    const BUTTON_MENU_LAYOUT& layout = m_Model.CreatePanel(title, captions);
     for (int i = 0; i < n; ++i) {
         const CTRL_RECT& r = layout.buttons[static_cast<std::size_t>(i)];
-        Buttons[static_cast<std::size_t>(i)]->Enable(Model.IsButtonEnabled(i));
-        Buttons[static_cast<std::size_t>(i)]->SetSize(r.left, r.top, r.Width(), r.Height());
+        m_Buttons[static_cast<std::size_t>(i)]->Enable(m_Model.IsButtonEnabled(i));
+        m_Buttons[static_cast<std::size_t>(i)]->SetSize(r.left, r.top, r.Width(), r.Height());
     }
 
     PlaceInParent();
-    Model.SetView(this);
-    Model.StartSelection();
+    m_Model.SetView(this);
+    m_Model.StartSelection();
     return true;
 }
 
@@ -145,7 +145,7 @@ void CButtonMenuPanel::PlaceInParent() {
     // The frame comes from the style: the toolkit may not report it until the
     // window is shown, so the window size is set from it directly.
     const wxSize frame = GetWindowBorderSize();
-    const BUTTON_MENU_LAYOUT& layout = Model.GetLayout();
+    const BUTTON_MENU_LAYOUT& layout = m_Model.GetLayout();
     const wxSize area = GetParent()->GetClientSize();
     const CTRL_RECT r =
         CButtonMenuModel::PlaceIn({area.x, area.y}, {layout.client.cx + frame.x, layout.client.cy + frame.y});
@@ -154,20 +154,20 @@ void CButtonMenuPanel::PlaceInParent() {
 }
 
 void CButtonMenuPanel::ScrollToSelection(int visible) {
-    const int scroll = Model.ScrollFor(visible, Scroll);
-    if (scroll == Scroll) return;
-    Scroll = scroll;
-    const BUTTON_MENU_LAYOUT& layout = Model.GetLayout();
-    for (std::size_t i = 0; i < Buttons.size() && i < layout.buttons.size(); ++i) {
+    const int scroll = m_Model.ScrollFor(visible, m_nScroll);
+    if (scroll == m_nScroll) return;
+    m_nScroll = scroll;
+    const BUTTON_MENU_LAYOUT& layout = m_Model.GetLayout();
+    for (std::size_t i = 0; i < m_Buttons.size() && i < layout.buttons.size(); ++i) {
         const CTRL_RECT& b = layout.buttons[i];
-        Buttons[i]->Move(b.left, b.top - Scroll);
+        m_Buttons[i]->Move(b.left, b.top - m_nScroll);
     }
     Refresh(false);
 }
 
 CPanelButton* CButtonMenuPanel::GetButton(int index) const {
-    if (index < 0 || index >= static_cast<int>(Buttons.size())) return nullptr;
-    return Buttons[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(m_Buttons.size())) return nullptr;
+    return m_Buttons[static_cast<std::size_t>(index)];
 }
 
 void CButtonMenuPanel::RedrawButton(int index) {
@@ -187,7 +187,7 @@ void CButtonMenuPanel::InvalidatePanel() {
 }
 
 void CButtonMenuPanel::OnButtonClicked(int id) {
-    if (!Model.IsClosing()) Model.OnButtonClicked(id);
+    if (!m_Model.IsClosing()) m_Model.OnButtonClicked(id);
 }
 
 void CButtonMenuPanel::OnButtonKey(int, wxKeyEvent& event) {
@@ -195,15 +195,15 @@ void CButtonMenuPanel::OnButtonKey(int, wxKeyEvent& event) {
 }
 
 void CButtonMenuPanel::OnKeyDown(wxKeyEvent& event) {
-    if (Model.IsClosing()) return;
+    if (m_Model.IsClosing()) return;
     const unsigned vk = VirtualKeyOf(event);
     // The keys the panel handles are used up here, so that Tab does not also move
     // the toolkit's own focus.
-    if (!Model.OnKeyDown(vk, event.ShiftDown())) event.Skip();
+    if (!m_Model.OnKeyDown(vk, event.ShiftDown())) event.Skip();
 }
 
 void CButtonMenuPanel::OnSetFocus(wxFocusEvent& event) {
-    Model.OnPanelSetFocus();
+    m_Model.OnPanelSetFocus();
     event.Skip();
 }
 
@@ -218,6 +218,6 @@ void CButtonMenuPanel::OnPaint(wxPaintEvent&) {
             break;
         }
     }
-    dc.SetDeviceOrigin(0, -Scroll);
-    Model.DrawCaption(canvas, GetClientSize().x, focused);
+    dc.SetDeviceOrigin(0, -m_nScroll);
+    m_Model.DrawCaption(canvas, GetClientSize().x, focused);
 }

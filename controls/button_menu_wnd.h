@@ -22,21 +22,21 @@ public:
     CButtonMenuWnd(const CButtonMenuWnd&) = delete;
     CButtonMenuWnd& operator=(const CButtonMenuWnd&) = delete;
 
-    std::uint32_t AddRef() override { return Count.AddRef(); }
+    std::uint32_t AddRef() override { return m_Count.AddRef(); }
     std::uint32_t Release() override;
     std::uint32_t Create(std::uint32_t style, const CTRL_RECT& rect, wxWindow* parent, unsigned id,
                          wxWindow** ppWnd) override;
     std::uint32_t Init(const CONTROL_FONT& font, const char* title, int count,
                        const MENU_BUTTON* items) override;
     std::uint32_t SetSink(std::uint32_t reserved, IButtonMenuSink* sink) override {
-        return Model.SetSink(reserved, sink);
+        return m_Model.SetSink(reserved, sink);
     }
     std::uint32_t Reserved(std::uint32_t, std::uint32_t, std::uint32_t) override { return CTRL_OK; }
 
-    CButtonMenuModel& GetModel() { return Model; }
-    const wxFont& GetFont() const { return Font; }
+    CButtonMenuModel& GetModel() { return m_Model; }
+    const wxFont& GetFont() const { return m_Font; }
     wxWindow* GetWindow() const;
-    bool IsClosing() const { return Closing; }
+    bool IsClosing() const { return m_bClosing; }
     // The frame window is being destroyed by its parent.
     void OnWindowGone();
 
@@ -44,16 +44,16 @@ protected:
     ~CButtonMenuWnd() override;
 
 private:
-    CControlRefCount Count;
-    CButtonMenuModel Model;
-    wxFont Font;
-    CButtonMenuView* View = nullptr;
-    bool Closing = false;
+    CControlRefCount m_Count;
+    CButtonMenuModel m_Model;
+    wxFont m_Font;
+    CButtonMenuView* m_pView = nullptr;
+    bool m_bClosing = false;
 };
 
 class CButtonMenuPanel : public wxWindow, public IButtonMenuPanelView, public IPanelButtonOwner {
 public:
-    explicit CButtonMenuPanel(CButtonMenuModel& model) : Model(model) {}
+    explicit CButtonMenuPanel(CButtonMenuModel& model) : m_Model(model) {}
     ~CButtonMenuPanel() override;
 
     // Makes the panel, its buttons and their layout, centred in the parent.
@@ -62,7 +62,7 @@ public:
     // Centred in the parent; cut to it where it does not fit, then scrolled
     // so that the selected button shows.
     void PlaceInParent();
-    int GetScroll() const { return Scroll; }
+    int GetScroll() const { return m_nScroll; }
 
     // IButtonMenuPanelView
     void RedrawButton(int index) override;
@@ -71,8 +71,8 @@ public:
 
     // IPanelButtonOwner
     void OnButtonClicked(int id) override;
-    void OnButtonSetFocus(int id) override { Model.OnButtonSetFocus(id); }
-    void OnButtonKillFocus(int id) override { Model.OnButtonKillFocus(id); }
+    void OnButtonSetFocus(int id) override { m_Model.OnButtonSetFocus(id); }
+    void OnButtonKillFocus(int id) override { m_Model.OnButtonKillFocus(id); }
     void OnButtonKey(int id, wxKeyEvent& event) override;
 
 private:
@@ -82,28 +82,28 @@ private:
 
     void ScrollToSelection(int visible);
 
-    CButtonMenuModel& Model;
-    std::vector<CPanelButton*> Buttons;
-    int Scroll = 0;
+    CButtonMenuModel& m_Model;
+    std::vector<CPanelButton*> m_Buttons;
+    int m_nScroll = 0;
 };
 
 class CButtonMenuView : public wxWindow {
 public:
-    explicit CButtonMenuView(CButtonMenuWnd* owner) : Owner(owner) {}
+    explicit CButtonMenuView(CButtonMenuWnd* owner) : m_pOwner(owner) {}
     ~CButtonMenuView() override;
 
     bool Create(wxWindow* parent, unsigned id, const CTRL_RECT& rect, std::uint32_t style);
-    CButtonMenuPanel* GetPanel() const { return Panel; }
+    CButtonMenuPanel* GetPanel() const { return m_pPanel; }
     // The control object is going: no more calls to it.
-    void Detach() { Owner = nullptr; }
+    void Detach() { m_pOwner = nullptr; }
 
 private:
     void OnSize(wxSizeEvent& event);
     void OnSetFocus(wxFocusEvent& event);
     void OnLeftDown(wxMouseEvent& event);
 
-    CButtonMenuWnd* Owner;
-    CButtonMenuPanel* Panel = nullptr;
+    CButtonMenuWnd* m_pOwner;
+    CButtonMenuPanel* m_pPanel = nullptr;
 };
 
 #endif

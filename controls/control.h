@@ -68,16 +68,16 @@ protected:
 // The plain counter behind AddRef and Release.
 class CControlRefCount {
 public:
-    std::uint32_t AddRef() { return ++Count; }
+    std::uint32_t AddRef() { return ++m_nCount; }
     // The count after the call; the owner deletes the control when it is 0.
     std::uint32_t Release() {
-        if (Count > 0) --Count;
-        return Count;
+        if (m_nCount > 0) --m_nCount;
+        return m_nCount;
     }
-    std::uint32_t Get() const { return Count; }
+    std::uint32_t Get() const { return m_nCount; }
 
 private:
-    std::uint32_t Count = 0;
+    std::uint32_t m_nCount = 0;
 };
 
 #endif

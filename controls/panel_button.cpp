@@ -9,7 +9,7 @@ bool CPanelButton::Create(wxWindow* parent, int id, const wxRect& rect) {
     if (!wxWindow::Create(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(),
                           wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE))
         return false;
-    SetLabel(wxString::FromUTF8(State.GetCaption()));
+    SetLabel(wxString::FromUTF8(m_State.GetCaption()));
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CPanelButton::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CPanelButton::OnLeftDown, this);
@@ -25,7 +25,7 @@ bool CPanelButton::Create(wxWindow* parent, int id, const wxRect& rect) {
 }
 
 void CPanelButton::SetFlags(std::uint32_t flags, bool redraw) {
-    State.SetFlags(flags);
+    m_State.SetFlags(flags);
     if (redraw) {
         Refresh(false);
         Update();
@@ -35,7 +35,7 @@ void CPanelButton::SetFlags(std::uint32_t flags, bool redraw) {
 wxSize CPanelButton::GetTextExtent() const {
     wxClientDC dc(const_cast<CPanelButton*>(this));
     dc.SetFont(GetFont());
-    return dc.GetTextExtent(wxString::FromUTF8(State.GetCaption()));
+    return dc.GetTextExtent(wxString::FromUTF8(m_State.GetCaption()));
 }
 
 void CPanelButton::OnPaint(wxPaintEvent&) {
@@ -47,7 +47,7 @@ void CPanelButton::OnPaint(wxPaintEvent&) {
     if (!IsEnabled()) itemState |= ODS_DISABLED;
     if (HasFocus()) itemState |= ODS_FOCUS;
     const wxSize size = GetClientSize();
-    State.Draw(canvas, {0, 0, size.x, size.y}, itemState);
+    m_State.Draw(canvas, {0, 0, size.x, size.y}, itemState);
 }
 
 void CPanelButton::SetHeld(bool held) {
@@ -74,7 +74,7 @@ void CPanelButton::OnLeftUp(wxMouseEvent& event) {
     if (HasCapture()) ReleaseMouse();
     const bool inside = GetClientRect().Contains(event.GetPosition());
     SetHeld(false);
-    if (inside) Owner.OnButtonClicked(m_nIndex);
+    if (inside) m_Owner.OnButtonClicked(m_nIndex);
 }
 
 void CPanelButton::OnCaptureLost(wxMouseCaptureLostEvent&) {
@@ -88,7 +88,7 @@ void CPanelButton::OnKeyDown(wxKeyEvent& event) {
         SetHeld(true);
         return;
     }
-    Owner.OnButtonKey(m_nIndex, event);
+    m_Owner.OnButtonKey(m_nIndex, event);
 }
 
 void CPanelButton::OnKeyUp(wxKeyEvent& event) {
@@ -98,12 +98,12 @@ void CPanelButton::OnKeyUp(wxKeyEvent& event) {
     }
     m_bSpaceDown = false;
     SetHeld(false);
-    Owner.OnButtonClicked(m_nIndex);
+    m_Owner.OnButtonClicked(m_nIndex);
 }
 
 void CPanelButton::OnSetFocus(wxFocusEvent& event) {
     Refresh(false);
-    Owner.OnButtonSetFocus(m_nIndex);
+    m_Owner.OnButtonSetFocus(m_nIndex);
     event.Skip();
 }
 
@@ -113,6 +113,6 @@ void CPanelButton::OnKillFocus(wxFocusEvent& event) {
     m_bMouseDown = false;
     m_bHeld = false;
     Refresh(false);
-    Owner.OnButtonKillFocus(m_nIndex);
+    m_Owner.OnButtonKillFocus(m_nIndex);
     event.Skip();
 }

@@ -20,7 +20,7 @@ public:
 
 class CPanelButton : public wxWindow {
 public:
-    CPanelButton(CPanelButtonModel& state, IPanelButtonOwner& owner) : State(state), Owner(owner) {}
+    CPanelButton(CPanelButtonModel& state, IPanelButtonOwner& owner) : m_State(state), m_Owner(owner) {}
 
     // Makes the window with the stored caption as its label. `id` is what the button reports to
     // its owner; the window itself takes an id of its own, so that no command id of the frame
@@ -28,10 +28,10 @@ public:
     bool Create(wxWindow* parent, int id, const wxRect& rect);
     int GetIndex() const { return m_nIndex; }
 
-    std::uint32_t GetFlags() const { return State.GetFlags(); }
+    std::uint32_t GetFlags() const { return m_State.GetFlags(); }
     // With redraw the button is repainted at once.
     void SetFlags(std::uint32_t flags, bool redraw);
-    void SetTextMargins(int x, int y) { State.SetTextMargins(x, y); }
+    void SetTextMargins(int x, int y) { m_State.SetTextMargins(x, y); }
     // The caption's size in the button's current font.
     wxSize GetTextExtent() const;
     bool AcceptsFocus() const override { return IsShown() && IsEnabled(); }
@@ -49,8 +49,8 @@ private:
     void OnKillFocus(wxFocusEvent& event);
     void SetHeld(bool held);
 
-    CPanelButtonModel& State;
-    IPanelButtonOwner& Owner;
+    CPanelButtonModel& m_State;
+    IPanelButtonOwner& m_Owner;
     bool m_bHeld = false;
     bool m_bMouseDown = false;
     bool m_bSpaceDown = false;

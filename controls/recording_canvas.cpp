@@ -62,11 +62,11 @@ void CRecordingCanvas::DrawStateText(const std::string& text, std::int32_t x, st
 }
 
 std::int64_t CRecordingCanvas::TextWidth(const std::string& text) const {
-    return static_cast<std::int64_t>(CharWidth) * CodePoints(text);
+    return static_cast<std::int64_t>(m_nCharWidth) * CodePoints(text);
 }
 
 CTRL_SIZE CRecordingCanvas::GetTextExtent(const std::string& text) {
-    return {static_cast<std::int32_t>(TextWidth(text)), LineHeight};
+    return {static_cast<std::int32_t>(TextWidth(text)), m_nLineHeight};
 }
 
 std::vector<std::string> CRecordingCanvas::CallsStartingWith(const std::string& prefix) const {

@@ -14,7 +14,7 @@
 class CRecordingCanvas : public virtual ICanvas {
 public:
     CRecordingCanvas(std::int32_t charWidth = 8, std::int32_t lineHeight = 16)
-        : CharWidth(charWidth), LineHeight(lineHeight) {}
+        : m_nCharWidth(charWidth), m_nLineHeight(lineHeight) {}
 
     void FillRect(const CTRL_RECT& rect, CTRL_COLOR color) override;
     void FrameRect(const CTRL_RECT& rect, CTRL_COLOR color) override;
@@ -39,8 +39,8 @@ protected:
     // CharWidth per character (code point, not byte).
     std::int64_t TextWidth(const std::string& text) const;
 
-    std::int32_t CharWidth;
-    std::int32_t LineHeight;
+    std::int32_t m_nCharWidth;
+    std::int32_t m_nLineHeight;
 
 private:
     std::vector<std::string> m_Log;

@@ -37,7 +37,7 @@ public:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& value = wxString(),
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
     // Free for the owner's use.
-    std::uint32_t OwnerWord = 0;
+    std::uint32_t m_nOwnerWord = 0;
 
 private:
     void OnChar(wxKeyEvent& event);

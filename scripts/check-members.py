@@ -49,9 +49,11 @@ def members(root, files):
 
 
 def is_constant(tag):
-    if "static" not in tag.get("properties", ""):
-        return False
     pattern = tag.get("pattern", "")
+    # ctags marks the declaration in the class static, not the definition outside it.
+    defined_outside = f"{tag.get('scope', '')}::{tag['name']}" in pattern
+    if "static" not in tag.get("properties", "") and not defined_outside:
+        return False
     return re.search(r"\b(constexpr|const)\b", pattern) is not None
 
 

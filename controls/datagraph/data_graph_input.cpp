@@ -27,7 +27,7 @@ int CDataGraphModel::RowAt(std::int32_t x, std::int32_t y, bool* iconArea) const
     if (row >= ShownCount()) return -1;
     const int item = RowToItem(static_cast<int>(row));
     if (item < 0) return -1;
-    const bool noIcon = (m_Items[static_cast<std::size_t>(item)].Flags & GRAPH_FLAG_NOICON) != 0;
+    const bool noIcon = (m_Items[static_cast<std::size_t>(item)].m_nFlags & GRAPH_FLAG_NOICON) != 0;
     *iconArea = std::int64_t{x} + m_HBar.pos < DG_ICON_COLUMN && !noIcon;
     return static_cast<int>(row);
 }
@@ -35,7 +35,7 @@ int CDataGraphModel::RowAt(std::int32_t x, std::int32_t y, bool* iconArea) const
 bool CDataGraphModel::ToggleMark(int item) {
     if (item < 0 || static_cast<std::size_t>(item) >= m_Items.size()) return false;
     CGraphItem& it = m_Items[static_cast<std::size_t>(item)];
-    if ((it.Flags & GRAPH_FLAG_SHOWN) != 0) return false;
+    if ((it.m_nFlags & GRAPH_FLAG_SHOWN) != 0) return false;
     // At the deepest level there is no level left to mark with.
     if (m_nLevel >= GRAPH_MAX_LEVEL) return false;
     if (it.Level() == m_nLevel)
@@ -89,7 +89,7 @@ bool CDataGraphModel::MoveItem(int item, bool up) {
     if (other < 0) return false;
     CGraphItem& a = m_Items[static_cast<std::size_t>(item)];
     CGraphItem& b = m_Items[static_cast<std::size_t>(other)];
-    if (m_pSink == nullptr || m_pSink->SwapItems(a.Id, b.Id) != 0) return false;
+    if (m_pSink == nullptr || m_pSink->SwapItems(a.m_nId, b.m_nId) != 0) return false;
     std::swap(a, b);
     m_nCursorRow = ItemToRow(other);
     KeepCursorInSight(true);
@@ -147,7 +147,7 @@ bool CDataGraphModel::ShiftComparison(bool right, bool ctrl) {
     CSampleCursor* current = m_pSink->GetCurrentDataSet();
     const CTimeRange* range = CurrentRange();
     if (current == nullptr || range == nullptr) return false;
-    const std::int64_t step = std::int64_t{range->SamplesPerScreen / 50} * (ctrl ? 10 : 1);
+    const std::int64_t step = std::int64_t{range->m_nSamplesPerScreen / 50} * (ctrl ? 10 : 1);
     std::int64_t offset = current->GetTimeOffset();
     if (right) {
         std::int64_t newest = 0;
@@ -257,8 +257,8 @@ void CDataGraphModel::OnHeaderEndTrack(int column, std::int32_t width) {
 void CDataGraphModel::OnTimeRangeSelected(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= m_Ranges.size()) return;
     const CTimeRange* old = CurrentRange();
-    const std::int64_t oldSpan = old ? old->SamplesPerScreen : 0;
-    const std::int64_t newSpan = m_Ranges[static_cast<std::size_t>(index)].SamplesPerScreen;
+    const std::int64_t oldSpan = old ? old->m_nSamplesPerScreen : 0;
+    const std::int64_t newSpan = m_Ranges[static_cast<std::size_t>(index)].m_nSamplesPerScreen;
     CSampleCursor* current = m_pSink ? m_pSink->GetCurrentDataSet() : nullptr;
     const std::int64_t t = current ? current->GetTime() : m_nFirstTime;
     // The cursor keeps its place relative to the window.
@@ -304,12 +304,12 @@ void CDataGraphModel::CommitEdit(int editId) {
     edit.modified = false;
     const int item = FindItem(edit.itemId);
     if (item < 0) return;
-    const CValueFormat& f = m_Items[static_cast<std::size_t>(item)].Format;
+    const CValueFormat& f = m_Items[static_cast<std::size_t>(item)].m_Format;
     double value = ParseDecimal(edit.text);
     ITEM_INFO lo{};
     ITEM_INFO hi{};
-    if (m_pSink->GetItemInfo(edit.itemId, ITEM_INFO_VALUE, f.Lowest, &lo) == 0 &&
-        m_pSink->GetItemInfo(edit.itemId, ITEM_INFO_VALUE, f.Highest, &hi) == 0) {
+    if (m_pSink->GetItemInfo(edit.itemId, ITEM_INFO_VALUE, f.m_nLowest, &lo) == 0 &&
+        m_pSink->GetItemInfo(edit.itemId, ITEM_INFO_VALUE, f.m_nHighest, &hi) == 0) {
         // A scale may run backwards; the limits are the two ends either way.
         value = std::clamp(value, std::min(lo.value, hi.value), std::max(lo.value, hi.value));
     }
@@ -324,9 +324,9 @@ void CDataGraphModel::OnSpin(int spinId, int delta) {
     CommitEdit(DG_ID_EDIT_FIRST + n);
     const int item = FindItem(m_Edits[static_cast<std::size_t>(n)].itemId);
     if (item < 0) return;
-    const CValueFormat& f = m_Items[static_cast<std::size_t>(item)].Format;
+    const CValueFormat& f = m_Items[static_cast<std::size_t>(item)].m_Format;
     const bool top = n % 2 == 0;
-    const std::int64_t bound = top ? f.Top : f.Bottom;
+    const std::int64_t bound = top ? f.m_nTop : f.m_nBottom;
     ApplyBound(n, bound + delta, delta > 0 ? 1 : -1);
 }
 
@@ -335,30 +335,30 @@ void CDataGraphModel::ApplyBound(int editIndex, std::int64_t value, int step) {
     const int item = FindItem(edit.itemId);
     if (item < 0) return;
     CGraphItem& it = m_Items[static_cast<std::size_t>(item)];
-    CValueFormat& f = it.Format;
+    CValueFormat& f = it.m_Format;
     const bool top = editIndex % 2 == 0;
-    const std::int64_t lo = f.Lowest;
-    const std::int64_t hi = f.Highest;
+    const std::int64_t lo = f.m_nLowest;
+    const std::int64_t hi = f.m_nHighest;
     std::int64_t from = 0;
     std::int64_t to = 0;
     if (lo <= hi) {
-        from = top ? std::int64_t{f.Bottom} + 1 : lo;
-        to = top ? hi : std::int64_t{f.Top} - 1;
+        from = top ? std::int64_t{f.m_nBottom} + 1 : lo;
+        to = top ? hi : std::int64_t{f.m_nTop} - 1;
     } else {
-        from = top ? hi : std::int64_t{f.Top} + 1;
-        to = top ? std::int64_t{f.Bottom} - 1 : lo;
+        from = top ? hi : std::int64_t{f.m_nTop} + 1;
+        to = top ? std::int64_t{f.m_nBottom} - 1 : lo;
     }
     // No room between the other bound and the limit: the bound stays.
     if (from > to) return;
-    const std::int64_t before = top ? f.Top : f.Bottom;
+    const std::int64_t before = top ? f.m_nTop : f.m_nBottom;
     value = std::clamp(value, from, to);
     if (step != 0) {
-        const std::string oldText = ValueText(it.Id, static_cast<std::uint32_t>(before));
+        const std::string oldText = ValueText(it.m_nId, static_cast<std::uint32_t>(before));
         const std::int64_t first = value;
         // A sink whose texts never change must not make a spin click walk four billion raws.
         int guard = 0;
         while ((step > 0 ? value < to : value > from) &&
-               ValueText(it.Id, static_cast<std::uint32_t>(value)) == oldText) {
+               ValueText(it.m_nId, static_cast<std::uint32_t>(value)) == oldText) {
             if (++guard > kMaxSpinSteps) {
                 value = first;
                 break;
@@ -366,9 +366,9 @@ void CDataGraphModel::ApplyBound(int editIndex, std::int64_t value, int step) {
             value += step;
         }
     }
-    (top ? f.Top : f.Bottom) = static_cast<std::uint32_t>(value);
-    edit.text = ValueText(it.Id, static_cast<std::uint32_t>(value));
+    (top ? f.m_nTop : f.m_nBottom) = static_cast<std::uint32_t>(value);
+    edit.text = ValueText(it.m_nId, static_cast<std::uint32_t>(value));
     edit.modified = false;
-    if (m_pSink != nullptr) m_pSink->OnItemRange(it.Id, f.Bottom, f.Top);
+    if (m_pSink != nullptr) m_pSink->OnItemRange(it.m_nId, f.m_nBottom, f.m_nTop);
     Layout();
 }

@@ -31,9 +31,9 @@ std::int32_t CDataGraphModel::RangeEditWidth() const {
     std::int32_t width = 0;
     for (const CGraphItem& item : m_Items) {
         if (item.IsState()) continue;
-        const CValueFormat& f = item.Format;
-        for (std::uint32_t raw : {f.Lowest, f.Highest, f.Bottom, f.Top})
-            width = std::max(width, m_pHost->EditWidthFor(ValueText(item.Id, raw)));
+        const CValueFormat& f = item.m_Format;
+        for (std::uint32_t raw : {f.m_nLowest, f.m_nHighest, f.m_nBottom, f.m_nTop})
+            width = std::max(width, m_pHost->EditWidthFor(ValueText(item.m_nId, raw)));
     }
     return width;
 }
@@ -248,23 +248,23 @@ void CDataGraphModel::PlaceRangeChildren() {
         DG_EDIT& bottom = m_Edits[static_cast<std::size_t>(2 * k + 1)];
         DG_SPIN& topSpin = m_Spins[static_cast<std::size_t>(2 * k)];
         DG_SPIN& bottomSpin = m_Spins[static_cast<std::size_t>(2 * k + 1)];
-        top.itemId = item.Id;
-        bottom.itemId = item.Id;
+        top.itemId = item.m_nId;
+        bottom.itemId = item.m_nId;
         if (item.IsState()) continue;
-        const CValueFormat& f = item.Format;
+        const CValueFormat& f = item.m_Format;
         top.visible = bottom.visible = topSpin.visible = bottomSpin.visible = true;
         top.rect = {colLeft, paneTop + 4, colLeft + w1 - spinWidth, paneTop + 4 + editHeight};
         topSpin.rect = {top.rect.right, top.rect.top, colLeft + w1, top.rect.bottom};
         bottom.rect = {colLeft, paneBottom - 4 - editHeight, colLeft + w1 - spinWidth, paneBottom - 4};
         bottomSpin.rect = {bottom.rect.right, bottom.rect.top, colLeft + w1, bottom.rect.bottom};
-        top.text = ValueText(item.Id, f.Top);
+        top.text = ValueText(item.m_nId, f.m_nTop);
         top.modified = false;
-        bottom.text = ValueText(item.Id, f.Bottom);
+        bottom.text = ValueText(item.m_nId, f.m_nBottom);
         bottom.modified = false;
-        topSpin.min = f.Bottom;
-        topSpin.max = f.Highest;
-        bottomSpin.min = f.Lowest;
-        bottomSpin.max = f.Top;
+        topSpin.min = f.m_nBottom;
+        topSpin.max = f.m_nHighest;
+        bottomSpin.min = f.m_nLowest;
+        bottomSpin.max = f.m_nTop;
     }
     m_Combo.visible = true;
     m_Combo.selection = m_nRangeIndex;

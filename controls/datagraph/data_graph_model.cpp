@@ -4,7 +4,7 @@
 
 #include "core/items/sample_buffer.h"
 
-IDataGraphHost CDataGraphModel::NullHost;
+IDataGraphHost CDataGraphModel::m_NullHost;
 
 CDataGraphModel::CDataGraphModel() {
     m_nRowHeight = std::max(m_nTextHeight, 16) + 4;
@@ -47,7 +47,7 @@ std::uint32_t CDataGraphModel::SetSink(std::uint32_t reserved, IDataGraphSink* s
 }
 
 void CDataGraphModel::ReportFlags(const CGraphItem& item) const {
-    if (m_pSink != nullptr) m_pSink->OnItemFlags(item.Id, item.Flags);
+    if (m_pSink != nullptr) m_pSink->OnItemFlags(item.m_nId, item.m_nFlags);
 }
 
 std::uint32_t CDataGraphModel::SetItems(std::uint32_t level, int count, const GRAPH_ITEM_DEF* items) {
@@ -78,7 +78,7 @@ void CDataGraphModel::NotifyCursor(int sample) const {
 void CDataGraphModel::FollowTime(std::uint32_t t, bool allowBack) {
     const CTimeRange* range = CurrentRange();
     if (range == nullptr) return;
-    const std::uint32_t span = range->SamplesPerScreen;
+    const std::uint32_t span = range->m_nSamplesPerScreen;
     if (allowBack && t < m_nFirstTime) {
         m_nFirstTime = t;
         m_nLastTime = t + span - 1;
@@ -101,7 +101,7 @@ std::uint32_t CDataGraphModel::Refresh(int sample) {
         if (range == nullptr) return 1;
         if (sample == 0) {
             m_nFirstTime = info.nTime;
-            m_nLastTime = m_nFirstTime + range->SamplesPerScreen - 1;
+            m_nLastTime = m_nFirstTime + range->m_nSamplesPerScreen - 1;
         } else {
             FollowTime(info.nTime, false);
         }
@@ -116,7 +116,7 @@ std::uint32_t CDataGraphModel::Refresh(int sample) {
 
 bool CDataGraphModel::IsShown(std::size_t item) const {
     const CGraphItem& it = m_Items[item];
-    return (it.Flags & GRAPH_FLAG_SHOWN) != 0 || it.Level() >= m_nLevel;
+    return (it.m_nFlags & GRAPH_FLAG_SHOWN) != 0 || it.Level() >= m_nLevel;
 }
 
 int CDataGraphModel::ShownCount() const {
@@ -201,32 +201,32 @@ std::uint32_t CDataGraphModel::SelectLevel(int direction, int* level) {
 
 int CDataGraphModel::FindItem(std::uint32_t itemId) const {
     for (std::size_t i = 0; i < m_Items.size(); ++i)
-        if (m_Items[i].Id == itemId) return static_cast<int>(i);
+        if (m_Items[i].m_nId == itemId) return static_cast<int>(i);
     return -1;
 }
 
 std::uint32_t CDataGraphModel::SetItemFlags(std::uint32_t itemId, std::uint32_t flags) {
     const int i = FindItem(itemId);
     if (i < 0) return 1;
-    m_Items[static_cast<std::size_t>(i)].Flags = flags;
+    m_Items[static_cast<std::size_t>(i)].m_nFlags = flags;
     return 0;
 }
 
 std::uint32_t CDataGraphModel::SetItemTrigger(std::uint32_t itemId, const GRAPH_TRIGGER_DEF& trigger) {
     const int i = FindItem(itemId);
     if (i < 0) return 1;
-    m_Items[static_cast<std::size_t>(i)].Trigger = trigger;
+    m_Items[static_cast<std::size_t>(i)].m_Trigger = trigger;
     return 0;
 }
 
 std::uint32_t CDataGraphModel::SetItemFormat(std::uint32_t itemId, const VALUE_FORMAT& format) {
     const int i = FindItem(itemId);
     if (i < 0) return 1;
-    CValueFormat& f = m_Items[static_cast<std::size_t>(i)].Format;
-    f.Lowest = format.nLowestRaw;
-    f.Highest = format.nHighestRaw;
-    f.Bottom = format.nBottomRaw;
-    f.Top = format.nTopRaw;
+    CValueFormat& f = m_Items[static_cast<std::size_t>(i)].m_Format;
+    f.m_nLowest = format.nLowestRaw;
+    f.m_nHighest = format.nHighestRaw;
+    f.m_nBottom = format.nBottomRaw;
+    f.m_nTop = format.nTopRaw;
     return 0;
 }
 
@@ -234,7 +234,7 @@ std::uint32_t CDataGraphModel::SetTimeRange(int rangeIndex, std::uint32_t firstT
     if (rangeIndex < 0 || static_cast<std::size_t>(rangeIndex) >= m_Ranges.size()) return 1;
     m_nRangeIndex = rangeIndex;
     m_nFirstTime = firstTime;
-    m_nLastTime = m_nFirstTime + m_Ranges[static_cast<std::size_t>(rangeIndex)].SamplesPerScreen - 1;
+    m_nLastTime = m_nFirstTime + m_Ranges[static_cast<std::size_t>(rangeIndex)].m_nSamplesPerScreen - 1;
     NotifyCursor(-1);
     return 0;
 }
@@ -260,7 +260,7 @@ std::uint32_t CDataGraphModel::SetMode(std::uint32_t mode) {
     if ((mode & DGM_STATE_MASK) == DGM_LIVE && (mode & DGM_RESTART) != 0) {
         if (const CTimeRange* range = CurrentRange()) {
             m_nFirstTime = 0;
-            m_nLastTime = range->SamplesPerScreen - 1;
+            m_nLastTime = range->m_nSamplesPerScreen - 1;
         }
     }
     NotifyCursor(-1);
@@ -299,10 +299,10 @@ std::uint32_t CDataGraphModel::MoveCursor(int kind, int how, int amount) {
         const CTimeRange* range = CurrentRange();
         SAMPLE_INFO info{};
         if (range == nullptr || m_pSink->GetSampleInfo(SAMPLE_MARKED, &info) != 0) return 0;
-        const std::int64_t span = std::int64_t{range->SamplesPerScreen} * amount;
+        const std::int64_t span = std::int64_t{range->m_nSamplesPerScreen} * amount;
         const std::int64_t lead = span / 10;
         m_nFirstTime = info.nTime > lead ? static_cast<std::uint32_t>(info.nTime - lead) : 0;
-        m_nLastTime = m_nFirstTime + range->SamplesPerScreen - 1;
+        m_nLastTime = m_nFirstTime + range->m_nSamplesPerScreen - 1;
         NotifyCursor(static_cast<int>(info.nSample));
         Layout();
         return 0;

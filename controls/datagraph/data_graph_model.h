@@ -87,7 +87,7 @@ public:
     CDataGraphModel(const CDataGraphModel&) = delete;
     CDataGraphModel& operator=(const CDataGraphModel&) = delete;
 
-    void SetHost(IDataGraphHost* host) { m_pHost = host ? host : &NullHost; }
+    void SetHost(IDataGraphHost* host) { m_pHost = host ? host : &m_NullHost; }
     // The control font's average character width and text height.
     void SetMetrics(std::int32_t charWidth, std::int32_t textHeight);
     // The smallest sizes the toolkit draws the range children at: the spin's
@@ -236,8 +236,8 @@ private:
     std::int64_t AvailableHeight() const;
     std::int64_t RowsAreaHeight() const;
 
-    static IDataGraphHost NullHost;
-    IDataGraphHost* m_pHost = &NullHost;
+    static IDataGraphHost m_NullHost;
+    IDataGraphHost* m_pHost = &m_NullHost;
     IDataGraphSink* m_pSink = nullptr;
     std::int32_t m_nMinSpinWidth = 0;
     std::int32_t m_nMinEditHeight = 0;

@@ -67,7 +67,7 @@ ItemTexts CurrentTexts(IDataGraphSink* sink, std::uint32_t id) {
 
 // What a table cell of `content` shows for the item.
 std::string CellText(std::uint32_t content, const CGraphItem& item, const ItemTexts& texts) {
-    if (content & COLUMN_CONTENT_NAME) return item.Name;
+    if (content & COLUMN_CONTENT_NAME) return item.m_strName;
     if (!texts.ok) return {};
     if (content & COLUMN_CONTENT_VALUE) return texts.value;
     if (content & COLUMN_CONTENT_UNIT) return texts.unit;
@@ -76,8 +76,8 @@ std::string CellText(std::uint32_t content, const CGraphItem& item, const ItemTe
 }
 
 int IconOf(const CGraphItem& item, std::uint32_t level) {
-    if (item.Flags & GRAPH_FLAG_TRIGGER) return 2;
-    if (item.Flags & GRAPH_FLAG_CHECKED) return 3;
+    if (item.m_nFlags & GRAPH_FLAG_TRIGGER) return 2;
+    if (item.m_nFlags & GRAPH_FLAG_CHECKED) return 3;
     return item.Level() > level ? 1 : 0;
 }
 
@@ -132,8 +132,8 @@ void CDataGraphPainter::DrawDashedVLine(std::int32_t from, std::int32_t to, std:
 
 std::int32_t CDataGraphPainter::ValueY(const CTRL_RECT& plot, const CValueFormat& format,
                                        std::int64_t value) {
-    const std::int64_t top = format.Top;
-    const std::int64_t bottom = format.Bottom;
+    const std::int64_t top = format.m_nTop;
+    const std::int64_t bottom = format.m_nBottom;
     const std::int64_t h = plot.Height();
     // An empty scale has no slope: its values sit in the middle.
     if (top == bottom) return ClampCoord(plot.top + (h - 1) / 2);
@@ -211,7 +211,7 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
     const auto [bg, fg] = RowColours(cursor, m_Model.HasFocus());
     m_Canvas.FillRect(row, bg);
     const std::vector<std::int32_t>& widths = m_Widths;
-    const bool icon = (item.Flags & GRAPH_FLAG_NOICON) == 0;
+    const bool icon = (item.m_nFlags & GRAPH_FLAG_NOICON) == 0;
     const std::int32_t w0 = widths.empty() ? 0 : widths[0];
     if (icon) {
         m_Canvas.FillRect({row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom}, kWindow);
@@ -220,7 +220,7 @@ void CDataGraphPainter::DrawTableRow(int itemIndex, bool cursor, const CTRL_RECT
         if (w0 < DG_ICON_COLUMN)
             m_Canvas.FillRect({row.left + w0, row.top, row.left + DG_ICON_COLUMN, row.bottom}, bg);
     }
-    const ItemTexts texts = CurrentTexts(sink, item.Id);
+    const ItemTexts texts = CurrentTexts(sink, item.m_nId);
     const std::vector<CGraphColumn>& columns = m_Model.CurrentColumns();
     const std::int32_t iconRight = row.left + (icon ? DG_ICON_COLUMN : 0);
     m_Canvas.SetTextColor(fg);
@@ -257,7 +257,7 @@ void CDataGraphPainter::DrawGraphRow(int itemIndex, bool cursor, const CTRL_RECT
     const std::int32_t th = m_Metrics.textHeight;
     const CTRL_RECT clip = m_Canvas.GetClipBox();
     m_Canvas.FillRect(row, kWindow);
-    const bool icon = (item.Flags & GRAPH_FLAG_NOICON) == 0;
+    const bool icon = (item.m_nFlags & GRAPH_FLAG_NOICON) == 0;
     const CTRL_RECT iconCell{row.left, row.top, row.left + DG_ICON_COLUMN, row.bottom};
     if (icon && !Empty(Intersect(iconCell, clip))) {
         m_Canvas.FillRect(iconCell, kWindow);
@@ -298,13 +298,14 @@ void CDataGraphPainter::DrawNameAndValues(const CGraphItem& item, const CTRL_REC
     const std::uint32_t nameFormat = DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
     const CTRL_RECT area{iconRight + 4, row.top + 6, row.left + w0 - 4, row.bottom};
     // On the screen a name is measured once, not again for every live sample.
-    const CDataGraphModel::NameLayout* kept = m_bPrinting ? nullptr : m_Model.FindNameLayout(item.Id);
+    const CDataGraphModel::NameLayout* kept = m_bPrinting ? nullptr : m_Model.FindNameLayout(item.m_nId);
     CDataGraphModel::NameLayout layout;
-    if (kept != nullptr && kept->name == item.Name && kept->area == area && kept->textHeight == th) {
+    if (kept != nullptr && kept->name == item.m_strName && kept->area == area && kept->textHeight == th) {
         layout = *kept;
     } else {
-        layout = {item.Name, area, th, m_Canvas.CalcText(item.Name, area, DT_CALCRECT | nameFormat)};
-        if (!m_bPrinting) m_Model.KeepNameLayout(item.Id, layout);
+        layout = {item.m_strName, area, th,
+                  m_Canvas.CalcText(item.m_strName, area, DT_CALCRECT | nameFormat)};
+        if (!m_bPrinting) m_Model.KeepNameLayout(item.m_nId, layout);
     }
     CTRL_RECT name = layout.rect;
     const std::int32_t limit = row.bottom - th - 8;
@@ -313,7 +314,7 @@ void CDataGraphPainter::DrawNameAndValues(const CGraphItem& item, const CTRL_REC
     if (!Empty(Intersect(nameBack, m_Canvas.GetClipBox()))) {
         m_Canvas.FillRect(nameBack, bg);
         m_Canvas.SetTextColor(fg);
-        if (name.bottom > name.top) m_Canvas.DrawText(item.Name, name, nameFormat);
+        if (name.bottom > name.top) m_Canvas.DrawText(item.m_strName, name, nameFormat);
     }
 
     // Values, one line per data set.
@@ -334,12 +335,12 @@ void CDataGraphPainter::DrawNameAndValues(const CGraphItem& item, const CTRL_REC
         std::uint32_t raw = 0;
         bool have = false;
         if (set != nullptr)
-            have = set->GetValue(item.Id, &raw) == 0;
+            have = set->GetValue(item.m_nId, &raw) == 0;
         else if (sink != nullptr)
-            have = sink->GetSampleValue(-1, item.Id, &raw) == 0;
+            have = sink->GetSampleValue(-1, item.m_nId, &raw) == 0;
         std::string text = "***";
         if (have) {
-            const ItemTexts t = AskTexts(sink, item.Id, raw);
+            const ItemTexts t = AskTexts(sink, item.m_nId, raw);
             if (t.ok) text = t.value + " " + t.unit;
         }
         m_Canvas.SetTextColor(comparison && set ? CTRL_COLOR::Rgb(set->m_crColour) : kWindowText);
@@ -357,31 +358,32 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
                                       std::int32_t* triggerY) {
     for (GRAPH_LABEL& label : labels) label = {};
     *triggerY = static_cast<std::int32_t>(DG_NO_TRIGGER_Y);
-    const CValueFormat& f = item.Format;
+    const CValueFormat& f = item.m_Format;
     const std::int32_t th = m_Metrics.textHeight;
     const bool window = m_Model.LastTime() > m_Model.FirstTime();
     IDataGraphSink* sink = m_Model.Sink();
     if (window) {
         if (item.IsState()) {
-            const std::size_t n = std::min(f.Texts.size(), labels.size());
+            const std::size_t n = std::min(f.m_Texts.size(), labels.size());
             bool overlap = false;
             std::int32_t previous = 0;
             for (std::size_t i = 0; i < n; ++i) {
-                std::int32_t y = ValueY(plot, f, f.Texts[i].Raw) - th / 2;
+                std::int32_t y = ValueY(plot, f, f.m_Texts[i].m_nRaw) - th / 2;
                 y = std::max(std::min(y, plot.bottom - th), plot.top);
                 if (i > 0 && y + th - th / 2 >= previous) overlap = true;
                 previous = y;
-                labels[i] = {y, f.Texts[i].Text};
+                labels[i] = {y, f.m_Texts[i].m_strText};
             }
             if (overlap)
                 for (std::size_t i = 1; i + 1 < n; ++i) labels[i] = {};
         } else {
-            labels[0] = {plot.top, m_Model.ValueText(item.Id, f.Top)};
-            labels[1] = {plot.bottom - th, m_Model.ValueText(item.Id, f.Bottom)};
+            labels[0] = {plot.top, m_Model.ValueText(item.m_nId, f.m_nTop)};
+            labels[1] = {plot.bottom - th, m_Model.ValueText(item.m_nId, f.m_nBottom)};
         }
     }
-    const std::uint32_t level = item.Trigger.level;
-    const bool trigger = (item.Flags & GRAPH_FLAG_TRIGGER) != 0 && f.Bottom <= level && level <= f.Top;
+    const std::uint32_t level = item.m_Trigger.level;
+    const bool trigger =
+        (item.m_nFlags & GRAPH_FLAG_TRIGGER) != 0 && f.m_nBottom <= level && level <= f.m_nTop;
     if (trigger && window) *triggerY = ValueY(plot, f, level);
 
     const CTRL_RECT visible = Intersect(plot, m_Canvas.GetClipBox());
@@ -392,14 +394,14 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
     const std::int64_t w = plot.Width();
     const std::int64_t h = plot.Height();
     if (item.IsState()) {
-        for (const CValueText& text : f.Texts)
-            DrawDashedHLine(plot.left, plot.right, ValueY(plot, f, text.Raw), kGrey);
+        for (const CValueText& text : f.m_Texts)
+            DrawDashedHLine(plot.left, plot.right, ValueY(plot, f, text.m_nRaw), kGrey);
     } else {
         for (int k = 1; k <= 4; ++k)
             DrawDashedHLine(plot.left, plot.right, static_cast<std::int32_t>(plot.top + k * h / 5), kGrey);
     }
     const CTimeRange* range = m_Model.CurrentRange();
-    const std::int64_t span = range ? range->SamplesPerScreen : 0;
+    const std::int64_t span = range ? range->m_nSamplesPerScreen : 0;
     const std::int64_t window_ = std::int64_t{m_Model.LastTime()} - m_Model.FirstTime();
     for (std::uint32_t k = 1; k <= 9; ++k) {
         const std::int64_t x =
@@ -412,10 +414,10 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
     CSampleCursor* current = sink ? sink->GetCurrentDataSet() : nullptr;
     if (m_Model.ShowsMinMax() && !item.IsState() && current != nullptr && current->GetBuffer() != nullptr) {
         const CSampleBuffer* buffer = current->GetBuffer();
-        if (buffer->GetTotal() > 0 && buffer->FindChannel(item.Id) != nullptr) {
+        if (buffer->GetTotal() > 0 && buffer->FindChannel(item.m_nId) != nullptr) {
             m_Canvas.SetBkColor(kWindow);
             m_Canvas.SetPen(CTRL_COLOR::Rgb(current->m_crColour), 1, PenStyle::kDash);
-            for (std::uint32_t raw : {buffer->GetChannelMin(item.Id), buffer->GetChannelMax(item.Id)}) {
+            for (std::uint32_t raw : {buffer->GetChannelMin(item.m_nId), buffer->GetChannelMax(item.m_nId)}) {
                 const std::int32_t y = ValueY(plot, f, raw);
                 Line(plot.left, y, plot.right, y);
             }
@@ -444,7 +446,7 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
 void CDataGraphPainter::DrawTrace(const CTRL_RECT& plot, const CGraphItem& item, CSampleCursor* set,
                                   int penWidth) {
     const CSampleBuffer* buffer = set->GetBuffer();
-    if (buffer == nullptr || buffer->GetTotal() == 0 || buffer->FindChannel(item.Id) == nullptr) return;
+    if (buffer == nullptr || buffer->GetTotal() == 0 || buffer->FindChannel(item.m_nId) == nullptr) return;
     CSampleCursor copy = *set;
     copy.SetTime(m_Model.FirstTime(), m_Model.FirstTime());
     std::int32_t n = copy.GetIndex();
@@ -464,7 +466,7 @@ void CDataGraphPainter::DrawTrace(const CTRL_RECT& plot, const CGraphItem& item,
         if (auto it = stateValues.find(raw); it != stateValues.end()) return it->second;
         ITEM_INFO info{};
         std::int64_t v = 0;
-        if (sink->GetItemInfo(item.Id, ITEM_INFO_VALUE, raw, &info) == 0)
+        if (sink->GetItemInfo(item.m_nId, ITEM_INFO_VALUE, raw, &info) == 0)
             v = static_cast<std::int64_t>(std::clamp(info.value, -4.0e18, 4.0e18));
         stateValues.emplace(raw, v);
         return v;
@@ -495,10 +497,10 @@ void CDataGraphPainter::DrawTrace(const CTRL_RECT& plot, const CGraphItem& item,
         const SAMPLE_INFO* rec = buffer->GetSample(n);
         if (rec == nullptr) break;
         std::uint32_t raw = 0;
-        if (buffer->GetValue(n, item.Id, &raw) != 0) break;
+        if (buffer->GetValue(n, item.m_nId, &raw) != 0) break;
         const std::int64_t time = std::int64_t{rec->nTime} + offset;
         const std::int32_t x = TimeX(plot, time);
-        const std::int32_t y = ValueY(plot, item.Format, valueOf(raw));
+        const std::int32_t y = ValueY(plot, item.m_Format, valueOf(raw));
         if (rec->nFlags & SAMPLE_FLAG_TRIGGER) DrawDashedVLine(plot.top, plot.bottom, x, kGreen);
         if (column && x != cx) flush();
         if (!column) {
@@ -609,7 +611,8 @@ std::vector<std::int32_t> CDataGraphModel::PrintedColumnWidths(IGraphCanvas& dc)
     std::vector<ItemTexts> texts;
     for (int row = 0; row < ShownCount(); ++row) {
         const int index = RowToItem(row);
-        if (index >= 0) texts.push_back(CurrentTexts(m_pSink, m_Items[static_cast<std::size_t>(index)].Id));
+        if (index >= 0)
+            texts.push_back(CurrentTexts(m_pSink, m_Items[static_cast<std::size_t>(index)].m_nId));
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::int32_t need = dc.GetTextExtent(columns[i].GetTitle()).cx + 12;
@@ -621,7 +624,7 @@ std::vector<std::int32_t> CDataGraphModel::PrintedColumnWidths(IGraphCanvas& dc)
             const std::string text = CellText(columns[i].GetContent(), item, texts[t++]);
             // The first column also holds the icon unless the item has none.
             const std::int32_t lead =
-                i == 0 ? ((item.Flags & GRAPH_FLAG_NOICON) == 0 ? DG_ICON_COLUMN : 0) + 8 : 12;
+                i == 0 ? ((item.m_nFlags & GRAPH_FLAG_NOICON) == 0 ? DG_ICON_COLUMN : 0) + 8 : 12;
             if (!text.empty()) need = std::max(need, dc.GetTextExtent(text).cx + lead);
         }
         widths[i] = std::max(widths[i], need);

@@ -5,34 +5,34 @@
 #include "core/text/text_format.h"
 
 CValueFormat::CValueFormat(const VALUE_FORMAT& def)
-    : Lowest(def.nLowestRaw), Highest(def.nHighestRaw), Bottom(def.nBottomRaw), Top(def.nTopRaw) {
+    : m_nLowest(def.nLowestRaw), m_nHighest(def.nHighestRaw), m_nBottom(def.nBottomRaw), m_nTop(def.nTopRaw) {
     for (const GRAPH_STATE_PAIR& pair : def.pairs) {
         if (pair.pszText == nullptr) continue;
         CValueText text;
-        text.Raw = static_cast<std::uint32_t>(pair.nLevel);
-        text.Text = pair.pszText;
-        Texts.push_back(text);
+        text.m_nRaw = static_cast<std::uint32_t>(pair.nLevel);
+        text.m_strText = pair.pszText;
+        m_Texts.push_back(text);
     }
 }
 
 CGraphItem::CGraphItem(const GRAPH_ITEM_DEF& def)
-    : Tag(def.nTag),
-      Id(def.nId),
-      Flags(def.nFlags),
-      ValueClass(def.nValueClass),
-      Name(def.pszName ? def.pszName : ""),
-      Format(def.format) {}
+    : m_nTag(def.nTag),
+      m_nId(def.nId),
+      m_nFlags(def.nFlags),
+      m_nValueClass(def.nValueClass),
+      m_strName(def.pszName ? def.pszName : ""),
+      m_Format(def.format) {}
 
 void CGraphItem::SetLevel(std::int64_t level) {
     const auto clamped = static_cast<std::uint32_t>(std::clamp<std::int64_t>(level, 0, GRAPH_MAX_LEVEL));
-    Flags = (Flags & ~GRAPH_LEVEL_MASK) | clamped;
+    m_nFlags = (m_nFlags & ~GRAPH_LEVEL_MASK) | clamped;
 }
 
 CTimeRange::CTimeRange(const TIME_RANGE_DEF& def)
-    : SamplesPerScreen(def.samplesPerScreen),
-      Divisor(def.divisor),
-      TitleFormat(def.titleFormat ? def.titleFormat : ""),
-      DivisionFormat(def.divisionFormat ? def.divisionFormat : "") {}
+    : m_nSamplesPerScreen(def.samplesPerScreen),
+      m_nDivisor(def.divisor),
+      m_strTitleFormat(def.titleFormat ? def.titleFormat : ""),
+      m_strDivisionFormat(def.divisionFormat ? def.divisionFormat : "") {}
 
 namespace {
 // A divisor of 0 would give infinities; the window is then shown in raw units.
@@ -42,11 +42,12 @@ double Scaled(double value, std::uint32_t divisor) {
 }  // namespace
 
 std::string CTimeRange::Title() const {
-    return FormatText(TitleFormat, "%.1f", {Scaled(SamplesPerScreen * 0.1, Divisor)});
+    return FormatText(m_strTitleFormat, "%.1f", {Scaled(m_nSamplesPerScreen * 0.1, m_nDivisor)});
 }
 
 std::string CTimeRange::Division(int k) const {
-    return FormatText(DivisionFormat, "%.1f", {Scaled(double(SamplesPerScreen) * k * 0.1, Divisor)});
+    return FormatText(m_strDivisionFormat, "%.1f",
+                      {Scaled(double(m_nSamplesPerScreen) * k * 0.1, m_nDivisor)});
 }
 
 __extension__ typedef __int128 Int128;

@@ -12,8 +12,8 @@
 class CValueText {
 public:
     virtual ~CValueText() = default;
-    std::uint32_t Raw = 0;
-    std::string Text;
+    std::uint32_t m_nRaw = 0;
+    std::string m_strText;
 };
 
 class CValueFormat {
@@ -24,11 +24,11 @@ public:
     CValueFormat(const CValueFormat&) = default;
     CValueFormat& operator=(const CValueFormat&) = default;
 
-    std::uint32_t Lowest = 0;
-    std::uint32_t Highest = 0;
-    std::uint32_t Bottom = 0;
-    std::uint32_t Top = 0;
-    std::vector<CValueText> Texts;
+    std::uint32_t m_nLowest = 0;
+    std::uint32_t m_nHighest = 0;
+    std::uint32_t m_nBottom = 0;
+    std::uint32_t m_nTop = 0;
+    std::vector<CValueText> m_Texts;
 };
 
 class CGraphItem {
@@ -39,19 +39,19 @@ public:
     CGraphItem(const CGraphItem&) = default;
     CGraphItem& operator=(const CGraphItem&) = default;
 
-    std::uint32_t Level() const { return Flags & GRAPH_LEVEL_MASK; }
+    std::uint32_t Level() const { return m_nFlags & GRAPH_LEVEL_MASK; }
     // Replaces the level bits only; the level is kept within 0-15.
     void SetLevel(std::int64_t level);
-    bool IsFixed() const { return (Flags & GRAPH_FLAG_FIXED) != 0; }
-    bool IsState() const { return ValueClass == GRAPH_VALUE_STATE; }
+    bool IsFixed() const { return (m_nFlags & GRAPH_FLAG_FIXED) != 0; }
+    bool IsState() const { return m_nValueClass == GRAPH_VALUE_STATE; }
 
-    std::uint32_t Tag = 0;
-    std::uint32_t Id = 0;
-    std::uint32_t Flags = 0;
-    std::uint32_t ValueClass = GRAPH_VALUE_NUMERIC;
-    std::string Name;
-    CValueFormat Format;
-    GRAPH_TRIGGER_DEF Trigger{0, 0, 0, 0};
+    std::uint32_t m_nTag = 0;
+    std::uint32_t m_nId = 0;
+    std::uint32_t m_nFlags = 0;
+    std::uint32_t m_nValueClass = GRAPH_VALUE_NUMERIC;
+    std::string m_strName;
+    CValueFormat m_Format;
+    GRAPH_TRIGGER_DEF m_Trigger{0, 0, 0, 0};
 };
 
 class CTimeRange {
@@ -62,10 +62,10 @@ public:
     CTimeRange(const CTimeRange&) = default;
     CTimeRange& operator=(const CTimeRange&) = default;
 
-    std::uint32_t SamplesPerScreen = 0;
-    std::uint32_t Divisor = 0;
-    std::string TitleFormat;
-    std::string DivisionFormat;
+    std::uint32_t m_nSamplesPerScreen = 0;
+    std::uint32_t m_nDivisor = 0;
+    std::string m_strTitleFormat;
+    std::string m_strDivisionFormat;
 
     // The time per tenth of the window, with the title format.
     std::string Title() const;

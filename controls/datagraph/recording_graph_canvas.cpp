@@ -60,10 +60,10 @@ CTRL_RECT CRecordingGraphCanvas::CalcText(const std::string& text, const CTRL_RE
     CTRL_RECT r = rect;
     if ((format & win::DT_WORDBREAK) != 0 && (format & win::DT_SINGLELINE) == 0 && rect.Width() > 0) {
         const std::int64_t lines = std::max<std::int64_t>((width + rect.Width() - 1) / rect.Width(), 1);
-        r.bottom = static_cast<std::int32_t>(rect.top + lines * LineHeight);
+        r.bottom = static_cast<std::int32_t>(rect.top + lines * m_nLineHeight);
     } else {
         r.right = static_cast<std::int32_t>(std::min<std::int64_t>(rect.left + width, rect.right));
-        r.bottom = rect.top + LineHeight;
+        r.bottom = rect.top + m_nLineHeight;
     }
     return r;
 }

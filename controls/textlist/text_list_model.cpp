@@ -4,7 +4,7 @@
 
 using namespace win;
 
-ITextListHost CTextListModel::NullHost;
+ITextListHost CTextListModel::m_NullHost;
 
 namespace {
 

@@ -71,7 +71,7 @@ public:
     std::size_t CachedCells() const { return m_CellCache.size(); }
 
     void SetHost(ITextListHost* host) {
-        m_pHost = host ? host : &NullHost;
+        m_pHost = host ? host : &m_NullHost;
         m_CellCache.clear();
     }
     void SetMetrics(std::int32_t charWidth, std::int32_t textHeight);
@@ -128,8 +128,8 @@ private:
                   std::int32_t width, bool printing) const;
     void DrawPrintHeader(IGraphCanvas& canvas, std::int32_t left, std::int32_t top) const;
 
-    static ITextListHost NullHost;
-    ITextListHost* m_pHost = &NullHost;
+    static ITextListHost m_NullHost;
+    ITextListHost* m_pHost = &m_NullHost;
     ITextListSink* m_pSink = nullptr;
     std::vector<CListColumn> m_Columns;
     std::vector<CListRow> m_Rows;

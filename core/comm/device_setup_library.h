@@ -44,14 +44,14 @@ public:
     bool TypePort(const std::string& port);
     long Test(std::string& report);
 
-    const ZEPH32_SETUP_PAGE& Page() const { return m_page; }
+    const ZEPH32_SETUP_PAGE& Page() const { return m_Page; }
     const std::string& PortLabel() const { return m_strPortLabel; }
     const std::string& BaudLabel() const { return m_strBaudLabel; }
 
 private:
     struct Module;
     std::unique_ptr<Module> m_pModule;
-    ZEPH32_SETUP_PAGE m_page{};
+    ZEPH32_SETUP_PAGE m_Page{};
     std::string m_strPortLabel;
     std::string m_strBaudLabel;
     long m_nTypedEntry = -1;

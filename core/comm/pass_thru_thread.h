@@ -33,13 +33,13 @@ public:
     // How long one message of a transaction may keep reading (echoes, box
     // "read again" indications, response-pending answers) before it fails
     // with ERR_TIMEOUT; counted from the write of each attempt.
-    static constexpr std::chrono::milliseconds DefaultAnswerDeadline{30000};
+    static constexpr std::chrono::milliseconds kDefaultAnswerDeadline{30000};
 
     // An ECU ends its session when no request reaches it for P3max (ISO 14230-2: 5000 ms by
     // default). The keep-alive speaks after this much quiet, which leaves room for one lost
     // testerPresent and its read time-out before P3max runs out.
-    static constexpr std::chrono::milliseconds DefaultP3Max{5000};
-    static constexpr std::chrono::milliseconds DefaultKeepAliveInterval{2000};
+    static constexpr std::chrono::milliseconds kDefaultP3Max{5000};
+    static constexpr std::chrono::milliseconds kDefaultKeepAliveInterval{2000};
 
     explicit CPassThruThread(Poster poster);
     // Asks the thread to quit if nobody did, and joins it.
@@ -68,8 +68,8 @@ public:
     // stopCommunication runs, and before a connect, disconnect, initialisation, open or close;
     // and once the ECU has left it unanswered for `p3Max` (the session is over).
     void StartKeepAlive(const PASSTHRU_MSG& testerPresent,
-                        std::chrono::milliseconds interval = DefaultKeepAliveInterval,
-                        std::chrono::milliseconds p3Max = DefaultP3Max);
+                        std::chrono::milliseconds interval = kDefaultKeepAliveInterval,
+                        std::chrono::milliseconds p3Max = kDefaultP3Max);
     void StopKeepAlive();
 
     // Set before Start (tests shorten it).
@@ -125,7 +125,7 @@ private:
     Poster m_Poster;
     CPassThruLibrary m_Library;
     unsigned long m_ChannelId = 0;  // 0 when not connected
-    std::chrono::milliseconds m_AnswerDeadline = DefaultAnswerDeadline;
+    std::chrono::milliseconds m_AnswerDeadline = kDefaultAnswerDeadline;
     // Keep-alive state, the thread's own.
     std::shared_ptr<const KeepAliveOrder> m_KeepAlive;
     Clock::time_point m_LastAnswer{};  // the end of the last request that succeeded

@@ -114,7 +114,7 @@ void AlignItems(std::vector<Item>& items, std::vector<std::uint32_t>& order,
 
 }  // namespace
 
-std::uint32_t CPackedDb::s_nProgramLangId = 0;
+std::uint32_t CPackedDb::m_nProgramLangId = 0;
 
 namespace packed {
 
@@ -464,7 +464,7 @@ void CPackedDb::TakeUnit(CCtrlItem& item, std::uint32_t reference, bool last) co
         CopyText(item.m_szUnit, ItemText(found->text));
     }
     const std::uint32_t system = CCtrlItem::GetSystemLanguageId();
-    if (system == kJapanese && s_nProgramLangId != 0 && s_nProgramLangId != kJapanese)
+    if (system == kJapanese && m_nProgramLangId != 0 && m_nProgramLangId != kJapanese)
         CopyText(item.m_szUnit, packed::RewriteDegreeSigns(item.m_szUnit, sizeof(item.m_szUnit) - 1));
     CopyText(item.m_szLastUnit, item.m_szUnit);
 }

@@ -51,7 +51,7 @@ public:
 
     // The language the program shows; with a Japanese system language and
     // another program language, degree signs of unit texts are rewritten.
-    static void SetProgramLanguageId(std::uint32_t langId) { s_nProgramLangId = langId; }
+    static void SetProgramLanguageId(std::uint32_t langId) { m_nProgramLangId = langId; }
 
 private:
     struct TableRef {
@@ -97,7 +97,7 @@ private:
     TableRef m_Tables[DBT_PK_COUNT];
     bool m_bOpen = false;
 
-    static std::uint32_t s_nProgramLangId;
+    static std::uint32_t m_nProgramLangId;
 };
 
 // Helpers of the packed format, shared with the tools that write it.

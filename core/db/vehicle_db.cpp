@@ -11,12 +11,12 @@ namespace {
 class CSharedDbModule : public CDbModule {
 public:
     explicit CSharedDbModule(platform::CDynamicLibrary library, PFN_GetDbTable fn)
-        : m_Library(std::move(library)), m_pfn(fn) {}
-    PFN_GetDbTable GetDbTable() const override { return m_pfn; }
+        : m_Library(std::move(library)), m_pfnGetDbTable(fn) {}
+    PFN_GetDbTable GetDbTable() const override { return m_pfnGetDbTable; }
 
 private:
     platform::CDynamicLibrary m_Library;
-    PFN_GetDbTable m_pfn;
+    PFN_GetDbTable m_pfnGetDbTable;
 };
 
 }  // namespace

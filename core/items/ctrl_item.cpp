@@ -10,7 +10,7 @@
 #include "core/items/item_text.h"
 #include "core/text/text_format.h"
 
-std::uint32_t CCtrlItem::s_nSystemLangId = 0x409;
+std::uint32_t CCtrlItem::m_nSystemLangId = 0x409;
 
 namespace {
 
@@ -278,7 +278,7 @@ bool CCtrlItem::ToRaw(double value, std::uint32_t* raw) const {
 
 const char* CCtrlItem::GetUnitKey(std::uint32_t category, std::uint32_t choice) {
     if (category < 1 || category > UNIT_CATEGORY_COUNT || choice >= UNIT_CHOICES_PER_CATEGORY) return nullptr;
-    const auto& table = s_nSystemLangId == kJapaneseLangId ? kUnitKeysJ : kUnitKeys;
+    const auto& table = m_nSystemLangId == kJapaneseLangId ? kUnitKeysJ : kUnitKeys;
     return table[category - 1][choice];
 }
 
@@ -318,7 +318,7 @@ void CCtrlItem::LoadUnitText(char (&field)[16], const char* key) {
         return;
     }
     std::string k = key;
-    if (s_nSystemLangId == kJapaneseLangId) {
+    if (m_nSystemLangId == kJapaneseLangId) {
         for (const char* j : kJapaneseUnitKeys) {
             if (k == j) {
                 k += "_J";

@@ -91,8 +91,8 @@ public:
     static const char* GetUnitKeyOfCode(std::uint32_t code, std::uint32_t systemLangId);
     // The system's default language decides between the two unit-key tables
     // and the "_J" unit keys of the items.
-    static void SetSystemLanguageId(std::uint32_t langId) { s_nSystemLangId = langId; }
-    static std::uint32_t GetSystemLanguageId() { return s_nSystemLangId; }
+    static void SetSystemLanguageId(std::uint32_t langId) { m_nSystemLangId = langId; }
+    static std::uint32_t GetSystemLanguageId() { return m_nSystemLangId; }
 
     std::uint32_t m_nConvKind = 0;
     double m_dScale = 0;
@@ -123,7 +123,7 @@ private:
     void FinishOutputs(std::uint32_t mask);
 
     bool m_bHasValue = false;
-    static std::uint32_t s_nSystemLangId;
+    static std::uint32_t m_nSystemLangId;
 };
 
 // Scaling of conversion kinds 0-9, 100 and 101; false for any other kind.

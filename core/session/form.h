@@ -26,7 +26,7 @@ public:
 
     // A number no other screen of this process has had; a close message
     // carries it so that it can only ever remove the screen that sent it.
-    std::uint64_t GetFormSerial() const { return formSerial_; }
+    std::uint64_t GetFormSerial() const { return m_nFormSerial; }
 
     virtual std::uint32_t GetFormId() const = 0;
     virtual std::uint32_t GetHelpContextId() const = 0;
@@ -45,7 +45,7 @@ public:
     virtual void OnUnitsChanged() {}
 
 private:
-    std::uint64_t formSerial_;
+    std::uint64_t m_nFormSerial;
 };
 
 class IFormHost {

@@ -3,13 +3,13 @@
 #include "platform/archive.h"
 
 void CFormBase::OnActivateForm(int) {
-    if (Manager && Manager->IsSessionActive() && Manager->GetLastError() != 0) ChangeForm(0, 0);
+    if (m_pManager && m_pManager->IsSessionActive() && m_pManager->GetLastError() != 0) ChangeForm(0, 0);
 }
 
 bool CFormBase::RequestClose() {
-    if (ClosePending) return true;
+    if (m_bClosePending) return true;
     if (IsWaitingReply()) {
-        ClosePending = true;
+        m_bClosePending = true;
         return true;
     }
     CloseForm();
@@ -17,31 +17,31 @@ bool CFormBase::RequestClose() {
 }
 
 void CFormBase::CloseForm() {
-    if (ClosePosted) return;
-    ClosePosted = true;
-    if (!Manager) return;
-    Manager->SaveFormSettings(this);
-    Manager->PostFormClosed(this);
+    if (m_bClosePosted) return;
+    m_bClosePosted = true;
+    if (!m_pManager) return;
+    m_pManager->SaveFormSettings(this);
+    m_pManager->PostFormClosed(this);
 }
 
 bool CFormBase::CheckPendingClose() {
-    if (!ClosePending) return false;
-    ClosePending = false;
+    if (!m_bClosePending) return false;
+    m_bClosePending = false;
     RequestClose();
     return true;
 }
 
 bool CFormBase::ShowDeferredError() {
-    if (!ErrorDeferred) return true;
-    ErrorDeferred = false;
-    if (!Manager || !Manager->IsSessionActive() || Manager->GetLastError() == 0) return true;
-    ShowError(Manager->GetLastError(), 0);
+    if (!m_bErrorDeferred) return true;
+    m_bErrorDeferred = false;
+    if (!m_pManager || !m_pManager->IsSessionActive() || m_pManager->GetLastError() == 0) return true;
+    ShowError(m_pManager->GetLastError(), 0);
     ChangeForm(0, 0);
     return false;
 }
 
 bool CFormBase::ChangeForm(std::uint32_t formId, std::uint32_t popFlags) {
-    return Manager ? Manager->ChangeForm(formId, popFlags) : false;
+    return m_pManager ? m_pManager->ChangeForm(formId, popFlags) : false;
 }
 
 void CFormBase::OnConnectDone(PT_CONNECT*, std::uint32_t) {
@@ -76,34 +76,34 @@ void CFormBase::OnNopDone(void*, std::uint32_t) {
 }
 
 int CFormBase::ShowError(std::uint32_t code, unsigned type) {
-    if (!Manager) return 0;
+    if (!m_pManager) return 0;
     BeginModal();
-    const int result = Manager->ShowErrorBox(code, type);
+    const int result = m_pManager->ShowErrorBox(code, type);
     EndModal();
     return result;
 }
 
 void CFormBase::BeginModal() {
-    if (Manager) Manager->BeginModal();
+    if (m_pManager) m_pManager->BeginModal();
 }
 
 bool CFormBase::EndModal() {
-    return Manager ? Manager->EndModal() : true;
+    return m_pManager ? m_pManager->EndModal() : true;
 }
 
 bool CFormBase::IsModal() const {
-    return Manager && Manager->IsModal();
+    return m_pManager && m_pManager->IsModal();
 }
 
 bool CFormBase::IsWaitingReply() const {
-    return Manager && Manager->IsWaiting(this);
+    return m_pManager && m_pManager->IsWaiting(this);
 }
 
 void CFormBase::ReportReplyError(std::uint32_t code) {
-    if (!Manager) return;
-    Manager->SetLastError(code);
+    if (!m_pManager) return;
+    m_pManager->SetLastError(code);
     if (IsModal()) {
-        ErrorDeferred = true;
+        m_bErrorDeferred = true;
         return;
     }
     ShowError(code, 0);
@@ -111,18 +111,18 @@ void CFormBase::ReportReplyError(std::uint32_t code) {
 }
 
 void CFormBase::ScaleColumnWidth(int& width) const {
-    if (StoredCellWidth > 0 && CellWidth >= 1 && StoredCellWidth != CellWidth && width >= 0) {
-        width = static_cast<int>(static_cast<long long>(width) * CellWidth / StoredCellWidth);
+    if (m_nStoredCellWidth > 0 && m_nCellWidth >= 1 && m_nStoredCellWidth != m_nCellWidth && width >= 0) {
+        width = static_cast<int>(static_cast<long long>(width) * m_nCellWidth / m_nStoredCellWidth);
     }
 }
 
 void CFormBase::WriteSettings(platform::CArchiveWriter& ar) {
-    Schema = kSettingsSchema;
-    ar.WriteSchema(Schema);
+    m_nSchema = kSettingsSchema;
+    ar.WriteSchema(m_nSchema);
     ar.WriteU32(GetSettingsId());
-    ar.WriteU32(TypeId);
-    ar.WriteI32(CellWidth);
-    ar.WriteI32(CellHeight);
+    ar.WriteU32(m_nTypeId);
+    ar.WriteI32(m_nCellWidth);
+    ar.WriteI32(m_nCellHeight);
 }
 
 void CFormBase::ReadSettings(platform::CArchiveReader& ar) {
@@ -135,11 +135,11 @@ void CFormBase::ReadSettings(platform::CArchiveReader& ar) {
         storedWidth = ar.ReadI32();
         storedHeight = ar.ReadI32();
     }
-    if ((id & kFormIdMask) != GetSettingsId() || type != TypeId) {
+    if ((id & kFormIdMask) != GetSettingsId() || type != m_nTypeId) {
         throw platform::ArchiveError(platform::ArchiveError::kBadSchema, "settings of another screen");
     }
     // Taken only once the whole record is accepted, so a refused file leaves the defaults.
-    StoredCellWidth = storedWidth;
-    StoredCellHeight = storedHeight;
-    Schema = schema;
+    m_nStoredCellWidth = storedWidth;
+    m_nStoredCellHeight = storedHeight;
+    m_nSchema = schema;
 }

@@ -42,15 +42,15 @@ public:
     static constexpr std::uint32_t kSettingsSchema = 3;
     static constexpr std::uint32_t kDefaultHelpContext = 10000;
 
-    CFormBase(std::uint32_t typeId, std::uint32_t formId) : FormId(formId), TypeId(typeId) {}
+    CFormBase(std::uint32_t typeId, std::uint32_t formId) : m_nFormId(formId), m_nTypeId(typeId) {}
 
-    void AttachServices(IFormServices* services) { Manager = services; }
-    IFormServices* Services() const { return Manager; }
+    void AttachServices(IFormServices* services) { m_pManager = services; }
+    IFormServices* Services() const { return m_pManager; }
 
-    std::uint32_t GetFormId() const override { return FormId; }
-    std::uint32_t GetHelpContextId() const override { return HelpContextId; }
-    std::uint32_t GetTypeId() const { return TypeId; }
-    virtual std::uint32_t GetSettingsId() const { return FormId & kFormIdMask; }
+    std::uint32_t GetFormId() const override { return m_nFormId; }
+    std::uint32_t GetHelpContextId() const override { return m_nHelpContextId; }
+    std::uint32_t GetTypeId() const { return m_nTypeId; }
+    virtual std::uint32_t GetSettingsId() const { return m_nFormId & kFormIdMask; }
 
     // Leaves the screen when the session already failed.
     void OnActivateForm(int reason) override;
@@ -65,9 +65,9 @@ public:
     bool ShowDeferredError() override;
     virtual bool ChangeForm(std::uint32_t formId, std::uint32_t popFlags);
 
-    bool IsClosePending() const { return ClosePending; }
-    bool IsClosePosted() const { return ClosePosted; }
-    bool IsErrorDeferred() const { return ErrorDeferred; }
+    bool IsClosePending() const { return m_bClosePending; }
+    bool IsClosePosted() const { return m_bClosePosted; }
+    bool IsErrorDeferred() const { return m_bErrorDeferred; }
 
     // Reply handlers. The base versions use nothing of the reply but still
     // complete a pending close, so a screen that does not override one never
@@ -104,31 +104,31 @@ public:
     void ReadSettings(platform::CArchiveReader& ar);
 
     void SetCellSize(int width, int height) {
-        CellWidth = width;
-        CellHeight = height;
+        m_nCellWidth = width;
+        m_nCellHeight = height;
     }
-    int GetCellWidth() const { return CellWidth; }
-    int GetCellHeight() const { return CellHeight; }
-    int GetStoredCellWidth() const { return StoredCellWidth; }
-    std::uint32_t GetSchema() const { return Schema; }
+    int GetCellWidth() const { return m_nCellWidth; }
+    int GetCellHeight() const { return m_nCellHeight; }
+    int GetStoredCellWidth() const { return m_nStoredCellWidth; }
+    std::uint32_t GetSchema() const { return m_nSchema; }
 
     // Printing layout after ComputePrintLayout.
-    const PrintLayout& GetPrintLayout() const { return PageLayout; }
+    const PrintLayout& GetPrintLayout() const { return m_PageLayout; }
 
 protected:
-    std::uint32_t HelpContextId = kDefaultHelpContext;
-    IFormServices* Manager = nullptr;
-    bool ClosePending = false;
-    bool ClosePosted = false;
-    bool ErrorDeferred = false;
-    int CellWidth = 0;
-    int CellHeight = 0;
-    std::uint32_t Schema = kSettingsSchema;
-    std::uint32_t FormId;
-    std::uint32_t TypeId;
-    int StoredCellWidth = 0;
-    int StoredCellHeight = 0;
-    PrintLayout PageLayout;
+    std::uint32_t m_nHelpContextId = kDefaultHelpContext;
+    IFormServices* m_pManager = nullptr;
+    bool m_bClosePending = false;
+    bool m_bClosePosted = false;
+    bool m_bErrorDeferred = false;
+    int m_nCellWidth = 0;
+    int m_nCellHeight = 0;
+    std::uint32_t m_nSchema = kSettingsSchema;
+    std::uint32_t m_nFormId;
+    std::uint32_t m_nTypeId;
+    int m_nStoredCellWidth = 0;
+    int m_nStoredCellHeight = 0;
+    PrintLayout m_PageLayout;
 };
 
 #endif

@@ -5,14 +5,15 @@
 
 IForm::IForm() {
     static std::atomic<std::uint64_t> next{1};
-    formSerial_ = next.fetch_add(1);
+    m_nFormSerial = next.fetch_add(1);
 }
 
 bool CFormStack::OpenForm(std::uint32_t formId, platform::CArchiveReader* archive) {
-    auto reuse = std::find_if(kept_.begin(), kept_.end(), [&](IForm* f) { return f->GetFormId() == formId; });
-    if (reuse != kept_.end()) {
+    auto reuse =
+        std::find_if(m_Kept.begin(), m_Kept.end(), [&](IForm* f) { return f->GetFormId() == formId; });
+    if (reuse != m_Kept.end()) {
         IForm* form = *reuse;
-        kept_.erase(reuse);
+        m_Kept.erase(reuse);
         PushForm(form, kActivateReused);
         ReactivateTopForm();
         return true;
@@ -26,10 +27,10 @@ bool CFormStack::OpenForm(std::uint32_t formId, platform::CArchiveReader* archiv
         case FormAction::kLoadDataFile:
         case FormAction::kOpenManual:
         case FormAction::kShowModelList:
-            return host_.RunFormAction(d.action, formId);
+            return m_Host.RunFormAction(d.action, formId);
         case FormAction::kEcuLink: {
             std::uint32_t first = 0;
-            if (!host_.SelectSystem(formId, first)) return false;
+            if (!m_Host.SelectSystem(formId, first)) return false;
             // The system is selected either way, but a first screen that
             // cannot open is a failure the caller must see.
             return ChangeForm(first | (formId & kFormFromFile), 0);
@@ -37,7 +38,7 @@ bool CFormStack::OpenForm(std::uint32_t formId, platform::CArchiveReader* archiv
         case FormAction::kScreen:
             break;
     }
-    IForm* form = host_.CreateForm(d.cls, formId, archive);
+    IForm* form = m_Host.CreateForm(d.cls, formId, archive);
     if (!form) return false;
     PushForm(form, kActivateNew);
     return true;
@@ -51,12 +52,12 @@ bool CFormStack::ChangeForm(std::uint32_t formId, std::uint32_t popFlags, platfo
 
 IForm* CFormStack::PushForm(IForm* form, int reason) {
     IForm* previous = GetActiveForm();
-    stack_.push_front(form);
+    m_Stack.push_front(form);
     if (previous) previous->EnableForm(false);
     form->EnableForm(true);
     form->ShowForm(true);
     if (!form->IsTransparent()) {
-        for (std::size_t i = 1; i < stack_.size(); ++i) stack_[i]->ShowForm(false);
+        for (std::size_t i = 1; i < m_Stack.size(); ++i) m_Stack[i]->ShowForm(false);
     }
     form->FocusForm();
     form->OnActivateForm(reason);
@@ -70,11 +71,11 @@ IForm* CFormStack::PopForm(std::uint32_t popFlags) {
         top->RequestClose();
         return top;
     }
-    stack_.pop_front();
+    m_Stack.pop_front();
     IForm* newTop = ReactivateTopForm();
     top->EnableForm(false);
     top->ShowForm(false);
-    kept_.push_front(top);
+    m_Kept.push_front(top);
     return newTop;
 }
 
@@ -82,7 +83,7 @@ IForm* CFormStack::ReactivateTopForm() {
     IForm* top = GetActiveForm();
     if (!top) return nullptr;
     top->EnableForm(true);
-    for (IForm* f : stack_) {
+    for (IForm* f : m_Stack) {
         f->ShowForm(true);
         if (!f->IsTransparent()) break;
     }
@@ -97,46 +98,46 @@ std::uint32_t CFormStack::GetHelpContext() const {
 }
 
 bool CFormStack::CanCloseAll() {
-    for (IForm* f : stack_) {
+    for (IForm* f : m_Stack) {
         if (!f->CanClose()) return false;
     }
     return true;
 }
 
 bool CFormStack::CloseAll() {
-    if (closeAllPending_) return false;
-    if (modalDepth_ > 0) {
+    if (m_bCloseAllPending) return false;
+    if (m_nModalDepth > 0) {
         // The code that opened the box still uses its screen when the box returns.
-        closeAfterModal_ = true;
+        m_bCloseAfterModal = true;
         return false;
     }
-    while (!kept_.empty()) {
-        IForm* f = kept_.front();
-        kept_.pop_front();
-        host_.DestroyForm(f);
+    while (!m_Kept.empty()) {
+        IForm* f = m_Kept.front();
+        m_Kept.pop_front();
+        m_Host.DestroyForm(f);
     }
-    if (stack_.empty()) return true;
-    closeAllPending_ = true;
-    stack_.front()->RequestClose();
+    if (m_Stack.empty()) return true;
+    m_bCloseAllPending = true;
+    m_Stack.front()->RequestClose();
     return false;
 }
 
 void CFormStack::OnFormClosed(std::uint64_t formSerial) {
-    auto it = std::find_if(stack_.begin(), stack_.end(),
+    auto it = std::find_if(m_Stack.begin(), m_Stack.end(),
                            [&](IForm* f) { return f->GetFormSerial() == formSerial; });
-    if (it == stack_.end()) return;
-    const bool wasTop = it == stack_.begin();
+    if (it == m_Stack.end()) return;
+    const bool wasTop = it == m_Stack.begin();
     IForm* form = *it;
-    stack_.erase(it);
-    host_.DestroyForm(form);
+    m_Stack.erase(it);
+    m_Host.DestroyForm(form);
 
-    if (closeAllPending_) {
-        closeAllPending_ = false;
-        host_.PostFrameClose();
+    if (m_bCloseAllPending) {
+        m_bCloseAllPending = false;
+        m_Host.PostFrameClose();
         return;
     }
-    if (stack_.empty()) {
-        host_.PostFrameClose();
+    if (m_Stack.empty()) {
+        m_Host.PostFrameClose();
         return;
     }
     if (wasTop) ReactivateTopForm();
@@ -144,11 +145,11 @@ void CFormStack::OnFormClosed(std::uint64_t formSerial) {
 
 bool CFormStack::EndModal() {
     // Unbalanced calls never drive the depth below 0, so a later box still counts.
-    if (modalDepth_ > 0) --modalDepth_;
-    if (modalDepth_ == 0) {
-        if (closeAfterModal_) {
-            closeAfterModal_ = false;
-            host_.PostFrameClose();
+    if (m_nModalDepth > 0) --m_nModalDepth;
+    if (m_nModalDepth == 0) {
+        if (m_bCloseAfterModal) {
+            m_bCloseAfterModal = false;
+            m_Host.PostFrameClose();
         }
         if (IForm* top = GetActiveForm()) return top->ShowDeferredError();
     }
@@ -156,21 +157,21 @@ bool CFormStack::EndModal() {
 }
 
 bool CFormStack::Contains(const IForm* form) const {
-    return std::find(stack_.begin(), stack_.end(), form) != stack_.end() ||
-           std::find(kept_.begin(), kept_.end(), form) != kept_.end();
+    return std::find(m_Stack.begin(), m_Stack.end(), form) != m_Stack.end() ||
+           std::find(m_Kept.begin(), m_Kept.end(), form) != m_Kept.end();
 }
 
 void CFormStack::DestroyAll() {
-    while (!stack_.empty()) {
-        IForm* f = stack_.front();
-        stack_.pop_front();
-        host_.DestroyForm(f);
+    while (!m_Stack.empty()) {
+        IForm* f = m_Stack.front();
+        m_Stack.pop_front();
+        m_Host.DestroyForm(f);
     }
-    while (!kept_.empty()) {
-        IForm* f = kept_.front();
-        kept_.pop_front();
-        host_.DestroyForm(f);
+    while (!m_Kept.empty()) {
+        IForm* f = m_Kept.front();
+        m_Kept.pop_front();
+        m_Host.DestroyForm(f);
     }
-    closeAllPending_ = false;
-    closeAfterModal_ = false;
+    m_bCloseAllPending = false;
+    m_bCloseAfterModal = false;
 }

@@ -11,7 +11,7 @@
 
 class CFormStack {
 public:
-    explicit CFormStack(IFormHost& host) : host_(host) {}
+    explicit CFormStack(IFormHost& host) : m_Host(host) {}
     CFormStack(const CFormStack&) = delete;
     CFormStack& operator=(const CFormStack&) = delete;
 
@@ -25,7 +25,7 @@ public:
     // moves the top to the kept screens and returns the new top.
     IForm* PopForm(std::uint32_t popFlags);
     IForm* ReactivateTopForm();
-    IForm* GetActiveForm() const { return stack_.empty() ? nullptr : stack_.front(); }
+    IForm* GetActiveForm() const { return m_Stack.empty() ? nullptr : m_Stack.front(); }
     // The active screen's help context, 10000 without one.
     std::uint32_t GetHelpContext() const;
 
@@ -34,33 +34,33 @@ public:
     // when the outermost one has ended: a screen is never closed under its box.
     bool CanCloseAll();
     bool CloseAll();
-    bool IsCloseAllPending() const { return closeAllPending_; }
-    bool IsCloseWaitingForModal() const { return closeAfterModal_; }
+    bool IsCloseAllPending() const { return m_bCloseAllPending; }
+    bool IsCloseWaitingForModal() const { return m_bCloseAfterModal; }
     // A screen reported that it closed. Only the screen with this serial is
     // removed; an unknown serial (a screen already gone) changes nothing.
     void OnFormClosed(std::uint64_t formSerial);
 
     // Modal depth: errors met meanwhile are shown, and a frame close asked
     // for meanwhile is posted, when the depth returns to 0.
-    void BeginModal() { ++modalDepth_; }
+    void BeginModal() { ++m_nModalDepth; }
     bool EndModal();
-    bool IsModal() const { return modalDepth_ > 0; }
-    int ModalDepth() const { return modalDepth_; }
+    bool IsModal() const { return m_nModalDepth > 0; }
+    int ModalDepth() const { return m_nModalDepth; }
 
-    const std::deque<IForm*>& Stack() const { return stack_; }
-    const std::deque<IForm*>& Kept() const { return kept_; }
+    const std::deque<IForm*>& Stack() const { return m_Stack; }
+    const std::deque<IForm*>& Kept() const { return m_Kept; }
     bool Contains(const IForm* form) const;
 
     // Destroys every remaining screen (stacked and kept) once.
     void DestroyAll();
 
 private:
-    IFormHost& host_;
-    std::deque<IForm*> stack_;  // front = active
-    std::deque<IForm*> kept_;   // front = most recently kept
-    bool closeAllPending_ = false;
-    bool closeAfterModal_ = false;
-    int modalDepth_ = 0;
+    IFormHost& m_Host;
+    std::deque<IForm*> m_Stack;  // front = active
+    std::deque<IForm*> m_Kept;   // front = most recently kept
+    bool m_bCloseAllPending = false;
+    bool m_bCloseAfterModal = false;
+    int m_nModalDepth = 0;
 };
 
 #endif

@@ -1,18 +1,18 @@
 #include "core/session/func_keys.h"
 
 CFuncKeyState::CFuncKeyState() {
-    for (int i = 0; i < kFuncKeyCount; ++i) keys_[i] = "IDL_RES_FUNCKEY_F" + std::to_string(i + 1);
+    for (int i = 0; i < kFuncKeyCount; ++i) m_Keys[i] = "IDL_RES_FUNCKEY_F" + std::to_string(i + 1);
 }
 
 bool CFuncKeyState::SetFuncKey(int index, const FUNCKEY_DEF& def) {
     if (index < 0 || index >= kFuncKeyCount) return false;
-    enabled_[index] = def.enabled;
-    if (def.key) keys_[index] = def.key;
+    m_Enabled[index] = def.enabled;
+    if (def.key) m_Keys[index] = def.key;
     return true;
 }
 
 bool CFuncKeyState::IsEnabled(int index) const {
-    return index >= 0 && index < kFuncKeyCount && enabled_[index];
+    return index >= 0 && index < kFuncKeyCount && m_Enabled[index];
 }
 
 int CFuncKeyState::IndexOfCommand(std::uint32_t commandId) {
@@ -26,5 +26,5 @@ bool CFuncKeyState::IsCommandEnabled(std::uint32_t commandId) const {
 
 const std::string& CFuncKeyState::CaptionKey(int index) const {
     static const std::string none;
-    return index >= 0 && index < kFuncKeyCount ? keys_[index] : none;
+    return index >= 0 && index < kFuncKeyCount ? m_Keys[index] : none;
 }

@@ -28,8 +28,8 @@ public:
     static int IndexOfCommand(std::uint32_t commandId);
 
 private:
-    std::array<bool, kFuncKeyCount> enabled_{};
-    std::array<std::string, kFuncKeyCount> keys_;
+    std::array<bool, kFuncKeyCount> m_Enabled{};
+    std::array<std::string, kFuncKeyCount> m_Keys;
 };
 
 #endif

@@ -126,9 +126,9 @@ std::vector<RegistrationPaths> ListRegistrationPaths(const platform::CSettingsSt
 
 CManagerSettings::CManagerSettings(platform::CSettingsStore& user, platform::CSettingsStore& machine,
                                    RegistrationCheck check)
-    : user_(user), machine_(machine), check_(std::move(check)) {
-    if (!check_) {
-        check_ = [&machine](const std::string& vendor, const std::string& device) {
+    : m_User(user), m_Machine(machine), m_Check(std::move(check)) {
+    if (!m_Check) {
+        m_Check = [&machine](const std::string& vendor, const std::string& device) {
             CPassThruLibrary library;
             library.SetMachineStore(&machine);
             return library.ReadRegistry(vendor, device);
@@ -137,11 +137,11 @@ CManagerSettings::CManagerSettings(platform::CSettingsStore& user, platform::CSe
 }
 
 bool CManagerSettings::FindDefaultDevice() {
-    if (!machine_.KeyExists(PASSTHRU_REGISTRY_ROOT)) return false;
-    for (const RegistrationPaths& r : ListRegistrationPaths(machine_)) {
-        if (check_(r.VendorPath, r.DevicePath)) {
-            VendorPath = r.VendorPath;
-            DevicePath = r.DevicePath;
+    if (!m_Machine.KeyExists(PASSTHRU_REGISTRY_ROOT)) return false;
+    for (const RegistrationPaths& r : ListRegistrationPaths(m_Machine)) {
+        if (m_Check(r.VendorPath, r.DevicePath)) {
+            m_strVendorPath = r.VendorPath;
+            m_strDevicePath = r.DevicePath;
             return true;
         }
     }
@@ -154,74 +154,75 @@ bool CManagerSettings::LoadSettings(const VIEW_FONT& defaultFont, std::uint32_t 
 
 bool CManagerSettings::LoadSettings(const std::function<VIEW_FONT()>& defaultFont,
                                     std::uint32_t ansiCodePage) {
-    if (!user_.KeyExists(kSettingsKey) && !user_.CreateKey(kSettingsKey)) return false;
+    if (!m_User.KeyExists(kSettingsKey) && !m_User.CreateKey(kSettingsKey)) return false;
 
     std::string vendor, device;
-    if (user_.GetString(kSettingsKey, "VendorPath", vendor) &&
-        user_.GetString(kSettingsKey, "DevicePath", device)) {
-        VendorPath = vendor;
-        DevicePath = device;
+    if (m_User.GetString(kSettingsKey, "VendorPath", vendor) &&
+        m_User.GetString(kSettingsKey, "DevicePath", device)) {
+        m_strVendorPath = vendor;
+        m_strDevicePath = device;
     } else if (!FindDefaultDevice()) {
         return false;
     }
 
     std::string face;
     std::uint32_t height = 0, weight = 0;
-    const bool hasFace = user_.GetString(kSettingsKey, "ViewFont FaceName", face);
-    const bool hasHeight = user_.GetU32(kSettingsKey, "ViewFont Height", height);
-    const bool hasWeight = user_.GetU32(kSettingsKey, "ViewFont Weight", weight);
+    const bool hasFace = m_User.GetString(kSettingsKey, "ViewFont FaceName", face);
+    const bool hasHeight = m_User.GetU32(kSettingsKey, "ViewFont Height", height);
+    const bool hasWeight = m_User.GetU32(kSettingsKey, "ViewFont Weight", weight);
     // Asking the system for its font is slow, so only a missing value does it.
-    if (!hasFace || !hasHeight || !hasWeight) ViewFont = defaultFont();
-    ViewFont.CharSet = CharSetOfCodePage(ansiCodePage);
+    if (!hasFace || !hasHeight || !hasWeight) m_ViewFont = defaultFont();
+    m_ViewFont.CharSet = CharSetOfCodePage(ansiCodePage);
     if (hasFace) {
-        ViewFont.FaceName = face.substr(0, 31);
+        m_ViewFont.FaceName = face.substr(0, 31);
     } else {
-        user_.SetString(kSettingsKey, "ViewFont FaceName", ViewFont.FaceName);
+        m_User.SetString(kSettingsKey, "ViewFont FaceName", m_ViewFont.FaceName);
     }
     if (hasHeight) {
-        ViewFont.Height = static_cast<std::int32_t>(height);
+        m_ViewFont.Height = static_cast<std::int32_t>(height);
     } else {
-        user_.SetU32(kSettingsKey, "ViewFont Height", static_cast<std::uint32_t>(ViewFont.Height));
+        m_User.SetU32(kSettingsKey, "ViewFont Height", static_cast<std::uint32_t>(m_ViewFont.Height));
     }
     if (hasWeight) {
-        ViewFont.Weight = static_cast<std::int32_t>(weight);
+        m_ViewFont.Weight = static_cast<std::int32_t>(weight);
     } else {
-        user_.SetU32(kSettingsKey, "ViewFont Weight", static_cast<std::uint32_t>(ViewFont.Weight));
+        m_User.SetU32(kSettingsKey, "ViewFont Weight", static_cast<std::uint32_t>(m_ViewFont.Weight));
     }
 
     std::uint32_t v = 0;
-    if (user_.GetU32(kSettingsKey, "ViewBarFlags", v)) ViewBarFlags = v;
+    if (m_User.GetU32(kSettingsKey, "ViewBarFlags", v)) m_nViewBarFlags = v;
     std::string text;
-    if (user_.GetString(kSettingsKey, "DocDir", text)) DocDir = text;
-    if (user_.GetString(kSettingsKey, "Unit", text)) ParseUnitText(text, Units);
-    if (user_.GetU32(kSettingsKey, "SIUnit", v)) SIUnit = v != 0 ? 1 : 0;
-    for (UNIT_SETTING& u : Units) u.bSI = SIUnit;
+    if (m_User.GetString(kSettingsKey, "DocDir", text)) m_strDocDir = text;
+    if (m_User.GetString(kSettingsKey, "Unit", text)) ParseUnitText(text, m_Units);
+    if (m_User.GetU32(kSettingsKey, "SIUnit", v)) m_nSIUnit = v != 0 ? 1 : 0;
+    for (UNIT_SETTING& u : m_Units) u.bSI = m_nSIUnit;
 
-    FrameNo.clear();
+    m_FrameNo.clear();
     std::vector<std::string> list;
-    if (user_.GetStringList(kSettingsKey, "FrameNo", list)) {
+    if (m_User.GetStringList(kSettingsKey, "FrameNo", list)) {
         for (const std::string& s : list) {
             if (s.empty()) break;
-            FrameNo.push_back(s);
+            m_FrameNo.push_back(s);
         }
     }
 
-    if (!machine_.KeyExists(kInstallKey) && !machine_.CreateKey(kInstallKey)) return false;
-    AvailableItems = 0;
-    if (machine_.GetU32(kInstallKey, "AvailableItems", v)) AvailableItems = v;
+    if (!m_Machine.KeyExists(kInstallKey) && !m_Machine.CreateKey(kInstallKey)) return false;
+    m_nAvailableItems = 0;
+    if (m_Machine.GetU32(kInstallKey, "AvailableItems", v)) m_nAvailableItems = v;
     return true;
 }
 
 bool CManagerSettings::SaveSettings() {
-    if (!user_.KeyExists(kSettingsKey) && !user_.CreateKey(kSettingsKey)) return false;
+    if (!m_User.KeyExists(kSettingsKey) && !m_User.CreateKey(kSettingsKey)) return false;
     // The list ends at its first empty string when read back, so none is stored.
     std::vector<std::string> frames;
-    for (const std::string& s : FrameNo) {
+    for (const std::string& s : m_FrameNo) {
         if (s.empty()) break;
         frames.push_back(s);
     }
-    return PutString(user_, "VendorPath", VendorPath) && PutString(user_, "DevicePath", DevicePath) &&
-           PutU32(user_, "ViewBarFlags", ViewBarFlags) && PutString(user_, "DocDir", DocDir) &&
-           PutString(user_, "Unit", FormatUnitText(Units)) && PutU32(user_, "SIUnit", SIUnit) &&
-           PutStringList(user_, "FrameNo", frames);
+    return PutString(m_User, "VendorPath", m_strVendorPath) &&
+           PutString(m_User, "DevicePath", m_strDevicePath) &&
+           PutU32(m_User, "ViewBarFlags", m_nViewBarFlags) && PutString(m_User, "DocDir", m_strDocDir) &&
+           PutString(m_User, "Unit", FormatUnitText(m_Units)) && PutU32(m_User, "SIUnit", m_nSIUnit) &&
+           PutStringList(m_User, "FrameNo", frames);
 }

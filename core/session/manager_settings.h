@@ -57,20 +57,20 @@ public:
     bool SaveSettings();
     bool FindDefaultDevice();
 
-    std::string VendorPath;
-    std::string DevicePath;
-    VIEW_FONT ViewFont;
-    std::uint32_t ViewBarFlags = 0xFFFFFFFF;
-    std::string DocDir;
-    std::array<UNIT_SETTING, 4> Units{{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}};
-    std::uint32_t SIUnit = 0;
-    std::vector<std::string> FrameNo;
-    std::uint32_t AvailableItems = 0;
+    std::string m_strVendorPath;
+    std::string m_strDevicePath;
+    VIEW_FONT m_ViewFont;
+    std::uint32_t m_nViewBarFlags = 0xFFFFFFFF;
+    std::string m_strDocDir;
+    std::array<UNIT_SETTING, 4> m_Units{{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}};
+    std::uint32_t m_nSIUnit = 0;
+    std::vector<std::string> m_FrameNo;
+    std::uint32_t m_nAvailableItems = 0;
 
 private:
-    platform::CSettingsStore& user_;
-    platform::CSettingsStore& machine_;
-    RegistrationCheck check_;
+    platform::CSettingsStore& m_User;
+    platform::CSettingsStore& m_Machine;
+    RegistrationCheck m_Check;
 };
 
 // The vendor and device key pairs of every registration, in enumeration order.

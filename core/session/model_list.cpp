@@ -21,23 +21,23 @@ void CutToCharacters(std::string& text, std::size_t maxChars) {
 
 class CsvReader {
 public:
-    explicit CsvReader(std::string_view text) : text_(text) {}
+    explicit CsvReader(std::string_view text) : m_Text(text) {}
 
     // The next line's fields; false at the end of the text.
     bool NextLine(std::vector<std::string>& fields) {
         fields.clear();
-        if (pos_ >= text_.size()) return false;
+        if (m_nPos >= m_Text.size()) return false;
         std::string field;
         bool quoted = false;  // inside quotes
         bool fieldStarted = false;
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_++];
+        while (m_nPos < m_Text.size()) {
+            const char c = m_Text[m_nPos++];
             if (quoted) {
                 if (c != '"') {
                     field += c;
-                } else if (pos_ < text_.size() && text_[pos_] == '"') {
+                } else if (m_nPos < m_Text.size() && m_Text[m_nPos] == '"') {
                     field += '"';
-                    ++pos_;
+                    ++m_nPos;
                 } else {
                     quoted = false;
                 }
@@ -50,7 +50,7 @@ public:
                 Finish(fields, field);
                 fieldStarted = false;
             } else if (c == '\r' || c == '\n') {
-                if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+                if (c == '\r' && m_nPos < m_Text.size() && m_Text[m_nPos] == '\n') ++m_nPos;
                 break;
             } else {
                 field += c;
@@ -68,8 +68,8 @@ private:
         field.clear();
     }
 
-    std::string_view text_;
-    std::size_t pos_ = 0;
+    std::string_view m_Text;
+    std::size_t m_nPos = 0;
 };
 
 long long Clamp(long long v, long long lo, long long hi) {

@@ -24,14 +24,14 @@ public:
     bool Take(std::uint32_t reply, const void* request, CFormBase*& form, CThreadRequest& taken);
     bool IsWaiting(const CFormBase* form) const;
     void Forget(const CFormBase* form);
-    std::size_t Size() const { return entries_.size(); }
+    std::size_t Size() const { return m_Entries.size(); }
 
 private:
     struct Entry {
         CFormBase* Form;
         CThreadRequest Request;
     };
-    std::deque<Entry> entries_;
+    std::deque<Entry> m_Entries;
 };
 
 #endif

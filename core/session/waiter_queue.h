@@ -9,22 +9,22 @@ class CFormBase;
 
 class CWaiterQueue {
 public:
-    void Push(CFormBase* form) { waiters_.push_back(form); }
+    void Push(CFormBase* form) { m_Waiters.push_back(form); }
     // Removes the oldest entry; false when there is none (the reply is
     // dropped). `form` is nullptr when its screen was destroyed meanwhile.
     bool TakeHead(CFormBase*& form);
     // Takes back the newest entry, for a request the thread refused.
     void DropNewest() {
-        if (!waiters_.empty()) waiters_.pop_back();
+        if (!m_Waiters.empty()) m_Waiters.pop_back();
     }
     bool IsWaiting(const CFormBase* form) const;
     // A destroyed screen keeps its places (its replies still come) but gets
     // none of them.
     void Forget(const CFormBase* form);
-    std::size_t Size() const { return waiters_.size(); }
+    std::size_t Size() const { return m_Waiters.size(); }
 
 private:
-    std::deque<CFormBase*> waiters_;
+    std::deque<CFormBase*> m_Waiters;
 };
 
 #endif

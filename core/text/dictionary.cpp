@@ -124,8 +124,8 @@ bool CodePageToUtf8(std::uint32_t codePage, const std::string& in, std::string& 
 bool CDictionary::Load(const std::string& path, const DictionaryMessageBox& messageBox) {
     Free();
     auto fail = [&](const std::string& text) {
-        entries_.clear();
-        index_.clear();
+        m_Entries.clear();
+        m_Index.clear();
         if (messageBox) messageBox(text);
         return false;
     };
@@ -188,29 +188,29 @@ bool CDictionary::Load(const std::string& path, const DictionaryMessageBox& mess
     }
     if (entries.empty()) return fail(kNoDataMessage);
 
-    entries_ = std::move(entries);
-    index_.resize(entries_.size());
-    for (std::size_t i = 0; i < index_.size(); ++i) index_[i] = i;
+    m_Entries = std::move(entries);
+    m_Index.resize(m_Entries.size());
+    for (std::size_t i = 0; i < m_Index.size(); ++i) m_Index[i] = i;
     // Stable, so that among equal keys the first line in the file comes first.
-    std::stable_sort(index_.begin(), index_.end(),
-                     [this](std::size_t a, std::size_t b) { return entries_[a].key < entries_[b].key; });
+    std::stable_sort(m_Index.begin(), m_Index.end(),
+                     [this](std::size_t a, std::size_t b) { return m_Entries[a].key < m_Entries[b].key; });
     return true;
 }
 
 std::string CDictionary::Lookup(const std::string& key) const {
     if (key.empty()) return {};
     const auto it =
-        std::lower_bound(index_.begin(), index_.end(), key,
-                         [this](std::size_t i, const std::string& k) { return entries_[i].key < k; });
-    if (it == index_.end() || entries_[*it].key != key) return {};
-    return entries_[*it].text;
+        std::lower_bound(m_Index.begin(), m_Index.end(), key,
+                         [this](std::size_t i, const std::string& k) { return m_Entries[i].key < k; });
+    if (it == m_Index.end() || m_Entries[*it].key != key) return {};
+    return m_Entries[*it].text;
 }
 
 void CDictionary::Free() {
-    entries_.clear();
-    entries_.shrink_to_fit();
-    index_.clear();
-    index_.shrink_to_fit();
+    m_Entries.clear();
+    m_Entries.shrink_to_fit();
+    m_Index.clear();
+    m_Index.shrink_to_fit();
 }
 
 bool LoadDictionary(const std::string& path, const DictionaryMessageBox& messageBox) {

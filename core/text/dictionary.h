@@ -46,13 +46,13 @@ public:
     std::string Lookup(const std::string& key) const;
 
     void Free();
-    bool IsLoaded() const { return !entries_.empty(); }
-    std::size_t Size() const { return entries_.size(); }
-    const std::vector<Entry>& Entries() const { return entries_; }
+    bool IsLoaded() const { return !m_Entries.empty(); }
+    std::size_t Size() const { return m_Entries.size(); }
+    const std::vector<Entry>& Entries() const { return m_Entries; }
 
 private:
-    std::vector<Entry> entries_;
-    std::vector<std::size_t> index_;  // entry indices sorted by key, first in file order kept
+    std::vector<Entry> m_Entries;
+    std::vector<std::size_t> m_Index;  // entry indices sorted by key, first in file order kept
 };
 
 // Converts a text of one of the language table's Windows code pages (others are refused)

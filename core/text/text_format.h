@@ -13,31 +13,33 @@ class FormatArg {
 public:
     enum class Kind { kSigned, kUnsigned, kDouble, kString };
 
-    FormatArg(int v) : kind_(Kind::kSigned), s_(v) {}
-    FormatArg(long v) : kind_(Kind::kSigned), s_(v) {}
-    FormatArg(long long v) : kind_(Kind::kSigned), s_(v) {}
-    FormatArg(unsigned v) : kind_(Kind::kUnsigned), u_(v) {}
-    FormatArg(unsigned long v) : kind_(Kind::kUnsigned), u_(v) {}
-    FormatArg(unsigned long long v) : kind_(Kind::kUnsigned), u_(v) {}
-    FormatArg(double v) : kind_(Kind::kDouble), d_(v) {}
-    FormatArg(const char* v) : kind_(Kind::kString), str_(v ? v : "") {}
-    FormatArg(const std::string& v) : kind_(Kind::kString), str_(v) {}
-    FormatArg(std::string_view v) : kind_(Kind::kString), str_(v) {}
+    FormatArg(int v) : m_Kind(Kind::kSigned), m_nSigned(v) {}
+    FormatArg(long v) : m_Kind(Kind::kSigned), m_nSigned(v) {}
+    FormatArg(long long v) : m_Kind(Kind::kSigned), m_nSigned(v) {}
+    FormatArg(unsigned v) : m_Kind(Kind::kUnsigned), m_nUnsigned(v) {}
+    FormatArg(unsigned long v) : m_Kind(Kind::kUnsigned), m_nUnsigned(v) {}
+    FormatArg(unsigned long long v) : m_Kind(Kind::kUnsigned), m_nUnsigned(v) {}
+    FormatArg(double v) : m_Kind(Kind::kDouble), m_dValue(v) {}
+    FormatArg(const char* v) : m_Kind(Kind::kString), m_strText(v ? v : "") {}
+    FormatArg(const std::string& v) : m_Kind(Kind::kString), m_strText(v) {}
+    FormatArg(std::string_view v) : m_Kind(Kind::kString), m_strText(v) {}
 
-    Kind kind() const { return kind_; }
-    long long AsSigned() const { return kind_ == Kind::kUnsigned ? static_cast<long long>(u_) : s_; }
-    unsigned long long AsUnsigned() const {
-        return kind_ == Kind::kSigned ? static_cast<unsigned long long>(s_) : u_;
+    Kind kind() const { return m_Kind; }
+    long long AsSigned() const {
+        return m_Kind == Kind::kUnsigned ? static_cast<long long>(m_nUnsigned) : m_nSigned;
     }
-    double AsDouble() const { return d_; }
-    std::string_view AsString() const { return str_; }
+    unsigned long long AsUnsigned() const {
+        return m_Kind == Kind::kSigned ? static_cast<unsigned long long>(m_nSigned) : m_nUnsigned;
+    }
+    double AsDouble() const { return m_dValue; }
+    std::string_view AsString() const { return m_strText; }
 
 private:
-    Kind kind_;
-    long long s_ = 0;
-    unsigned long long u_ = 0;
-    double d_ = 0;
-    std::string_view str_;
+    Kind m_Kind;
+    long long m_nSigned = 0;
+    unsigned long long m_nUnsigned = 0;
+    double m_dValue = 0;
+    std::string_view m_strText;
 };
 
 // Formats a text that comes from outside the program (a dictionary) with

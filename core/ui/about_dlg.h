@@ -15,10 +15,10 @@ public:
 private:
     void Build();
 
-    wxListCtrl* FileList = nullptr;
-    std::string VersionLine;
-    std::string VendorPath;
-    std::string DevicePath;
+    wxListCtrl* m_pFileList = nullptr;
+    std::string m_strVersionLine;
+    std::string m_strVendorPath;
+    std::string m_strDevicePath;
 };
 
 // Sizes every column of a report list to the wider of its header and its contents.

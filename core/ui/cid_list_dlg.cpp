@@ -29,30 +29,30 @@ void CCidListDlg::SortIds(std::vector<std::string>& ids) {
 
 int CCidListDlg::ShowModal() {
     SetTitle(Text("IDL_RES_CID_LIST_TITLE"));
-    SortIds(Ids);
+    SortIds(m_Ids);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    List = new wxListCtrl(this, 1080, wxDefaultPosition, FromDIP(wxSize(320, 240)),
-                          wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
-    List->AppendColumn("No");
-    List->AppendColumn("CID");
-    for (std::size_t i = 0; i < Ids.size(); ++i) {
+    m_pList = new wxListCtrl(this, 1080, wxDefaultPosition, FromDIP(wxSize(320, 240)),
+                             wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+    m_pList->AppendColumn("No");
+    m_pList->AppendColumn("CID");
+    for (std::size_t i = 0; i < m_Ids.size(); ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%3d", static_cast<int>(i + 1));
-        const long row = List->InsertItem(static_cast<long>(i), number);
-        List->SetItem(row, 1, wxString::FromUTF8(Ids[i]));
+        const long row = m_pList->InsertItem(static_cast<long>(i), number);
+        m_pList->SetItem(row, 1, wxString::FromUTF8(m_Ids[i]));
     }
-    sizer->Add(List, 1, wxEXPAND | wxALL, 8);
+    sizer->Add(m_pList, 1, wxEXPAND | wxALL, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    OkButton = new wxButton(this, wxID_OK, Text("IDL_RES_OK"));
-    CancelButton = new wxButton(this, wxID_CANCEL, Text("IDL_RES_CANCEL"));
-    buttons->Add(OkButton, 0, wxRIGHT, 8);
-    buttons->Add(CancelButton);
+    m_pOkButton = new wxButton(this, wxID_OK, Text("IDL_RES_OK"));
+    m_pCancelButton = new wxButton(this, wxID_CANCEL, Text("IDL_RES_CANCEL"));
+    buttons->Add(m_pOkButton, 0, wxRIGHT, 8);
+    buttons->Add(m_pCancelButton);
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizerAndFit(sizer);
     SetColumnWidths();
     Bind(wxEVT_BUTTON, &CCidListDlg::OnOk, this, wxID_OK);
     Bind(wxEVT_CHAR_HOOK, &CCidListDlg::OnCharHook, this);
-    List->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
+    m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
         wxCommandEvent ok;
         OnOk(ok);
     });
@@ -62,26 +62,26 @@ int CCidListDlg::ShowModal() {
 }
 
 void CCidListDlg::SetColumnWidths() {
-    const int width = List->GetClientSize().x;
-    List->SetColumnWidth(0, width * 20 / 100);
-    List->SetColumnWidth(1, width * 80 / 100);
+    const int width = m_pList->GetClientSize().x;
+    m_pList->SetColumnWidth(0, width * 20 / 100);
+    m_pList->SetColumnWidth(1, width * 80 / 100);
 }
 
 void CCidListDlg::OnOk(wxCommandEvent&) {
-    if (List->GetSelectedItemCount() != 1) return;
-    const long row = List->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (row < 0 || static_cast<std::size_t>(row) >= Ids.size()) return;
-    const std::string& ident = Ids[static_cast<std::size_t>(row)];
+    if (m_pList->GetSelectedItemCount() != 1) return;
+    const long row = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0 || static_cast<std::size_t>(row) >= m_Ids.size()) return;
+    const std::string& ident = m_Ids[static_cast<std::size_t>(row)];
     const std::string text = FormatText(LookupText("IDL_DATADUMP_NEWCID"), "%s", {ident});
     // OK and Cancel buttons; 2 is Cancel.
     if (::ShowMessage(text, 1) == 2) return;
-    Choice = ident;
+    m_strChoice = ident;
     EndModal(wxID_OK);
 }
 
 void CCidListDlg::OnCharHook(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) {
-        if (FindFocus() == CancelButton) {
+        if (FindFocus() == m_pCancelButton) {
             EndModal(wxID_CANCEL);
         } else {
             wxCommandEvent ok;

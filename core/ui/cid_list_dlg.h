@@ -12,10 +12,10 @@
 class CCidListDlg : public wxDialog {
 public:
     explicit CCidListDlg(wxWindow* parent);
-    void AddId(const std::string& ident) { Ids.push_back(ident); }
+    void AddId(const std::string& ident) { m_Ids.push_back(ident); }
     // Builds the window and runs it modally.
     int ShowModal() override;
-    const std::string& GetChoice() const { return Choice; }
+    const std::string& GetChoice() const { return m_strChoice; }
     // The identifications in the order they are shown.
     static void SortIds(std::vector<std::string>& ids);
 
@@ -24,11 +24,11 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void SetColumnWidths();
 
-    std::string Choice;
-    std::vector<std::string> Ids;
-    wxListCtrl* List = nullptr;
-    wxButton* OkButton = nullptr;
-    wxButton* CancelButton = nullptr;
+    std::string m_strChoice;
+    std::vector<std::string> m_Ids;
+    wxListCtrl* m_pList = nullptr;
+    wxButton* m_pOkButton = nullptr;
+    wxButton* m_pCancelButton = nullptr;
 };
 
 #endif

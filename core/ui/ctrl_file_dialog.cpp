@@ -28,31 +28,31 @@ CFileDialogPanel::CFileDialogPanel(wxWindow* parent, bool save, const FILE_DIALO
         grid->Add(new wxStaticText(box, id, Text(key)), 0, wxALIGN_CENTER_VERTICAL);
     };
     label(IDC_FILE_SYSTEM_LABEL, "IDL_RES_SYSTEM");
-    System = new wxTextCtrl(box, IDC_FILE_SYSTEM, wxString::FromUTF8(preset.systemName), wxDefaultPosition,
-                            wxDefaultSize, wxTE_READONLY);
-    grid->Add(System, 1, wxEXPAND);
+    m_pSystem = new wxTextCtrl(box, IDC_FILE_SYSTEM, wxString::FromUTF8(preset.systemName), wxDefaultPosition,
+                               wxDefaultSize, wxTE_READONLY);
+    grid->Add(m_pSystem, 1, wxEXPAND);
     label(IDC_FILE_PNO_LABEL, "IDL_RES_PNO");
-    PartNumber = new wxTextCtrl(box, IDC_FILE_PNO, wxString::FromUTF8(preset.partNumber), wxDefaultPosition,
-                                wxDefaultSize, wxTE_READONLY);
-    grid->Add(PartNumber, 1, wxEXPAND);
+    m_pPartNumber = new wxTextCtrl(box, IDC_FILE_PNO, wxString::FromUTF8(preset.partNumber),
+                                   wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    grid->Add(m_pPartNumber, 1, wxEXPAND);
     label(IDC_FILE_FRAMENO_LABEL, "IDL_RES_FRAMENO");
     if (save) {
         const FRAME_NUMBER_CHOICES choices = FrameNumberChoices(remembered, preset.frameNumber);
         wxArrayString entries;
         for (const std::string& e : choices.entries) entries.Add(wxString::FromUTF8(e));
-        FrameCombo = new wxComboBox(box, IDC_FILE_FRAMENO, wxString::FromUTF8(preset.frameNumber),
-                                    wxDefaultPosition, wxDefaultSize, entries, wxCB_DROPDOWN);
-        if (choices.selected >= 0) FrameCombo->SetSelection(choices.selected);
-        grid->Add(FrameCombo, 1, wxEXPAND);
+        m_pFrameCombo = new wxComboBox(box, IDC_FILE_FRAMENO, wxString::FromUTF8(preset.frameNumber),
+                                       wxDefaultPosition, wxDefaultSize, entries, wxCB_DROPDOWN);
+        if (choices.selected >= 0) m_pFrameCombo->SetSelection(choices.selected);
+        grid->Add(m_pFrameCombo, 1, wxEXPAND);
     } else {
-        FrameEdit = new wxTextCtrl(box, IDC_FILE_FRAMENO, wxString::FromUTF8(preset.frameNumber),
-                                   wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
-        grid->Add(FrameEdit, 1, wxEXPAND);
+        m_pFrameEdit = new wxTextCtrl(box, IDC_FILE_FRAMENO, wxString::FromUTF8(preset.frameNumber),
+                                      wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        grid->Add(m_pFrameEdit, 1, wxEXPAND);
     }
     label(IDC_FILE_COMMENT_LABEL, "IDL_RES_COMMENT");
-    Comment = new wxTextCtrl(box, IDC_FILE_COMMENT, wxString::FromUTF8(preset.comment), wxDefaultPosition,
-                             wxSize(-1, 60), wxTE_MULTILINE | (save ? 0 : wxTE_READONLY));
-    grid->Add(Comment, 1, wxEXPAND);
+    m_pComment = new wxTextCtrl(box, IDC_FILE_COMMENT, wxString::FromUTF8(preset.comment), wxDefaultPosition,
+                                wxSize(-1, 60), wxTE_MULTILINE | (save ? 0 : wxTE_READONLY));
+    grid->Add(m_pComment, 1, wxEXPAND);
     group->Add(grid, 1, wxEXPAND | wxALL, 4);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(group, 1, wxEXPAND | wxALL, 4);
@@ -62,19 +62,19 @@ CFileDialogPanel::CFileDialogPanel(wxWindow* parent, bool save, const FILE_DIALO
 void CFileDialogPanel::ShowPreview(const DATA_FILE_PREVIEW* preview) {
     const DATA_FILE_PREVIEW empty;
     const DATA_FILE_PREVIEW& p = preview ? *preview : empty;
-    System->ChangeValue(wxString::FromUTF8(p.systemName));
-    PartNumber->ChangeValue(wxString::FromUTF8(p.partNumber));
-    if (FrameEdit) FrameEdit->ChangeValue(wxString::FromUTF8(p.frameNumber));
-    if (FrameCombo) FrameCombo->SetValue(wxString::FromUTF8(p.frameNumber));
-    Comment->ChangeValue(wxString::FromUTF8(p.comment));
+    m_pSystem->ChangeValue(wxString::FromUTF8(p.systemName));
+    m_pPartNumber->ChangeValue(wxString::FromUTF8(p.partNumber));
+    if (m_pFrameEdit) m_pFrameEdit->ChangeValue(wxString::FromUTF8(p.frameNumber));
+    if (m_pFrameCombo) m_pFrameCombo->SetValue(wxString::FromUTF8(p.frameNumber));
+    m_pComment->ChangeValue(wxString::FromUTF8(p.comment));
 }
 
 FILE_DIALOG_TEXTS CFileDialogPanel::GetTexts() const {
     FILE_DIALOG_TEXTS t;
-    t.systemName = System->GetValue().utf8_string();
-    t.partNumber = PartNumber->GetValue().utf8_string();
-    t.frameNumber = (FrameCombo ? FrameCombo->GetValue() : FrameEdit->GetValue()).utf8_string();
-    t.comment = Comment->GetValue().utf8_string();
+    t.systemName = m_pSystem->GetValue().utf8_string();
+    t.partNumber = m_pPartNumber->GetValue().utf8_string();
+    t.frameNumber = (m_pFrameCombo ? m_pFrameCombo->GetValue() : m_pFrameEdit->GetValue()).utf8_string();
+    t.comment = m_pComment->GetValue().utf8_string();
     return t;
 }
 
@@ -84,9 +84,9 @@ CCtrlFileDialog::CCtrlFileDialog(wxWindow* parent, CDataFileManager* files,
                                  const wxString& filter)
     : wxFileDialog(parent, wxString::FromUTF8(DataFileDialogTitle(!open)), wxEmptyString, fileName, filter,
                    flags | (open ? wxFD_OPEN : wxFD_SAVE)),
-      Files(files),
-      Remembered(remembered),
-      Save(!open) {
+      m_pFiles(files),
+      m_pRemembered(remembered),
+      m_bSave(!open) {
     (void)defaultExt;  // the wildcard names the extension
 }
 
@@ -100,9 +100,9 @@ wxWindow* CCtrlFileDialog::CreatePanel(wxWindow* parent) {
         preset.frameNumber = dialog->m_strFrameNumber;
         preset.comment = dialog->m_strComment;
     }
-    auto* panel = new CFileDialogPanel(parent, dialog && dialog->Save, preset,
-                                       dialog && dialog->Remembered ? *dialog->Remembered : none);
-    if (dialog && !dialog->Save) {
+    auto* panel = new CFileDialogPanel(parent, dialog && dialog->m_bSave, preset,
+                                       dialog && dialog->m_pRemembered ? *dialog->m_pRemembered : none);
+    if (dialog && !dialog->m_bSave) {
         // The native dialog tells of a new selection only through idle updates.
         panel->Bind(wxEVT_UPDATE_UI, [dialog, panel](wxUpdateUIEvent&) {
             dialog->PreviewPath(*panel, dialog->GetCurrentlySelectedFilename().utf8_string());
@@ -112,10 +112,10 @@ wxWindow* CCtrlFileDialog::CreatePanel(wxWindow* parent) {
 }
 
 void CCtrlFileDialog::PreviewPath(CFileDialogPanel& panel, const std::string& path) {
-    if (path == Previewed) return;
-    Previewed = path;
+    if (path == m_strPreviewed) return;
+    m_strPreviewed = path;
     DATA_FILE_PREVIEW preview;
-    if (Files && !path.empty() && Files->ReadDataFileHeader(path, preview)) {
+    if (m_pFiles && !path.empty() && m_pFiles->ReadDataFileHeader(path, preview)) {
         panel.ShowPreview(&preview);
     } else {
         panel.ShowPreview(nullptr);

@@ -34,16 +34,16 @@ public:
     // The four texts as the fields hold them (the path is left empty).
     FILE_DIALOG_TEXTS GetTexts() const;
 
-    wxTextCtrl* GetCommentCtrl() const { return Comment; }
-    wxComboBox* GetFrameCombo() const { return FrameCombo; }
-    wxTextCtrl* GetFrameEdit() const { return FrameEdit; }
+    wxTextCtrl* GetCommentCtrl() const { return m_pComment; }
+    wxComboBox* GetFrameCombo() const { return m_pFrameCombo; }
+    wxTextCtrl* GetFrameEdit() const { return m_pFrameEdit; }
 
 private:
-    wxTextCtrl* System = nullptr;
-    wxTextCtrl* PartNumber = nullptr;
-    wxTextCtrl* FrameEdit = nullptr;   // open mode
-    wxComboBox* FrameCombo = nullptr;  // save mode
-    wxTextCtrl* Comment = nullptr;
+    wxTextCtrl* m_pSystem = nullptr;
+    wxTextCtrl* m_pPartNumber = nullptr;
+    wxTextCtrl* m_pFrameEdit = nullptr;   // open mode
+    wxComboBox* m_pFrameCombo = nullptr;  // save mode
+    wxTextCtrl* m_pComment = nullptr;
 };
 
 class CCtrlFileDialog : public wxFileDialog {
@@ -67,10 +67,10 @@ public:
 private:
     static wxWindow* CreatePanel(wxWindow* parent);
 
-    CDataFileManager* Files;
-    const std::vector<std::string>* Remembered;
-    bool Save;
-    std::string Previewed;
+    CDataFileManager* m_pFiles;
+    const std::vector<std::string>* m_pRemembered;
+    bool m_bSave;
+    std::string m_strPreviewed;
 };
 
 // The dictionary's title of the save or the load dialog.

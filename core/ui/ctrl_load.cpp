@@ -4,11 +4,11 @@
 
 CCtrlLoad::CCtrlLoad(std::uint32_t formId, CDataFileManager& files)
     : CFuncWnd(kTypeLoad, formId), m_Files(files) {
-    Transparent = true;
+    m_bTransparent = true;
 }
 
 bool CCtrlLoad::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
-    ManagerWindow = parent;
+    m_pManagerWindow = parent;
     // A transparent background can only be chosen before the window exists.
     SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
     return wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(),
@@ -24,7 +24,7 @@ void CCtrlLoad::OnActivateForm(int reason) {
 }
 
 bool CCtrlLoad::RequestClose() {
-    ClosePending = true;
+    m_bClosePending = true;
     m_Logic.Close(m_Files);
     CloseForm();
     return true;

@@ -36,33 +36,33 @@ wxString Text(const char* key) {
 }  // namespace
 
 CCtrlManager::CCtrlManager()
-    : Forms(*this),
-      Bridge(
-          [this](std::uint32_t message, void* request) { return Thread && Thread->Post(message, request); },
-          [](const std::string& key) { return LookupText(key); }) {}
+    : m_Forms(*this),
+      m_Bridge([this](std::uint32_t message,
+                      void* request) { return m_pThread && m_pThread->Post(message, request); },
+               [](const std::string& key) { return LookupText(key); }) {}
 
 CCtrlManager::~CCtrlManager() {
     // The thread ends after the requests it holds and is joined here, so no
     // reply can reach a manager that is gone.
-    if (Thread) {
-        Thread->PostQuit();
-        Thread->Join();
-        Thread.reset();
+    if (m_pThread) {
+        m_pThread->PostQuit();
+        m_pThread->Join();
+        m_pThread.reset();
     }
-    Forms.DestroyAll();
+    m_Forms.DestroyAll();
 }
 
 bool CCtrlManager::CreateManager(wxFrame* frame) {
-    Frame = frame;
-    SettingsData = std::make_unique<CManagerSettings>(platform::CSettingsStore::User(),
-                                                      platform::CSettingsStore::Machine());
+    m_pFrame = frame;
+    m_pSettingsData = std::make_unique<CManagerSettings>(platform::CSettingsStore::User(),
+                                                         platform::CSettingsStore::Machine());
     // No registered interface: no window and a silent end.
-    if (!SettingsData->LoadSettings(DefaultGuiFont, wxGetApp().AnsiCodePage)) {
+    if (!m_pSettingsData->LoadSettings(DefaultGuiFont, wxGetApp().m_nAnsiCodePage)) {
         testhook::Report(testevent::kSettingsNotLoaded);
         return false;
     }
     testhook::Report(testevent::kSettingsLoaded);
-    if (!SettingsData->SaveSettings()) {
+    if (!m_pSettingsData->SaveSettings()) {
         testhook::Report(testevent::kSettingsNotSaved);
         return false;
     }
@@ -73,54 +73,54 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     MeasureCell();
 
-    StatusBar = new CLampStatusBar(frame);
-    frame->SetStatusBar(StatusBar);
-    StatusBar->Show((SettingsData->ViewBarFlags & kBarStatus) != 0);
-    StatusBar->SetStatusText(Text("IDL_RES_READY"), 0);
-    Bridge.SetLamp([this](bool active) {
-        if (StatusBar) StatusBar->SetActive(active);
+    m_pStatusBar = new CLampStatusBar(frame);
+    frame->SetStatusBar(m_pStatusBar);
+    m_pStatusBar->Show((m_pSettingsData->m_nViewBarFlags & kBarStatus) != 0);
+    m_pStatusBar->SetStatusText(Text("IDL_RES_READY"), 0);
+    m_Bridge.SetLamp([this](bool active) {
+        if (m_pStatusBar) m_pStatusBar->SetActive(active);
     });
 
-    FuncKeyBar = new CFuncKeyBar(frame);
+    m_pFuncKeyBar = new CFuncKeyBar(frame);
     for (int i = 0; i < kFuncKeyCount; ++i)
-        FuncKeyBar->Button(i)->SetCaption(wxString::FromUTF8(LookupText(FuncKeys.CaptionKey(i))));
-    FuncKeyBar->Show((SettingsData->ViewBarFlags & kBarFuncKeys) != 0);
+        m_pFuncKeyBar->Button(i)->SetCaption(wxString::FromUTF8(LookupText(m_FuncKeys.CaptionKey(i))));
+    m_pFuncKeyBar->Show((m_pSettingsData->m_nViewBarFlags & kBarFuncKeys) != 0);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(FuncKeyBar, 0, wxEXPAND);
+    sizer->Add(m_pFuncKeyBar, 0, wxEXPAND);
     sizer->Add(this, 1, wxEXPAND);
     frame->SetSizer(sizer);
     // Twelve whole keys and some room for the screen below them: the client
     // size the window manager is told is taken before the menu and status
     // bars have their heights, so the bar alone would be covered.
     frame->SetMinClientSize(
-        wxSize(FuncKeyBar->GetMinSize().x, FuncKeyBar->GetMinSize().y + frame->FromDIP(200)));
+        wxSize(m_pFuncKeyBar->GetMinSize().x, m_pFuncKeyBar->GetMinSize().y + frame->FromDIP(200)));
     frame->Layout();
 
     TranslateMenu(frame);
 
-    Catalog = std::make_unique<CatalogHolder>(wxGetApp().DatabaseDir);
+    m_pCatalog = std::make_unique<CatalogHolder>(wxGetApp().m_strDatabaseDir);
     testhook::Report(testevent::kBars);
-    Catalog->Catalog.BuildCatalog();
+    m_pCatalog->Catalog.BuildCatalog();
     testhook::Report(testevent::kCatalogue);
 
-    Thread =
+    m_pThread =
         std::make_unique<CPassThruThread>([this](std::uint32_t reply, void* request, std::uint32_t result) {
             CallAfter([this, reply, request, result] { OnThreadReply(reply, request, result); });
         });
-    if (!Thread->Start()) {
-        Thread.reset();
+    if (!m_pThread->Start()) {
+        m_pThread.reset();
         return false;
     }
-    Bridge.SetKeepAlive([this](const PASSTHRU_MSG* testerPresent) {
-        if (!Thread) return;
+    m_Bridge.SetKeepAlive([this](const PASSTHRU_MSG* testerPresent) {
+        if (!m_pThread) return;
         if (testerPresent)
-            Thread->StartKeepAlive(*testerPresent);
+            m_pThread->StartKeepAlive(*testerPresent);
         else
-            Thread->StopKeepAlive();
+            m_pThread->StopKeepAlive();
     });
-    OpenRequest.VendorKey = SettingsData->VendorPath;
-    OpenRequest.DeviceKey = SettingsData->DevicePath;
-    Thread->Post(WM_PT_OPEN, &OpenRequest);
+    m_OpenRequest.VendorKey = m_pSettingsData->m_strVendorPath;
+    m_OpenRequest.DeviceKey = m_pSettingsData->m_strDevicePath;
+    m_pThread->Post(WM_PT_OPEN, &m_OpenRequest);
 
     Bind(wxEVT_SIZE, &CCtrlManager::OnSize, this);
     Bind(wxEVT_SET_FOCUS, &CCtrlManager::OnSetFocus, this);
@@ -138,7 +138,7 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
 }
 
 wxFont CCtrlManager::GetScreenFont() const {
-    const VIEW_FONT& v = SettingsData->ViewFont;
+    const VIEW_FONT& v = m_pSettingsData->m_ViewFont;
     const int pixels = v.Height < 0 ? -v.Height : v.Height;
     if (v.FaceName.empty() || pixels == 0 || pixels > 500)
         return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
@@ -151,8 +151,8 @@ void CCtrlManager::MeasureCell() {
     wxClientDC dc(this);
     dc.SetFont(GetScreenFont());
     const wxSize s = dc.GetTextExtent("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    CellWidth = s.x / 62;
-    CellHeight = s.y;
+    m_nCellWidth = s.x / 62;
+    m_nCellHeight = s.y;
 }
 
 void CCtrlManager::TranslateMenu(wxFrame* frame) {
@@ -179,26 +179,26 @@ void CCtrlManager::TranslateMenu(wxFrame* frame) {
 }
 
 bool CCtrlManager::Destroy() {
-    if (destroying_) return true;
-    destroying_ = true;
-    if (StatusBar) {
-        if (StatusBar->IsShown())
-            SettingsData->ViewBarFlags |= kBarStatus;
+    if (m_bDestroying) return true;
+    m_bDestroying = true;
+    if (m_pStatusBar) {
+        if (m_pStatusBar->IsShown())
+            m_pSettingsData->m_nViewBarFlags |= kBarStatus;
         else
-            SettingsData->ViewBarFlags &= ~kBarStatus;
+            m_pSettingsData->m_nViewBarFlags &= ~kBarStatus;
     }
-    if (SettingsData) SettingsData->SaveSettings();
+    if (m_pSettingsData) m_pSettingsData->SaveSettings();
     return wxWindow::Destroy();
 }
 
 CFuncWnd* CCtrlManager::GetActiveForm() const {
-    return static_cast<CFuncWnd*>(Forms.GetActiveForm());
+    return static_cast<CFuncWnd*>(m_Forms.GetActiveForm());
 }
 
 void CCtrlManager::SetFuncKey(int index, const FUNCKEY_DEF* def) {
-    if (!def || !FuncKeys.SetFuncKey(index, *def)) return;
-    if (!FuncKeyBar) return;
-    CFuncKeyButton* button = FuncKeyBar->Button(index);
+    if (!def || !m_FuncKeys.SetFuncKey(index, *def)) return;
+    if (!m_pFuncKeyBar) return;
+    CFuncKeyButton* button = m_pFuncKeyBar->Button(index);
     button->Enable(def->enabled);
     if (def->key) button->SetCaption(wxString::FromUTF8(LookupText(def->key)));
 }
@@ -214,19 +214,19 @@ IForm* CCtrlManager::CreateForm(FormClass cls, std::uint32_t formId, platform::C
         return nullptr;
     }
     // The screen may keep records of the current database.
-    Bridge.Pin(form->GetFormSerial());
+    m_Bridge.Pin(form->GetFormSerial());
     return form;
 }
 
 void CCtrlManager::DestroyForm(IForm* form) {
     auto* f = static_cast<CFuncWnd*>(form);
-    Bridge.Forget(f);
-    Bridge.Unpin(f->GetFormSerial());
+    m_Bridge.Forget(f);
+    m_Bridge.Unpin(f->GetFormSerial());
     f->wxWindow::Destroy();
 }
 
 void CCtrlManager::PostFrameClose() {
-    if (Frame) Frame->GetEventHandler()->CallAfter([frame = Frame] { frame->Close(); });
+    if (m_pFrame) m_pFrame->GetEventHandler()->CallAfter([frame = m_pFrame] { frame->Close(); });
 }
 
 bool CCtrlManager::RunFormAction(FormAction action, std::uint32_t formId) {
@@ -239,7 +239,7 @@ bool CCtrlManager::RunFormAction(FormAction action, std::uint32_t formId) {
 void CCtrlManager::PostFormClosed(CFormBase* form) {
     testhook::Report(testevent::ScreenClosed(form->GetFormId()));
     const std::uint64_t serial = form->GetFormSerial();
-    CallAfter([this, serial] { Forms.OnFormClosed(serial); });
+    CallAfter([this, serial] { m_Forms.OnFormClosed(serial); });
 }
 
 bool CCtrlManager::SaveFormSettings(CFormBase* form) {
@@ -251,22 +251,22 @@ int CCtrlManager::ShowErrorBox(std::uint32_t code, unsigned type) {
 }
 
 void CCtrlManager::PostConnect(PT_CONNECT* request, CFormBase* form) {
-    Bridge.PostConnect(request, form);
+    m_Bridge.PostConnect(request, form);
 }
 void CCtrlManager::PostDisconnect(CFormBase* form) {
-    Bridge.PostDisconnect(form);
+    m_Bridge.PostDisconnect(form);
 }
 void CCtrlManager::PostTransaction(PT_TRANSACTION* request, CFormBase* form) {
-    Bridge.PostTransaction(request, form);
+    m_Bridge.PostTransaction(request, form);
 }
 void CCtrlManager::PostFastInit(PT_FASTINIT* request, CFormBase* form) {
-    Bridge.PostFastInit(request, form);
+    m_Bridge.PostFastInit(request, form);
 }
 void CCtrlManager::PostFiveBaudInit(PT_FIVEBAUD* request, CFormBase* form) {
-    Bridge.PostFiveBaudInit(request, form);
+    m_Bridge.PostFiveBaudInit(request, form);
 }
 void CCtrlManager::PostSetConfig(SCONFIG_LIST* request, CFormBase* form) {
-    Bridge.PostSetConfig(request, form);
+    m_Bridge.PostSetConfig(request, form);
 }
 
 void CCtrlManager::OnThreadReply(std::uint32_t reply, void* request, std::uint32_t result) {
@@ -275,7 +275,7 @@ void CCtrlManager::OnThreadReply(std::uint32_t reply, void* request, std::uint32
         return;
     }
     if (reply == WM_PT_CLOSE_DONE) return;
-    Bridge.Dispatch(reply, request, result);
+    m_Bridge.Dispatch(reply, request, result);
 }
 
 void CCtrlManager::OnOpenDone(std::uint32_t result) {
@@ -296,7 +296,7 @@ void CCtrlManager::OnOpenDone(std::uint32_t result) {
 bool CCtrlManager::TryBefore(wxEvent& event) {
     // Commands and their update requests go to the active screen first.
     const wxEventType t = event.GetEventType();
-    if ((t == wxEVT_MENU || t == wxEVT_UPDATE_UI) && !destroying_) {
+    if ((t == wxEVT_MENU || t == wxEVT_UPDATE_UI) && !m_bDestroying) {
         if (CFuncWnd* top = GetActiveForm(); top && top->IsEnabled()) {
             if (top->ProcessWindowEventLocally(event)) return true;
         }
@@ -305,13 +305,13 @@ bool CCtrlManager::TryBefore(wxEvent& event) {
 }
 
 void CCtrlManager::OnFuncKey(wxCommandEvent& event) {
-    if (!FuncKeys.IsCommandEnabled(CommandNumber(event.GetId()))) return;
+    if (!m_FuncKeys.IsCommandEnabled(CommandNumber(event.GetId()))) return;
     switch (event.GetId()) {
         case ID_FUNCKEY_F1_CMD:
             wxGetApp().WinHelp(GetHelpContext(), HH_HELP_CONTEXT);
             break;
         case ID_FUNCKEY_F12_CMD:
-            Forms.ChangeForm(0, 0);
+            m_Forms.ChangeForm(0, 0);
             break;
         case ID_FUNCKEY_F1_CMD + 7:  // F8
             PrintForm(GetActiveForm());
@@ -325,31 +325,31 @@ void CCtrlManager::OnFuncKey(wxCommandEvent& event) {
 }
 
 void CCtrlManager::OnUpdateFuncKey(wxUpdateUIEvent& event) {
-    event.Enable(FuncKeys.IsCommandEnabled(CommandNumber(event.GetId())));
+    event.Enable(m_FuncKeys.IsCommandEnabled(CommandNumber(event.GetId())));
 }
 
 void CCtrlManager::OnToggleFuncBar(wxCommandEvent&) {
-    SettingsData->ViewBarFlags ^= kBarFuncKeys;
-    FuncKeyBar->Show((SettingsData->ViewBarFlags & kBarFuncKeys) != 0);
-    Frame->Layout();
+    m_pSettingsData->m_nViewBarFlags ^= kBarFuncKeys;
+    m_pFuncKeyBar->Show((m_pSettingsData->m_nViewBarFlags & kBarFuncKeys) != 0);
+    m_pFrame->Layout();
 }
 
 void CCtrlManager::OnUpdateFuncBar(wxUpdateUIEvent& event) {
-    event.Check((SettingsData->ViewBarFlags & kBarFuncKeys) != 0);
+    event.Check((m_pSettingsData->m_nViewBarFlags & kBarFuncKeys) != 0);
 }
 
 void CCtrlManager::OnToggleStatusBar(wxCommandEvent&) {
-    StatusBar->Show(!StatusBar->IsShown());
-    Frame->SendSizeEvent();
+    m_pStatusBar->Show(!m_pStatusBar->IsShown());
+    m_pFrame->SendSizeEvent();
 }
 
 void CCtrlManager::OnUpdateStatusBar(wxUpdateUIEvent& event) {
-    event.Check(StatusBar && StatusBar->IsShown());
+    event.Check(m_pStatusBar && m_pStatusBar->IsShown());
 }
 
 void CCtrlManager::OnSize(wxSizeEvent& event) {
     const wxSize size = GetClientSize();
-    for (IForm* f : Forms.Stack()) static_cast<CFuncWnd*>(f)->SetSize(0, 0, size.x, size.y);
+    for (IForm* f : m_Forms.Stack()) static_cast<CFuncWnd*>(f)->SetSize(0, 0, size.x, size.y);
     event.Skip();
 }
 
@@ -366,7 +366,7 @@ void CCtrlManager::OnIdle(wxIdleEvent& event) {
     // The keys reach the frame only through a focused window: when the window
     // that had the focus went away (a closed screen, a hidden child), the
     // active screen takes it, as it does when it becomes active.
-    if (destroying_ || Frame == nullptr || !Frame->IsActive() || Forms.IsModal()) return;
+    if (m_bDestroying || m_pFrame == nullptr || !m_pFrame->IsActive() || m_Forms.IsModal()) return;
     if (wxWindow::FindFocus() != nullptr) return;
     if (CFuncWnd* top = GetActiveForm(); top != nullptr && top->IsShown() && top->IsEnabled()) {
         top->FocusForm();
@@ -386,15 +386,15 @@ void CCtrlManager::OnPaint(wxPaintEvent&) {
 }
 
 int CCtrlManager::RunOptions(COptionSheet* sheet) {
-    auto* page = sheet->BuildPages(SettingsData->VendorPath, SettingsData->DevicePath, SettingsData->ViewFont,
-                                   SettingsData->Units);
+    auto* page = sheet->BuildPages(m_pSettingsData->m_strVendorPath, m_pSettingsData->m_strDevicePath,
+                                   m_pSettingsData->m_ViewFont, m_pSettingsData->m_Units);
     BeginModal();
     const int result = sheet->ShowModal();
     const bool shown = EndModal();
     if (result == wxID_OK) {
-        SettingsData->VendorPath = page->VendorPath;
-        SettingsData->DevicePath = page->DevicePath;
-        SettingsData->Units = sheet->UnitTable();
+        m_pSettingsData->m_strVendorPath = page->m_strVendorPath;
+        m_pSettingsData->m_strDevicePath = page->m_strDevicePath;
+        m_pSettingsData->m_Units = sheet->UnitTable();
         // Units take effect at once: saved, given to every item, told to every screen.
         if (shown && !ApplyUnits(true)) return -1;
     }

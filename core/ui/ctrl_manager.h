@@ -50,23 +50,25 @@ public:
 
     // Screen stack.
     bool OpenForm(std::uint32_t formId, platform::CArchiveReader* archive = nullptr) {
-        return Forms.OpenForm(formId, archive);
+        return m_Forms.OpenForm(formId, archive);
     }
     bool ChangeForm(std::uint32_t formId, std::uint32_t popFlags, platform::CArchiveReader* archive) {
-        return Forms.ChangeForm(formId, popFlags, archive);
+        return m_Forms.ChangeForm(formId, popFlags, archive);
     }
     CFuncWnd* GetActiveForm() const;
-    std::uint32_t GetHelpContext() const { return Forms.GetHelpContext(); }
-    bool CanCloseAll() { return Forms.CanCloseAll(); }
-    bool CloseAll() { return Forms.CloseAll(); }
-    CFormStack& GetForms() { return Forms; }
+    std::uint32_t GetHelpContext() const { return m_Forms.GetHelpContext(); }
+    bool CanCloseAll() { return m_Forms.CanCloseAll(); }
+    bool CloseAll() { return m_Forms.CloseAll(); }
+    CFormStack& GetForms() { return m_Forms; }
 
     // Function keys.
     void SetFuncKey(int index, const FUNCKEY_DEF* def);
     // For a window command id of F1..F12.
-    bool IsFuncKeyEnabled(int commandId) const { return FuncKeys.IsCommandEnabled(CommandNumber(commandId)); }
-    CFuncKeyBar* GetFuncKeyBar() const { return FuncKeyBar; }
-    CLampStatusBar* GetStatusBar() const { return StatusBar; }
+    bool IsFuncKeyEnabled(int commandId) const {
+        return m_FuncKeys.IsCommandEnabled(CommandNumber(commandId));
+    }
+    CFuncKeyBar* GetFuncKeyBar() const { return m_pFuncKeyBar; }
+    CLampStatusBar* GetStatusBar() const { return m_pStatusBar; }
 
     // Requests: each makes the screen the newest waiter.
     void PostConnect(PT_CONNECT* request, CFormBase* form);
@@ -75,26 +77,28 @@ public:
     void PostFastInit(PT_FASTINIT* request, CFormBase* form);
     void PostFiveBaudInit(PT_FIVEBAUD* request, CFormBase* form);
     void PostSetConfig(SCONFIG_LIST* request, CFormBase* form);
-    bool IsConnected() const { return Bridge.IsConnected(); }
-    std::uint32_t GetProtocolId() const { return Bridge.GetProtocolId(); }
+    bool IsConnected() const { return m_Bridge.IsConnected(); }
+    std::uint32_t GetProtocolId() const { return m_Bridge.GetProtocolId(); }
 
     // The ECU session and the database of the identified ECU.
-    CSessionBridge& GetBridge() { return Bridge; }
+    CSessionBridge& GetBridge() { return m_Bridge; }
     CVehicleDbCatalog* GetCatalog();
     // Opens the identified ECU's database and first screen (the pick list first when enabled).
     bool OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16], std::uint32_t popFlags);
     const DB_ECU* LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) override;
     void SetSessionActive(bool active);
     void BuildSystemMenu();
-    bool EnableSystemMenuItem(std::uint32_t systemId) { return Bridge.EnableSystemMenuItem(systemId); }
+    bool EnableSystemMenuItem(std::uint32_t systemId) { return m_Bridge.EnableSystemMenuItem(systemId); }
     bool ApplyUnits(bool save);
     void ToggleSIUnit();
     // Caption key of the unit key: "IDL_RES_FUNCKEY_NONSI" while SI units are shown.
     const char* GetSIKeyName() const;
 
     // IMenuSource
-    const DB_MENU* GetMenuRecord(std::uint32_t menuId) override { return Bridge.GetMenuRecord(menuId); }
-    bool TestOption(std::uint8_t index, std::uint8_t mask) override { return Bridge.TestOption(index, mask); }
+    const DB_MENU* GetMenuRecord(std::uint32_t menuId) override { return m_Bridge.GetMenuRecord(menuId); }
+    bool TestOption(std::uint8_t index, std::uint8_t mask) override {
+        return m_Bridge.TestOption(index, mask);
+    }
     std::uint32_t GetAvailableItems() override;
     bool IsGenericObdSession() override;
 
@@ -104,7 +108,7 @@ public:
     std::vector<CCtrlDtcRecord>* GetDtcRecords() override;
     REQUEST_SESSION GetRequestSession() override;
     CSampleHeader GetSessionHeader() override;
-    std::string GetReviewPath() override { return ReviewPath; }
+    std::string GetReviewPath() override { return m_strReviewPath; }
     bool SaveDataFile(CFuncWnd* form) override;
 
     // Data files, settings files, frame number, printing.
@@ -126,23 +130,23 @@ public:
     std::string GetDocDir() const override;
     void SetDocDir(const std::string& dir) override;
     SESSION_RECORD GetSession() const override;
-    std::string& FrameNumber() override { return SessionFrameNumber; }
+    std::string& FrameNumber() override { return m_strSessionFrameNumber; }
     std::vector<std::string>& RememberedFrameNumbers() override;
     std::string GetSystemName() const override;
-    void SetSystemId(std::uint32_t systemId) override { Bridge.SetSystemId(systemId); }
-    void SetEcuAddress(std::uint8_t address) override { Bridge.SetEcuAddress(address); }
+    void SetSystemId(std::uint32_t systemId) override { m_Bridge.SetSystemId(systemId); }
+    void SetEcuAddress(std::uint8_t address) override { m_Bridge.SetEcuAddress(address); }
     std::uint32_t FindSystem(std::uint32_t linkId, std::uint8_t address, const std::uint8_t* ident1,
                              const std::uint8_t* ident2) const override;
     std::string SystemNameOf(std::uint32_t systemId) const override;
     bool OpenDatabase(const std::uint8_t* ident1, const std::uint8_t* ident2) override;
-    bool HasDatabase() const override { return Bridge.HasDatabase(); }
-    bool KnowsEcuLink(std::uint32_t linkId) const override { return Bridge.KnowsEcuLink(linkId); }
+    bool HasDatabase() const override { return m_Bridge.HasDatabase(); }
+    bool KnowsEcuLink(std::uint32_t linkId) const override { return m_Bridge.KnowsEcuLink(linkId); }
     bool SelectSystem(std::uint32_t linkId) override;
-    void ClearSystem() override { Bridge.ClearEcuLink(); }
+    void ClearSystem() override { m_Bridge.ClearEcuLink(); }
     void StoreSystemSettings() override { SerializeSystemSettings(false); }
     CCtrlLoadLogic* PushLoadPlaceholder(std::uint32_t formId) override;
     bool OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar, const std::string& path) override;
-    void PopForm() override { Forms.PopForm(0); }
+    void PopForm() override { m_Forms.PopForm(0); }
     IDataFileScreen* GetActiveDataScreen() override;
     void ShowErrorCode(std::uint32_t code) override;
     void ShowWarning(const std::string& text) override;
@@ -153,11 +157,11 @@ public:
     bool ShowModelList();
     // The manual handed to the desktop's viewer (form 0xF0001); false when there is none to open.
     bool OpenManual();
-    CManagerSettings& Settings() { return *SettingsData; }
-    const VIEW_FONT& GetViewFont() const { return SettingsData->ViewFont; }
+    CManagerSettings& Settings() { return *m_pSettingsData; }
+    const VIEW_FONT& GetViewFont() const { return m_pSettingsData->m_ViewFont; }
     wxFont GetScreenFont() const;
-    int CellWidth = 0;
-    int CellHeight = 0;
+    int m_nCellWidth = 0;
+    int m_nCellHeight = 0;
 
     // IFormHost
     IForm* CreateForm(FormClass cls, std::uint32_t formId, platform::CArchiveReader* archive) override;
@@ -167,18 +171,18 @@ public:
     bool SelectSystem(std::uint32_t linkId, std::uint32_t& firstFormId) override;
 
     // IFormServices
-    bool IsWaiting(const CFormBase* form) const override { return Bridge.IsWaiting(form); }
+    bool IsWaiting(const CFormBase* form) const override { return m_Bridge.IsWaiting(form); }
     void PostFormClosed(CFormBase* form) override;
     bool SaveFormSettings(CFormBase* form) override;
     bool ChangeForm(std::uint32_t formId, std::uint32_t popFlags) override {
-        return Forms.ChangeForm(formId, popFlags);
+        return m_Forms.ChangeForm(formId, popFlags);
     }
-    void BeginModal() override { Forms.BeginModal(); }
-    bool EndModal() override { return Forms.EndModal(); }
-    bool IsModal() const override { return Forms.IsModal(); }
-    bool IsSessionActive() const override { return Bridge.IsSessionActive(); }
-    std::uint32_t GetLastError() const override { return Bridge.LastError(); }
-    void SetLastError(std::uint32_t code) override { Bridge.SetLastError(code); }
+    void BeginModal() override { m_Forms.BeginModal(); }
+    bool EndModal() override { return m_Forms.EndModal(); }
+    bool IsModal() const override { return m_Forms.IsModal(); }
+    bool IsSessionActive() const override { return m_Bridge.IsSessionActive(); }
+    std::uint32_t GetLastError() const override { return m_Bridge.LastError(); }
+    void SetLastError(std::uint32_t code) override { m_Bridge.SetLastError(code); }
     int ShowErrorBox(std::uint32_t code, unsigned type) override;
 
 protected:
@@ -207,25 +211,25 @@ private:
     void OnAbout(wxCommandEvent& event);
     void OnUpdateFileCommand(wxUpdateUIEvent& event);
 
-    wxFrame* Frame = nullptr;
-    CFormStack Forms;
-    CSessionBridge Bridge;
-    CFuncKeyState FuncKeys;
-    std::unique_ptr<CManagerSettings> SettingsData;
-    CFuncKeyBar* FuncKeyBar = nullptr;
-    CLampStatusBar* StatusBar = nullptr;
-    std::unique_ptr<CPassThruThread> Thread;
-    PT_OPEN OpenRequest;
-    bool destroying_ = false;
+    wxFrame* m_pFrame = nullptr;
+    CFormStack m_Forms;
+    CSessionBridge m_Bridge;
+    CFuncKeyState m_FuncKeys;
+    std::unique_ptr<CManagerSettings> m_pSettingsData;
+    CFuncKeyBar* m_pFuncKeyBar = nullptr;
+    CLampStatusBar* m_pStatusBar = nullptr;
+    std::unique_ptr<CPassThruThread> m_pThread;
+    PT_OPEN m_OpenRequest;
+    bool m_bDestroying = false;
     struct CatalogHolder;
-    std::unique_ptr<CatalogHolder> Catalog;
+    std::unique_ptr<CatalogHolder> m_pCatalog;
     struct FilesHolder;
     struct FilesDeleter {
         void operator()(FilesHolder* files) const;
     };
-    std::unique_ptr<FilesHolder, FilesDeleter> Files;
-    std::string SessionFrameNumber;
-    std::string ReviewPath;  // set only while a review screen is created
+    std::unique_ptr<FilesHolder, FilesDeleter> m_pFiles;
+    std::string m_strSessionFrameNumber;
+    std::string m_strReviewPath;  // set only while a review screen is created
 };
 
 #endif

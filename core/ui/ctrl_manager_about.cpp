@@ -15,16 +15,16 @@
 #include "platform/settings_store.h"
 
 void CCtrlManager::OnAbout(wxCommandEvent&) {
-    CAboutDlg dialog(Frame ? static_cast<wxWindow*>(Frame) : this, SettingsData->VendorPath,
-                     SettingsData->DevicePath);
+    CAboutDlg dialog(m_pFrame ? static_cast<wxWindow*>(m_pFrame) : this, m_pSettingsData->m_strVendorPath,
+                     m_pSettingsData->m_strDevicePath);
     BeginModal();
     dialog.ShowModal();
     EndModal();
 }
 
 bool CCtrlManager::ShowModelList() {
-    const ModelListFile file = FindModelListFile(wxGetApp().ModelDir, wxGetApp().LanguageId);
-    CModelListDlg dialog(Frame ? static_cast<wxWindow*>(Frame) : this);
+    const ModelListFile file = FindModelListFile(wxGetApp().m_strModelDir, wxGetApp().m_nLanguageId);
+    CModelListDlg dialog(m_pFrame ? static_cast<wxWindow*>(m_pFrame) : this);
     if (!file.Path.empty()) dialog.LoadCsv(file.Path, file.CodePage);
     testhook::Report(testevent::ModelListFile(file.Path));
     BeginModal();
@@ -39,7 +39,7 @@ bool CCtrlManager::OpenManual() {
     const std::uint16_t systemLanguage =
         SystemDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     const std::string path =
-        FindManualFile(wxGetApp().ManualDir, static_cast<std::uint16_t>(stored), systemLanguage);
+        FindManualFile(wxGetApp().m_strManualDir, static_cast<std::uint16_t>(stored), systemLanguage);
     if (path.empty()) {
         testhook::Report(testevent::kManualNotFound);
         return false;

@@ -7,28 +7,28 @@
 #include "core/ui/test_hook.h"
 
 const DB_FUNC_DATALIST* CCtrlManager::GetDataListFunc(std::uint32_t formId) {
-    return Bridge.GetDataListFunc(formId);
+    return m_Bridge.GetDataListFunc(formId);
 }
 
 std::vector<CCtrlDataListItem>* CCtrlManager::GetDataListItems() {
-    return &Bridge.DataItems();
+    return &m_Bridge.DataItems();
 }
 
 std::vector<CCtrlDtcRecord>* CCtrlManager::GetDtcRecords() {
-    return &Bridge.DtcDefs();
+    return &m_Bridge.DtcDefs();
 }
 
 REQUEST_SESSION CCtrlManager::GetRequestSession() {
-    return Bridge.GetRequestSession();
+    return m_Bridge.GetRequestSession();
 }
 
 CSampleHeader CCtrlManager::GetSessionHeader() {
     CSampleHeader h;
-    h.m_nSystemId = Bridge.SystemId();
-    h.m_nEcuLinkId = Bridge.GetEcuLink() ? Bridge.GetEcuLink()->id : 0;
-    Bridge.GetEcuIdents(h.m_Ident1, h.m_Ident2);
-    h.m_nEcuAddress = Bridge.EcuAddress();
-    h.m_strFrameNumber = SessionFrameNumber;
+    h.m_nSystemId = m_Bridge.SystemId();
+    h.m_nEcuLinkId = m_Bridge.GetEcuLink() ? m_Bridge.GetEcuLink()->id : 0;
+    m_Bridge.GetEcuIdents(h.m_Ident1, h.m_Ident2);
+    h.m_nEcuAddress = m_Bridge.EcuAddress();
+    h.m_strFrameNumber = m_strSessionFrameNumber;
     return h;
 }
 

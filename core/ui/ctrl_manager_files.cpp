@@ -69,38 +69,39 @@ void CCtrlManager::FilesDeleter::operator()(FilesHolder* files) const {
 }
 
 CDataFileManager& CCtrlManager::GetFiles() {
-    if (!Files) Files.reset(new FilesHolder(*this));
-    return Files->DataFiles;
+    if (!m_pFiles) m_pFiles.reset(new FilesHolder(*this));
+    return m_pFiles->DataFiles;
 }
 
 CPrintCommands& CCtrlManager::GetPrintCommands() {
     GetFiles();
-    if (!Files->Printing) {
-        Files->Printing = std::make_unique<CPrintCommands>(*this, Frame);
+    if (!m_pFiles->Printing) {
+        m_pFiles->Printing = std::make_unique<CPrintCommands>(*this, m_pFrame);
         if (testhook::Enabled()) {
             if (const testhook::PrintAnswer* target = testhook::PrintTarget();
                 target && !target->file.empty()) {
                 const std::string file = target->file;
                 if (target->native) {
-                    Files->Printing->SetNativeFileTarget(file, target->from, target->to);
+                    m_pFiles->Printing->SetNativeFileTarget(file, target->from, target->to);
                 } else {
-                    Files->Printing->SetDialogRunner([file](wxWindow*) { return PrintToTestFile(file); });
+                    m_pFiles->Printing->SetDialogRunner([file](wxWindow*) { return PrintToTestFile(file); });
                 }
             }
-            Files->Printing->SetFailureReporter(
+            m_pFiles->Printing->SetFailureReporter(
                 [](const std::string& text) { testhook::Report(testevent::PrintFailed(text)); });
         }
     }
-    return *Files->Printing;
+    return *m_pFiles->Printing;
 }
 
 void CCtrlManager::BindFileCommands() {
     // The system's saved item settings go into the arrays before the loaders merge into them.
-    Bridge.SetSystemSettingsLoader([this](std::uint32_t linkId) {
+    m_Bridge.SetSystemSettingsLoader([this](std::uint32_t linkId) {
         if (!HasSystemSettings(linkId)) return;
         std::string error;
-        const SettingsResult r = ::SerializeSystemSettings(wxGetApp().ParamDir, linkId, Bridge.DataItems(),
-                                                           Bridge.FreezeFrameItems(), true, &error);
+        const SettingsResult r =
+            ::SerializeSystemSettings(wxGetApp().m_strParamDir, linkId, m_Bridge.DataItems(),
+                                      m_Bridge.FreezeFrameItems(), true, &error);
         if (r == SettingsResult::kBadFile) testhook::Report(testevent::SystemSettingsRefused(error));
     });
     for (int id : {ID_TOOL_FRAMENO, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP}) {
@@ -133,7 +134,7 @@ void CCtrlManager::OnFileCommand(wxCommandEvent& event) {
         case ID_FILE_PRINT_SETUP:
             if (HasPrinter()) {
                 wxPageSetupDialogData data;
-                wxPageSetupDialog dialog(Frame, &data);
+                wxPageSetupDialog dialog(m_pFrame, &data);
                 BeginModal();
                 dialog.ShowModal();
                 EndModal();
@@ -175,15 +176,15 @@ bool CCtrlManager::CompareDataFile(int set) {
 }
 
 bool CCtrlManager::AskFrameNumber() {
-    CFrameNumberHost host(*this, Frame);
-    const bool ok = ::AskFrameNumber(host, SessionFrameNumber, Settings().FrameNo);
-    testhook::Report(ok ? testevent::FrameNumber(SessionFrameNumber)
+    CFrameNumberHost host(*this, m_pFrame);
+    const bool ok = ::AskFrameNumber(host, m_strSessionFrameNumber, Settings().m_FrameNo);
+    testhook::Report(ok ? testevent::FrameNumber(m_strSessionFrameNumber)
                         : std::string(testevent::kFrameNumberKept));
     return ok;
 }
 
 void CCtrlManager::SetFrameNumber(const std::string& text, bool remember) {
-    ::SetFrameNumber(SessionFrameNumber, Settings().FrameNo, text, remember);
+    ::SetFrameNumber(m_strSessionFrameNumber, Settings().m_FrameNo, text, remember);
 }
 
 bool CCtrlManager::PrintForm(CFuncWnd* form) {
@@ -203,17 +204,17 @@ bool CCtrlManager::SerializeFormSettings(CFormBase* form, bool load) {
     auto* settings = dynamic_cast<IFormSettings*>(form);
     if (settings == nullptr) return false;
     std::string error;
-    const SettingsResult r = ::SerializeFormSettings(wxGetApp().ParamDir, *settings, load, &error);
+    const SettingsResult r = ::SerializeFormSettings(wxGetApp().m_strParamDir, *settings, load, &error);
     if (r == SettingsResult::kBadFile || r == SettingsResult::kWriteFailed)
         testhook::Report(testevent::ScreenSettingsNot(load, error));
     return r == SettingsResult::kDone;
 }
 
 bool CCtrlManager::SerializeSystemSettings(bool load) {
-    const std::uint32_t linkId = Bridge.GetEcuLink() ? Bridge.GetEcuLink()->id : 0;
+    const std::uint32_t linkId = m_Bridge.GetEcuLink() ? m_Bridge.GetEcuLink()->id : 0;
     std::string error;
-    const SettingsResult r = ::SerializeSystemSettings(wxGetApp().ParamDir, linkId, Bridge.DataItems(),
-                                                       Bridge.FreezeFrameItems(), load, &error);
+    const SettingsResult r = ::SerializeSystemSettings(wxGetApp().m_strParamDir, linkId, m_Bridge.DataItems(),
+                                                       m_Bridge.FreezeFrameItems(), load, &error);
     if (r == SettingsResult::kBadFile || r == SettingsResult::kWriteFailed)
         testhook::Report(testevent::SystemSettingsNot(load, error));
     return r == SettingsResult::kDone;
@@ -228,11 +229,11 @@ bool CCtrlManager::RunFileDialog(bool save, const std::string& initialDir, FILE_
         if (save && typed.size() > 2) texts.comment = typed[2];
         return true;
     }
-    return RunDataFileDialog(Frame, &GetFiles(), Settings().FrameNo, save, initialDir, texts);
+    return RunDataFileDialog(m_pFrame, &GetFiles(), Settings().m_FrameNo, save, initialDir, texts);
 }
 
 std::string CCtrlManager::GetDocDir() const {
-    if (SettingsData && !SettingsData->DocDir.empty()) return SettingsData->DocDir;
+    if (m_pSettingsData && !m_pSettingsData->m_strDocDir.empty()) return m_pSettingsData->m_strDocDir;
     // Never the folder the program happened to be started from: the user's
     // documents folder (XDG), else the home folder.
     wxString dir = wxStandardPaths::Get().GetDocumentsDir();
@@ -241,33 +242,33 @@ std::string CCtrlManager::GetDocDir() const {
 }
 
 void CCtrlManager::SetDocDir(const std::string& dir) {
-    if (SettingsData) SettingsData->DocDir = dir;
+    if (m_pSettingsData) m_pSettingsData->m_strDocDir = dir;
 }
 
 SESSION_RECORD CCtrlManager::GetSession() const {
     SESSION_RECORD r;
-    r.nEcuLinkId = Bridge.GetEcuLink() ? Bridge.GetEcuLink()->id : 0;
-    Bridge.GetEcuIdents(r.Ident1, r.Ident2);
-    r.nEcuAddress = Bridge.EcuAddress();
-    r.strFrameNumber = SessionFrameNumber;
-    r.nSystemId = Bridge.SystemId();
-    r.strVehicleInfo = VehicleInfoText(Bridge.VehicleInfo([](const char* key) { return LookupText(key); }));
+    r.nEcuLinkId = m_Bridge.GetEcuLink() ? m_Bridge.GetEcuLink()->id : 0;
+    m_Bridge.GetEcuIdents(r.Ident1, r.Ident2);
+    r.nEcuAddress = m_Bridge.EcuAddress();
+    r.strFrameNumber = m_strSessionFrameNumber;
+    r.nSystemId = m_Bridge.SystemId();
+    r.strVehicleInfo = VehicleInfoText(m_Bridge.VehicleInfo([](const char* key) { return LookupText(key); }));
     return r;
 }
 
 std::vector<std::string>& CCtrlManager::RememberedFrameNumbers() {
-    return Settings().FrameNo;
+    return Settings().m_FrameNo;
 }
 
 std::string CCtrlManager::GetSystemName() const {
     std::string name;
-    Bridge.GetSystemName(name);
+    m_Bridge.GetSystemName(name);
     return name;
 }
 
 std::uint32_t CCtrlManager::FindSystem(std::uint32_t linkId, std::uint8_t address, const std::uint8_t* ident1,
                                        const std::uint8_t*) const {
-    return Catalog ? Catalog->Catalog.FindSystem(linkId, address, ident1) : 0;
+    return m_pCatalog ? m_pCatalog->Catalog.FindSystem(linkId, address, ident1) : 0;
 }
 
 std::string CCtrlManager::SystemNameOf(std::uint32_t systemId) const {
@@ -292,8 +293,8 @@ CCtrlLoadLogic* CCtrlManager::PushLoadPlaceholder(std::uint32_t formId) {
         return nullptr;
     }
     placeholder->AttachServices(this);
-    Bridge.Pin(placeholder->GetFormSerial());
-    Forms.PushForm(placeholder, kActivateNew);
+    m_Bridge.Pin(placeholder->GetFormSerial());
+    m_Forms.PushForm(placeholder, kActivateNew);
     testhook::Report(testevent::kReviewPlaceholderPushed);
     return &placeholder->Logic();
 }
@@ -301,9 +302,9 @@ CCtrlLoadLogic* CCtrlManager::PushLoadPlaceholder(std::uint32_t formId) {
 bool CCtrlManager::OpenReviewForm(std::uint32_t formId, platform::CArchiveReader& ar,
                                   const std::string& path) {
     // The screen reads the name while it is being created; it is not kept beyond that.
-    ReviewPath = path;
+    m_strReviewPath = path;
     const bool opened = OpenForm(formId, &ar);
-    ReviewPath.clear();
+    m_strReviewPath.clear();
     return opened;
 }
 

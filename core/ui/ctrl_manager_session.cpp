@@ -12,22 +12,22 @@
 #include "core/ui/test_hook.h"
 
 CVehicleDbCatalog* CCtrlManager::GetCatalog() {
-    return Catalog ? &Catalog->Catalog : nullptr;
+    return m_pCatalog ? &m_pCatalog->Catalog : nullptr;
 }
 
 std::uint32_t CCtrlManager::GetAvailableItems() {
-    return SettingsData ? SettingsData->AvailableItems : 0;
+    return m_pSettingsData ? m_pSettingsData->m_nAvailableItems : 0;
 }
 
 const DB_ECU* CCtrlManager::LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) {
     const DB_ECU* ecu = nullptr;
-    if (CVehicleDbCatalog* catalog = GetCatalog()) Bridge.LoadDatabase(*catalog, ident1, ident2, &ecu);
+    if (CVehicleDbCatalog* catalog = GetCatalog()) m_Bridge.LoadDatabase(*catalog, ident1, ident2, &ecu);
     return ecu;
 }
 
 bool CCtrlManager::OpenEcu(const std::uint8_t ident1[16], const std::uint8_t ident2[16],
                            std::uint32_t popFlags) {
-    const bool opened = Bridge.OpenEcu(*this, ident1, ident2, popFlags);
+    const bool opened = m_Bridge.OpenEcu(*this, ident1, ident2, popFlags);
     testhook::Report(opened ? testevent::kEcuOpened : testevent::kEcuNotOpened);
     return opened;
 }
@@ -39,9 +39,9 @@ void CCtrlManager::ShowError(std::uint32_t code) {
 }
 
 bool CCtrlManager::PickEcuIdent(std::string& chosen) {
-    CCidListDlg dlg(Frame);
+    CCidListDlg dlg(m_pFrame);
     std::vector<std::string> ids;
-    if (CVehicleDbCatalog* catalog = GetCatalog()) catalog->ListIdents(0x10000u | Bridge.EcuAddress(), ids);
+    if (CVehicleDbCatalog* catalog = GetCatalog()) catalog->ListIdents(0x10000u | m_Bridge.EcuAddress(), ids);
     for (const std::string& id : ids) dlg.AddId(id);
     BeginModal();
     const int result = dlg.ShowModal();
@@ -52,48 +52,49 @@ bool CCtrlManager::PickEcuIdent(std::string& chosen) {
 }
 
 void CCtrlManager::SetSessionActive(bool active) {
-    Bridge.SetSessionActive(active);
+    m_Bridge.SetSessionActive(active);
 }
 
 void CCtrlManager::BuildSystemMenu() {
     CVehicleDbCatalog* catalog = GetCatalog();
-    Bridge.BuildSystemMenu([catalog](std::uint32_t id) { return catalog && catalog->HasSystem(id); });
+    m_Bridge.BuildSystemMenu([catalog](std::uint32_t id) { return catalog && catalog->HasSystem(id); });
 }
 
 bool CCtrlManager::SelectSystem(std::uint32_t linkId, std::uint32_t& firstFormId) {
-    if (SettingsData) {
-        Bridge.SetUnits(SettingsData->Units, SettingsData->SIUnit);
+    if (m_pSettingsData) {
+        m_Bridge.SetUnits(m_pSettingsData->m_Units, m_pSettingsData->m_nSIUnit);
     }
-    if (!Bridge.SelectSystem(linkId)) return false;
-    firstFormId = Bridge.GetEcuLink()->firstFormId;
-    if (Frame) Frame->SetTitle(wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")));
+    if (!m_Bridge.SelectSystem(linkId)) return false;
+    firstFormId = m_Bridge.GetEcuLink()->firstFormId;
+    if (m_pFrame) m_pFrame->SetTitle(wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")));
     testhook::Report(testevent::SystemSelected(linkId));
     return true;
 }
 
 bool CCtrlManager::ApplyUnits(bool save) {
-    if (save && SettingsData && !SettingsData->SaveSettings()) return false;
-    if (SettingsData) {
-        Bridge.SetUnits(SettingsData->Units, SettingsData->SIUnit);
+    if (save && m_pSettingsData && !m_pSettingsData->SaveSettings()) return false;
+    if (m_pSettingsData) {
+        m_Bridge.SetUnits(m_pSettingsData->m_Units, m_pSettingsData->m_nSIUnit);
     }
-    Bridge.ApplyUnitsToItems();
-    for (IForm* form : Forms.Stack()) form->OnUnitsChanged();
+    m_Bridge.ApplyUnitsToItems();
+    for (IForm* form : m_Forms.Stack()) form->OnUnitsChanged();
     return true;
 }
 
 void CCtrlManager::ToggleSIUnit() {
-    if (SettingsData) {
-        SettingsData->SIUnit = 1 - SettingsData->SIUnit;
-        for (auto& row : SettingsData->Units) row.bSI = SettingsData->SIUnit;
+    if (m_pSettingsData) {
+        m_pSettingsData->m_nSIUnit = 1 - m_pSettingsData->m_nSIUnit;
+        for (auto& row : m_pSettingsData->m_Units) row.bSI = m_pSettingsData->m_nSIUnit;
     }
     ApplyUnits(false);
     testhook::Report(testevent::Units(GetSIKeyName()));
 }
 
 const char* CCtrlManager::GetSIKeyName() const {
-    return SettingsData && SettingsData->SIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI" : "IDL_RES_FUNCKEY_SI";
+    return m_pSettingsData && m_pSettingsData->m_nSIUnit == 1 ? "IDL_RES_FUNCKEY_NONSI"
+                                                              : "IDL_RES_FUNCKEY_SI";
 }
 
 bool CCtrlManager::IsGenericObdSession() {
-    return Bridge.SystemId() == SYSTEM_ID_OBD;
+    return m_Bridge.SystemId() == SYSTEM_ID_OBD;
 }

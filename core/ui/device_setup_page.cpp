@@ -17,7 +17,7 @@ CDeviceSetupPage* CDeviceSetupPage::Create(wxWindow* parent, const std::string& 
     auto* page = new CDeviceSetupPage(parent);
     // The page's rows stand beside the host's own labels, which are in the
     // user's language; the library's English labels are not drawn again.
-    if (!page->m_library.Open(functionLibrary, "ENU")) {
+    if (!page->m_Library.Open(functionLibrary, "ENU")) {
         page->Destroy();
         testhook::Report(testevent::kDeviceSetupPageNone);
         return nullptr;
@@ -29,13 +29,13 @@ CDeviceSetupPage* CDeviceSetupPage::Create(wxWindow* parent, const std::string& 
 CDeviceSetupPage::CDeviceSetupPage(wxWindow* parent) : wxPanel(parent) {}
 
 void CDeviceSetupPage::Build() {
-    const ZEPH32_SETUP_PAGE& page = m_library.Page();
+    const ZEPH32_SETUP_PAGE& page = m_Library.Page();
     // A long device path must not widen the sheet.
     const int listWidth = ConvertDialogToPixels(wxSize(103, -1)).x;
     auto* rows = new wxBoxSizer(wxVERTICAL);
     wxControl* portControl = nullptr;
     wxItemContainer* portItems = nullptr;
-    if (m_library.CanTypePort()) {
+    if (m_Library.CanTypePort()) {
         m_pPortBox = new wxComboBox(this, ZEPH32_SETUP_IDC_COMPORT, wxString(), wxDefaultPosition,
                                     wxDefaultSize, 0, nullptr, wxTE_PROCESS_ENTER);
         portControl = m_pPortBox;
@@ -67,7 +67,7 @@ void CDeviceSetupPage::Build() {
     }
     rows->Add(portControl, 0, wxEXPAND);
     rows->Add(m_pBaudList, 0, wxEXPAND | wxTOP, 8);
-    if (m_library.CanTest()) {
+    if (m_Library.CanTest()) {
         auto* test = new wxButton(this, wxID_ANY, wxString::FromUTF8(LookupText("IDL_RES_DEVICE_TEST")));
         m_pTestReport = new wxStaticText(this, wxID_ANY, wxString());
         rows->Add(test, 0, wxTOP, 8);
@@ -87,8 +87,8 @@ void CDeviceSetupPage::Build() {
 
 std::string CDeviceSetupPage::PortSelection() const {
     if (m_pPortBox) {
-        const long i = m_library.Page().SelectedPort;
-        return i >= 0 ? std::string(m_library.Page().PortNames[i]) : std::string("none");
+        const long i = m_Library.Page().SelectedPort;
+        return i >= 0 ? std::string(m_Library.Page().PortNames[i]) : std::string("none");
     }
     return Selection(m_pPortList);
 }
@@ -96,19 +96,19 @@ std::string CDeviceSetupPage::PortSelection() const {
 void CDeviceSetupPage::TakeTypedPort() {
     if (m_pPortBox == nullptr) return;
     const std::string typed = m_pPortBox->GetValue().utf8_string();
-    if (typed.empty() || !m_library.TypePort(typed)) return;
-    m_pBaudList->Enable(m_library.Page().BaudEnabled != 0);
+    if (typed.empty() || !m_Library.TypePort(typed)) return;
+    m_pBaudList->Enable(m_Library.Page().BaudEnabled != 0);
 }
 
 void CDeviceSetupPage::OnPort(wxCommandEvent&) {
     const int i = m_pPortList ? m_pPortList->GetSelection() : m_pPortBox->GetSelection();
-    m_library.SelectPort(i == wxNOT_FOUND ? -1 : i);
-    m_pBaudList->Enable(m_library.Page().BaudEnabled != 0);
+    m_Library.SelectPort(i == wxNOT_FOUND ? -1 : i);
+    m_pBaudList->Enable(m_Library.Page().BaudEnabled != 0);
 }
 
 void CDeviceSetupPage::OnBaud(wxCommandEvent&) {
     const int i = m_pBaudList->GetSelection();
-    m_library.SelectBaud(i == wxNOT_FOUND ? -1 : i);
+    m_Library.SelectBaud(i == wxNOT_FOUND ? -1 : i);
 }
 
 void CDeviceSetupPage::OnTest(wxCommandEvent&) {
@@ -118,7 +118,7 @@ void CDeviceSetupPage::OnTest(wxCommandEvent&) {
     {
         // The library opens the adapter and asks it: a few seconds at most.
         wxBusyCursor busy;
-        status = m_library.Test(report);
+        status = m_Library.Test(report);
     }
     m_pTestReport->SetLabel(wxString::FromUTF8(report));
     m_pTestReport->Wrap(GetClientSize().x > 0 ? GetClientSize().x : -1);
@@ -128,11 +128,11 @@ void CDeviceSetupPage::OnTest(wxCommandEvent&) {
 
 void CDeviceSetupPage::Ok() {
     TakeTypedPort();
-    const long status = m_library.Ok();
+    const long status = m_Library.Ok();
     testhook::Report(testevent::DeviceSetupSaved(PortSelection(), Selection(m_pBaudList), status));
 }
 
 void CDeviceSetupPage::Cancel() {
-    m_library.Cancel();
+    m_Library.Cancel();
     testhook::Report(testevent::kDeviceSetupCancelled);
 }

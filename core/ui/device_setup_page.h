@@ -29,7 +29,7 @@ private:
     void TakeTypedPort();
     std::string PortSelection() const;
 
-    CDeviceSetupLibrary m_library;
+    CDeviceSetupLibrary m_Library;
     // The port list: a choice, or an editable list where the library takes a typed port.
     wxChoice* m_pPortList = nullptr;
     wxComboBox* m_pPortBox = nullptr;

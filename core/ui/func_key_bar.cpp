@@ -10,7 +10,7 @@ CFuncKeyButton::CFuncKeyButton(wxWindow* parent, int id, const wxSize& size)
 }
 
 void CFuncKeyButton::SetCaption(const wxString& caption) {
-    Caption = caption;
+    m_strCaption = caption;
     SetToolTip(caption.Left(80));
     Fit(GetClientSize().x);
 }
@@ -19,7 +19,7 @@ void CFuncKeyButton::Fit(int width) {
     // A button without a size yet (its frame hidden, e.g. behind a print
     // preview) keeps the whole caption rather than an empty ellipsis.
     if (width <= 8) {
-        wxString whole = Caption;
+        wxString whole = m_strCaption;
         whole.Replace("&", "&&");
         SetLabel(whole);
         return;
@@ -28,7 +28,7 @@ void CFuncKeyButton::Fit(int width) {
     dc.SetFont(GetFont());
     const int room = std::max(8, width - 8);
     // No mnemonic processing: '&' is shown as it is.
-    wxString shown = wxControl::Ellipsize(Caption, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
+    wxString shown = wxControl::Ellipsize(m_strCaption, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE);
     shown.Replace("&", "&&");
     SetLabel(shown);
 }
@@ -48,11 +48,11 @@ void CFuncKeyButton::OnSize(wxSizeEvent& event) {
 CFuncKeyBar::CFuncKeyBar(wxWindow* parent) : wxPanel(parent, ID_FUNCKEY_BAR) {
     for (int i = 0; i < 12; ++i) {
         // No size yet: a size given here would also become the key's least width.
-        Buttons[i] = new CFuncKeyButton(this, ID_FUNCKEY_F1_CMD + i, wxDefaultSize);
-        Buttons[i]->Disable();
+        m_Buttons[i] = new CFuncKeyButton(this, ID_FUNCKEY_F1_CMD + i, wxDefaultSize);
+        m_Buttons[i]->Disable();
     }
     // Still without a caption: the best width is the frame and padding alone.
-    m_nMinButtonWidth = std::max(m_nMinButtonWidth, Buttons[0]->GetBestSize().x);
+    m_nMinButtonWidth = std::max(m_nMinButtonWidth, m_Buttons[0]->GetBestSize().x);
     Place(kButtonWidth);
     // The frame is never narrower than twelve whole keys at their narrowest.
     SetMinSize(wxSize(12 * m_nMinButtonWidth + 4 * kGroupGap, kButtonHeight + 4));
@@ -65,7 +65,7 @@ void CFuncKeyBar::Place(int buttonWidth) {
     int x = 0;
     for (int i = 0; i < 12; ++i) {
         if (i % 4 == 0) x += kGroupGap;
-        Buttons[i]->SetWidth(x, 2, buttonWidth, kButtonHeight);
+        m_Buttons[i]->SetWidth(x, 2, buttonWidth, kButtonHeight);
         x += buttonWidth;
     }
 }

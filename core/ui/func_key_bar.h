@@ -13,14 +13,14 @@ class CFuncKeyButton : public wxButton {
 public:
     CFuncKeyButton(wxWindow* parent, int id, const wxSize& size);
     void SetCaption(const wxString& caption);
-    const wxString& GetCaption() const { return Caption; }
+    const wxString& GetCaption() const { return m_strCaption; }
     // Places the key and shortens its caption to the new width.
     void SetWidth(int x, int y, int width, int height);
 
 private:
     void Fit(int width);
     void OnSize(wxSizeEvent& event);
-    wxString Caption;
+    wxString m_strCaption;
 };
 
 class CFuncKeyBar : public wxPanel {
@@ -30,13 +30,13 @@ public:
     static constexpr int kGroupGap = 5;
 
     explicit CFuncKeyBar(wxWindow* parent);
-    CFuncKeyButton* Button(int index) const { return Buttons[index]; }
+    CFuncKeyButton* Button(int index) const { return m_Buttons[index]; }
 
 private:
     void OnButton(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void Place(int buttonWidth);
-    std::array<CFuncKeyButton*, 12> Buttons{};
+    std::array<CFuncKeyButton*, 12> m_Buttons{};
     // The narrowest the toolkit draws a key at (its frame and padding).
     int m_nMinButtonWidth = 24;
 };

@@ -17,12 +17,12 @@ const wxString kCellSample = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN
 bool CFuncWnd::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), wxWANTS_CHARS | wxCLIP_CHILDREN))
         return false;
-    ManagerWindow = parent;
+    m_pManagerWindow = parent;
     AttachServices(parent);
-    ScreenFont = parent->GetScreenFont();
-    SetFont(ScreenFont);
+    m_ScreenFont = parent->GetScreenFont();
+    SetFont(m_ScreenFont);
     wxClientDC dc(this);
-    dc.SetFont(ScreenFont);
+    dc.SetFont(m_ScreenFont);
     const wxSize extent = dc.GetTextExtent(kCellSample);
     SetCellSize(extent.x / 62, extent.y);
     Bind(wxEVT_HELP, &CFuncWnd::OnHelp, this);
@@ -37,28 +37,28 @@ void CFuncWnd::OnWindowDestroy(wxWindowDestroyEvent& event) {
 }
 
 void CFuncWnd::PostConnect(PT_CONNECT* request) {
-    ManagerWindow->PostConnect(request, this);
+    m_pManagerWindow->PostConnect(request, this);
 }
 void CFuncWnd::PostDisconnect() {
-    ManagerWindow->PostDisconnect(this);
+    m_pManagerWindow->PostDisconnect(this);
 }
 void CFuncWnd::PostTransaction(PT_TRANSACTION* request) {
-    ManagerWindow->PostTransaction(request, this);
+    m_pManagerWindow->PostTransaction(request, this);
 }
 void CFuncWnd::PostFastInit(PT_FASTINIT* request) {
-    ManagerWindow->PostFastInit(request, this);
+    m_pManagerWindow->PostFastInit(request, this);
 }
 void CFuncWnd::PostFiveBaudInit(PT_FIVEBAUD* request) {
-    ManagerWindow->PostFiveBaudInit(request, this);
+    m_pManagerWindow->PostFiveBaudInit(request, this);
 }
 void CFuncWnd::PostSetConfig(SCONFIG_LIST* request) {
-    ManagerWindow->PostSetConfig(request, this);
+    m_pManagerWindow->PostSetConfig(request, this);
 }
 bool CFuncWnd::IsConnected() const {
-    return ManagerWindow && ManagerWindow->IsConnected();
+    return m_pManagerWindow && m_pManagerWindow->IsConnected();
 }
 std::uint32_t CFuncWnd::GetProtocolId() const {
-    return ManagerWindow ? ManagerWindow->GetProtocolId() : 0;
+    return m_pManagerWindow ? m_pManagerWindow->GetProtocolId() : 0;
 }
 
 int CFuncWnd::ShowMessage(const std::string& text, unsigned type) {
@@ -120,12 +120,12 @@ void CFuncWnd::ComputePrintLayout(wxDC& dc, wxPrintout* printout) {
     }
     p.ppiX = ppiX;
     p.ppiY = ppiY;
-    PageLayout = ComputePageMapping(p, screenX, screenY);
+    m_PageLayout = ComputePageMapping(p, screenX, screenY);
     if (printout) {
         // A preview draws the page into a bitmap of its zoomed size, not at printer resolution.
         int cw = 0, ch = 0;
         dc.GetSize(&cw, &ch);
-        SetContextScale(PageLayout, cw, ch, p.horzRes, p.vertRes);
+        SetContextScale(m_PageLayout, cw, ch, p.horzRes, p.vertRes);
     }
     PreparePrintDC(dc);
     std::vector<CPrintTextPair> first, other;
@@ -134,7 +134,7 @@ void CFuncWnd::ComputePrintLayout(wxDC& dc, wxPrintout* printout) {
     wxDC& measure = PrintMeasureDc();
     // A printer's DC may have no font yet; the measure then keeps the screen font.
     if (dc.GetFont().IsOk()) measure.SetFont(dc.GetFont());
-    ComputePageBodies(PageLayout, SampleLineHeight(measure), static_cast<int>(first.size()),
+    ComputePageBodies(m_PageLayout, SampleLineHeight(measure), static_cast<int>(first.size()),
                       GetPrintFooterHeight(measure, true), static_cast<int>(other.size()),
                       GetPrintFooterHeight(measure, false));
 }
@@ -144,13 +144,13 @@ wxDC& CFuncWnd::PrintMeasureDc() {
         m_pMeasureBitmap = std::make_unique<wxBitmap>(1, 1);
         m_pMeasureDc = std::make_unique<wxMemoryDC>(*m_pMeasureBitmap);
     }
-    m_pMeasureDc->SetFont(ScreenFont.IsOk() ? ScreenFont : GetFont());
+    m_pMeasureDc->SetFont(m_ScreenFont.IsOk() ? m_ScreenFont : GetFont());
     return *m_pMeasureDc;
 }
 
 void CFuncWnd::PreparePrintDC(wxDC& dc) {
-    if (PageLayout.PageWidth <= 0 || PageLayout.PageHeight <= 0) return;
-    const PrintMapping m = MappingOf(PageLayout);
+    if (m_PageLayout.PageWidth <= 0 || m_PageLayout.PageHeight <= 0) return;
+    const PrintMapping m = MappingOf(m_PageLayout);
     dc.SetUserScale(m.scaleX, m.scaleY);
     dc.SetDeviceOrigin(m.originX, m.originY);
 }
@@ -171,11 +171,11 @@ void CFuncWnd::GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& 
     std::string frameNumber;
     std::vector<PRINT_HEADER_LINE> vehicleInfo;
     const HeaderLookup lookup = [](const char* key) { return LookupText(key); };
-    if (ManagerWindow != nullptr) {
-        ManagerWindow->GetBridge().GetEcuIdents(ident1, ident2);
-        system = ManagerWindow->GetSystemName();
-        frameNumber = ManagerWindow->FrameNumber();
-        vehicleInfo = ManagerWindow->GetBridge().VehicleInfo(lookup);
+    if (m_pManagerWindow != nullptr) {
+        m_pManagerWindow->GetBridge().GetEcuIdents(ident1, ident2);
+        system = m_pManagerWindow->GetSystemName();
+        frameNumber = m_pManagerWindow->FrameNumber();
+        vehicleInfo = m_pManagerWindow->GetBridge().VehicleInfo(lookup);
     }
     for (const PRINT_HEADER_LINE& l : DefaultPrintHeaderLines(
              GetLabel().utf8_string(), PrintTimeNow(), system, ident2, frameNumber, lookup, vehicleInfo))
@@ -193,18 +193,19 @@ void CFuncWnd::DrawPrintHeader(wxDC& dc, int page) {
     std::vector<int> widths;
     std::vector<bool> hasValue;
     for (const auto& l : lines) {
-        widths.push_back(measure.GetTextExtent(wxString::FromUTF8(l.Label)).x);
-        hasValue.push_back(!l.Value.empty());
+        widths.push_back(measure.GetTextExtent(wxString::FromUTF8(l.m_strLabel)).x);
+        hasValue.push_back(!l.m_strValue.empty());
     }
     const int column = HeaderValueColumn(widths, hasValue, charWidth);
     const wxColour normal = dc.GetTextForeground();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const CPrintTextPair& l = lines[i];
         const int y = static_cast<int>(i) * lineHeight;
-        if (l.Colour != 0xFFFFFFFF)
-            dc.SetTextForeground(wxColour(l.Colour & 0xFF, (l.Colour >> 8) & 0xFF, (l.Colour >> 16) & 0xFF));
-        dc.DrawText(wxString::FromUTF8(l.Label), 0, y);
-        if (!l.Value.empty()) dc.DrawText(wxString::FromUTF8(l.Value), column, y);
+        if (l.m_nColour != 0xFFFFFFFF)
+            dc.SetTextForeground(
+                wxColour(l.m_nColour & 0xFF, (l.m_nColour >> 8) & 0xFF, (l.m_nColour >> 16) & 0xFF));
+        dc.DrawText(wxString::FromUTF8(l.m_strLabel), 0, y);
+        if (!l.m_strValue.empty()) dc.DrawText(wxString::FromUTF8(l.m_strValue), column, y);
         dc.SetTextForeground(normal);
     }
 }
@@ -212,5 +213,5 @@ void CFuncWnd::DrawPrintHeader(wxDC& dc, int page) {
 void CFuncWnd::DrawPrintFooter(wxDC& dc, int page) {
     const wxString text = wxString::Format("%d", page);
     const wxSize size = dc.GetTextExtent(text);
-    dc.DrawText(text, (PageLayout.PageWidth - size.x) / 2, PageLayout.PageHeight - size.y);
+    dc.DrawText(text, (m_PageLayout.PageWidth - size.x) / 2, m_PageLayout.PageHeight - size.y);
 }

@@ -19,10 +19,10 @@ class CPrintTextPair {
 public:
     CPrintTextPair() = default;
     CPrintTextPair(const char* label, const char* value, std::uint32_t colour = 0xFFFFFFFF)
-        : Label(label ? label : ""), Value(value ? value : ""), Colour(colour) {}
-    std::string Label;
-    std::string Value;
-    std::uint32_t Colour = 0xFFFFFFFF;  // 0xFFFFFFFF: the current text colour
+        : m_strLabel(label ? label : ""), m_strValue(value ? value : ""), m_nColour(colour) {}
+    std::string m_strLabel;
+    std::string m_strValue;
+    std::uint32_t m_nColour = 0xFFFFFFFF;  // 0xFFFFFFFF: the current text colour
 };
 
 class CFuncWnd : public wxWindow, public CFormBase {
@@ -31,10 +31,10 @@ public:
 
     // Creates the window over the manager's client area, its font and cell.
     virtual bool Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id = wxID_ANY);
-    CCtrlManager* GetManager() const { return ManagerWindow; }
+    CCtrlManager* GetManager() const { return m_pManagerWindow; }
 
     // IForm
-    bool IsTransparent() const override { return Transparent; }
+    bool IsTransparent() const override { return m_bTransparent; }
     void ShowForm(bool show) override { Show(show); }
     void EnableForm(bool enable) override { Enable(enable); }
     void FocusForm() override { SetFocus(); }
@@ -71,9 +71,9 @@ public:
     wxDC& PrintMeasureDc();
 
 protected:
-    bool Transparent = false;
-    CCtrlManager* ManagerWindow = nullptr;
-    wxFont ScreenFont;
+    bool m_bTransparent = false;
+    CCtrlManager* m_pManagerWindow = nullptr;
+    wxFont m_ScreenFont;
 
 private:
     int SampleLineHeight(wxDC& dc);

@@ -45,31 +45,31 @@ private:
 }  // namespace
 
 CLampStatusBar::CLampStatusBar(wxWindow* parent) : wxStatusBar(parent, ID_VIEW_STATUS_BAR) {
-    Images[0] = LampBitmap(wxColour(0, 220, 0));
-    Images[1] = LampBitmap(wxColour(0, 120, 0));
-    Images[2] = LampBitmap(wxColour(160, 160, 160));
+    m_Images[0] = LampBitmap(wxColour(0, 220, 0));
+    m_Images[1] = LampBitmap(wxColour(0, 120, 0));
+    m_Images[2] = LampBitmap(wxColour(160, 160, 160));
     const int widths[2] = {-1, 16 + 8};
     SetFieldsCount(2, widths);
     // A font of its own spares the toolkit's style lookup at every repaint.
     SetFont(GetFont());
-    LampWindow = new CLampWindow(this, Images, Lamp);
+    m_pLampWindow = new CLampWindow(this, m_Images, m_Lamp);
     Bind(wxEVT_SIZE, &CLampStatusBar::OnSize, this);
     PlaceLamp();
 }
 
 void CLampStatusBar::SetActive(bool active) {
-    const bool was = Lamp.LampActive;
-    const int image = Lamp.LampImage;
-    Lamp.SetActive(active);
-    if (was != Lamp.LampActive)
-        testhook::Report(Lamp.LampActive ? testevent::kLampActive : testevent::kLampIdle);
-    if (image != Lamp.LampImage) LampWindow->Refresh(false);
+    const bool was = m_Lamp.LampActive;
+    const int image = m_Lamp.LampImage;
+    m_Lamp.SetActive(active);
+    if (was != m_Lamp.LampActive)
+        testhook::Report(m_Lamp.LampActive ? testevent::kLampActive : testevent::kLampIdle);
+    if (image != m_Lamp.LampImage) m_pLampWindow->Refresh(false);
 }
 
 void CLampStatusBar::PlaceLamp() {
     wxRect r;
     if (!GetFieldRect(1, r)) return;
-    LampWindow->SetSize(r.x + (r.width - 16) / 2, r.y + (r.height - 16) / 2, 16, 16);
+    m_pLampWindow->SetSize(r.x + (r.width - 16) / 2, r.y + (r.height - 16) / 2, 16, 16);
 }
 
 void CLampStatusBar::OnSize(wxSizeEvent& event) {

@@ -11,14 +11,14 @@ class CLampStatusBar : public wxStatusBar {
 public:
     explicit CLampStatusBar(wxWindow* parent);
     void SetActive(bool active);
-    int GetLampImage() const { return Lamp.LampImage; }
+    int GetLampImage() const { return m_Lamp.LampImage; }
 
 private:
     void PlaceLamp();
     void OnSize(wxSizeEvent& event);
-    CLampState Lamp;
-    wxBitmap Images[3];
-    wxWindow* LampWindow = nullptr;
+    CLampState m_Lamp;
+    wxBitmap m_Images[3];
+    wxWindow* m_pLampWindow = nullptr;
 };
 
 #endif

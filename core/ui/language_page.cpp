@@ -10,8 +10,9 @@ namespace {
 CLanguagePageModel BuildModel() {
     std::uint32_t stored = 0;
     platform::CSettingsStore::User().GetU32(kSettingsKey, "LanguageId", stored);
-    return CLanguagePageModel(CLanguagePageModel::ListDictionaryFiles(wxGetApp().LocaleDir), stored,
-                              wxGetApp().LanguageId, [](const std::string& key) { return LookupText(key); });
+    return CLanguagePageModel(CLanguagePageModel::ListDictionaryFiles(wxGetApp().m_strLocaleDir), stored,
+                              wxGetApp().m_nLanguageId,
+                              [](const std::string& key) { return LookupText(key); });
 }
 
 }  // namespace

@@ -68,20 +68,20 @@ bool CMainFrame::LoadPlacement() {
     for (int i = 0; i < 5; ++i) {
         if (!user.GetU32(kSettingsKey, kPlacementNames[i], v[i])) return false;
     }
-    ShowCmd = v[0] == 3 ? 3 : 1;
-    for (int i = 0; i < 4; ++i) NormalRect[i] = static_cast<std::int32_t>(v[i + 1]);
+    m_nShowCmd = v[0] == 3 ? 3 : 1;
+    for (int i = 0; i < 4; ++i) m_NormalRect[i] = static_cast<std::int32_t>(v[i + 1]);
     return v[0] == 1 || v[0] == 3;
 }
 
 void CMainFrame::SavePlacement() {
     platform::CSettingsStore& user = platform::CSettingsStore::User();
-    const wxRect r = IsMaximized() || IsIconized() ? wxRect(wxPoint(NormalRect[0], NormalRect[1]),
-                                                            wxPoint(NormalRect[2] - 1, NormalRect[3] - 1))
+    const wxRect r = IsMaximized() || IsIconized() ? wxRect(wxPoint(m_NormalRect[0], m_NormalRect[1]),
+                                                            wxPoint(m_NormalRect[2] - 1, m_NormalRect[3] - 1))
                                                    : GetRect();
-    const std::uint32_t v[5] = {static_cast<std::uint32_t>(ShowCmd), static_cast<std::uint32_t>(r.GetLeft()),
-                                static_cast<std::uint32_t>(r.GetTop()),
-                                static_cast<std::uint32_t>(r.GetRight() + 1),
-                                static_cast<std::uint32_t>(r.GetBottom() + 1)};
+    const std::uint32_t v[5] = {
+        static_cast<std::uint32_t>(m_nShowCmd), static_cast<std::uint32_t>(r.GetLeft()),
+        static_cast<std::uint32_t>(r.GetTop()), static_cast<std::uint32_t>(r.GetRight() + 1),
+        static_cast<std::uint32_t>(r.GetBottom() + 1)};
     for (int i = 0; i < 5; ++i) user.SetU32(kSettingsKey, kPlacementNames[i], v[i]);
 }
 
@@ -92,8 +92,8 @@ bool CMainFrame::CreateFrame() {
     wxSize size(area.width * 3 / 4, area.height * 3 / 4);
     wxPoint pos(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
     if (LoadPlacement()) {
-        const wxRect saved(wxPoint(NormalRect[0], NormalRect[1]),
-                           wxPoint(NormalRect[2] - 1, NormalRect[3] - 1));
+        const wxRect saved(wxPoint(m_NormalRect[0], m_NormalRect[1]),
+                           wxPoint(m_NormalRect[2] - 1, m_NormalRect[3] - 1));
         // Only a rectangle that lies on a present display is used.
         if (saved.width > 100 && saved.height > 100 &&
             wxDisplay::GetFromPoint(saved.GetTopLeft()) != wxNOT_FOUND &&
@@ -101,17 +101,17 @@ bool CMainFrame::CreateFrame() {
             pos = saved.GetTopLeft();
             size = saved.GetSize();
         } else {
-            ShowCmd = 1;
+            m_nShowCmd = 1;
         }
     }
     if (!wxFrame::Create(nullptr, wxID_ANY, wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")), pos, size))
         return false;
     testhook::Report(testevent::FrameWindow(size.x, size.y, pos.x, pos.y));
     const wxRect r = GetRect();
-    NormalRect[0] = r.GetLeft();
-    NormalRect[1] = r.GetTop();
-    NormalRect[2] = r.GetRight() + 1;
-    NormalRect[3] = r.GetBottom() + 1;
+    m_NormalRect[0] = r.GetLeft();
+    m_NormalRect[1] = r.GetTop();
+    m_NormalRect[2] = r.GetRight() + 1;
+    m_NormalRect[3] = r.GetBottom() + 1;
 
     auto* file = new wxMenu;
     file->Append(ID_FILE_PRINT, "Print\tCtrl+P");
@@ -148,11 +148,11 @@ bool CMainFrame::CreateFrame() {
     SetAcceleratorTable(wxAcceleratorTable(n, entries));
 
     testhook::Report(testevent::kMenu);
-    Manager = new CCtrlManager();
-    if (!Manager->CreateManager(this)) {
+    m_pManager = new CCtrlManager();
+    if (!m_pManager->CreateManager(this)) {
         // The half-made window goes with the frame.
-        if (!Manager->GetHandle()) delete Manager;
-        Manager = nullptr;
+        if (!m_pManager->GetHandle()) delete m_pManager;
+        m_pManager = nullptr;
         return false;
     }
     for (int id : {ID_TOOL_OPTION, ID_VIEW_FUNCBAR, ID_TOOL_FRAMENO, ID_FILE_PRINT_SETUP, ID_FILE_PRINT,
@@ -174,7 +174,7 @@ bool CMainFrame::CreateFrame() {
 }
 
 void CMainFrame::ShowSaved() {
-    if (ShowCmd == 3) Maximize(true);
+    if (m_nShowCmd == 3) Maximize(true);
     // Shown at once, not after the window manager reported its frame: the
     // deferred show lays the window out at a transient tiny size first (GTK
     // criticals from the menu bar) and lets the manager place it anywhere.
@@ -183,35 +183,35 @@ void CMainFrame::ShowSaved() {
     // on the same internals and bring GTK calls into the frame.
     m_deferShow = false;
     Show(true);
-    if (Manager) Manager->SetFocus();
+    if (m_pManager) m_pManager->SetFocus();
 }
 
 bool CMainFrame::TryBefore(wxEvent& event) {
     const wxEventType t = event.GetEventType();
-    if ((t == wxEVT_MENU || t == wxEVT_UPDATE_UI) && Manager && !managerClosed_) {
+    if ((t == wxEVT_MENU || t == wxEVT_UPDATE_UI) && m_pManager && !m_bManagerClosed) {
         const int id = event.GetId();
         // A function key whose entry is disabled does nothing, by accelerator or button.
         if (t == wxEVT_MENU && id >= ID_FUNCKEY_F1_CMD && id <= ID_FUNCKEY_F12_CMD &&
-            !Manager->IsFuncKeyEnabled(id))
+            !m_pManager->IsFuncKeyEnabled(id))
             return true;
-        if (Manager->ProcessWindowEventLocally(event)) return true;
+        if (m_pManager->ProcessWindowEventLocally(event)) return true;
     }
     return wxFrame::TryBefore(event);
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
-    if (managerClosed_ || !Manager) {
+    if (m_bManagerClosed || !m_pManager) {
         Destroy();
         return;
     }
-    if (!Manager->CanCloseAll() || !Manager->CloseAll()) {
-        if (Manager->GetForms().IsCloseWaitingForModal()) testhook::Report(testevent::kCloseWaitsForBox);
+    if (!m_pManager->CanCloseAll() || !m_pManager->CloseAll()) {
+        if (m_pManager->GetForms().IsCloseWaitingForModal()) testhook::Report(testevent::kCloseWaitsForBox);
         if (event.CanVeto()) event.Veto();
         return;
     }
-    managerClosed_ = true;
-    Manager->Destroy();
-    Manager = nullptr;
+    m_bManagerClosed = true;
+    m_pManager->Destroy();
+    m_pManager = nullptr;
     SavePlacement();
     testhook::Report(testevent::kFrameClosed);
     Destroy();
@@ -219,30 +219,30 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 
 void CMainFrame::OnSize(wxSizeEvent& event) {
     if (IsMaximized()) {
-        ShowCmd = 3;
+        m_nShowCmd = 3;
     } else if (!IsIconized()) {
-        ShowCmd = 1;
+        m_nShowCmd = 1;
         const wxRect r = GetRect();
-        NormalRect[0] = r.GetLeft();
-        NormalRect[1] = r.GetTop();
-        NormalRect[2] = r.GetRight() + 1;
-        NormalRect[3] = r.GetBottom() + 1;
+        m_NormalRect[0] = r.GetLeft();
+        m_NormalRect[1] = r.GetTop();
+        m_NormalRect[2] = r.GetRight() + 1;
+        m_NormalRect[3] = r.GetBottom() + 1;
     }
     event.Skip();
 }
 
 void CMainFrame::OnSetFocus(wxFocusEvent& event) {
-    if (Manager) {
-        Manager->SetFocus();
+    if (m_pManager) {
+        m_pManager->SetFocus();
         return;
     }
     event.Skip();
 }
 
 void CMainFrame::OnOptions(wxCommandEvent&) {
-    if (!Manager) return;
+    if (!m_pManager) return;
     COptionSheet sheet(this, wxString::FromUTF8(LookupText("IDL_RES_OPTIONPROP_TITLE")));
-    Manager->RunOptions(&sheet);
+    m_pManager->RunOptions(&sheet);
 }
 
 void CMainFrame::OnHelpFinder(wxCommandEvent&) {
@@ -250,7 +250,7 @@ void CMainFrame::OnHelpFinder(wxCommandEvent&) {
 }
 
 void CMainFrame::OnHelp(wxHelpEvent&) {
-    if (Manager) wxGetApp().WinHelp(Manager->GetHelpContext(), HH_HELP_CONTEXT);
+    if (m_pManager) wxGetApp().WinHelp(m_pManager->GetHelpContext(), HH_HELP_CONTEXT);
 }
 
 void CMainFrame::OnMouseWheel(wxMouseEvent&) {

@@ -18,12 +18,12 @@ public:
     bool CreateFrame();
     // Shows the frame as its saved placement says.
     void ShowSaved();
-    CCtrlManager* GetManager() const { return Manager; }
+    CCtrlManager* GetManager() const { return m_pManager; }
     // Status-bar prompt of a command id from the dictionary (empty: none).
     static std::string GetMessageKey(int commandId);
 
-    int ShowCmd = 1;  // 1 normal, 3 maximised
-    std::int32_t NormalRect[4] = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    int m_nShowCmd = 1;  // 1 normal, 3 maximised
+    std::int32_t m_NormalRect[4] = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
 
 protected:
     bool TryBefore(wxEvent& event) override;
@@ -41,8 +41,8 @@ private:
     void OnExit(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
 
-    CCtrlManager* Manager = nullptr;
-    bool managerClosed_ = false;
+    CCtrlManager* m_pManager = nullptr;
+    bool m_bManagerClosed = false;
 };
 
 #endif

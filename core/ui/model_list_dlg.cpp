@@ -42,51 +42,51 @@ CModelListDlg::CModelListDlg(wxWindow* parent)
         wxRIGHT, FromDIP(12));
     auto* lines = new wxBoxSizer(wxVERTICAL);
     lines->Add(new wxStaticText(this, 1163, Text("IDL_RES_MAINFRAME")));
-    lines->Add(
-        new wxStaticText(this, 1165, Text("IDL_RES_VERSION") + " " + wxString::FromUTF8(app.VersionText)));
+    lines->Add(new wxStaticText(this, 1165,
+                                Text("IDL_RES_VERSION") + " " + wxString::FromUTF8(app.m_strVersionText)));
     top->Add(lines, 1);
 
-    List = new wxListCtrl(this, 1166, wxDefaultPosition, FromDIP(wxSize(640, 320)),
-                          wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN);
+    m_pList = new wxListCtrl(this, 1166, wxDefaultPosition, FromDIP(wxSize(640, 320)),
+                             wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES | wxBORDER_SUNKEN);
     auto* ok = new wxButton(this, wxID_OK, Text("IDL_RES_OK"));
     ok->SetDefault();
-    StatusBar = new wxStatusBar(this, wxID_ANY, 0);
-    StatusBar->SetFieldsCount(1);
+    m_pStatusBar = new wxStatusBar(this, wxID_ANY, 0);
+    m_pStatusBar->SetFieldsCount(1);
 
     // A margin of 7 dialog units round the list and the OK button at the lower right.
     const int margin = ConvertDialogToPixels(wxSize(7, 7)).x;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, margin);
-    sizer->Add(List, 1, wxEXPAND | wxALL, margin);
+    sizer->Add(m_pList, 1, wxEXPAND | wxALL, margin);
     sizer->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, margin);
-    sizer->Add(StatusBar, 0, wxEXPAND);
+    sizer->Add(m_pStatusBar, 0, wxEXPAND);
     SetSizer(sizer);
-    TemplateSize = GetSizer()->ComputeFittingWindowSize(this);
-    m_nTemplateListWidth = List->GetSize().x;
+    m_TemplateSize = GetSizer()->ComputeFittingWindowSize(this);
+    m_nTemplateListWidth = m_pList->GetSize().x;
     // The smallest size still holds the OK button, its margins and the list's top edge.
-    List->SetMinSize(wxSize(FromDIP(40), 0));
+    m_pList->SetMinSize(wxSize(FromDIP(40), 0));
     SetMinSize(GetSizer()->ComputeFittingWindowSize(this));
 }
 
 void CModelListDlg::LoadCsv(const std::string& path, std::uint32_t codePage) {
-    if (!LoadModelListCsv(path, codePage, Cells)) testhook::Report(testevent::ModelListNotRead(path));
+    if (!LoadModelListCsv(path, codePage, m_Cells)) testhook::Report(testevent::ModelListNotRead(path));
 }
 
 int CModelListDlg::FillList() {
-    if (!List) return 0;
-    List->ClearAll();
+    if (!m_pList) return 0;
+    m_pList->ClearAll();
     // Every header field keeps its column, an empty title too, so the fields stay under their titles.
-    for (const std::string& title : Cells.Columns)
-        List->AppendColumn(wxString::FromUTF8(ModelListCellText(title)));
-    for (const std::vector<std::string>& fields : Cells.Rows) {
-        const long row =
-            List->InsertItem(List->GetItemCount(),
-                             fields.empty() ? wxString() : wxString::FromUTF8(ModelListCellText(fields[0])));
+    for (const std::string& title : m_Cells.Columns)
+        m_pList->AppendColumn(wxString::FromUTF8(ModelListCellText(title)));
+    for (const std::vector<std::string>& fields : m_Cells.Rows) {
+        const long row = m_pList->InsertItem(
+            m_pList->GetItemCount(),
+            fields.empty() ? wxString() : wxString::FromUTF8(ModelListCellText(fields[0])));
         for (std::size_t c = 1; c < fields.size(); ++c)
-            List->SetItem(row, static_cast<int>(c), wxString::FromUTF8(ModelListCellText(fields[c])));
+            m_pList->SetItem(row, static_cast<int>(c), wxString::FromUTF8(ModelListCellText(fields[c])));
     }
-    const int total = SizeColumnsToContent(List);
-    testhook::Report(testevent::ModelListRows(Cells.Rows.size(), Cells.Columns.size()));
+    const int total = SizeColumnsToContent(m_pList);
+    testhook::Report(testevent::ModelListRows(m_Cells.Rows.size(), m_Cells.Columns.size()));
     return total;
 }
 
@@ -99,9 +99,9 @@ int CModelListDlg::ShowModal() {
     // The first opening is wide enough for every column (the desktop permitting): the
     // columns, the list's frame and a vertical bar.
     const int columns = FillList();
-    const int listFrame =
-        List->GetSize().x - List->GetClientSize().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, List);
-    wxSize templateSize = TemplateSize;
+    const int listFrame = m_pList->GetSize().x - m_pList->GetClientSize().x +
+                          wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_pList);
+    wxSize templateSize = m_TemplateSize;
     templateSize.x += std::max(0, columns + listFrame - m_nTemplateListWidth);
     const WindowBox placed = PlaceModelListWindow(
         StoredSize("ModelListWndWidth"), StoredSize("ModelListWndHeight"),
@@ -111,7 +111,7 @@ int CModelListDlg::ShowModal() {
     // Laid out once for the size it opens with.
     Layout();
     testhook::Report(testevent::ModelListWindow(placed.width, placed.height, placed.x, placed.y));
-    testhook::Report(testevent::ModelListColumnsFit(columns, List->GetClientSize().x));
+    testhook::Report(testevent::ModelListColumnsFit(columns, m_pList->GetClientSize().x));
     return wxDialog::ShowModal();
 }
 

@@ -23,10 +23,10 @@ public:
     void EndModal(int code) override;
 
 private:
-    wxListCtrl* List = nullptr;
-    ModelListTable Cells;
-    wxStatusBar* StatusBar = nullptr;
-    wxSize TemplateSize;
+    wxListCtrl* m_pList = nullptr;
+    ModelListTable m_Cells;
+    wxStatusBar* m_pStatusBar = nullptr;
+    wxSize m_TemplateSize;
     int m_nTemplateListWidth = 0;
 };
 

@@ -29,18 +29,18 @@ public:
     bool Apply();
     void Cancel();
 
-    std::string VendorPath;
-    std::string DevicePath;
-    wxChoice* DeviceList = nullptr;
+    std::string m_strVendorPath;
+    std::string m_strDevicePath;
+    wxChoice* m_pDeviceList = nullptr;
 
 private:
     void OnSelect(wxCommandEvent& event);
     void OnHelp(wxHelpEvent& event);
     bool ShowDeviceSetupDialog(CPassThruLibrary* registration);
-    std::vector<std::unique_ptr<CPassThruLibrary>> Registrations;
-    CDeviceSetupPage* SetupPage = nullptr;  // the library's set-up page, a child of this page
-    wxSizer* SetupSlot = nullptr;
-    std::vector<wxStaticText*> SetupLabels;  // port and baud rate, beside the set-up page's rows
+    std::vector<std::unique_ptr<CPassThruLibrary>> m_Registrations;
+    CDeviceSetupPage* m_pSetupPage = nullptr;  // the library's set-up page, a child of this page
+    wxSizer* m_pSetupSlot = nullptr;
+    std::vector<wxStaticText*> m_SetupLabels;  // port and baud rate, beside the set-up page's rows
 };
 
 class COptionSheet : public wxPropertySheetDialog {
@@ -56,9 +56,9 @@ private:
     void OnOk(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);
-    COptionSetupIFBox* InterfacePage = nullptr;
-    COptionSetupUnit* UnitPage = nullptr;
-    std::vector<COptionPageWnd*> OtherPages;  // font, unit, language
+    COptionSetupIFBox* m_pInterfacePage = nullptr;
+    COptionSetupUnit* m_pUnitPage = nullptr;
+    std::vector<COptionPageWnd*> m_OtherPages;  // font, unit, language
 };
 
 #endif

@@ -140,23 +140,23 @@ bool CQuentaApp::InitInstance() {
     // own Quenta alone, and two starts on one root still end the second.
     const std::string instanceFolder = platform::CSettingsStore::UserFolder();
     platform::MakeDirectories(instanceFolder);
-    InstanceMutex = std::make_unique<wxSingleInstanceChecker>();
-    if (!InstanceMutex->Create(kInstanceName, wxString::FromUTF8(instanceFolder)) ||
-        InstanceMutex->IsAnotherRunning()) {
+    m_pInstanceMutex = std::make_unique<wxSingleInstanceChecker>();
+    if (!m_pInstanceMutex->Create(kInstanceName, wxString::FromUTF8(instanceFolder)) ||
+        m_pInstanceMutex->IsAnotherRunning()) {
         // The second instance ends silently and leaves the first alone.
-        InstanceMutex.reset();
+        m_pInstanceMutex.reset();
         testhook::Report(testevent::kAnotherInstanceRuns);
         return false;
     }
 
     const std::string program = wxStandardPaths::Get().GetExecutablePath().utf8_string();
     const AppFolders folders = DeriveAppFolders(program, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    ProgramDir = folders.ProgramDir;
-    ParamDir = folders.ParamDir;
-    DatabaseDir = folders.DatabaseDir;
-    LocaleDir = folders.LocaleDir;
-    ManualDir = folders.ManualDir;
-    ModelDir = folders.ModelDir;
+    m_strProgramDir = folders.ProgramDir;
+    m_strParamDir = folders.ParamDir;
+    m_strDatabaseDir = folders.DatabaseDir;
+    m_strLocaleDir = folders.LocaleDir;
+    m_strManualDir = folders.ManualDir;
+    m_strModelDir = folders.ModelDir;
 
     platform::CSettingsStore::SetNoticeHandler(QueueSettingsNotice);
     platform::CSettingsStore& user = platform::CSettingsStore::User();
@@ -169,7 +169,7 @@ bool CQuentaApp::InitInstance() {
     const std::uint16_t systemLanguage =
         SystemDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     const LANGUAGE_INFO* row = ChooseLanguage(static_cast<std::uint16_t>(stored), systemLanguage);
-    if (const LANGUAGE_INFO* sys = FindLanguageById(systemLanguage)) AnsiCodePage = sys->codePage;
+    if (const LANGUAGE_INFO* sys = FindLanguageById(systemLanguage)) m_nAnsiCodePage = sys->codePage;
 
     testhook::Report(testevent::kFolders);
     LanguageChoice choice = LanguageFiles(row, folders);
@@ -181,19 +181,19 @@ bool CQuentaApp::InitInstance() {
         }
     }
     testhook::Report(testevent::kDictionary);
-    LanguageId = choice.LanguageId;
+    m_nLanguageId = choice.LanguageId;
     // Unit texts follow both languages: the "_J" keys the system's, the packed degree sign the program's.
     CCtrlItem::SetSystemLanguageId(systemLanguage);
-    CPackedDb::SetProgramLanguageId(LanguageId);
-    HelpFile = choice.HelpFile;
+    CPackedDb::SetProgramLanguageId(m_nLanguageId);
+    m_strHelpFile = choice.HelpFile;
     // Texts are UTF-8 whatever the language; only the messages follow it.
     std::setlocale(LC_ALL, "C");
     LoadFormDll();
-    if (stored != LanguageId ||
+    if (stored != m_nLanguageId ||
         user.GetType(kSettingsKey, "LanguageId") != platform::CSettingsStore::ValueType::kU32)
-        user.SetU32(kSettingsKey, "LanguageId", LanguageId);
+        user.SetU32(kSettingsKey, "LanguageId", m_nLanguageId);
 
-    VersionText = CutVersionText(QUENTA_VERSION);
+    m_strVersionText = CutVersionText(QUENTA_VERSION);
 
     SetMessageServices([](const std::string& key) { return ::LookupText(key); }, QuentaMessageBox);
     SetAppDisplayName(wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")));
@@ -222,12 +222,12 @@ int CQuentaApp::OnExit() {
 }
 
 int CQuentaApp::ExitInstance() {
-    if (exitDone_) return 0;
-    exitDone_ = true;
-    Help.reset();
+    if (m_bExitDone) return 0;
+    m_bExitDone = true;
+    m_pHelp.reset();
     FreeFormDll();
     std::setlocale(LC_ALL, "");
-    InstanceMutex.reset();
+    m_pInstanceMutex.reset();
     platform::CSettingsStore::SetNoticeHandler({});
     testhook::Report(testevent::kExit);
     return 0;
@@ -238,13 +238,13 @@ int CQuentaApp::FilterEvent(wxEvent& event) {
     if (t == wxEVT_KEY_DOWN && HelpKeyInDialog(static_cast<wxKeyEvent&>(event))) return Event_Processed;
     if (t == wxEVT_MOUSEWHEEL) {
         auto& wheel = static_cast<wxMouseEvent&>(event);
-        WheelDelta += wheel.GetWheelRotation();
+        m_nWheelDelta += wheel.GetWheelRotation();
         if (auto* w = dynamic_cast<wxWindow*>(event.GetEventObject()))
-            WheelPoint = w->ClientToScreen(wheel.GetPosition());
+            m_WheelPoint = w->ClientToScreen(wheel.GetPosition());
     } else if (t == wxEVT_KEY_DOWN || t == wxEVT_KEY_UP || t == wxEVT_CHAR || t == wxEVT_MOTION ||
                t == wxEVT_LEFT_DOWN || t == wxEVT_LEFT_UP || t == wxEVT_RIGHT_DOWN || t == wxEVT_RIGHT_UP ||
                t == wxEVT_MIDDLE_DOWN || t == wxEVT_MIDDLE_UP || t == wxEVT_LEFT_DCLICK) {
-        WheelDelta = 0;
+        m_nWheelDelta = 0;
     }
     return Event_Skip;
 }
@@ -273,12 +273,12 @@ void CQuentaApp::WinHelp(std::uint32_t data, unsigned command) {
     wxBusyCursor wait;
     if (wxWindow* capture = wxWindow::GetCapture()) capture->ReleaseMouse();
     if (testhook::Enabled()) testhook::Report(testevent::Help(data));
-    if (!Help) {
-        Help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
-        if (!Help->AddBook(wxString::FromUTF8(HelpFile))) return;  // a missing book is not reported
+    if (!m_pHelp) {
+        m_pHelp = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE);
+        if (!m_pHelp->AddBook(wxString::FromUTF8(m_strHelpFile))) return;  // a missing book is not reported
     }
     const bool shown =
-        command == HH_HELP_CONTEXT ? Help->Display(static_cast<int>(data)) : Help->DisplayContents();
+        command == HH_HELP_CONTEXT ? m_pHelp->Display(static_cast<int>(data)) : m_pHelp->DisplayContents();
     testhook::Report(shown ? testevent::kHelpShown : testevent::kHelpPageMissing);
 }
 
@@ -297,10 +297,10 @@ void CQuentaApp::FreeDictionary() {
 bool CQuentaApp::LoadFormDll() {
     // Dialog layouts as data would live in Locale/FORM.txt; the program's own
     // layouts serve when it is missing, which is the only case so far.
-    FormLoaded = false;
+    m_bFormLoaded = false;
     return true;
 }
 
 void CQuentaApp::FreeFormDll() {
-    FormLoaded = false;
+    m_bFormLoaded = false;
 }

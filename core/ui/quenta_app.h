@@ -37,28 +37,28 @@ public:
     bool LoadFormDll();
     void FreeFormDll();
 
-    std::string ProgramDir;
-    std::string DatabaseDir;
-    std::string LocaleDir;
-    std::string ParamDir;
-    std::string HelpFile;
-    std::string ManualDir;
-    std::string ModelDir;
-    std::uint16_t LanguageId = 0;
-    std::uint32_t AnsiCodePage = 1252;
-    int WheelDelta = 0;
-    wxPoint WheelPoint;
-    std::string VersionText;
+    std::string m_strProgramDir;
+    std::string m_strDatabaseDir;
+    std::string m_strLocaleDir;
+    std::string m_strParamDir;
+    std::string m_strHelpFile;
+    std::string m_strManualDir;
+    std::string m_strModelDir;
+    std::uint16_t m_nLanguageId = 0;
+    std::uint32_t m_nAnsiCodePage = 1252;
+    int m_nWheelDelta = 0;
+    wxPoint m_WheelPoint;
+    std::string m_strVersionText;
     // Dialog layouts read from Locale/FORM.txt, when present (none yet).
-    bool FormLoaded = false;
+    bool m_bFormLoaded = false;
 
 private:
     // F1 in a dialog: a help event from the focused window. True when it was one.
     static bool HelpKeyInDialog(const wxKeyEvent& key);
 
-    std::unique_ptr<wxSingleInstanceChecker> InstanceMutex;
-    std::unique_ptr<wxHtmlHelpController> Help;
-    bool exitDone_ = false;
+    std::unique_ptr<wxSingleInstanceChecker> m_pInstanceMutex;
+    std::unique_ptr<wxHtmlHelpController> m_pHelp;
+    bool m_bExitDone = false;
 };
 
 wxDECLARE_APP(CQuentaApp);

@@ -256,12 +256,12 @@ CCtrlABSHU::~CCtrlABSHU() {
 bool CCtrlABSHU::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     (void)kRegistered;
     if (parent == nullptr) return false;
-    m_pTest = parent->GetBridge().GetActiveTest(FormId);
+    m_pTest = parent->GetBridge().GetActiveTest(m_nFormId);
     if (m_pTest == nullptr) return false;
     CCtrlAcItem* item = FindControlItem(parent->GetBridge().ControlItems(), m_pTest->controlId);
     if (item == nullptr) return false;
     if (!CFuncWnd::Create(rect, parent, id)) return false;
-    HelpContextId = m_pTest->helpContextId != 0 ? m_pTest->helpContextId : kDefaultHelpContext;
+    m_nHelpContextId = m_pTest->helpContextId != 0 ? m_pTest->helpContextId : kDefaultHelpContext;
     SetLabel(wxString::FromUTF8(ItemText(m_pTest->title)));
     m_pLogic = std::make_unique<CAbsHuLogic>(static_cast<IAbsHuHost&>(*this), item);
     return true;
@@ -301,10 +301,10 @@ bool CCtrlABSHU::ReleaseThen(CAbsHuLogic::Then then) {
 }
 
 bool CCtrlABSHU::RequestClose() {
-    if (ClosePending || ClosePosted) return true;
+    if (m_bClosePending || m_bClosePosted) return true;
     if (!IsWaitingReply() && m_pLogic && m_pLogic->Release(CAbsHuLogic::Then::kNothing)) {
         // The release's reply completes the close.
-        ClosePending = true;
+        m_bClosePending = true;
         return true;
     }
     return CFuncWnd::RequestClose();
@@ -329,11 +329,11 @@ void CCtrlABSHU::BuildRequest(PASSTHRU_MSG* msg, const DB_REQUEST& block) {
 }
 
 std::uint32_t CCtrlABSHU::GetLastError() const {
-    return Manager ? Manager->GetLastError() : 0;
+    return m_pManager ? m_pManager->GetLastError() : 0;
 }
 
 void CCtrlABSHU::SetLastError(std::uint32_t code) {
-    if (Manager) Manager->SetLastError(code);
+    if (m_pManager) m_pManager->SetLastError(code);
 }
 
 void CCtrlABSHU::ShowText(const std::string& text) {

@@ -91,7 +91,7 @@ private:
     bool IsModal() const override { return CFormBase::IsModal(); }
     std::uint32_t GetLastError() const override;
     void SetLastError(std::uint32_t code) override;
-    void DeferError() override { ErrorDeferred = true; }
+    void DeferError() override { m_bErrorDeferred = true; }
     void ShowError(std::uint32_t code) override { CFormBase::ShowError(code, 0); }
     void ShowText(const std::string& text) override;
     std::string Text(const char* key) override;

@@ -59,13 +59,13 @@ bool CCtrlAc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
         return false;
     };
     if (parent == nullptr) return false;
-    m_pTest = parent->GetBridge().GetActiveTest(FormId);
+    m_pTest = parent->GetBridge().GetActiveTest(m_nFormId);
     if (m_pTest == nullptr) return refuse("no test record");
     CCtrlAcItem* item = FindControlItem(parent->GetBridge().ControlItems(), m_pTest->controlId);
     if (item == nullptr) return refuse("no control item");
     if (!CCtrlDataList::Create(rect, parent, id)) return refuse("no data list");
     SetLabel(wxString::FromUTF8(ItemText(m_pTest->title)));
-    HelpContextId = m_pTest->helpContextId != 0 ? m_pTest->helpContextId : kDefaultHelpContext;
+    m_nHelpContextId = m_pTest->helpContextId != 0 ? m_pTest->helpContextId : kDefaultHelpContext;
     if (m_nPanelWidth < 0) m_nPanelWidth = 40 * std::max(GetCellWidth(), 1);
     m_AcLogic.AttachControl(item);
     if (!CreatePanes()) return refuse("no panes");
@@ -105,7 +105,7 @@ bool CCtrlAc::CreatePanes() {
         m_pDescription = new CMarginWnd;
         m_pDescription->Create(m_pPanelSplitter, kDescriptionId,
                                wxString::FromUTF8(ResolveDescriptionEscapes(ItemText(desc->text))));
-        m_pDescription->SetTextFont(ScreenFont);
+        m_pDescription->SetTextFont(m_ScreenFont);
         m_pDescription->m_nLeft = m_pDescription->m_nRight = GetCellWidth();
         m_pDescription->m_nTop = m_pDescription->m_nBottom = GetCellHeight();
         m_pPanelSplitter->SetPane(0, 0, m_pPanelWnd);
@@ -176,14 +176,14 @@ void CCtrlAc::OnActivateForm(int reason) {
 }
 
 bool CCtrlAc::RequestClose() {
-    if (ClosePending || ClosePosted) return true;
+    if (m_bClosePending || m_bClosePosted) return true;
     if (IsWaitingReply()) {
-        ClosePending = true;
+        m_bClosePending = true;
         return true;
     }
     if (m_AcLogic.OnCloseRequested() == CActiveControlLogic::CloseStep::kReleaseSent) {
         // The release's reply completes the close.
-        ClosePending = true;
+        m_bClosePending = true;
         testhook::Report(testevent::kActiveControlReleaseSent);
         return true;
     }
@@ -205,7 +205,7 @@ void CCtrlAc::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t result) {
 }
 
 void CCtrlAc::CloseForm() {
-    if (!ClosePosted) testhook::Report(testevent::kActiveControlClosed);
+    if (!m_bClosePosted) testhook::Report(testevent::kActiveControlClosed);
     CCtrlDataList::CloseForm();
 }
 

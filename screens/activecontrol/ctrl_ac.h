@@ -29,7 +29,7 @@ public:
     void OnUnitsChanged() override;
     void GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines) override;
     // Every active-control screen shares one settings file.
-    std::uint32_t GetSettingsId() const override { return FormId & 0x0FFF0000u; }
+    std::uint32_t GetSettingsId() const override { return m_nFormId & 0x0FFF0000u; }
     void WriteSettingsFile(platform::CArchiveWriter& ar) override;
     void ReadSettingsFile(platform::CArchiveReader& ar) override;
 

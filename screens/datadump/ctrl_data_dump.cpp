@@ -62,9 +62,9 @@ void CCtrlDataDumpBase::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t
 }
 
 bool CCtrlDataDumpBase::RequestClose() {
-    if (ClosePending || ClosePosted) return true;
+    if (m_bClosePending || m_bClosePosted) return true;
     if (!m_Session.RequestExit()) {
-        ClosePending = true;
+        m_bClosePending = true;
         return true;
     }
     return CFuncWnd::RequestClose();

@@ -485,7 +485,7 @@ void CDumpSaveDlg::OnOK(wxCommandEvent&) {
 
 bool CDumpCsvFile::ExportCsv(wxWindow* parent, const std::string& folder, const std::string& text,
                              std::string* error) {
-    const std::string& paramDir = wxGetApp().ParamDir;
+    const std::string& paramDir = wxGetApp().m_strParamDir;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

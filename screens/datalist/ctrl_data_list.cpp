@@ -44,58 +44,64 @@ int DisplayFrameMs(const wxWindow* window) {
 
 class CCtrlDataList::Host : public IDataListHost {
 public:
-    explicit Host(CCtrlDataList& screen) : w(screen) {}
+    explicit Host(CCtrlDataList& screen) : m_Screen(screen) {}
 
     void BuildRequest(PASSTHRU_MSG* msg, const DB_REQUEST& block) override {
-        const REQUEST_SESSION session = w.m_pSource ? w.m_pSource->GetRequestSession() : REQUEST_SESSION{};
+        const REQUEST_SESSION session =
+            m_Screen.m_pSource ? m_Screen.m_pSource->GetRequestSession() : REQUEST_SESSION{};
         ::BuildRequest(msg, block.code, block.params, 0, 0, 0, session);
     }
-    void PostTransaction(PT_TRANSACTION* transaction) override { w.CFuncWnd::PostTransaction(transaction); }
-    bool IsWaitingReply() const override { return w.CFormBase::IsWaitingReply(); }
-    bool CheckPendingClose() override { return w.CFormBase::CheckPendingClose(); }
-    bool IsModal() const override { return w.CFormBase::IsModal(); }
-    std::uint32_t GetLastError() const override { return w.Manager ? w.Manager->GetLastError() : 0; }
-    void SetLastError(std::uint32_t code) override {
-        if (w.Manager) w.Manager->SetLastError(code);
+    void PostTransaction(PT_TRANSACTION* transaction) override {
+        m_Screen.CFuncWnd::PostTransaction(transaction);
     }
-    void ShowError(std::uint32_t code) override { w.CFormBase::ShowError(code, 0); }
-    void DeferError() override { w.ErrorDeferred = true; }
-    void LeaveScreen() override { w.ChangeForm(0, 0); }
-    bool ReleaseHeldRecording() override { return w.ReleaseHeldRecording(); }
+    bool IsWaitingReply() const override { return m_Screen.CFormBase::IsWaitingReply(); }
+    bool CheckPendingClose() override { return m_Screen.CFormBase::CheckPendingClose(); }
+    bool IsModal() const override { return m_Screen.CFormBase::IsModal(); }
+    std::uint32_t GetLastError() const override {
+        return m_Screen.m_pManager ? m_Screen.m_pManager->GetLastError() : 0;
+    }
+    void SetLastError(std::uint32_t code) override {
+        if (m_Screen.m_pManager) m_Screen.m_pManager->SetLastError(code);
+    }
+    void ShowError(std::uint32_t code) override { m_Screen.CFormBase::ShowError(code, 0); }
+    void DeferError() override { m_Screen.m_bErrorDeferred = true; }
+    void LeaveScreen() override { m_Screen.ChangeForm(0, 0); }
+    bool ReleaseHeldRecording() override { return m_Screen.ReleaseHeldRecording(); }
     void SetFuncKey(int index, const FUNCKEY_DEF& def) override {
-        if (w.GetManager()) w.GetManager()->SetFuncKey(index, &def);
+        if (m_Screen.GetManager()) m_Screen.GetManager()->SetFuncKey(index, &def);
     }
     void ScheduleLiveView() override {
-        if (!w.m_bDestroying && !w.m_FrameTimer.IsRunning()) w.m_FrameTimer.StartOnce(w.m_nFrameMs);
+        if (!m_Screen.m_bDestroying && !m_Screen.m_FrameTimer.IsRunning())
+            m_Screen.m_FrameTimer.StartOnce(m_Screen.m_nFrameMs);
     }
     void GraphRefresh(std::int32_t sample) override {
-        if (w.m_pGraph) w.m_pGraph->Refresh(sample);
+        if (m_Screen.m_pGraph) m_Screen.m_pGraph->Refresh(sample);
     }
     void GraphMoveCursor(int how, int unit, std::uint32_t position) override {
-        if (w.m_pGraph) w.m_pGraph->MoveCursor(how, unit, static_cast<int>(position));
+        if (m_Screen.m_pGraph) m_Screen.m_pGraph->MoveCursor(how, unit, static_cast<int>(position));
     }
     void GraphSetMode(std::uint32_t mode) override {
-        if (w.m_pGraph) w.m_pGraph->SetMode(mode);
+        if (m_Screen.m_pGraph) m_Screen.m_pGraph->SetMode(mode);
     }
     std::uint32_t GraphSelectLevel(int op) override {
         int level = 0;
-        if (w.m_pGraph) w.m_pGraph->SelectLevel(op, &level);
+        if (m_Screen.m_pGraph) m_Screen.m_pGraph->SelectLevel(op, &level);
         return level < 0 ? 0u : static_cast<std::uint32_t>(level);
     }
     void GraphSetItemFormat(std::uint32_t itemId, const VALUE_FORMAT& format) override {
-        if (w.m_pGraph) w.m_pGraph->SetItemFormat(itemId, format);
+        if (m_Screen.m_pGraph) m_Screen.m_pGraph->SetItemFormat(itemId, format);
     }
     void GraphSetTimeRange(int index, std::uint32_t firstVisible) override {
-        if (w.m_pGraph) w.m_pGraph->SetTimeRange(index, firstVisible);
+        if (m_Screen.m_pGraph) m_Screen.m_pGraph->SetTimeRange(index, firstVisible);
     }
-    void UpdateDtcPanes(std::int32_t sample) override { w.FillDtcPanes(sample); }
-    void UpdateCompareBar() override { w.UpdateStatus(); }
+    void UpdateDtcPanes(std::int32_t sample) override { m_Screen.FillDtcPanes(sample); }
+    void UpdateCompareBar() override { m_Screen.UpdateStatus(); }
     void DeleteComparisonData() override {
-        if (w.m_pReview) w.m_pReview->DeleteAllComparisonSets();
+        if (m_Screen.m_pReview) m_Screen.m_pReview->DeleteAllComparisonSets();
     }
 
 private:
-    CCtrlDataList& w;
+    CCtrlDataList& m_Screen;
 };
 
 CCtrlDataList::CCtrlDataList(std::uint32_t formId, platform::CArchiveReader* data)
@@ -204,7 +210,7 @@ bool CCtrlDataList::CreateControls() {
     if (m_pGraphWnd == nullptr) return false;
 
     const DB_FUNC_DATALIST* record = m_pSource->GetDataListFunc(m_nDataListId);
-    HelpContextId =
+    m_nHelpContextId =
         record != nullptr && record->helpContextId != 0 ? record->helpContextId : kDefaultHelpContext;
     std::vector<CCtrlDataListItem>* items = m_pSource->GetDataListItems();
     if (m_pData != nullptr) {
@@ -216,7 +222,7 @@ bool CCtrlDataList::CreateControls() {
             return false;
         }
     }
-    m_Logic.Attach(record, items, m_pSource->GetDtcRecords(), GetManager()->Settings().AvailableItems);
+    m_Logic.Attach(record, items, m_pSource->GetDtcRecords(), GetManager()->Settings().m_nAvailableItems);
     if (m_pData == nullptr) m_Logic.Header(0) = m_pSource->GetSessionHeader();
     m_Rows.clear();
     for (int index : m_Logic.GetShownItems()) {
@@ -243,7 +249,7 @@ bool CCtrlDataList::Destroy() {
 }
 
 void CCtrlDataList::ShowBars() {
-    const std::uint32_t flags = GetManager()->Settings().ViewBarFlags;
+    const std::uint32_t flags = GetManager()->Settings().m_nViewBarFlags;
     if (m_pGraphBar) m_pGraphBar->Show((flags & VIEWBAR_GRAPH) != 0);
     m_pCompareBar->Show((flags & VIEWBAR_COMPARE) != 0);
     m_pDtcBar->Show((flags & VIEWBAR_DTC_COUNT) != 0);
@@ -428,8 +434,8 @@ void CCtrlDataList::OnMouseWheel(wxCommandEvent&) {
     for (wxWindow* child : m_pGraphWnd->GetChildren()) {
         if (auto* bar = dynamic_cast<wxScrollBar*>(child)) (bar->IsVertical() ? vertical : horizontal) = bar;
     }
-    const wxWindow* under = wxFindWindowAtPoint(wxGetApp().WheelPoint);
-    const WHEEL_SCROLL w = WheelToScroll(wxGetApp().WheelDelta, under != nullptr && under == horizontal);
+    const wxWindow* under = wxFindWindowAtPoint(wxGetApp().m_WheelPoint);
+    const WHEEL_SCROLL w = WheelToScroll(wxGetApp().m_nWheelDelta, under != nullptr && under == horizontal);
     wxScrollBar* bar = w.horizontal ? horizontal : vertical;
     if (bar == nullptr) return;
     for (int i = 0; i < w.count; ++i) {
@@ -560,7 +566,7 @@ void CCtrlDataList::OnUpdateFuncKey(wxUpdateUIEvent& event) {
 
 void CCtrlDataList::OnViewBar(wxCommandEvent& event) {
     const std::uint32_t bit = ViewBarBit(static_cast<std::uint32_t>(event.GetId()) | 0x8000u);
-    std::uint32_t& flags = GetManager()->Settings().ViewBarFlags;
+    std::uint32_t& flags = GetManager()->Settings().m_nViewBarFlags;
     flags ^= bit;
     if (bit == VIEWBAR_DTC_COUNT) m_pDtcBar->Show((flags & bit) != 0);
     if (bit == VIEWBAR_COMPARE) m_pCompareBar->Show((flags & bit) != 0);
@@ -600,5 +606,5 @@ void CCtrlDataList::OnUpdateContextMenu(wxUpdateUIEvent& event) {
 
 void CCtrlDataList::OnUpdateViewBar(wxUpdateUIEvent& event) {
     const std::uint32_t bit = ViewBarBit(static_cast<std::uint32_t>(event.GetId()) | 0x8000u);
-    event.Check((GetManager()->Settings().ViewBarFlags & bit) != 0);
+    event.Check((GetManager()->Settings().m_nViewBarFlags & bit) != 0);
 }

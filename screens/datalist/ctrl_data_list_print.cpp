@@ -87,10 +87,10 @@ void CCtrlDataList::FitPrintWidth(wxDC& dc) {
     auto* printed = dynamic_cast<IPrintPageStarts*>(m_pGraph);
     if (printed == nullptr) return;
     CSavedDcState saved(dc);
-    dc.SetFont(ScreenFont);
+    dc.SetFont(m_ScreenFont);
     CWxGraphCanvas canvas(dc);
     canvas.MeasureOn(&PrintMeasureDc());
-    FitContentWidth(PageLayout, printed->PrintedWidth(canvas));
+    FitContentWidth(m_PageLayout, printed->PrintedWidth(canvas));
 }
 
 void CCtrlDataList::RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure) {
@@ -100,7 +100,7 @@ void CCtrlDataList::RunGraphPrint(wxDC& dc, PRINT_JOB_INFO& info, bool measure) 
     {
         CSavedDcState saved(dc);
         // A fresh printer context has no font of its own to measure with.
-        dc.SetFont(ScreenFont);
+        dc.SetFont(m_ScreenFont);
         CWxGraphCanvas canvas(dc);
         canvas.MeasureOn(&PrintMeasureDc());
         if (measure) {
@@ -118,7 +118,7 @@ void CCtrlDataList::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
     PRINT_JOB_INFO* info = PrintInfo(printout);
     if (info == nullptr || m_pGraph == nullptr) return;
     const wxFont old = dc.GetFont();
-    dc.SetFont(ScreenFont);
+    dc.SetFont(m_ScreenFont);
     ComputePrintLayout(dc, printout);
     if (old.IsOk()) dc.SetFont(old);
     FitPrintWidth(dc);
@@ -130,7 +130,7 @@ void CCtrlDataList::OnPrint(wxDC& dc, wxPrintout* printout) {
     PRINT_JOB_INFO* info = PrintInfo(printout);
     if (info == nullptr || m_pGraph == nullptr) return;
     const wxFont old = dc.GetFont();
-    dc.SetFont(ScreenFont);
+    dc.SetFont(m_ScreenFont);
     PreparePrintDC(dc);
     DrawPrintHeader(dc, info->currentPage);
     DrawPrintFooter(dc, info->currentPage);

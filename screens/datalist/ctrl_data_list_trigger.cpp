@@ -44,7 +44,7 @@ void CCtrlDataList::OnFuncKeyF4() {
     CCtrlManager* manager = GetManager();
     if (items == nullptr || manager == nullptr) return;
     PrepareTriggerWizard(*items, m_Logic.DtcRecords());
-    const std::uint32_t available = manager->Settings().AvailableItems;
+    const std::uint32_t available = manager->Settings().m_nAvailableItems;
     const CSampleBuffer& live = m_Logic.Buffer(0);
     // A dialog without a parent would float free of the main window.
     CTrgwizSheet sheet(manager->GetParent());

@@ -255,7 +255,7 @@ void CCompareBar::SetCursorScroll(std::int64_t minimum, std::int64_t maximum, st
 }
 
 void CCompareBar::OnWheel(wxMouseEvent& event) {
-    int& delta = wxGetApp().WheelDelta;
+    int& delta = wxGetApp().m_nWheelDelta;
     const WHEEL_STEPS steps = ConsumeWheel(delta, event.ControlDown());
     for (int i = 0; i < steps.count; ++i) SendBarCommand(this, ID_CURSOR_SCROLLBAR, steps.code);
 }

@@ -16,14 +16,14 @@ const bool kRegistered =
 }  // namespace
 
 CCtrlClearDtc::CCtrlClearDtc(std::uint32_t formId) : CDiagScreenWnd(kTypeClearDtc, formId), m_Logic(*this) {
-    Transparent = true;
+    m_bTransparent = true;
 }
 
 bool CCtrlClearDtc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     (void)kRegistered;
     if (!CFuncWnd::Create(rect, parent, id)) return false;
     Hide();
-    const DB_FUNC_CLEARDTC* record = parent->GetBridge().GetClearDtcFunc(FormId);
+    const DB_FUNC_CLEARDTC* record = parent->GetBridge().GetClearDtcFunc(m_nFormId);
     if (!m_Logic.Attach(record)) return false;
     SetTitleAndHelp(record->title, record->helpContextId);
     return true;

@@ -35,7 +35,7 @@ CCtrlDtc::~CCtrlDtc() {
 bool CCtrlDtc::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     (void)kRegistered;
     if (!CFuncWnd::Create(rect, parent, id)) return false;
-    const DB_FUNC_DTC* record = parent->GetBridge().GetDtcFunc(FormId);
+    const DB_FUNC_DTC* record = parent->GetBridge().GetDtcFunc(m_nFormId);
     if (record == nullptr) return false;
     SetTitleAndHelp(record->title, record->helpContextId);
 

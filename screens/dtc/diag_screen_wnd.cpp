@@ -43,7 +43,7 @@ std::string CDiagScreenWnd::LookupText(const std::string& key) const {
 
 void CDiagScreenWnd::SetTitleAndHelp(const char* titleKey, std::uint32_t helpContextId) {
     if (titleKey != nullptr) SetLabel(wxString::FromUTF8(::LookupText(titleKey)));
-    if (helpContextId != 0) HelpContextId = helpContextId;
+    if (helpContextId != 0) m_nHelpContextId = helpContextId;
 }
 
 void CDiagScreenWnd::BindWheel(wxWindow* control, std::function<void(bool, int)> scroll,
@@ -74,7 +74,7 @@ void CDiagScreenWnd::RunControlPrint(
     if (screen == nullptr) return;
     PRINT_JOB_INFO& info = screen->Info();
     const wxFont old = dc.GetFont();
-    dc.SetFont(ScreenFont);
+    dc.SetFont(m_ScreenFont);
     if (measure) {
         ComputePrintLayout(dc, printout);
     } else {
@@ -96,7 +96,7 @@ void CDiagScreenWnd::RunControlPrint(
                                  layout.OtherPageBody.right, layout.OtherPageBody.bottom}};
     {
         CSavedDcState saved(dc);
-        dc.SetFont(ScreenFont);
+        dc.SetFont(m_ScreenFont);
         CWxGraphCanvas canvas(dc);
         canvas.MeasureOn(&PrintMeasureDc());
         run(&canvas, &state, pages);

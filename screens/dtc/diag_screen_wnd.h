@@ -24,12 +24,12 @@ public:
     bool CheckPendingClose() override { return CFormBase::CheckPendingClose(); }
     bool IsLeaving() const override { return IsClosePending() || IsClosePosted(); }
     bool IsModal() const override { return CFormBase::IsModal(); }
-    std::uint32_t GetLastError() const override { return Manager ? Manager->GetLastError() : 0; }
+    std::uint32_t GetLastError() const override { return m_pManager ? m_pManager->GetLastError() : 0; }
     void SetLastError(std::uint32_t code) override {
-        if (Manager) Manager->SetLastError(code);
+        if (m_pManager) m_pManager->SetLastError(code);
     }
     void ShowError(std::uint32_t code) override { CFormBase::ShowError(code, 0); }
-    void DeferError() override { ErrorDeferred = true; }
+    void DeferError() override { m_bErrorDeferred = true; }
     int ShowMessage(const std::string& text, unsigned type) override {
         return CFuncWnd::ShowMessage(text, type);
     }

@@ -155,7 +155,7 @@ void CDtcLogic::Show(const std::vector<DTC_ENTRY>& entries) {
     CDtcListContent content = BuildContent(entries);
     Send();
     ++m_nRedraws;
-    m_List.SetRows(static_cast<int>(content.groups.size()), content.groups.data());
+    m_List.SetRows(static_cast<int>(content.m_Groups.size()), content.m_Groups.data());
 }
 
 void CDtcLogic::OnObdTransaction(std::uint32_t status) {
@@ -188,10 +188,10 @@ CDtcListContent CDtcLogic::BuildContent(std::vector<DTC_ENTRY> entries) const {
                      [](const DTC_ENTRY& a, const DTC_ENTRY& b) { return a.code < b.code; });
     const std::size_t n = m_Categories.size();
     CDtcListContent c;
-    c.codes.resize(n);
-    c.descriptions.resize(n);
-    c.rows.resize(n);
-    c.counts.assign(n, 0);
+    c.m_Codes.resize(n);
+    c.m_Descriptions.resize(n);
+    c.m_Rows.resize(n);
+    c.m_Counts.assign(n, 0);
     for (const DTC_ENTRY& e : entries) {
         if (e.code == 0) continue;
         for (std::size_t k = 0; k < n; ++k) {
@@ -200,27 +200,27 @@ CDtcListContent CDtcLogic::BuildContent(std::vector<DTC_ENTRY> entries) const {
             // Codes of several ECUs are told apart by the ECU's address beside them.
             const std::string code =
                 e.ecu != 0 ? text.Code + " (" + ObdEcuLabel(m_ObdBus, e.ecu) + ")" : text.Code + text.Suffix;
-            c.codes[k].push_back(CutUtf8(code, kCodeBytes - 1));
-            c.descriptions[k].push_back(CutUtf8(text.Description, kDescriptionBytes - 1));
-            ++c.counts[k];
+            c.m_Codes[k].push_back(CutUtf8(code, kCodeBytes - 1));
+            c.m_Descriptions[k].push_back(CutUtf8(text.Description, kDescriptionBytes - 1));
+            ++c.m_Counts[k];
             break;
         }
     }
-    c.titles.resize(n);
-    c.groups.resize(n);
+    c.m_Titles.resize(n);
+    c.m_Groups.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
-        std::string count =
-            c.counts[k] > 0 ? FormatText(m_Host.LookupText("IDL_RES_DTC_NUM_NONEZERO"), "%d", {c.counts[k]})
-                            : m_Host.LookupText("IDL_RES_DTC_NUM_ZERO");
-        c.titles[k] = CutUtf8(m_Host.LookupText(m_Categories[k]->key) + CutUtf8(count, kCountBytes - 1),
-                              kTitleBytes - 1);
-        for (std::size_t r = 0; r < c.codes[k].size(); ++r) {
+        std::string count = c.m_Counts[k] > 0 ? FormatText(m_Host.LookupText("IDL_RES_DTC_NUM_NONEZERO"),
+                                                           "%d", {c.m_Counts[k]})
+                                              : m_Host.LookupText("IDL_RES_DTC_NUM_ZERO");
+        c.m_Titles[k] = CutUtf8(m_Host.LookupText(m_Categories[k]->key) + CutUtf8(count, kCountBytes - 1),
+                                kTitleBytes - 1);
+        for (std::size_t r = 0; r < c.m_Codes[k].size(); ++r) {
             LIST_ROW_DEF row{};
-            row.texts[0] = c.codes[k][r].c_str();
-            row.texts[1] = c.descriptions[k][r].c_str();
-            c.rows[k].push_back(row);
+            row.texts[0] = c.m_Codes[k][r].c_str();
+            row.texts[1] = c.m_Descriptions[k][r].c_str();
+            c.m_Rows[k].push_back(row);
         }
-        c.groups[k] = {1u << k, c.titles[k].c_str(), c.counts[k], c.rows[k].data()};
+        c.m_Groups[k] = {1u << k, c.m_Titles[k].c_str(), c.m_Counts[k], c.m_Rows[k].data()};
     }
     return c;
 }

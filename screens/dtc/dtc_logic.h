@@ -66,12 +66,12 @@ std::vector<DTC_ENTRY> ReadObdDtcAnswers(ObdBus bus, const PASSTHRU_MSG& respons
 // The list's content for one answer; the records point into its own texts.
 class CDtcListContent {
 public:
-    std::vector<LIST_GROUP> groups;
-    std::vector<std::string> titles;
-    std::vector<std::vector<LIST_ROW_DEF>> rows;
-    std::vector<std::vector<std::string>> codes;
-    std::vector<std::vector<std::string>> descriptions;
-    std::vector<int> counts;
+    std::vector<LIST_GROUP> m_Groups;
+    std::vector<std::string> m_Titles;
+    std::vector<std::vector<LIST_ROW_DEF>> m_Rows;
+    std::vector<std::vector<std::string>> m_Codes;
+    std::vector<std::vector<std::string>> m_Descriptions;
+    std::vector<int> m_Counts;
 };
 
 // What the DTC screen asks of its text list.

@@ -72,8 +72,9 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
     (void)kRegistered;
     if (!CFuncWnd::Create(rect, parent, id)) return false;
     CSessionBridge& bridge = parent->GetBridge();
-    const DB_FUNC_FREEZEFRAME* record = bridge.GetFreezeFrameFunc(FormId);
-    if (!m_Logic.Attach(record, &bridge.FreezeFrameItems(), parent->Settings().AvailableItems)) return false;
+    const DB_FUNC_FREEZEFRAME* record = bridge.GetFreezeFrameFunc(m_nFormId);
+    if (!m_Logic.Attach(record, &bridge.FreezeFrameItems(), parent->Settings().m_nAvailableItems))
+        return false;
     SetTitleAndHelp(record->title, record->helpContextId);
 
     m_pBar = new CListBar(this, [this](int index) { m_Logic.OnFrameChosen(index); });
@@ -84,7 +85,7 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
     m_Titles.reserve(columns.size());
     m_Columns.clear();
     wxClientDC dc(this);
-    dc.SetFont(ScreenFont);
+    dc.SetFont(m_ScreenFont);
     for (const FF_TABLE_COLUMN& c : columns) {
         m_Titles.push_back(CutUtf8(LookupText(c.titleKey), 63));
         const FF_COLUMN& entry = kFfColumns[c.entry];

@@ -34,41 +34,41 @@ const bool kRegistered = RegisterInitScreens();
 }  // namespace
 
 CEcuInitScreen::CEcuInitScreen(std::uint32_t formId, bool startDiag)
-    : CFuncWnd(kTypeInitEcu, formId), StartDiag(startDiag) {
+    : CFuncWnd(kTypeInitEcu, formId), m_bStartDiag(startDiag) {
     if (startDiag)
-        Logic = std::make_unique<CStartDiagLogic>(*this, *this);
+        m_pLogic = std::make_unique<CStartDiagLogic>(*this, *this);
     else
-        Logic = std::make_unique<CInitEcuLogic>(*this, *this);
+        m_pLogic = std::make_unique<CInitEcuLogic>(*this, *this);
 }
 
 CEcuInitScreen::~CEcuInitScreen() {
-    Timer.Stop();
+    m_Timer.Stop();
     CloseDialog();
 }
 
 wxWindow* CEcuInitScreen::MainWindow() const {
-    return ManagerWindow ? ManagerWindow->GetParent() : nullptr;
+    return m_pManagerWindow ? m_pManagerWindow->GetParent() : nullptr;
 }
 
 bool CEcuInitScreen::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
     (void)kRegistered;
-    const DIAG_SYSTEM* row = StartDiag ? nullptr : FindDiagSystem(FormId);
-    if (!StartDiag && !row) return false;
+    const DIAG_SYSTEM* row = m_bStartDiag ? nullptr : FindDiagSystem(m_nFormId);
+    if (!m_bStartDiag && !row) return false;
     if (!CFuncWnd::Create(rect, parent, id)) return false;
     SetLabel("INITCTRL");
-    Transparent = true;
+    m_bTransparent = true;
     Hide();  // the screen below stays visible
-    Timer.SetOwner(this);
+    m_Timer.SetOwner(this);
     Bind(wxEVT_TIMER, &CEcuInitScreen::OnTimer, this);
-    HelpContextId = StartDiag ? kStartDiagHelpId : (row->nHelpContextId ? row->nHelpContextId : 10000);
-    Dialog = new CInitEcuDlg(MainWindow(), StartDiag, HelpContextId, [this] { OnCancelled(); });
-    testhook::Report(StartDiag ? testevent::kStartDiagnosisOpened : testevent::kEcuInitialisationOpened);
+    m_nHelpContextId = m_bStartDiag ? kStartDiagHelpId : (row->nHelpContextId ? row->nHelpContextId : 10000);
+    m_Dialog = new CInitEcuDlg(MainWindow(), m_bStartDiag, m_nHelpContextId, [this] { OnCancelled(); });
+    testhook::Report(m_bStartDiag ? testevent::kStartDiagnosisOpened : testevent::kEcuInitialisationOpened);
     // The first step may already leave the screen: it runs once the screen is on the stack.
     CallAfter([this] {
-        if (StartDiag)
-            static_cast<CStartDiagLogic&>(*Logic).Open();
+        if (m_bStartDiag)
+            static_cast<CStartDiagLogic&>(*m_pLogic).Open();
         else
-            static_cast<CInitEcuLogic&>(*Logic).Open(FormId);
+            static_cast<CInitEcuLogic&>(*m_pLogic).Open(m_nFormId);
     });
     return true;
 }
@@ -93,29 +93,29 @@ void CEcuInitScreen::OnActivateForm(int reason) {
 }
 
 bool CEcuInitScreen::RequestClose() {
-    ClosePending = true;
-    Logic->RequestClose();
+    m_bClosePending = true;
+    m_pLogic->RequestClose();
     return true;
 }
 
 void CEcuInitScreen::OnTimer(wxTimerEvent&) {
-    Logic->OnTimer();
+    m_pLogic->OnTimer();
 }
 
 CSessionBridge& CEcuInitScreen::Bridge() {
-    return ManagerWindow->GetBridge();
+    return m_pManagerWindow->GetBridge();
 }
 
 void CEcuInitScreen::SetSessionActive(bool active) {
-    ManagerWindow->SetSessionActive(active);
+    m_pManagerWindow->SetSessionActive(active);
 }
 
 void CEcuInitScreen::StartTimer(unsigned ms) {
-    Timer.Start(static_cast<int>(ms));
+    m_Timer.Start(static_cast<int>(ms));
 }
 
 void CEcuInitScreen::KillTimer() {
-    Timer.Stop();
+    m_Timer.Stop();
 }
 
 std::uint64_t CEcuInitScreen::NowMs() {
@@ -125,20 +125,20 @@ std::uint64_t CEcuInitScreen::NowMs() {
 }
 
 void CEcuInitScreen::CloseDialog() {
-    if (!Dialog) return;
-    CInitEcuDlg* dialog = Dialog.get();
-    Dialog = nullptr;
+    if (!m_Dialog) return;
+    CInitEcuDlg* dialog = m_Dialog.get();
+    m_Dialog = nullptr;
     dialog->DetachOwner();
     if (wxWindow* main = MainWindow()) main->Enable();
     dialog->Destroy();
 }
 
 void CEcuInitScreen::SetProgressRange(int total) {
-    if (Dialog) Dialog->SetProgressRange(total);
+    if (m_Dialog) m_Dialog->SetProgressRange(total);
 }
 
 void CEcuInitScreen::SetProgress(int position) {
-    if (Dialog) Dialog->SetProgress(position);
+    if (m_Dialog) m_Dialog->SetProgress(position);
     testhook::Report(testevent::InitProgress(position));
 }
 
@@ -152,44 +152,44 @@ bool CEcuInitScreen::OpenEcu(const std::uint8_t ident1[16], const std::uint8_t i
         };
         testhook::Report(testevent::EcuIdentified(text(ident1), text(ident2)));
     }
-    return ManagerWindow->OpenEcu(ident1, ident2, 0);
+    return m_pManagerWindow->OpenEcu(ident1, ident2, 0);
 }
 
 void CEcuInitScreen::AskFrameNumber() {
-    ManagerWindow->AskFrameNumber();
+    m_pManagerWindow->AskFrameNumber();
 }
 
 void CEcuInitScreen::ReportNoDatabase() {
-    const std::string folder = wxGetApp().DatabaseDir;
+    const std::string folder = wxGetApp().m_strDatabaseDir;
     ShowMessage(FormatText(LookupText("IDL_MSG_NO_DATABASE"), "%s", {folder}), win::MB_ICONERROR);
 }
 
 bool CEcuInitScreen::HasSystem(std::uint32_t systemId) {
-    CVehicleDbCatalog* catalog = ManagerWindow->GetCatalog();
+    CVehicleDbCatalog* catalog = m_pManagerWindow->GetCatalog();
     return catalog && catalog->HasSystem(systemId);
 }
 
 bool CEcuInitScreen::LoadDatabase(const std::uint8_t ident1[16], const std::uint8_t ident2[16]) {
-    return ManagerWindow->LoadDatabase(ident1, ident2) != nullptr;
+    return m_pManagerWindow->LoadDatabase(ident1, ident2) != nullptr;
 }
 
 void CEcuInitScreen::BuildSystemMenu() {
-    ManagerWindow->BuildSystemMenu();
+    m_pManagerWindow->BuildSystemMenu();
 }
 
 bool CEcuInitScreen::EnableSystemMenuItem(std::uint32_t systemId) {
-    return ManagerWindow->EnableSystemMenuItem(systemId);
+    return m_pManagerWindow->EnableSystemMenuItem(systemId);
 }
 
 std::uint32_t CEcuInitScreen::GetAvailableItems() {
-    return ManagerWindow->GetAvailableItems();
+    return m_pManagerWindow->GetAvailableItems();
 }
 
 void CEcuInitScreen::OfferVin(const std::string& vin) {
     // The VIN is the vehicle's frame number: it is printed and saved as such.
-    ManagerWindow->SetFrameNumber(vin, false);
+    m_pManagerWindow->SetFrameNumber(vin, false);
 }
 
 void CEcuInitScreen::SaveSystemSettings() {
-    if (ManagerWindow->GetBridge().GetEcuLink()) ManagerWindow->SerializeSystemSettings(false);
+    if (m_pManagerWindow->GetBridge().GetEcuLink()) m_pManagerWindow->SerializeSystemSettings(false);
 }

@@ -25,15 +25,15 @@ public:
     void OnActivateForm(int reason) override;
     bool RequestClose() override;
     void ShowForm(bool) override;
-    void OnConnectDone(PT_CONNECT*, std::uint32_t result) override { Logic->OnConnectDone(result); }
-    void OnDisconnectDone(std::uint32_t result) override { Logic->OnDisconnectDone(result); }
-    void OnSetConfigDone(SCONFIG_LIST*, std::uint32_t result) override { Logic->OnSetConfigDone(result); }
-    void OnFastInitDone(PT_FASTINIT*, std::uint32_t result) override { Logic->OnFastInitDone(result); }
+    void OnConnectDone(PT_CONNECT*, std::uint32_t result) override { m_pLogic->OnConnectDone(result); }
+    void OnDisconnectDone(std::uint32_t result) override { m_pLogic->OnDisconnectDone(result); }
+    void OnSetConfigDone(SCONFIG_LIST*, std::uint32_t result) override { m_pLogic->OnSetConfigDone(result); }
+    void OnFastInitDone(PT_FASTINIT*, std::uint32_t result) override { m_pLogic->OnFastInitDone(result); }
     void OnFiveBaudInitDone(PT_FIVEBAUD*, std::uint32_t result) override {
-        Logic->OnFiveBaudInitDone(result);
+        m_pLogic->OnFiveBaudInitDone(result);
     }
     void OnTransactionDone(PT_TRANSACTION*, std::uint32_t result) override {
-        Logic->OnTransactionDone(result);
+        m_pLogic->OnTransactionDone(result);
     }
 
     // IInitEcuServices
@@ -56,18 +56,18 @@ public:
     void SaveSystemSettings() override;
     void OfferVin(const std::string& vin) override;
 
-    CInitEcuDlg* GetDialog() const { return Dialog.get(); }
+    CInitEcuDlg* GetDialog() const { return m_Dialog.get(); }
 
 private:
     void OnTimer(wxTimerEvent& event);
     void OnCancelled();
     wxWindow* MainWindow() const;
 
-    bool StartDiag;
-    std::unique_ptr<CEcuInitCommon> Logic;
+    bool m_bStartDiag;
+    std::unique_ptr<CEcuInitCommon> m_pLogic;
     // Weak: the frame takes its owned dialogs down with it.
-    wxWeakRef<CInitEcuDlg> Dialog;
-    wxTimer Timer;
+    wxWeakRef<CInitEcuDlg> m_Dialog;
+    wxTimer m_Timer;
 };
 
 class CCtrlInitEcu : public CEcuInitScreen {

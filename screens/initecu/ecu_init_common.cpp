@@ -65,45 +65,45 @@ bool CEcuInitCommon::ObdIdentFromResponse(const PASSTHRU_MSG& response, std::uin
 }
 
 void CEcuInitCommon::PostConnect(unsigned long protocol) {
-    Connect = PT_CONNECT{static_cast<std::uint32_t>(protocol), 0};
-    Services.Bridge().PostConnect(&Connect, &Form);
+    m_Connect = PT_CONNECT{static_cast<std::uint32_t>(protocol), 0};
+    m_Services.Bridge().PostConnect(&m_Connect, &m_Form);
 }
 
 bool CEcuInitCommon::PostSetConfig(const DIAG_SYSTEM& row) {
     unsigned n = 0;
     while (n < 32 && row.config[n].nParameter != 0) {
-        Config[n].Parameter = row.config[n].nParameter;
-        Config[n].Value = row.config[n].nValue;
+        m_Config[n].Parameter = row.config[n].nParameter;
+        m_Config[n].Value = row.config[n].nValue;
         ++n;
     }
     if (n == 0) return false;
-    ConfigList.NumOfParams = n;
-    ConfigList.ConfigPtr = Config;
-    Services.Bridge().PostSetConfig(&ConfigList, &Form);
+    m_ConfigList.NumOfParams = n;
+    m_ConfigList.ConfigPtr = m_Config;
+    m_Services.Bridge().PostSetConfig(&m_ConfigList, &m_Form);
     return true;
 }
 
 void CEcuInitCommon::PostFastInit(const DIAG_INIT_ENTRY& entry) {
-    CSessionBridge& bridge = Services.Bridge();
-    ClearMessage(Requests[0]);
-    ClearMessage(Responses[0]);
+    CSessionBridge& bridge = m_Services.Bridge();
+    ClearMessage(m_Requests[0]);
+    ClearMessage(m_Responses[0]);
     const std::uint16_t functional = entry.nKind == DIAG_INIT_OBD_FAST ? HEADER_FUNCTIONAL : 0;
-    BuildRequest(&Requests[0], REQ_START_COMMUNICATION, nullptr, entry.nTesterAddress, entry.nEcuAddress,
+    BuildRequest(&m_Requests[0], REQ_START_COMMUNICATION, nullptr, entry.nTesterAddress, entry.nEcuAddress,
                  kInitHeaderFlags | functional, bridge.GetRequestSession());
-    Requests[0].ProtocolID = ISO14230;
-    FastInit = PT_FASTINIT{&Requests[0], &Responses[0]};
-    bridge.PostFastInit(&FastInit, &Form);
+    m_Requests[0].ProtocolID = ISO14230;
+    m_FastInit = PT_FASTINIT{&m_Requests[0], &m_Responses[0]};
+    bridge.PostFastInit(&m_FastInit, &m_Form);
 }
 
 void CEcuInitCommon::PostFiveBaud(const DIAG_INIT_ENTRY& entry) {
-    FiveBaud = PT_FIVEBAUD{entry.nEcuAddress, 0, 0};
-    Services.Bridge().PostFiveBaudInit(&FiveBaud, &Form);
+    m_FiveBaud = PT_FIVEBAUD{entry.nEcuAddress, 0, 0};
+    m_Services.Bridge().PostFiveBaudInit(&m_FiveBaud, &m_Form);
 }
 
 void CEcuInitCommon::StartSession(const DIAG_SYSTEM& row, const DIAG_INIT_ENTRY& entry,
                                   std::uint16_t keyBytes) {
-    Services.SetSessionActive(true);
-    CSessionBridge& bridge = Services.Bridge();
+    m_Services.SetSessionActive(true);
+    CSessionBridge& bridge = m_Services.Bridge();
     bridge.SetSystemId(row.nSystemId);
     bridge.SetTesterAddress(entry.nTesterAddress);
     bridge.SetEcuAddress(entry.nEcuAddress);
@@ -115,57 +115,58 @@ void CEcuInitCommon::StartSession(const DIAG_SYSTEM& row, const DIAG_INIT_ENTRY&
 }
 
 void CEcuInitCommon::PostIdentify(const DIAG_SYSTEM& row) {
-    CSessionBridge& bridge = Services.Bridge();
+    CSessionBridge& bridge = m_Services.Bridge();
     const REQUEST_SESSION session = bridge.GetRequestSession();
-    for (PASSTHRU_MSG& m : Requests) ClearMessage(m);
-    for (PASSTHRU_MSG& m : Responses) ClearMessage(m);
-    BuildRequest(&Requests[0], row.ident1.code, row.ident1.params, 0, 0, 0, session);
-    BuildRequest(&Requests[1], row.ident2.code, row.ident2.params, 0, 0, 0, session);
+    for (PASSTHRU_MSG& m : m_Requests) ClearMessage(m);
+    for (PASSTHRU_MSG& m : m_Responses) ClearMessage(m);
+    BuildRequest(&m_Requests[0], row.ident1.code, row.ident1.params, 0, 0, 0, session);
+    BuildRequest(&m_Requests[1], row.ident2.code, row.ident2.params, 0, 0, 0, session);
     if (bridge.GetProtocolId() != ISO15765)
-        Requests[0].ProtocolID = Requests[1].ProtocolID =
+        m_Requests[0].ProtocolID = m_Requests[1].ProtocolID =
             bridge.GetProtocolId() == ISO9141 ? ISO9141 : ISO14230;
     // A row without a second identification request (generic OBD-II) sends one.
     const std::uint32_t count = row.ident2.code != 0 ? 2 : 1;
-    Transaction = PT_TRANSACTION{3, count, 1000, 1000, 2, Requests, Responses};
+    m_Transaction = PT_TRANSACTION{3, count, 1000, 1000, 2, m_Requests, m_Responses};
     if (row.nSystemId == SYSTEM_ID_OBD) {
-        ObdMore.clear();
-        ObdBitmapBase = 0;
+        m_ObdMore.clear();
+        m_nObdBitmapBase = 0;
         bridge.SetObdSupportedPids({});
-        Transaction.MoreAnswers = &ObdMore;
+        m_Transaction.MoreAnswers = &m_ObdMore;
     }
-    bridge.PostTransaction(&Transaction, &Form);
+    bridge.PostTransaction(&m_Transaction, &m_Form);
 }
 
 bool CEcuInitCommon::ContinueObdBitmaps() {
-    CSessionBridge& bridge = Services.Bridge();
+    CSessionBridge& bridge = m_Services.Bridge();
     const ObdBus bus = ObdBusOfProtocol(bridge.GetProtocolId());
     std::bitset<256> supported = bridge.ObdSupportedPids();
-    for (const OBD_ANSWER& answer : ObdAnswersOf(bus, Responses[0], ObdMore))
+    for (const OBD_ANSWER& answer : ObdAnswersOf(bus, m_Responses[0], m_ObdMore))
         DecodeSupportedPids(answer.data, supported);
     bridge.SetObdSupportedPids(supported);
-    const unsigned next = ObdBitmapBase + 0x20u;
+    const unsigned next = m_nObdBitmapBase + 0x20u;
     // PID 0x20, 0x40, ... supported: the ECU has the bitmap of the next 32 PIDs.
     if (next > 0xE0 || !bridge.ObdSupportedPids().test(next)) return false;
-    ObdBitmapBase = static_cast<std::uint8_t>(next);
-    ClearMessage(Requests[0]);
-    ClearMessage(Responses[0]);
-    ObdMore.clear();
-    BuildRequest(&Requests[0], REQ_OBD_CURRENT_DATA, &ObdBitmapBase, 0, 0, 0, bridge.GetRequestSession());
-    Transaction = PT_TRANSACTION{1, 1, 1000, 1000, 2, Requests, Responses};
-    Transaction.MoreAnswers = &ObdMore;
-    bridge.PostTransaction(&Transaction, &Form);
+    m_nObdBitmapBase = static_cast<std::uint8_t>(next);
+    ClearMessage(m_Requests[0]);
+    ClearMessage(m_Responses[0]);
+    m_ObdMore.clear();
+    BuildRequest(&m_Requests[0], REQ_OBD_CURRENT_DATA, &m_nObdBitmapBase, 0, 0, 0,
+                 bridge.GetRequestSession());
+    m_Transaction = PT_TRANSACTION{1, 1, 1000, 1000, 2, m_Requests, m_Responses};
+    m_Transaction.MoreAnswers = &m_ObdMore;
+    bridge.PostTransaction(&m_Transaction, &m_Form);
     return true;
 }
 
 bool CEcuInitCommon::ContinueObdInfo(bool answered) {
     static constexpr std::uint8_t kInfoTypes[] = {OBD_INFO_VIN, OBD_INFO_CALID, OBD_INFO_CVN};
-    CSessionBridge& bridge = Services.Bridge();
-    if (ObdInfoStep < 0) {
+    CSessionBridge& bridge = m_Services.Bridge();
+    if (m_nObdInfoStep < 0) {
         bridge.ClearObdInfo();
     } else if (answered) {
         const ObdBus bus = ObdBusOfProtocol(bridge.GetProtocolId());
-        const std::uint8_t type = kInfoTypes[ObdInfoStep];
-        for (const auto& ecu : GroupObdAnswersByEcu(ObdAnswersOf(bus, Responses[0], ObdMore))) {
+        const std::uint8_t type = kInfoTypes[m_nObdInfoStep];
+        for (const auto& ecu : GroupObdAnswersByEcu(ObdAnswersOf(bus, m_Responses[0], m_ObdMore))) {
             std::vector<std::uint8_t> bytes;
             if (!CollectObdInfo(bus, type, ecu, bytes)) continue;
             const std::string label = ObdEcuLabel(bus, ecu.front().nEcu) + ": ";
@@ -173,7 +174,7 @@ bool CEcuInitCommon::ContinueObdInfo(bool answered) {
             if (type == OBD_INFO_CALID) {
                 for (const std::string& id : ObdCalibrationIds(bytes)) {
                     if (bridge.ObdCalibrationIds().empty())
-                        std::memcpy(Ident2, id.data(), std::min<std::size_t>(id.size(), 16));
+                        std::memcpy(m_Ident2, id.data(), std::min<std::size_t>(id.size(), 16));
                     bridge.AddObdCalibrationId(label + id);
                 }
             }
@@ -182,38 +183,38 @@ bool CEcuInitCommon::ContinueObdInfo(bool answered) {
             }
         }
     }
-    if (++ObdInfoStep >= static_cast<int>(sizeof kInfoTypes)) {
-        ObdInfoStep = -1;
+    if (++m_nObdInfoStep >= static_cast<int>(sizeof kInfoTypes)) {
+        m_nObdInfoStep = -1;
         return false;
     }
-    ClearMessage(Requests[0]);
-    ClearMessage(Responses[0]);
-    ObdMore.clear();
-    BuildRequest(&Requests[0], REQ_OBD_VEHICLE_INFO, &kInfoTypes[ObdInfoStep], 0, 0, 0,
+    ClearMessage(m_Requests[0]);
+    ClearMessage(m_Responses[0]);
+    m_ObdMore.clear();
+    BuildRequest(&m_Requests[0], REQ_OBD_VEHICLE_INFO, &kInfoTypes[m_nObdInfoStep], 0, 0, 0,
                  bridge.GetRequestSession());
     // An ECU without the information stays silent: one attempt is enough.
-    Transaction = PT_TRANSACTION{0, 1, 1000, 1000, 2, Requests, Responses};
-    Transaction.MoreAnswers = &ObdMore;
-    bridge.PostTransaction(&Transaction, &Form);
+    m_Transaction = PT_TRANSACTION{0, 1, 1000, 1000, 2, m_Requests, m_Responses};
+    m_Transaction.MoreAnswers = &m_ObdMore;
+    bridge.PostTransaction(&m_Transaction, &m_Form);
     return true;
 }
 
 void CEcuInitCommon::PostStopCommunication() {
-    CSessionBridge& bridge = Services.Bridge();
-    ClearMessage(Requests[0]);
-    ClearMessage(Responses[0]);
-    BuildRequest(&Requests[0], REQ_STOP_COMMUNICATION, nullptr, 0, 0, 0, bridge.GetRequestSession());
-    Requests[0].ProtocolID = ISO14230;
-    Transaction = PT_TRANSACTION{3, 1, 1000, 1000, 1, Requests, Responses};
-    bridge.PostTransaction(&Transaction, &Form);
+    CSessionBridge& bridge = m_Services.Bridge();
+    ClearMessage(m_Requests[0]);
+    ClearMessage(m_Responses[0]);
+    BuildRequest(&m_Requests[0], REQ_STOP_COMMUNICATION, nullptr, 0, 0, 0, bridge.GetRequestSession());
+    m_Requests[0].ProtocolID = ISO14230;
+    m_Transaction = PT_TRANSACTION{3, 1, 1000, 1000, 1, m_Requests, m_Responses};
+    bridge.PostTransaction(&m_Transaction, &m_Form);
 }
 
 bool CEcuInitCommon::TakeIdents() {
-    if (Transaction.MsgCount == 1 && Services.Bridge().SystemId() == SYSTEM_ID_OBD) {
-        std::memset(Ident2, 0, sizeof Ident2);
-        return ObdIdentFromResponse(Responses[0], Ident1);
+    if (m_Transaction.MsgCount == 1 && m_Services.Bridge().SystemId() == SYSTEM_ID_OBD) {
+        std::memset(m_Ident2, 0, sizeof m_Ident2);
+        return ObdIdentFromResponse(m_Responses[0], m_Ident1);
     }
-    const bool first = IdentFromResponse(Responses[0], Ident1);
-    const bool second = IdentFromResponse(Responses[1], Ident2);
+    const bool first = IdentFromResponse(m_Responses[0], m_Ident1);
+    const bool second = IdentFromResponse(m_Responses[1], m_Ident2);
     return first && second;
 }

@@ -17,50 +17,50 @@ CInitEcuDlg::CInitEcuDlg(wxWindow* mainWindow, bool withProgress, std::uint32_t 
                          std::function<void()> onCancel)
     : wxDialog(mainWindow, wxID_ANY, DictText("IDL_RES_INIT_ECU_TITLE"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU),
-      MainWindow(mainWindow),
-      HelpContextId(helpContextId),
-      OnCancelOwner(std::move(onCancel)) {
+      m_MainWindow(mainWindow),
+      m_nHelpContextId(helpContextId),
+      m_OnCancelOwner(std::move(onCancel)) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    Text = new wxStaticText(this, 1000, DictText("IDL_RES_INITIALIZING_ECU"));
-    sizer->Add(Text, 0, wxALL | wxEXPAND, 12);
+    m_pText = new wxStaticText(this, 1000, DictText("IDL_RES_INITIALIZING_ECU"));
+    sizer->Add(m_pText, 0, wxALL | wxEXPAND, 12);
     if (withProgress) {
-        Progress = new wxGauge(this, 1168, 1, wxDefaultPosition, FromDIP(wxSize(260, 16)));
-        sizer->Add(Progress, 0, wxLEFT | wxRIGHT | wxEXPAND, 12);
+        m_pProgress = new wxGauge(this, 1168, 1, wxDefaultPosition, FromDIP(wxSize(260, 16)));
+        sizer->Add(m_pProgress, 0, wxLEFT | wxRIGHT | wxEXPAND, 12);
     }
-    CancelButton = new wxButton(this, wxID_CANCEL, DictText("IDL_RES_CANCEL"));
-    sizer->Add(CancelButton, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 12);
+    m_pCancelButton = new wxButton(this, wxID_CANCEL, DictText("IDL_RES_CANCEL"));
+    sizer->Add(m_pCancelButton, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 12);
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, &CInitEcuDlg::OnCancel, this, wxID_CANCEL);
     Bind(wxEVT_HELP, &CInitEcuDlg::OnHelp, this);
     Bind(wxEVT_CLOSE_WINDOW, &CInitEcuDlg::OnClose, this);
     CentreOnParent();
-    if (MainWindow) MainWindow->Disable();
+    if (m_MainWindow) m_MainWindow->Disable();
     Enable();
     Show();
     testhook::Report(testevent::kInitDialogShown);
 }
 
 CInitEcuDlg::~CInitEcuDlg() {
-    if (MainWindow) MainWindow->Enable();
+    if (m_MainWindow) m_MainWindow->Enable();
     testhook::Report(testevent::kInitDialogClosed);
 }
 
 void CInitEcuDlg::SetProgressRange(int total) {
-    if (Progress) Progress->SetRange(total > 0 ? total : 1);
+    if (m_pProgress) m_pProgress->SetRange(total > 0 ? total : 1);
 }
 
 void CInitEcuDlg::SetProgress(int position) {
-    if (Progress) Progress->SetValue(std::min(position, Progress->GetRange()));
+    if (m_pProgress) m_pProgress->SetValue(std::min(position, m_pProgress->GetRange()));
 }
 
 void CInitEcuDlg::Cancel() {
-    if (Cancelled) return;
-    Cancelled = true;
-    Text->SetLabel(DictText("IDL_RES_CANCEL_INIT_ECU"));
-    CancelButton->Disable();
-    if (OnCancelOwner) {
+    if (m_bCancelled) return;
+    m_bCancelled = true;
+    m_pText->SetLabel(DictText("IDL_RES_CANCEL_INIT_ECU"));
+    m_pCancelButton->Disable();
+    if (m_OnCancelOwner) {
         // The owner may destroy this dialog from inside the call.
-        auto call = OnCancelOwner;
+        auto call = m_OnCancelOwner;
         call();
     }
 }
@@ -74,5 +74,5 @@ void CInitEcuDlg::OnClose(wxCloseEvent&) {
 }
 
 void CInitEcuDlg::OnHelp(wxHelpEvent&) {
-    wxGetApp().WinHelp(HelpContextId, HH_HELP_CONTEXT);
+    wxGetApp().WinHelp(m_nHelpContextId, HH_HELP_CONTEXT);
 }

@@ -20,8 +20,8 @@ public:
     void SetProgressRange(int total);
     void SetProgress(int position);
     // The owner screen goes: no further cancel reaches it.
-    void DetachOwner() { OnCancelOwner = nullptr; }
-    bool IsCancelled() const { return Cancelled; }
+    void DetachOwner() { m_OnCancelOwner = nullptr; }
+    bool IsCancelled() const { return m_bCancelled; }
     void Cancel();
 
 private:
@@ -29,13 +29,13 @@ private:
     void OnHelp(wxHelpEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    wxWeakRef<wxWindow> MainWindow;
-    wxStaticText* Text = nullptr;
-    wxButton* CancelButton = nullptr;
-    wxGauge* Progress = nullptr;
-    std::uint32_t HelpContextId;
-    std::function<void()> OnCancelOwner;
-    bool Cancelled = false;
+    wxWeakRef<wxWindow> m_MainWindow;
+    wxStaticText* m_pText = nullptr;
+    wxButton* m_pCancelButton = nullptr;
+    wxGauge* m_pProgress = nullptr;
+    std::uint32_t m_nHelpContextId;
+    std::function<void()> m_OnCancelOwner;
+    bool m_bCancelled = false;
 };
 
 #endif

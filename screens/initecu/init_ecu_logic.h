@@ -53,7 +53,7 @@ public:
 // outstanding at a time, so they are never in use twice.
 class CEcuInitCommon {
 public:
-    CEcuInitCommon(CFormBase& form, IInitEcuServices& services) : Form(form), Services(services) {}
+    CEcuInitCommon(CFormBase& form, IInitEcuServices& services) : m_Form(form), m_Services(services) {}
     virtual ~CEcuInitCommon() = default;
     CEcuInitCommon(const CEcuInitCommon&) = delete;
     CEcuInitCommon& operator=(const CEcuInitCommon&) = delete;
@@ -70,8 +70,8 @@ public:
     // then close; true when the screen reported itself closed.
     bool RequestClose();
 
-    const std::uint8_t* GetIdent1() const { return Ident1; }
-    const std::uint8_t* GetIdent2() const { return Ident2; }
+    const std::uint8_t* GetIdent1() const { return m_Ident1; }
+    const std::uint8_t* GetIdent2() const { return m_Ident2; }
 
     // The answer of a fast initialisation: its key bytes when it is a
     // well-formed positive answer (0xC1 and two key bytes).
@@ -110,23 +110,23 @@ protected:
     // next type; false when all are read. The first calibration id becomes Ident2.
     bool ContinueObdInfo(bool answered);
 
-    CFormBase& Form;
-    IInitEcuServices& Services;
-    PT_CONNECT Connect{};
-    PT_FASTINIT FastInit{};
-    PT_FIVEBAUD FiveBaud{};
-    PT_TRANSACTION Transaction{};
-    SCONFIG Config[32]{};
-    SCONFIG_LIST ConfigList{};
-    PASSTHRU_MSG Requests[2]{};
-    PASSTHRU_MSG Responses[2]{};
-    std::uint8_t Ident1[16]{};
-    std::uint8_t Ident2[16]{};
-    bool TimerRunning = false;
+    CFormBase& m_Form;
+    IInitEcuServices& m_Services;
+    PT_CONNECT m_Connect{};
+    PT_FASTINIT m_FastInit{};
+    PT_FIVEBAUD m_FiveBaud{};
+    PT_TRANSACTION m_Transaction{};
+    SCONFIG m_Config[32]{};
+    SCONFIG_LIST m_ConfigList{};
+    PASSTHRU_MSG m_Requests[2]{};
+    PASSTHRU_MSG m_Responses[2]{};
+    std::uint8_t m_Ident1[16]{};
+    std::uint8_t m_Ident2[16]{};
+    bool m_bTimerRunning = false;
     // The other ECUs' answers to a functional OBD request, and the last bitmap asked.
-    std::vector<PASSTHRU_MSG> ObdMore;
-    std::uint8_t ObdBitmapBase = 0;
-    int ObdInfoStep = -1;
+    std::vector<PASSTHRU_MSG> m_ObdMore;
+    std::uint8_t m_nObdBitmapBase = 0;
+    int m_nObdInfoStep = -1;
 };
 
 // The initialisation of one system (form id = system id).
@@ -143,10 +143,10 @@ public:
     void OnDisconnectDone(std::uint32_t result) override;
     void OnTimer() override;
 
-    const DIAG_SYSTEM* GetRow() const { return Row; }
-    int GetEntryIndex() const { return EntryIndex; }
-    int GetPass() const { return Pass; }
-    bool IsTimerRunning() const { return TimerRunning; }
+    const DIAG_SYSTEM* GetRow() const { return m_pRow; }
+    int GetEntryIndex() const { return m_nEntryIndex; }
+    int GetPass() const { return m_nPass; }
+    bool IsTimerRunning() const { return m_bTimerRunning; }
 
 private:
     void Attempt();
@@ -160,15 +160,15 @@ private:
     void OpenIdentified();
     bool BeginStopCommunication() override;
 
-    const DIAG_SYSTEM* Row = nullptr;
-    int EntryIndex = 0;
-    int Pass = 0;
-    std::uint32_t LastFailure = 0;
-    bool ReadingObdBitmaps = false;
-    bool ReadingObdInfo = false;
-    int Ticks = 0;
-    bool Stopping = false;
-    bool Reconnecting = false;
+    const DIAG_SYSTEM* m_pRow = nullptr;
+    int m_nEntryIndex = 0;
+    int m_nPass = 0;
+    std::uint32_t m_nLastFailure = 0;
+    bool m_bReadingObdBitmaps = false;
+    bool m_bReadingObdInfo = false;
+    int m_nTicks = 0;
+    bool m_bStopping = false;
+    bool m_bReconnecting = false;
 };
 
 // The walk over every system with a module.
@@ -187,10 +187,10 @@ public:
     void OnTransactionDone(std::uint32_t result) override;
     void OnTimer() override;
 
-    const DIAG_SYSTEM* GetRow() const { return Row; }
-    bool IsFound() const { return Found; }
-    int GetTried() const { return Tried; }
-    int GetTotal() const { return Total; }
+    const DIAG_SYSTEM* GetRow() const { return m_pRow; }
+    bool IsFound() const { return m_bFound; }
+    int GetTried() const { return m_nTried; }
+    int GetTotal() const { return m_nTotal; }
 
 private:
     enum State { kNone = 0, kIdentifying = 1, kStopping = 2 };
@@ -202,18 +202,18 @@ private:
     bool BeginStopCommunication() override;
     void Fail(std::uint32_t status);
     const DIAG_SYSTEM* NextRowWithModule(std::uint32_t from, std::uint32_t& index);
-    const DIAG_INIT_ENTRY& Entry() const { return Row->init[EntryIndex]; }
+    const DIAG_INIT_ENTRY& Entry() const { return m_pRow->init[m_nEntryIndex]; }
 
-    const DIAG_SYSTEM* Row = nullptr;
-    std::uint32_t RowIndex = 0;
-    int EntryIndex = 0;
-    int Total = 0;
-    int Tried = 0;
-    std::int64_t LastEnd = 0;
-    State Pending = kNone;
-    bool Found = false;
-    bool DisconnectBeforeFastInit = false;
-    bool DisconnectAfterStop = false;
+    const DIAG_SYSTEM* m_pRow = nullptr;
+    std::uint32_t m_nRowIndex = 0;
+    int m_nEntryIndex = 0;
+    int m_nTotal = 0;
+    int m_nTried = 0;
+    std::int64_t m_nLastEnd = 0;
+    State m_Pending = kNone;
+    bool m_bFound = false;
+    bool m_bDisconnectBeforeFastInit = false;
+    bool m_bDisconnectAfterStop = false;
 };
 
 #endif

@@ -19,7 +19,7 @@ const DIAG_SYSTEM* CStartDiagLogic::NextRowWithModule(std::uint32_t from, std::u
     for (std::uint32_t i = from;; ++i) {
         const DIAG_SYSTEM* row = GetDiagSystemRow(i);
         if (!row) return nullptr;
-        if (Services.HasSystem(row->nSystemId)) {
+        if (m_Services.HasSystem(row->nSystemId)) {
             index = i;
             return row;
         }
@@ -27,45 +27,45 @@ const DIAG_SYSTEM* CStartDiagLogic::NextRowWithModule(std::uint32_t from, std::u
 }
 
 void CStartDiagLogic::Open() {
-    RowIndex = 0;
-    EntryIndex = 0;
-    TimerRunning = false;
-    Tried = 0;
-    LastEnd = static_cast<std::int64_t>(Services.NowMs()) - kLongAgoMs;
-    Total = 0;
+    m_nRowIndex = 0;
+    m_nEntryIndex = 0;
+    m_bTimerRunning = false;
+    m_nTried = 0;
+    m_nLastEnd = static_cast<std::int64_t>(m_Services.NowMs()) - kLongAgoMs;
+    m_nTotal = 0;
     for (std::uint32_t i = 0; const DIAG_SYSTEM* row = GetDiagSystemRow(i); ++i)
-        if (Services.HasSystem(row->nSystemId)) Total += EntryCount(*row);
-    Services.BuildSystemMenu();
-    if (Total == 0) {
+        if (m_Services.HasSystem(row->nSystemId)) m_nTotal += EntryCount(*row);
+    m_Services.BuildSystemMenu();
+    if (m_nTotal == 0) {
         // Without a readable module nothing can be asked of the vehicle: the
         // installation is at fault, not the vehicle.
-        Services.CloseDialog();
-        Services.ReportNoDatabase();
-        Form.ChangeForm(0, 0);
+        m_Services.CloseDialog();
+        m_Services.ReportNoDatabase();
+        m_Form.ChangeForm(0, 0);
         return;
     }
-    Row = NextRowWithModule(0, RowIndex);
-    Services.SetProgressRange(Total);
-    Services.SetProgress(0);
+    m_pRow = NextRowWithModule(0, m_nRowIndex);
+    m_Services.SetProgressRange(m_nTotal);
+    m_Services.SetProgress(0);
     Step();
 }
 
 void CStartDiagLogic::Fail(std::uint32_t status) {
-    Form.ShowError(status, 0);
-    Form.ChangeForm(0, 0);
+    m_Form.ShowError(status, 0);
+    m_Form.ChangeForm(0, 0);
 }
 
 void CStartDiagLogic::Step() {
-    CSessionBridge& bridge = Services.Bridge();
+    CSessionBridge& bridge = m_Services.Bridge();
     bridge.SetLastError(0);
-    Services.SetProgress(Tried);
-    if (!Row) {
+    m_Services.SetProgress(m_nTried);
+    if (!m_pRow) {
         if (bridge.IsSessionActive())
             StopCommunication();
         else if (bridge.IsConnected())
-            bridge.PostDisconnect(&Form);
-        else if (Found)
-            Form.ChangeForm(kSystemMenuId, 0);
+            bridge.PostDisconnect(&m_Form);
+        else if (m_bFound)
+            m_Form.ChangeForm(kSystemMenuId, 0);
         else
             Fail(ERR_APP_NO_ECU);
         return;
@@ -74,41 +74,41 @@ void CStartDiagLogic::Step() {
     const unsigned long protocol = EntryProtocol(entry.nKind);
     const bool ready =
         bridge.IsConnected() && bridge.GetProtocolId() == protocol && !bridge.IsSessionActive();
-    const std::int64_t sinceEnd = static_cast<std::int64_t>(Services.NowMs()) - LastEnd;
+    const std::int64_t sinceEnd = static_cast<std::int64_t>(m_Services.NowMs()) - m_nLastEnd;
     if (IsFastInitKind(entry.nKind)) {
         if (ready) {
-            if (DisconnectBeforeFastInit) {
-                DisconnectBeforeFastInit = false;
-                bridge.PostDisconnect(&Form);
-            } else if (DisconnectAfterStop) {
-                DisconnectAfterStop = false;
-                bridge.PostDisconnect(&Form);
+            if (m_bDisconnectBeforeFastInit) {
+                m_bDisconnectBeforeFastInit = false;
+                bridge.PostDisconnect(&m_Form);
+            } else if (m_bDisconnectAfterStop) {
+                m_bDisconnectAfterStop = false;
+                bridge.PostDisconnect(&m_Form);
             } else if (sinceEnd < kFastInitPauseMs) {
-                TimerRunning = true;
-                Services.StartTimer(kFastInitPauseMs);
+                m_bTimerRunning = true;
+                m_Services.StartTimer(kFastInitPauseMs);
             } else {
                 PostFastInit(entry);
             }
         } else if (bridge.IsSessionActive()) {
-            DisconnectAfterStop = true;
+            m_bDisconnectAfterStop = true;
             StopCommunication();
         } else if (bridge.IsConnected()) {
-            bridge.PostDisconnect(&Form);
+            bridge.PostDisconnect(&m_Form);
         } else {
             PostConnect(protocol);
         }
     } else if (entry.nKind == DIAG_INIT_OBD_CAN) {
         if (ready) {
-            Pending = kIdentifying;
-            StartSession(*Row, entry, 0);
+            m_Pending = kIdentifying;
+            StartSession(*m_pRow, entry, 0);
         } else {
             ReachChannel(protocol);
         }
     } else if (IsFiveBaudKind(entry.nKind)) {
         if (ready) {
             if (sinceEnd < kFiveBaudPauseMs) {
-                TimerRunning = true;
-                Services.StartTimer(kFiveBaudPauseMs);
+                m_bTimerRunning = true;
+                m_Services.StartTimer(kFiveBaudPauseMs);
             } else {
                 PostFiveBaud(entry);
             }
@@ -119,80 +119,81 @@ void CStartDiagLogic::Step() {
 }
 
 void CStartDiagLogic::ReachChannel(unsigned long protocol) {
-    CSessionBridge& bridge = Services.Bridge();
+    CSessionBridge& bridge = m_Services.Bridge();
     if (bridge.IsSessionActive())
         StopCommunication();
     else if (bridge.IsConnected())
-        bridge.PostDisconnect(&Form);
+        bridge.PostDisconnect(&m_Form);
     else
         PostConnect(protocol);
 }
 
 void CStartDiagLogic::StopCommunication() {
-    if (Services.Bridge().SystemId() == SYSTEM_ID_OBD) {
+    if (m_Services.Bridge().SystemId() == SYSTEM_ID_OBD) {
         // Generic OBD-II has no session to end: the ECUs time out by themselves.
-        Pending = kNone;
-        LastEnd = static_cast<std::int64_t>(Services.NowMs());
-        Services.SetSessionActive(false);
-        Services.Bridge().SetLastError(0);
+        m_Pending = kNone;
+        m_nLastEnd = static_cast<std::int64_t>(m_Services.NowMs());
+        m_Services.SetSessionActive(false);
+        m_Services.Bridge().SetLastError(0);
         Step();
         return;
     }
-    Pending = kStopping;
+    m_Pending = kStopping;
     PostStopCommunication();
 }
 
 void CStartDiagLogic::OnConnectDone(std::uint32_t result) {
-    if (Form.CheckPendingClose()) return;
-    const bool can = Row && Entry().nKind == DIAG_INIT_OBD_CAN;
+    if (m_Form.CheckPendingClose()) return;
+    const bool can = m_pRow && Entry().nKind == DIAG_INIT_OBD_CAN;
     // A library without CAN leaves CAN out of the walk, without an error of its own.
     if (result != 0 && can) return NextEntry(false);
     if (result != 0) return Fail(result);
     // The row's timings are the K-line's.
-    if (!Row || can || !PostSetConfig(*Row)) OnSetConfigDone(0);
+    if (!m_pRow || can || !PostSetConfig(*m_pRow)) OnSetConfigDone(0);
 }
 
 void CStartDiagLogic::OnSetConfigDone(std::uint32_t result) {
-    if (Form.CheckPendingClose()) return;
+    if (m_Form.CheckPendingClose()) return;
     if (result != 0) return Fail(result);
     Step();
 }
 
 void CStartDiagLogic::OnDisconnectDone(std::uint32_t) {
-    if (Form.CheckPendingClose()) return;
-    LastEnd = static_cast<std::int64_t>(Services.NowMs());
+    if (m_Form.CheckPendingClose()) return;
+    m_nLastEnd = static_cast<std::int64_t>(m_Services.NowMs());
     Step();
 }
 
 void CStartDiagLogic::OnFastInitDone(std::uint32_t result) {
-    if (Form.CheckPendingClose()) return;
+    if (m_Form.CheckPendingClose()) return;
     std::uint16_t keyBytes = 0;
-    if (result == 0 && KeyBytesFromFastInit(Responses[0], keyBytes)) {
-        Pending = kIdentifying;
-        StartSession(*Row, Entry(), keyBytes);
+    if (result == 0 && KeyBytesFromFastInit(m_Responses[0], keyBytes)) {
+        m_Pending = kIdentifying;
+        StartSession(*m_pRow, Entry(), keyBytes);
         return;
     }
     // Set before the walk goes on, so the very next fast initialisation
     // starts on a fresh channel after the pause.
-    DisconnectBeforeFastInit = true;
+    m_bDisconnectBeforeFastInit = true;
     NextEntry(false);
 }
 
 void CStartDiagLogic::OnFiveBaudInitDone(std::uint32_t result) {
-    if (Form.CheckPendingClose()) return;
+    if (m_Form.CheckPendingClose()) return;
     if (result != 0) return NextEntry(false);
-    Pending = kIdentifying;
-    StartSession(*Row, Entry(), static_cast<std::uint16_t>(FiveBaud.KeyByte2 << 8 | FiveBaud.KeyByte1));
+    m_Pending = kIdentifying;
+    StartSession(*m_pRow, Entry(),
+                 static_cast<std::uint16_t>(m_FiveBaud.KeyByte2 << 8 | m_FiveBaud.KeyByte1));
 }
 
 void CStartDiagLogic::OnTransactionDone(std::uint32_t result) {
-    if (Form.CheckPendingClose()) return;
-    const State state = Pending;
-    Pending = kNone;
-    CSessionBridge& bridge = Services.Bridge();
+    if (m_Form.CheckPendingClose()) return;
+    const State state = m_Pending;
+    m_Pending = kNone;
+    CSessionBridge& bridge = m_Services.Bridge();
     if (state == kStopping) {
-        LastEnd = static_cast<std::int64_t>(Services.NowMs());
-        Services.SetSessionActive(false);
+        m_nLastEnd = static_cast<std::int64_t>(m_Services.NowMs());
+        m_Services.SetSessionActive(false);
         bridge.SetLastError(0);
         Step();
         return;
@@ -200,18 +201,18 @@ void CStartDiagLogic::OnTransactionDone(std::uint32_t result) {
     if (state != kIdentifying) return;
     if (result != 0 || !TakeIdents()) return NextEntry(false);
     if (!bridge.IsSessionActive()) {
-        Services.SetSessionActive(true);
-        bridge.SetSystemId(Row->nSystemId);
+        m_Services.SetSessionActive(true);
+        bridge.SetSystemId(m_pRow->nSystemId);
         bridge.SetTesterAddress(Entry().nTesterAddress);
         bridge.SetEcuAddress(Entry().nEcuAddress);
         bridge.SetHeaderFlags(0);
     }
-    if (Services.GetAvailableItems() & kAvailPickIdent) {
-        Found = Services.EnableSystemMenuItem(Row->nSystemId) || Found;
+    if (m_Services.GetAvailableItems() & kAvailPickIdent) {
+        m_bFound = m_Services.EnableSystemMenuItem(m_pRow->nSystemId) || m_bFound;
         return NextEntry(true);
     }
-    if (Services.LoadDatabase(Ident1, Ident2)) {
-        Found = Services.EnableSystemMenuItem(Row->nSystemId) || Found;
+    if (m_Services.LoadDatabase(m_Ident1, m_Ident2)) {
+        m_bFound = m_Services.EnableSystemMenuItem(m_pRow->nSystemId) || m_bFound;
         return NextEntry(true);
     }
     NextEntry(false);
@@ -219,28 +220,28 @@ void CStartDiagLogic::OnTransactionDone(std::uint32_t result) {
 
 void CStartDiagLogic::NextEntry(bool found) {
     if (!found) {
-        ++EntryIndex;
-        if (EntryIndex < 32 && Entry().nKind != DIAG_INIT_END) {
-            ++Tried;
+        ++m_nEntryIndex;
+        if (m_nEntryIndex < 32 && Entry().nKind != DIAG_INIT_END) {
+            ++m_nTried;
             Step();
             return;
         }
     }
-    EntryIndex = 0;
-    Row = NextRowWithModule(RowIndex + 1, RowIndex);
-    ++Tried;
+    m_nEntryIndex = 0;
+    m_pRow = NextRowWithModule(m_nRowIndex + 1, m_nRowIndex);
+    ++m_nTried;
     Step();
 }
 
 void CStartDiagLogic::OnTimer() {
-    if (!TimerRunning) return;
-    TimerRunning = false;
-    Services.KillTimer();
+    if (!m_bTimerRunning) return;
+    m_bTimerRunning = false;
+    m_Services.KillTimer();
     Step();
 }
 
 bool CStartDiagLogic::BeginStopCommunication() {
-    if (Pending == kStopping || Services.Bridge().SystemId() == SYSTEM_ID_OBD) return false;
+    if (m_Pending == kStopping || m_Services.Bridge().SystemId() == SYSTEM_ID_OBD) return false;
     StopCommunication();
     return true;
 }

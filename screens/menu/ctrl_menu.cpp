@@ -24,19 +24,19 @@ const bool kRegistered = RegisterMenuScreen();
 CCtrlMenu::~CCtrlMenu() {
     // The control's windows are still children here; its release takes them
     // down with its closing flags set, so nothing reaches this screen.
-    Destroying = true;
-    ControlWnd = nullptr;
-    if (ButtonMenu) {
-        ButtonMenu->Release();
-        ButtonMenu = nullptr;
+    m_bDestroying = true;
+    m_pControlWnd = nullptr;
+    if (m_pButtonMenu) {
+        m_pButtonMenu->Release();
+        m_pButtonMenu = nullptr;
     }
 }
 
 bool CCtrlMenu::Destroy() {
-    Destroying = true;
-    if (ControlWnd) {
-        wxWindow* control = ControlWnd;
-        ControlWnd = nullptr;
+    m_bDestroying = true;
+    if (m_pControlWnd) {
+        wxWindow* control = m_pControlWnd;
+        m_pControlWnd = nullptr;
         control->Destroy();
     }
     return CFuncWnd::Destroy();
@@ -46,25 +46,26 @@ bool CCtrlMenu::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) 
     (void)kRegistered;
     if (!CFuncWnd::Create(rect, parent, id)) return false;
     auto* source = dynamic_cast<IMenuSource*>(parent);
-    if (!source ||
-        !Model.Build(
-            *source, FormId, [](const std::string& key) { return LookupText(key); }, parent->GetSystemName()))
+    if (!source || !m_Model.Build(
+                       *source, m_nFormId, [](const std::string& key) { return LookupText(key); },
+                       parent->GetSystemName()))
         return false;
 
-    SetLabel(wxString::FromUTF8(Model.GetTitle()));
-    HelpContextId = Model.GetHelpContextId(HelpContextId);
+    SetLabel(wxString::FromUTF8(m_Model.GetTitle()));
+    m_nHelpContextId = m_Model.GetHelpContextId(m_nHelpContextId);
     if (testhook::Enabled())
-        for (const CCtrlMenuItem& item : Model.GetItems())
+        for (const CCtrlMenuItem& item : m_Model.GetItems())
             testhook::Report(testevent::MenuItem(item.GetFlags(), item.GetText()));
 
-    if (CreateControlAs<IButtonMenu>(kControlButtonMenu, &ButtonMenu) != CTRL_OK) ButtonMenu = nullptr;
-    if (ButtonMenu) {
-        const std::vector<MENU_BUTTON> buttons = Model.MakeButtons();
-        ButtonMenu->Init(parent->GetViewFont(), Model.GetTitle().c_str(), static_cast<int>(buttons.size()),
-                         buttons.data());
-        ButtonMenu->SetSink(0, this);
+    if (CreateControlAs<IButtonMenu>(kControlButtonMenu, &m_pButtonMenu) != CTRL_OK) m_pButtonMenu = nullptr;
+    if (m_pButtonMenu) {
+        const std::vector<MENU_BUTTON> buttons = m_Model.MakeButtons();
+        m_pButtonMenu->Init(parent->GetViewFont(), m_Model.GetTitle().c_str(),
+                            static_cast<int>(buttons.size()), buttons.data());
+        m_pButtonMenu->SetSink(0, this);
         const wxSize client = GetClientSize();
-        ButtonMenu->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &ControlWnd);
+        m_pButtonMenu->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, client.x, client.y}, this, 0,
+                              &m_pControlWnd);
     }
     Bind(wxEVT_SET_FOCUS, &CCtrlMenu::OnSetFocus, this);
     Bind(wxEVT_SIZE, &CCtrlMenu::OnSize, this);
@@ -72,9 +73,9 @@ bool CCtrlMenu::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) 
 }
 
 void CCtrlMenu::OnActivateForm(int) {
-    const bool session = Manager && Manager->IsSessionActive();
-    const std::uint32_t lastError = Manager ? Manager->GetLastError() : 0;
-    switch (CCtrlMenuModel::Activate(FormId, session, lastError)) {
+    const bool session = m_pManager && m_pManager->IsSessionActive();
+    const std::uint32_t lastError = m_pManager ? m_pManager->GetLastError() : 0;
+    switch (CCtrlMenuModel::Activate(m_nFormId, session, lastError)) {
         case CCtrlMenuModel::Activation::kLeave:
             ChangeForm(0, 0);
             return;
@@ -90,14 +91,14 @@ void CCtrlMenu::OnActivateForm(int) {
 }
 
 int CCtrlMenu::OnItemChosen(int index) {
-    return Model.ChooseItem(
+    return m_Model.ChooseItem(
         index, [this](std::uint32_t formId) { return ChangeForm(formId, 0); },
         [this] { ShowMessage(LookupText("IDL_RES_FUNCTION_NOT_OPENED"), 0); });
 }
 
 void CCtrlMenu::OnSetFocus(wxFocusEvent& event) {
-    if (!Destroying && ControlWnd) {
-        ControlWnd->SetFocus();
+    if (!m_bDestroying && m_pControlWnd) {
+        m_pControlWnd->SetFocus();
         return;
     }
     event.Skip();
@@ -105,7 +106,7 @@ void CCtrlMenu::OnSetFocus(wxFocusEvent& event) {
 
 void CCtrlMenu::OnSize(wxSizeEvent& event) {
     event.Skip();
-    if (Destroying || !ControlWnd) return;
-    ControlWnd->SetSize(GetClientSize());
-    ControlWnd->Refresh();
+    if (m_bDestroying || !m_pControlWnd) return;
+    m_pControlWnd->SetSize(GetClientSize());
+    m_pControlWnd->Refresh();
 }

@@ -23,17 +23,17 @@ public:
     int OnChildFocus(unsigned) override { return 0; }
     int OnItemChosen(int index) override;
 
-    const CCtrlMenuModel& GetModel() const { return Model; }
-    wxWindow* GetControlWindow() const { return ControlWnd; }
+    const CCtrlMenuModel& GetModel() const { return m_Model; }
+    wxWindow* GetControlWindow() const { return m_pControlWnd; }
 
 private:
     void OnSetFocus(wxFocusEvent& event);
     void OnSize(wxSizeEvent& event);
 
-    CCtrlMenuModel Model;
-    IButtonMenu* ButtonMenu = nullptr;
-    wxWindow* ControlWnd = nullptr;
-    bool Destroying = false;
+    CCtrlMenuModel m_Model;
+    IButtonMenu* m_pButtonMenu = nullptr;
+    wxWindow* m_pControlWnd = nullptr;
+    bool m_bDestroying = false;
 };
 
 #endif

@@ -35,11 +35,11 @@ public:
     bool Build(IMenuSource& source, std::uint32_t formId, const TextLookup& lookup,
                const std::string& systemName = {});
 
-    const DB_MENU* GetRecord() const { return Record; }
-    const std::string& GetTitle() const { return Title; }
+    const DB_MENU* GetRecord() const { return m_pRecord; }
+    const std::string& GetTitle() const { return m_strTitle; }
     // The record's help context id, or `baseId` when the record has 0.
     std::uint32_t GetHelpContextId(std::uint32_t baseId) const;
-    const std::vector<CCtrlMenuItem>& GetItems() const { return Items; }
+    const std::vector<CCtrlMenuItem>& GetItems() const { return m_Items; }
     // The button menu's entries; the texts point into the items.
     std::vector<MENU_BUTTON> MakeButtons() const;
 
@@ -52,9 +52,9 @@ public:
     static Activation Activate(std::uint32_t formId, bool sessionActive, std::uint32_t lastError);
 
 private:
-    const DB_MENU* Record = nullptr;
-    std::string Title;
-    std::vector<CCtrlMenuItem> Items;
+    const DB_MENU* m_pRecord = nullptr;
+    std::string m_strTitle;
+    std::vector<CCtrlMenuItem> m_Items;
 };
 
 #endif

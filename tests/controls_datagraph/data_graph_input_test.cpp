@@ -77,13 +77,13 @@ TEST_F(DataGraphKeys, CtrlShiftMovesAnItemWhenTheOwnerAgrees) {
     f_.Sink.SwapAnswer = 1;
     f_.Model.OnKeyDown(VK_UP, true, true, 0);
     EXPECT_EQ(f_.Sink.Take(), (Strings{"SwapItems 3 2"}));
-    EXPECT_EQ(f_.Model.Items()[2].Id, 3u);
+    EXPECT_EQ(f_.Model.Items()[2].m_nId, 3u);
     EXPECT_EQ(f_.Model.CursorRow(), 2);
     f_.Sink.SwapAnswer = 0;
     f_.Model.OnKeyDown(VK_UP, true, true, 0);
     EXPECT_EQ(f_.Sink.Take(), (Strings{"SwapItems 3 2"}));
-    EXPECT_EQ(f_.Model.Items()[1].Id, 3u);
-    EXPECT_EQ(f_.Model.Items()[2].Id, 2u);
+    EXPECT_EQ(f_.Model.Items()[1].m_nId, 3u);
+    EXPECT_EQ(f_.Model.Items()[2].m_nId, 2u);
     EXPECT_EQ(f_.Model.CursorRow(), 1) << "the highlight moves with the item";
     f_.Model.OnKeyDown(VK_DOWN, true, true, 0);
     EXPECT_EQ(f_.Sink.Take(), (Strings{"SwapItems 3 2"}));
@@ -157,7 +157,7 @@ TEST_F(DataGraphTabRing, WalksTheVisibleEditsTheBoxAndLeaves) {
 TEST_F(DataGraphTabRing, EnterCommitsOtherKeysAreLeftAlone) {
     f_.Model.OnEditChanged(50, "42");
     EXPECT_TRUE(f_.Model.OnKeyDown(VK_RETURN, false, false, 50));
-    EXPECT_EQ(f_.Model.Items()[0].Format.Top, 42u);
+    EXPECT_EQ(f_.Model.Items()[0].m_Format.m_nTop, 42u);
     EXPECT_FALSE(f_.Model.OnKeyDown(VK_LEFT, false, false, 50));
     EXPECT_FALSE(f_.Model.OnKeyDown(VK_RETURN, false, false, 3));
 }
@@ -265,7 +265,7 @@ protected:
         f_.Model.CommitEdit(edit);
     }
     const CValueFormat& Format(int item) const {
-        return f_.Model.Items()[static_cast<std::size_t>(item)].Format;
+        return f_.Model.Items()[static_cast<std::size_t>(item)].m_Format;
     }
     GraphFixture f_;
 };
@@ -283,8 +283,8 @@ TEST_P(DataGraphTyped, TypedBoundsAreKeptValid) {
     const TypedCase c = GetParam();
     Type(c.edit, c.text);
     const int item = c.edit < 52 ? 0 : 1;
-    EXPECT_EQ(Format(item).Bottom, c.bottom);
-    EXPECT_EQ(Format(item).Top, c.top);
+    EXPECT_EQ(Format(item).m_nBottom, c.bottom);
+    EXPECT_EQ(Format(item).m_nTop, c.top);
     EXPECT_EQ(f_.Sink.Take(), (Strings{"OnItemRange " + std::to_string(item + 1) + " " +
                                        std::to_string(c.bottom) + " " + std::to_string(c.top)}));
     EXPECT_EQ(f_.Model.Edit(c.edit - 50).text, c.edit % 2 ? std::to_string(c.bottom) : std::to_string(c.top));
@@ -308,51 +308,51 @@ TEST_F(DataGraphRangeEdit, TypedNumbersIgnoreTheLocale) {
     f_.Sink.Scale = 10;
     Type(51, "3.5");
     std::setlocale(LC_NUMERIC, restore.c_str());
-    EXPECT_EQ(Format(0).Bottom, 35u);
+    EXPECT_EQ(Format(0).m_nBottom, 35u);
 }
 
 TEST_F(DataGraphRangeEdit, SpinStepsUntilTheShownTextChanges) {
     f_.Sink.ValueOf = [](std::uint32_t raw) { return std::floor(raw / 4.0); };
     f_.Model.OnSpin(100, 1);  // top 100 shows 25; 104 is the first raw that shows 26
-    EXPECT_EQ(Format(0).Top, 104u);
+    EXPECT_EQ(Format(0).m_nTop, 104u);
     EXPECT_EQ(f_.Model.Edit(0).text, "26");
     f_.Model.OnSpin(100, -1);  // 103 shows 25 already
-    EXPECT_EQ(Format(0).Top, 103u);
+    EXPECT_EQ(Format(0).m_nTop, 103u);
     f_.Model.OnSpin(101, -1);  // bottom 20 shows 5: 19 shows 4
-    EXPECT_EQ(Format(0).Bottom, 19u);
+    EXPECT_EQ(Format(0).m_nBottom, 19u);
 }
 
 TEST_F(DataGraphRangeEdit, SpinsNeverWrapAround) {
     Type(51, "0");
     f_.Model.OnSpin(101, -1);
-    EXPECT_EQ(Format(0).Bottom, 0u) << "a step down at the minimum stays";
+    EXPECT_EQ(Format(0).m_nBottom, 0u) << "a step down at the minimum stays";
     Type(50, "4294967295");
     f_.Model.OnSpin(100, 1);
-    EXPECT_EQ(Format(0).Top, 0xFFFFFFFFu);
+    EXPECT_EQ(Format(0).m_nTop, 0xFFFFFFFFu);
     f_.Model.OnSpin(100, -1);
-    EXPECT_EQ(Format(0).Top, 0xFFFFFFFEu);
+    EXPECT_EQ(Format(0).m_nTop, 0xFFFFFFFEu);
     // Reversed: the top spin down at the highest raw (0) stays at 0.
     f_.Model.OnSpin(102, -1);
-    EXPECT_EQ(Format(1).Top, 0u);
+    EXPECT_EQ(Format(1).m_nTop, 0u);
     f_.Model.OnSpin(102, 1);
-    EXPECT_EQ(Format(1).Top, 1u);
+    EXPECT_EQ(Format(1).m_nTop, 1u);
     f_.Model.OnSpin(103, 1);
-    EXPECT_EQ(Format(1).Bottom, 100u);
+    EXPECT_EQ(Format(1).m_nBottom, 100u);
 }
 
 TEST_F(DataGraphRangeEdit, ASinkWhoseTextNeverChangesDoesNotHangASpin) {
     f_.Sink.ValueOf = [](std::uint32_t) { return 1.0; };
     f_.Model.OnSpin(100, 1);
-    EXPECT_EQ(Format(0).Top, 101u);
+    EXPECT_EQ(Format(0).m_nTop, 101u);
 }
 
 TEST_F(DataGraphRangeEdit, ASpinCommitsItsEditFirstAndLayoutCommitsPendingEdits) {
     f_.Model.OnEditChanged(50, "60");
     f_.Model.OnSpin(100, 1);
-    EXPECT_EQ(Format(0).Top, 61u);
+    EXPECT_EQ(Format(0).m_nTop, 61u);
     f_.Model.OnEditChanged(51, "33");
     f_.Model.Resize(800, 620);
-    EXPECT_EQ(Format(0).Bottom, 33u);
+    EXPECT_EQ(Format(0).m_nBottom, 33u);
     EXPECT_FALSE(f_.Model.Edit(1).modified);
 }
 

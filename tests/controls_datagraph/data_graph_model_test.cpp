@@ -16,7 +16,7 @@ std::vector<GRAPH_ITEM_DEF> FiveItems(std::uint32_t l0, std::uint32_t l1, std::u
 
 std::vector<std::uint32_t> Flags(const CDataGraphModel& model) {
     std::vector<std::uint32_t> out;
-    for (const CGraphItem& item : model.Items()) out.push_back(item.Flags);
+    for (const CGraphItem& item : model.Items()) out.push_back(item.m_nFlags);
     return out;
 }
 
@@ -35,7 +35,7 @@ TEST(DataGraphItems, LevelAboveFifteenGivesFifteenAndNeverTouchesOtherBits) {
     // Marked at 15 would be 16: it stays 15 instead of spilling into bit 4.
     EXPECT_EQ(Flags(f.Model), (std::vector<std::uint32_t>{0x0F, 0x20E}));
     EXPECT_FALSE(f.Model.ToggleMark(0));
-    EXPECT_EQ(f.Model.Items()[0].Flags, 0x0Fu);
+    EXPECT_EQ(f.Model.Items()[0].m_nFlags, 0x0Fu);
 }
 
 TEST(DataGraphItems, ShownItemsFollowTheLevel) {
@@ -118,12 +118,12 @@ TEST(DataGraphItems, UnknownIdsAreRefused) {
     EXPECT_EQ(f.Model.SetItemTrigger(99, {99, 1, 0, 0}), 1u);
     EXPECT_EQ(f.Model.SetItemFormat(99, other.format), 1u);
     EXPECT_EQ(f.Model.SetItemFlags(2, 0x201), 0u);
-    EXPECT_EQ(f.Model.Items()[1].Flags, 0x201u);
+    EXPECT_EQ(f.Model.Items()[1].m_nFlags, 0x201u);
     EXPECT_EQ(f.Model.SetItemFormat(2, other.format), 0u);
-    EXPECT_EQ(f.Model.Items()[1].Format.Lowest, 1u);
-    EXPECT_EQ(f.Model.Items()[1].Format.Top, 4u);
+    EXPECT_EQ(f.Model.Items()[1].m_Format.m_nLowest, 1u);
+    EXPECT_EQ(f.Model.Items()[1].m_Format.m_nTop, 4u);
     EXPECT_EQ(f.Model.SetItemTrigger(2, {2, 55, 1, 0}), 0u);
-    EXPECT_EQ(f.Model.Items()[1].Trigger.level, 55u);
+    EXPECT_EQ(f.Model.Items()[1].m_Trigger.level, 55u);
 }
 
 TEST(DataGraphTime, RefreshFollowsTheNewestSample) {

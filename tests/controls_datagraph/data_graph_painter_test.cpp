@@ -39,8 +39,8 @@ class GraphValueY : public ::testing::TestWithParam<YCase> {};
 TEST_P(GraphValueY, ScaleMapsIntoThePlot) {
     const YCase c = GetParam();
     CValueFormat format;
-    format.Bottom = c.bottom;
-    format.Top = c.top;
+    format.m_nBottom = c.bottom;
+    format.m_nTop = c.top;
     EXPECT_EQ(CDataGraphPainter::ValueY({0, 10, 50, 111}, format, c.value), c.y);
 }
 

@@ -36,7 +36,7 @@ public:
         CFormBase::OnActivateForm(reason);
     }
     bool RequestClose() override {
-        ClosePending = true;
+        m_bClosePending = true;
         logic.Close(files_);
         CloseForm();
         return true;

@@ -71,7 +71,7 @@ TEST_F(SettingsTest, FirstStartWritesDefaults) {
     std::vector<std::string> list{"x"};
     ASSERT_TRUE(user_->GetStringList(kSettingsKey, "FrameNo", list));
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(s.AvailableItems, 0u);
+    EXPECT_EQ(s.m_nAvailableItems, 0u);
 }
 
 TEST_F(SettingsTest, NoRegistrationMeansNoStart) {
@@ -87,8 +87,8 @@ TEST_F(SettingsTest, FirstCompleteRegistrationWins) {
     Register("Beta", "Other");
     CManagerSettings s(*user_, *machine_);
     ASSERT_TRUE(s.FindDefaultDevice());
-    EXPECT_EQ(s.DevicePath, std::string(PASSTHRU_REGISTRY_ROOT) + "\\Alpha\\Devices\\Whole");
-    EXPECT_EQ(s.VendorPath, std::string(PASSTHRU_REGISTRY_ROOT) + "\\Alpha");
+    EXPECT_EQ(s.m_strDevicePath, std::string(PASSTHRU_REGISTRY_ROOT) + "\\Alpha\\Devices\\Whole");
+    EXPECT_EQ(s.m_strVendorPath, std::string(PASSTHRU_REGISTRY_ROOT) + "\\Alpha");
 }
 
 TEST_F(SettingsTest, StoredPathsAreKeptEvenWhenNotRegistered) {
@@ -96,8 +96,8 @@ TEST_F(SettingsTest, StoredPathsAreKeptEvenWhenNotRegistered) {
     ASSERT_TRUE(user_->SetString(kSettingsKey, "DevicePath", "x\\Gone\\Devices\\Box"));
     CManagerSettings s(*user_, *machine_);
     ASSERT_TRUE(s.LoadSettings(DefaultFont(), 1252));
-    EXPECT_EQ(s.VendorPath, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone");
-    EXPECT_EQ(s.DevicePath, "x\\Gone\\Devices\\Box");
+    EXPECT_EQ(s.m_strVendorPath, "SOFTWARE\\KTW\\Quenta\\PassThruDevice\\Gone");
+    EXPECT_EQ(s.m_strDevicePath, "x\\Gone\\Devices\\Box");
 }
 
 TEST_F(SettingsTest, StoredValuesAreRead) {
@@ -111,16 +111,16 @@ TEST_F(SettingsTest, StoredValuesAreRead) {
     ASSERT_TRUE(machine_->SetU32(kInstallKey, "AvailableItems", 0x31));
     CManagerSettings s(*user_, *machine_);
     ASSERT_TRUE(s.LoadSettings(DefaultFont(), 1251));
-    EXPECT_EQ(s.ViewFont.FaceName, "Serif");
-    EXPECT_EQ(s.ViewFont.Height, -20);
-    EXPECT_EQ(s.ViewFont.Weight, 400);
-    EXPECT_EQ(s.ViewFont.CharSet, 204);
-    EXPECT_EQ(s.ViewBarFlags, 0x10001u);
-    EXPECT_EQ(s.SIUnit, 1u);
-    for (const UNIT_SETTING& u : s.Units) EXPECT_EQ(u.bSI, 1u);
-    EXPECT_EQ(s.DocDir, "/home/x/Data");
-    EXPECT_EQ(s.FrameNo, std::vector<std::string>{"JT1"});
-    EXPECT_EQ(s.AvailableItems, 0x31u);
+    EXPECT_EQ(s.m_ViewFont.FaceName, "Serif");
+    EXPECT_EQ(s.m_ViewFont.Height, -20);
+    EXPECT_EQ(s.m_ViewFont.Weight, 400);
+    EXPECT_EQ(s.m_ViewFont.CharSet, 204);
+    EXPECT_EQ(s.m_nViewBarFlags, 0x10001u);
+    EXPECT_EQ(s.m_nSIUnit, 1u);
+    for (const UNIT_SETTING& u : s.m_Units) EXPECT_EQ(u.bSI, 1u);
+    EXPECT_EQ(s.m_strDocDir, "/home/x/Data");
+    EXPECT_EQ(s.m_FrameNo, std::vector<std::string>{"JT1"});
+    EXPECT_EQ(s.m_nAvailableItems, 0x31u);
     // Stored font values are not written over.
     std::string face;
     ASSERT_TRUE(user_->GetString(kSettingsKey, "ViewFont FaceName", face));
@@ -131,16 +131,16 @@ TEST_F(SettingsTest, SaveKeepsFrameNumbersAndUnits) {
     Register("Maker", "Box");
     CManagerSettings s(*user_, *machine_);
     ASSERT_TRUE(s.LoadSettings(DefaultFont(), 1252));
-    s.FrameNo = {"A1", "B2"};
-    s.Units[2].nChoice = 3;
-    s.SIUnit = 1;
+    s.m_FrameNo = {"A1", "B2"};
+    s.m_Units[2].nChoice = 3;
+    s.m_nSIUnit = 1;
     ASSERT_TRUE(s.SaveSettings());
     CManagerSettings t(*user_, *machine_);
     ASSERT_TRUE(t.LoadSettings(DefaultFont(), 1252));
-    EXPECT_EQ(t.FrameNo, (std::vector<std::string>{"A1", "B2"}));
-    EXPECT_EQ(t.Units[2].nChoice, 3u);
-    EXPECT_EQ(t.Units[2].nCategory, 3u);
-    EXPECT_EQ(t.SIUnit, 1u);
+    EXPECT_EQ(t.m_FrameNo, (std::vector<std::string>{"A1", "B2"}));
+    EXPECT_EQ(t.m_Units[2].nChoice, 3u);
+    EXPECT_EQ(t.m_Units[2].nCategory, 3u);
+    EXPECT_EQ(t.m_nSIUnit, 1u);
 }
 
 TEST_F(SettingsTest, SystemFontIsAskedForOnlyWhenAValueIsMissing) {
@@ -159,8 +159,8 @@ TEST_F(SettingsTest, SystemFontIsAskedForOnlyWhenAValueIsMissing) {
     ASSERT_TRUE(user_->SetString(kSettingsKey, "ViewFont FaceName", "Serif"));
     ASSERT_TRUE(s.LoadSettings(font, 1252));
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(s.ViewFont.FaceName, "Serif");
-    EXPECT_EQ(s.ViewFont.Weight, 400);
+    EXPECT_EQ(s.m_ViewFont.FaceName, "Serif");
+    EXPECT_EQ(s.m_ViewFont.Weight, 400);
 }
 
 TEST_F(SettingsTest, SavingUnchangedSettingsLeavesTheFileAlone) {
@@ -174,7 +174,7 @@ TEST_F(SettingsTest, SavingUnchangedSettingsLeavesTheFileAlone) {
     fs::last_write_time(file, before - std::chrono::seconds(10));
     ASSERT_TRUE(s.SaveSettings());
     EXPECT_EQ(fs::last_write_time(file), before - std::chrono::seconds(10));
-    s.DocDir = "/data";
+    s.m_strDocDir = "/data";
     ASSERT_TRUE(s.SaveSettings());
     EXPECT_NE(fs::last_write_time(file), before - std::chrono::seconds(10));
     EXPECT_GT(fs::file_size(file), size);

@@ -34,9 +34,9 @@ public:
         }
         // As the screen: what a command drove is handed back before the close.
         bool RequestClose() override {
-            if (ClosePending || ClosePosted) return true;
+            if (m_bClosePending || m_bClosePosted) return true;
             if (!R.session.RequestExit()) {
-                ClosePending = true;
+                m_bClosePending = true;
                 return true;
             }
             return CFormBase::RequestClose();

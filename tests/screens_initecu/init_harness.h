@@ -29,7 +29,7 @@ public:
         void FocusForm() override {}
         bool IsTransparent() const override { return true; }
         bool RequestClose() override {
-            ClosePending = true;
+            m_bClosePending = true;
             H.logic.RequestClose();
             return true;
         }

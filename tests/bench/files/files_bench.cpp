@@ -94,7 +94,7 @@ public:
     void ReportFileError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
 
     std::string path;
-    SESSION_RECORD session{0x320001, {'4', '0', '5', '7', '1'}, {'2', '2', '6'}, 0x12, "JF1", 0x10012};
+    SESSION_RECORD session{0x320001, {'4', '0', '5', '7', '1'}, {'2', '2', '6'}, 0x12, "JF1", 0x10012, {}};
     std::vector<std::string> remembered;
     std::unique_ptr<CCtrlLoadLogic> placeholder;
     CSampleBuffer review;
