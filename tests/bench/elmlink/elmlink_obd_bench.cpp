@@ -144,6 +144,26 @@ std::uint32_t EngineP2Ms() {
     return ecusim::EcuModel().p2Ms;
 }
 
+// Times `cycles` rounds of two PID requests and returns the PIDs answered per second; false
+// (with the benchmark's error set) when a request fails.
+template <typename TwoRequests>
+bool MeasurePidRate(benchmark::State& state, int cycles, TwoRequests twoRequests, double& perSecond) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < cycles; ++i) {
+            if (!twoRequests()) {
+                state.SkipWithError("a request failed");
+                return false;
+            }
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        perSecond = 2 * cycles / seconds;
+        state.SetIterationTime(seconds);
+    }
+    return true;
+}
+
 void BM_GenericPidsOverElm(benchmark::State& state, unsigned long protocol) {
     ObdSession s;
     std::string error;
@@ -160,19 +180,8 @@ void BM_GenericPidsOverElm(benchmark::State& state, unsigned long protocol) {
     }
     const int cycles = BenchCount(40, 2);
     double measured = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < cycles; ++i) {
-            if (s.Exchange(kPids[0]).empty() || s.Exchange(kPids[1]).empty()) {
-                state.SkipWithError("a request failed");
-                return;
-            }
-        }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        measured = 2 * cycles / seconds;
-        state.SetIterationTime(seconds);
-    }
+    const auto twoPids = [&] { return !s.Exchange(kPids[0]).empty() && !s.Exchange(kPids[1]).empty(); };
+    if (!MeasurePidRate(state, cycles, twoPids, measured)) return;
     const double charMs = 10.0 * 1000.0 / kSerialBaud;
     const double p2Ms = EngineP2Ms();
     double busMs = 0;
@@ -329,19 +338,8 @@ void BM_QuentaGenericPids(benchmark::State& state, unsigned long protocol) {
 
     const int cycles = BenchCount(20, 2);
     double measured = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < cycles; ++i) {
-            if (path.Run(WM_PT_TRANSACT, &transaction) != 0) {
-                state.SkipWithError("a transaction failed");
-                return;
-            }
-        }
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        measured = 2 * cycles / seconds;
-        state.SetIterationTime(seconds);
-    }
+    const auto twoPids = [&] { return path.Run(WM_PT_TRANSACT, &transaction) == 0; };
+    if (!MeasurePidRate(state, cycles, twoPids, measured)) return;
     // The demo vehicle's engine alone has these PIDs: one answer each, counted as the library-only bench
     // does.
     const double charMs = 10.0 * 1000.0 / kSerialBaud;
