@@ -8,16 +8,18 @@ macro(quenta_default var value)
 endmacro()
 
 # quenta_use_test_pch(target): GoogleTest and GoogleMock come precompiled. Their headers cost
-# more to parse than most test files; a program without wxWidgets' flags shares the one header
-# of quenta_gtest_pch, a program with them (other macros) gets its own. Decided when the folder
-# has been read, since its wxWidgets flags may come after the target.
+# more to parse than most test files; a program without wxWidgets' flags shares the header of
+# quenta_gtest_pch, a program with them (other macros) that of quenta_gtest_wx_pch. Decided when
+# the folder has been read, since its wxWidgets flags may come after the target.
 function(quenta_use_test_pch target)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL quenta_apply_test_pch ${target})")
 endfunction()
 function(quenta_apply_test_pch target)
   get_directory_property(dir_defs COMPILE_DEFINITIONS)
-  if(TARGET quenta_gtest_pch AND NOT "${dir_defs}" MATCHES "WX")
+  if(NOT "${dir_defs}" MATCHES "WX" AND TARGET quenta_gtest_pch)
     target_precompile_headers(${target} REUSE_FROM quenta_gtest_pch)
+  elseif("${dir_defs}" MATCHES "WX" AND TARGET quenta_gtest_wx_pch)
+    target_precompile_headers(${target} REUSE_FROM quenta_gtest_wx_pch)
   else()
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()

@@ -18,7 +18,10 @@ jobs=${QUENTA_JOBS:-$(nproc)}
 # ctest counts two slots a core: a GUI-free test program takes two, a window test one.
 slots=$((jobs * 2))
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENTA_SANITIZE=ON -DQUENTA_BENCHMARKS=OFF
+# The checking trees keep line tables only (-g1): a sanitizer's report still names file and line,
+# and the trees fit a small disk.
+lines_only=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENTA_SANITIZE=ON -DQUENTA_BENCHMARKS=OFF "${lines_only[@]}"
 cmake --build "$build" -j "$jobs"
 
 # The other two trees build at the lowest priority while the tests below run: the window tests
@@ -31,7 +34,7 @@ cmake --build "$build" -j "$jobs"
 later_log=$(mktemp)
 (
   set -e
-  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENTA_TSAN=ON -DQUENTA_BENCHMARKS=OFF
+  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENTA_TSAN=ON -DQUENTA_BENCHMARKS=OFF "${lines_only[@]}"
   nice -n 19 cmake --build "$tsan" -j "$jobs" --target thread_tests
   cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENTA_BENCHMARKS=ON -DQUENTA_TESTS=OFF
   nice -n 19 cmake --build "$release" -j "$jobs"
