@@ -4,10 +4,8 @@
 // their clear, on ISO 14230-4 and on ISO 9141-2; screenshots kept as artifacts.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "core/ui/test_events.h"
 #include "tests/support/program_test.h"
@@ -35,43 +33,6 @@ constexpr const char* kMilList =
 // A clear (0x04) leaves the permanent codes.
 constexpr const char* kClearedList =
     "dtc list [Stored (none)] [Pending (none)] [Permanent (3)] P0301 (12) P0420 (12) P0700 (19)";
-
-// The frame values a freeze-frame report shows ("- - -" rows left out), in row order.
-std::vector<std::string> FrameValues(const std::string& report) {
-    std::vector<std::string> values;
-    std::size_t at = report.find(" |");
-    while (at != std::string::npos) {
-        const std::size_t next = report.find(" |", at + 2);
-        std::string cell =
-            report.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
-        cell.erase(0, cell.find_first_not_of(' '));
-        if (cell != "- - -") values.push_back(cell);
-        at = next;
-    }
-    return values;
-}
-
-// What the module's items show for frame PIDs 0x04, 0x05, 0x0C, 0x0D and 0x11 of an answer
-// (42 PID 00 A B), with the half step of the shown resolution as the tolerance.
-struct FRAME_VALUE {
-    double value;
-    double tolerance;
-};
-FRAME_VALUE Expected(const std::vector<std::uint8_t>& answer) {
-    const std::uint8_t pid = answer.at(1);
-    const double a = answer.at(3);
-    switch (pid) {
-        case 0x04:
-        case 0x11:
-            return {a * 100 / 255, 0.05};
-        case 0x05:
-            return {a - 40, 0.5};
-        case 0x0C:
-            return {(a * 256 + answer.at(4)) / 4, 0.5};
-        default:
-            return {a, 0.5};
-    }
-}
 
 class ObdE2E : public e2e::ProgramTest {
 protected:
@@ -134,22 +95,21 @@ TEST_F(ObdE2E, FreezeFrameOfEachEcu) {
     e2e::ExpectCleanEnd(r);
     const std::vector<std::string> reports = r.Starting(testevent::FreezeFrameFrame(0, "P0301 (12)"));
     ASSERT_FALSE(reports.empty()) << r.Output;
-    // The rows with a value are the frame's PIDs in the module's order.
-    const std::vector<std::uint8_t> pids = {0x04, 0x05, 0x0C, 0x0D, 0x11};
-    const std::vector<std::string> shown = FrameValues(reports.front());
-    ASSERT_EQ(shown.size(), pids.size()) << reports.front();
-    for (std::size_t i = 0; i < pids.size(); ++i) {
-        const auto answers = e2e::LoggedAnswers(box_, {0x42, pids[i], 0x00});
-        ASSERT_FALSE(answers.empty()) << "PID " << int{pids[i]};
-        const FRAME_VALUE want = Expected(answers.front());
-        EXPECT_NEAR(std::strtod(shown[i].c_str(), nullptr), want.value, want.tolerance)
-            << "PID " << int{pids[i]} << ": " << shown[i];
-    }
+    // The rows are the frame's PIDs in the module's order, each with the value the engine stored:
+    // no row of "- - -" for a PID the frame does not name.
+    const std::vector<std::string> cells = e2e::FreezeFrameCells(reports.front());
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), "- - -"), 0) << reports.front();
+    EXPECT_EQ(e2e::CheckObdFreezeFrame(cells, {0x04, 0x05, 0x0C, 0x0D, 0x11},
+                                       [this](std::uint8_t pid) {
+                                           return e2e::LoggedAnswers(box_, {0x42, pid, 0x00});
+                                       }),
+              std::vector<std::string>{})
+        << reports.front();
     // The DTC was asked of every ECU, and the transmission's empty frame said so once.
     EXPECT_GE(e2e::LoggedRequests(box_, {0x02, 0x02, 0x00}), 1u);
     const std::vector<std::string> none = r.Starting(testevent::FreezeFrameFrame(1, "none"));
     ASSERT_FALSE(none.empty()) << r.Output;
-    EXPECT_TRUE(FrameValues(none.front()).empty()) << none.front();
+    EXPECT_EQ(e2e::FreezeFrameCells(none.front()), std::vector<std::string>{}) << none.front();
     EXPECT_TRUE(fs::exists(shot));
 }
 
