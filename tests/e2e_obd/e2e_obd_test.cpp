@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/ui/test_events.h"
+#include "tests/support/pdf_pages.h"
 #include "tests/support/program_test.h"
 
 using testaction::Await;
@@ -111,6 +112,58 @@ TEST_F(ObdE2E, FreezeFrameOfEachEcu) {
     ASSERT_FALSE(none.empty()) << r.Output;
     EXPECT_EQ(e2e::FreezeFrameCells(none.front()), std::vector<std::string>{}) << none.front();
     EXPECT_TRUE(fs::exists(shot));
+}
+
+// The identification each ECU reported (09 02, 09 04, 09 06), as the MIL test vehicle has it,
+// in the order of a printout's header: the VIN, then each ECU's calibration ID and CVN.
+const std::vector<std::string> kIdentification = {
+    "(VIN", "(WKTDEM0ENG1N00042)", "(Calibration ID", "(12: KRMX0000DEMO0001)", "(19: KRMX1000DEMO0001)",
+    "(CVN", "(12: 5EC0A1F3)",      "(19: 7A11C0DE)"};
+
+// What of the identification the first page of a printout lacks, in order, below the frame number.
+std::vector<std::string> MissingIdentification(const std::string& ps) {
+    const std::vector<std::string> pages = PostScriptPages(ps);
+    if (pages.empty()) return {"no page in " + ps};
+    std::vector<std::string> missing;
+    std::size_t at = pages[0].find("(Frame number:)");
+    if (at == std::string::npos) return {"(Frame number:)"};
+    for (const std::string& text : kIdentification) {
+        const std::size_t found = pages[0].find(text, at);
+        if (found == std::string::npos)
+            missing.push_back(text);
+        else
+            at = found;
+    }
+    return missing;
+}
+
+// The identification in real printouts: the live data list printed, then the recording saved in
+// that session reviewed and printed by a program that has no session of its own.
+TEST_F(ObdE2E, IdentificationInTheDataListPrintoutAndInTheReloadedRecordingsPrintout) {
+    StartBox(e2e::FixtureVehicleArgs("obd-mil"));
+    e2e::CWatchdog watchdog(&box_, 400);
+    const std::string livePs = Artifact("obd_datalist_print.ps");
+    const std::string pds = Artifact("obd_recording.pds");
+    const std::string reviewPs = Artifact("obd_review_print.ps");
+    const e2e::QuentaRun live = e2e::RunQuenta(
+        testaction::AnswerPrint(livePs) + testaction::AnswerFile(pds) + ToObd(true) + ";click:Data list;" +
+            Await(testevent::kDataListOpened) + ";" + Await(testevent::DataListSample(3)) + ";key:F2;" +
+            Await(testevent::kDataListHold) + ";settle;key:F8;" + Await(testevent::kPrinted) +
+            ";settle;key:F9;" + Await(testevent::kDataFileSaved) + ";settle;key:F12;settle;close",
+        {}, 240);
+    e2e::ExpectCleanEnd(live);
+    EXPECT_FALSE(live.Has(testevent::kNotPrinted)) << live.Output;
+    EXPECT_EQ(MissingIdentification(livePs), std::vector<std::string>{});
+    ASSERT_TRUE(live.Has(testevent::kDataFileSaved)) << live.Output;
+
+    const e2e::QuentaRun review = e2e::RunQuenta(
+        testaction::AnswerFile(pds) + testaction::AnswerPrint(reviewPs) + Await(testevent::kMainMenuOpened) +
+            ";click:Load data;" + Await(testevent::kDataListOpened) + ";settle;key:F8;" +
+            Await(testevent::kPrinted) + ";settle;close",
+        {}, 120);
+    e2e::ExpectCleanEnd(review);
+    EXPECT_FALSE(review.Has(testevent::kNotPrinted)) << review.Output;
+    EXPECT_EQ(MissingIdentification(reviewPs), std::vector<std::string>{});
 }
 
 TEST_F(ObdE2E, Iso9141WhenNoEcuAnswersTheFastInitialisation) {
