@@ -144,6 +144,7 @@ bool CDataFileManager::LoadReview(const std::string& path, const std::vector<std
         m_Session.SetSystemId(
             m_Session.FindSystem(header.nEcuLinkId, header.nEcuAddress, header.Ident1, header.Ident2));
         m_Session.SetEcuAddress(header.nEcuAddress);
+        m_Session.SetReviewVehicleInfo(header.strVehicleInfo);
         if (header.bHasFrameNumber) m_Session.FrameNumber() = header.strFrameNumber;
         if (!m_Session.OpenDatabase(header.Ident1, header.Ident2)) {
             m_Session.ShowErrorCode(ERR_APP_UNKNOWN_ECU);
@@ -181,6 +182,7 @@ bool CDataFileManager::CompareDataFile(int set) {
         sample.m_nEcuAddress = header.nEcuAddress;
         sample.m_strFrameNumber = header.strFrameNumber;
         sample.m_strComment = header.strComment;
+        sample.m_strVehicleInfo = header.strVehicleInfo;
         IDataFileScreen* screen = m_Session.GetActiveDataScreen();
         if (screen == nullptr) return false;
         // A payload cut short is reported here; the screen would only refuse it.
@@ -222,6 +224,7 @@ bool CDataFileManager::ReadDataFileHeader(const std::string& path, DATA_FILE_PRE
 }
 
 void CDataFileManager::RestoreSession(const SESSION_RECORD* record) {
+    m_Session.SetReviewVehicleInfo(std::nullopt);
     bool restored = false;
     if (record != nullptr && record->nEcuLinkId != 0) {
         m_Session.SetEcuAddress(record->nEcuAddress);

@@ -5,6 +5,7 @@
 #define QUENTA_CORE_FILES_FILE_SESSION_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ public:
     virtual std::string GetSystemName() const = 0;
     virtual void SetSystemId(std::uint32_t systemId) = 0;
     virtual void SetEcuAddress(std::uint8_t address) = 0;
+    // The identification of the recording under review (SESSION_RECORD::strVehicleInfo), which
+    // stands for the session's own while the review is open; nullopt gives the session's back.
+    virtual void SetReviewVehicleInfo(const std::optional<std::string>& text) = 0;
     // The catalogue's system for a link, 0 when none.
     virtual std::uint32_t FindSystem(std::uint32_t linkId, std::uint8_t address, const std::uint8_t* ident1,
                                      const std::uint8_t* ident2) const = 0;

@@ -183,6 +183,7 @@ public:
     std::uint8_t m_nEcuAddress = 0;
     std::string m_strFrameNumber;
     std::string m_strComment;
+    std::string m_strVehicleInfo;  // generic OBD-II: VIN, calibration ids, CVNs, "label: value" a line
 };
 
 #endif

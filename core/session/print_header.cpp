@@ -115,3 +115,22 @@ std::string VehicleInfoText(const std::vector<PRINT_HEADER_LINE>& lines) {
     for (const PRINT_HEADER_LINE& l : lines) text += l.label + ": " + l.value + "\n";
     return text;
 }
+
+std::vector<PRINT_HEADER_LINE> VehicleInfoLinesOfText(const std::string& text) {
+    std::vector<PRINT_HEADER_LINE> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        // The value may hold ": " itself ("12: 5EC0A1F3"); the label is what stands before the first.
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string::npos)
+            lines.push_back({"", line});
+        else
+            lines.push_back({line.substr(0, colon), line.substr(colon + 2)});
+    }
+    return lines;
+}

@@ -44,6 +44,8 @@ std::vector<PRINT_HEADER_LINE> VehicleInfoLines(const std::string& vin,
                                                 const HeaderLookup& lookup);
 // The same lines as the text a recording keeps: "label: value", one a line.
 std::string VehicleInfoText(const std::vector<PRINT_HEADER_LINE>& lines);
+// The lines again from such a text; a line without ": " is a value without a label.
+std::vector<PRINT_HEADER_LINE> VehicleInfoLinesOfText(const std::string& text);
 
 // Title, date, time and system: the lines every first page starts with.
 std::vector<PRINT_HEADER_LINE> PrintHeaderHead(const std::string& title, const std::tm& now,

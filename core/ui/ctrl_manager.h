@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/comm/pass_thru_requests.h"
 #include "core/files/file_session.h"
@@ -130,6 +132,7 @@ public:
     std::string GetDocDir() const override;
     void SetDocDir(const std::string& dir) override;
     SESSION_RECORD GetSession() const override;
+    void SetReviewVehicleInfo(const std::optional<std::string>& text) override { m_ReviewVehicleInfo = text; }
     std::string& FrameNumber() override { return m_strSessionFrameNumber; }
     std::vector<std::string>& RememberedFrameNumbers() override;
     std::string GetSystemName() const override;
@@ -189,6 +192,8 @@ protected:
     bool TryBefore(wxEvent& event) override;
 
 private:
+    // The identification lines of the session, or of the recording under review.
+    std::string SessionVehicleInfo() const;
     // IOpenEcuHost
     void ShowError(std::uint32_t code) override;
     bool PickEcuIdent(std::string& chosen) override;
@@ -229,7 +234,8 @@ private:
     };
     std::unique_ptr<FilesHolder, FilesDeleter> m_pFiles;
     std::string m_strSessionFrameNumber;
-    std::string m_strReviewPath;  // set only while a review screen is created
+    std::optional<std::string> m_ReviewVehicleInfo;  // while a recording is reviewed
+    std::string m_strReviewPath;                     // set only while a review screen is created
 };
 
 #endif

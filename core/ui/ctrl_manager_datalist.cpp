@@ -29,6 +29,7 @@ CSampleHeader CCtrlManager::GetSessionHeader() {
     m_Bridge.GetEcuIdents(h.m_Ident1, h.m_Ident2);
     h.m_nEcuAddress = m_Bridge.EcuAddress();
     h.m_strFrameNumber = m_strSessionFrameNumber;
+    h.m_strVehicleInfo = SessionVehicleInfo();
     return h;
 }
 

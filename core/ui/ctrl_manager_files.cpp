@@ -252,8 +252,13 @@ SESSION_RECORD CCtrlManager::GetSession() const {
     r.nEcuAddress = m_Bridge.EcuAddress();
     r.strFrameNumber = m_strSessionFrameNumber;
     r.nSystemId = m_Bridge.SystemId();
-    r.strVehicleInfo = VehicleInfoText(m_Bridge.VehicleInfo([](const char* key) { return LookupText(key); }));
+    r.strVehicleInfo = SessionVehicleInfo();
     return r;
+}
+
+std::string CCtrlManager::SessionVehicleInfo() const {
+    if (m_ReviewVehicleInfo) return *m_ReviewVehicleInfo;
+    return VehicleInfoText(m_Bridge.VehicleInfo([](const char* key) { return LookupText(key); }));
 }
 
 std::vector<std::string>& CCtrlManager::RememberedFrameNumbers() {

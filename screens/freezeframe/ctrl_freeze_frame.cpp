@@ -100,15 +100,7 @@ bool CCtrlFreezeFrame::Create(const wxRect& rect, CCtrlManager* parent, wxWindow
     const wxSize client = GetClientSize();
     m_pTable->Create(win::WS_CHILD | win::WS_VISIBLE, {0, 0, client.x, client.y}, this, 0, &m_pTableWnd);
     if (m_pTableWnd == nullptr) return false;
-    m_Rows.clear();
-    for (int index : m_Logic.ShownItems()) {
-        const CCtrlFreezeFrameItem& item = bridge.FreezeFrameItems()[static_cast<std::size_t>(index)];
-        GRAPH_ITEM_DEF row{};
-        row.nValueClass = item.m_nValueClass;
-        item.GetGraphItem(&row);
-        m_Rows.push_back(row);
-    }
-    m_pTable->SetItems(0, static_cast<int>(m_Rows.size()), m_Rows.data());
+    SetRows(m_Logic.ShownItems());
 
     for (int f = 0; f < m_Logic.FrameCount(); ++f)
         m_pBar->Frames()->Append(wxString::FromUTF8(m_Logic.FrameLabel(f)));
@@ -238,6 +230,21 @@ void CCtrlFreezeFrame::SetFrameLabels(const std::vector<std::string>& labels, in
     for (const std::string& label : labels) frames->Append(wxString::FromUTF8(label));
     if (selected >= 0 && selected < static_cast<int>(labels.size())) frames->SetSelection(selected);
     m_pBar->Layout();
+}
+
+void CCtrlFreezeFrame::SetRows(const std::vector<int>& shown) {
+    CCtrlManager* manager = GetManager();
+    if (m_pTable == nullptr || manager == nullptr) return;
+    const std::vector<CCtrlFreezeFrameItem>& items = manager->GetBridge().FreezeFrameItems();
+    m_Rows.clear();
+    for (int index : shown) {
+        const CCtrlFreezeFrameItem& item = items[static_cast<std::size_t>(index)];
+        GRAPH_ITEM_DEF row{};
+        row.nValueClass = item.m_nValueClass;
+        item.GetGraphItem(&row);
+        m_Rows.push_back(row);
+    }
+    m_pTable->SetItems(0, static_cast<int>(m_Rows.size()), m_Rows.data());
 }
 
 void CCtrlFreezeFrame::SetDtcTexts(const std::string& code, const std::string& description) {

@@ -86,6 +86,7 @@ private:
     void RefreshTable(int sample) override;
     void SetDtcTexts(const std::string& code, const std::string& description) override;
     void SetFrameLabels(const std::vector<std::string>& labels, int selected) override;
+    void SetRows(const std::vector<int>& shown) override;
     void LayoutChildren();
     void OnSize(wxSizeEvent& event);
     void OnSetFocus(wxFocusEvent& event);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
@@ -99,15 +100,18 @@ bool CFreezeFrameLogic::Attach(const DB_FUNC_FREEZEFRAME* record, std::vector<CC
     m_Columns.push_back({kFfUnitEntry, kFfColumns[kFfUnitEntry].key});
 
     const std::uint32_t valueColumns = static_cast<std::uint32_t>(m_Columns.size()) - 2;
+    m_bAvailable0 = (availableItems & 1) != 0;
     m_Shown.clear();
     for (std::size_t i = 0; i < items->size(); ++i) {
         CCtrlFreezeFrameItem& item = (*items)[i];
         item.m_nValueCount = valueColumns;
-        if ((item.m_nFlags & kFfItemNeedsAvailable0) != 0 && (availableItems & 1) == 0) continue;
+        if ((item.m_nFlags & kFfItemNeedsAvailable0) != 0 && !m_bAvailable0) continue;
         m_Shown.push_back(static_cast<int>(i));
     }
     if (m_bObd) {
-        // The frames are the ECUs that answer; they are known after the first read.
+        // The frames are the ECUs that answer, and the rows the PIDs a frame names: both are
+        // known after the first read.
+        m_Shown.clear();
         m_nFrames = 0;
         m_ObdLabels.clear();
         std::bitset<256> wanted;
@@ -462,7 +466,25 @@ void CFreezeFrameLogic::OnObdTransaction() {
         NoFrameThenPoll();
 }
 
+void CFreezeFrameLogic::ShowObdRows() {
+    const std::vector<OBD_FREEZE_FRAME>& frames = m_ObdReader.Frames();
+    std::vector<int> shown;
+    if (m_nFrame >= 0 && static_cast<std::size_t>(m_nFrame) < frames.size()) {
+        const OBD_FREEZE_FRAME& frame = frames[static_cast<std::size_t>(m_nFrame)];
+        for (std::size_t i = 0; frame.wDtc != 0 && i < m_pItems->size(); ++i) {
+            const CCtrlFreezeFrameItem& item = (*m_pItems)[i];
+            if ((item.m_nFlags & kFfItemNeedsAvailable0) != 0 && !m_bAvailable0) continue;
+            if (item.m_nObdPid != 0 && frame.Pids.test(item.m_nObdPid)) shown.push_back(static_cast<int>(i));
+        }
+    }
+    // Handed over only when they change, so a poll keeps the table's scroll position.
+    if (shown == m_Shown) return;
+    m_Shown = std::move(shown);
+    m_View.SetRows(m_Shown);
+}
+
 void CFreezeFrameLogic::ShowObdFrame() {
+    ShowObdRows();
     m_bHasDtc = false;
     m_wDtcCode = 0;
     m_CodeText.clear();

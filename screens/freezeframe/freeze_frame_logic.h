@@ -65,6 +65,8 @@ public:
         (void)labels;
         (void)selected;
     }
+    // The rows changed (indexes into the items, as ShownItems): the table takes them anew.
+    virtual void SetRows(const std::vector<int>& shown) { (void)shown; }
 };
 
 class CFreezeFrameLogic {
@@ -131,6 +133,8 @@ private:
     void BuildObdRequests();
     void OnObdTransaction();
     void ShowObdFrame();
+    // The chosen frame's rows: the items of the PIDs it names; none without a stored frame.
+    void ShowObdRows();
     bool ObdItemHasValue(const CCtrlFreezeFrameItem& item) const;
     bool GroupShownInColumn(std::uint32_t group, int column) const;
 
@@ -162,6 +166,7 @@ private:
     std::string m_InfoUnit;
     std::array<std::string, 32> m_InfoColumns;
     bool m_bObd = false;
+    bool m_bAvailable0 = false;
     ObdBus m_ObdBus = ObdBus::kIso14230;
     CObdFreezeFrameReader m_ObdReader;
     std::vector<PASSTHRU_MSG> m_ObdMore;

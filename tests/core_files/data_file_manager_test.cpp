@@ -153,6 +153,40 @@ TEST_F(DataFileManagerTest, SaveKeepsTheVehicleIdentification) {
         screen.payload);
 }
 
+// A reviewed recording's identification is the session's while it is open, so it is printed and
+// saved again with the recording; another recording reviewed in a generic OBD-II session (a
+// version 2 one of the maker's) has none, not the live vehicle's. Closing gives the live one back.
+TEST_F(DataFileManagerTest, AReviewedRecordingsIdentificationStandsForTheSessionsWhileItIsOpen) {
+    const std::string recorded = "VIN: WKTDEM0ENG1N00042\nCVN: 12: 5EC0A1F3\n";
+    const std::string live = "VIN: WKTOTHERCAR000001\n";
+    fake.session.strVehicleInfo = recorded;
+    Answer(dir + "/obd.pds", "WKTDEM0ENG1N00042", "");
+    ASSERT_TRUE(files.SaveDataFile(screen));
+    fake.session.strVehicleInfo = live;
+
+    Answer(dir + "/obd.pds");
+    ASSERT_TRUE(files.LoadDataFile(kLoadDataFileFormId));
+    EXPECT_EQ(fake.GetSession().strVehicleInfo, recorded);
+    // Saved again under review: the recording's identification goes with it.
+    Answer(dir + "/again.pds", "WKTDEM0ENG1N00042", "");
+    ASSERT_TRUE(files.SaveDataFile(screen));
+    const std::vector<std::uint8_t> bytes = ReadBytes(dir + "/again.pds");
+    platform::CArchiveReader ar(bytes);
+    DATA_FILE_HEADER h;
+    ReadDataFileHeader(ar, h);
+    EXPECT_EQ(h.strVehicleInfo, recorded);
+    fake.PopForm();
+    EXPECT_EQ(fake.reviewVehicleInfo, std::nullopt);
+    EXPECT_EQ(fake.GetSession().strVehicleInfo, live);
+
+    WriteBytes(dir + "/v2.pds", DataFileFixture("header_v2.hex"));
+    Answer(dir + "/v2.pds");
+    ASSERT_TRUE(files.LoadDataFile(kLoadDataFileFormId));
+    EXPECT_EQ(fake.GetSession().strVehicleInfo, "");
+    fake.PopForm();
+    EXPECT_EQ(fake.GetSession().strVehicleInfo, live);
+}
+
 TEST_F(DataFileManagerTest, LoadVersion2SetsTheReviewSessionAndRestoresItAfterwards) {
     WriteBytes(dir + "/v2.pds", DataFileFixture("header_v2.hex"));
     const SESSION_RECORD before = fake.session;

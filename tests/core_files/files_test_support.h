@@ -42,12 +42,18 @@ public:
     std::string GetDocDir() const override { return docDir; }
     void SetDocDir(const std::string& dir) override { docDir = dir; }
 
-    SESSION_RECORD GetSession() const override { return session; }
+    // As the manager: a reviewed recording's identification stands for the session's.
+    SESSION_RECORD GetSession() const override {
+        SESSION_RECORD r = session;
+        if (reviewVehicleInfo) r.strVehicleInfo = *reviewVehicleInfo;
+        return r;
+    }
     std::string& FrameNumber() override { return session.strFrameNumber; }
     std::vector<std::string>& RememberedFrameNumbers() override { return remembered; }
     std::string GetSystemName() const override { return SystemNameOf(session.nSystemId); }
     void SetSystemId(std::uint32_t id) override { session.nSystemId = id; }
     void SetEcuAddress(std::uint8_t address) override { session.nEcuAddress = address; }
+    void SetReviewVehicleInfo(const std::optional<std::string>& text) override { reviewVehicleInfo = text; }
     std::uint32_t FindSystem(std::uint32_t linkId, std::uint8_t address, const std::uint8_t*,
                              const std::uint8_t*) const override;
     std::string SystemNameOf(std::uint32_t systemId) const override;
@@ -82,6 +88,7 @@ public:
 
     // Observed state.
     SESSION_RECORD session;
+    std::optional<std::string> reviewVehicleInfo;  // as the last SetReviewVehicleInfo left it
     bool database = true;
     std::vector<std::string> remembered;
     std::string docDir = "/docs";

@@ -81,6 +81,31 @@ TEST_F(PrintHeaderTest, GraphViewWithTwoSetsListsBothInTheirColours) {
     EXPECT_EQ(sets, expected);
 }
 
+// A generic OBD-II recording: its identification follows the frame number of its set, in the
+// set's colour; a compared set without one has no such lines.
+TEST_F(PrintHeaderTest, EachSetsVehicleIdentificationFollowsItsFrameNumber) {
+    logic.SetModeWord(logic.Mode() | DL_VIEW_GRAPH);
+    logic.SetDtcCountPos(-1);
+    logic.Header(0).m_strVehicleInfo = "VIN: WKTDEM0ENG1N00042\nCVN: 12: 5EC0A1F3\n";
+    const std::uint32_t c0 = logic.Cursor(0).m_crColour;
+    const std::uint32_t c1 = logic.Cursor(1).m_crColour;
+    const std::vector<PRINT_HEADER_LINE> lines = Lines();
+    const std::vector<PRINT_HEADER_LINE> sets(lines.begin() + 4, lines.end());
+    const std::vector<PRINT_HEADER_LINE> expected = {
+        {"", "", c0},
+        {"<IDL_FILENAME>", "live.pds", c0},
+        {"<IDL_RES_PRINT_PNO>", "PNO-ZERO-SIXTEEN", c0},
+        {"<IDL_RES_PRINT_FRAMENO>", "JF1", c0},
+        {"VIN", "WKTDEM0ENG1N00042", c0},
+        {"CVN", "12: 5EC0A1F3", c0},
+        {"", "", c1},
+        {"<IDL_FILENAME>", "cmp.pds", c1},
+        {"<IDL_RES_PRINT_PNO>", "PNO-ONE", c1},
+        {"<IDL_RES_PRINT_FRAMENO>", " ", c1},
+    };
+    EXPECT_EQ(sets, expected);
+}
+
 TEST(ReviewColours, ProfileNames) {
     EXPECT_STREQ(kGraphColourValues[0], "GraphColor1");
     EXPECT_STREQ(kGraphColourValues[2], "GraphColor3");

@@ -69,6 +69,17 @@ TEST(PrintHeader, VehicleIdentificationFollowsTheFrameNumber) {
     EXPECT_EQ(VehicleInfoLines("", {}, {"12: 5EC0A1F3"}, Lookup).size(), 1u);
 }
 
+// A recording's identification text gives its header lines back, a value's own ": " kept.
+TEST(PrintHeader, VehicleIdentificationTextGivesItsLinesBack) {
+    const std::vector<PRINT_HEADER_LINE> info = VehicleInfoLines(
+        "WKTDEM0ENG1N00042", {"12: KRMX0000DEMO0001"}, {"12: 5EC0A1F3", "19: 7A11C0DE"}, Lookup);
+    EXPECT_EQ(VehicleInfoLinesOfText(VehicleInfoText(info)), info);
+    EXPECT_TRUE(VehicleInfoLinesOfText("").empty());
+    // A file's text need not end in a new line, and a line without a label is still shown.
+    EXPECT_EQ(VehicleInfoLinesOfText("CVN: 12: 5EC0A1F3\n\nno label"),
+              (std::vector<PRINT_HEADER_LINE>{{"CVN", "12: 5EC0A1F3"}, {"", "no label"}}));
+}
+
 TEST(PrintHeader, DateIsTheLocalesOneForm) {
     EXPECT_EQ(FormatPrintDate(FixedTime(), std::locale::classic()), "12/17/26");
     // The default header and every screen's head write the date the same way.

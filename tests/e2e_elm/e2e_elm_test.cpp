@@ -306,10 +306,23 @@ std::vector<std::vector<std::uint8_t>> CanAnswers(const ElmRun& r, const std::st
     return out;
 }
 
-// Generic OBD-II on the MIL test vehicle with both K-line forms unanswered: the fast initialisation
-// silent, the ISO 9141-2 ECUs silent to their first supported-PID requests; CAN is found next.
+// The MIL test vehicle with both K-line forms unanswered: the fast initialisation silent, the
+// ISO 9141-2 ECUs silent to their first supported-PID requests; CAN is found next.
+std::string ObdOnlyOnCan() {
+    return "--vehicle " + e2e::SourceDir() + "/tests/fixtures/vehicles/obd-mil.vehicle " +
+           "--ecu-rule 81,silence,count=0 --fault garbled,1,count=4,data --fault garbled,6,count=4,data";
+}
+
+// From the main menu through the maker's five systems to generic OBD-II's menu, the VIN taken.
+std::string ToObdOnCan() {
+    return Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" + Await(testevent::InitProgress(3)) +
+           ";" + Await(testevent::InitProgress(5)) + ";" + Await(testevent::InitProgress(7)) +
+           ";click:Generic OBD-II;" + Await(testevent::kEcuOpened) + ";" +
+           Await(testevent::kFrameNumberAsked) + ";awaitdialog;dialog:ok;" +
+           Await(testevent::FrameNumber("WKTDEM0ENG1N00042"));
+}
+
 TEST_F(ElmE2E, GenericObdFoundOnCanWithLiveDataCodesClearAndVin) {
-    const std::string fixtures = e2e::SourceDir() + "/tests/fixtures/vehicles/";
     const std::string kMilList =
         "dtc list [Stored (3)] P0301 (7E8) P0420 (7E8) P0700 (7E9) [Pending (2)] P0171 (7E8) P0750 (7E9) "
         "[Permanent (3)] P0301 (7E8) P0420 (7E8) P0700 (7E9)";
@@ -317,16 +330,12 @@ TEST_F(ElmE2E, GenericObdFoundOnCanWithLiveDataCodesClearAndVin) {
         "dtc list [Stored (none)] [Pending (none)] [Permanent (3)] P0301 (7E8) P0420 (7E8) P0700 (7E9)";
     const std::string actions =
         // The walk passes the maker's five systems before generic OBD-II's three entries.
-        Await(testevent::kMainMenuOpened) + ";click:Start diagnosis;" + Await(testevent::InitProgress(3)) +
-        ";" + Await(testevent::InitProgress(5)) + ";" + Await(testevent::InitProgress(7)) +
-        ";click:Generic OBD-II;" + Await(testevent::kEcuOpened) + ";" + Await(testevent::kFrameNumberAsked) +
-        ";awaitdialog;dialog:ok;" + Await(testevent::FrameNumber("WKTDEM0ENG1N00042")) + ";click:Data list;" +
-        Await(testevent::kDataListOpened) + ";" + Await(testevent::DataListSample(5)) +
-        ";settle;shot:" + Artifact("obd_can_datalist.png") + ";key:F12;settle;click:DTC;" +
-        Await(testevent::kDtcList) + ";settle;shot:" + Artifact("obd_can_dtc.png") + ";key:F2;" +
-        Await(testevent::kClearDtcReply) + ";await:" + kClearedList + ";key:F12;settle;close";
-    const ElmRun r = Run(actions, "--vehicle " + fixtures + "obd-mil.vehicle --ecu-rule 81,silence,count=0 " +
-                                      "--fault garbled,1,count=4,data --fault garbled,6,count=4,data");
+        ToObdOnCan() + ";click:Data list;" + Await(testevent::kDataListOpened) + ";" +
+        Await(testevent::DataListSample(5)) + ";settle;shot:" + Artifact("obd_can_datalist.png") +
+        ";key:F12;settle;click:DTC;" + Await(testevent::kDtcList) +
+        ";settle;shot:" + Artifact("obd_can_dtc.png") + ";key:F2;" + Await(testevent::kClearDtcReply) +
+        ";await:" + kClearedList + ";key:F12;settle;close";
+    const ElmRun r = Run(actions, ObdOnlyOnCan());
     ExpectClean(r);
     // No error for the K-line forms left behind: the clear's two boxes are the only ones.
     EXPECT_EQ(r.Starting("message box: "),
@@ -351,6 +360,41 @@ TEST_F(ElmE2E, GenericObdFoundOnCanWithLiveDataCodesClearAndVin) {
     EXPECT_EQ(lists.front(), kMilList);
     EXPECT_EQ(lists.back(), kClearedList);
     EXPECT_EQ(r.CountAdapter("CAN> 7DF 01 04"), 1u) << "one clear request on the wire";
+}
+
+// Freeze frame 0 of each ECU on CAN: the engine (7E8) with the code that stored it and every value
+// as it stored them; the transmission (7E9) stored none.
+TEST_F(ElmE2E, GenericObdFreezeFrameOfEachEcuOnCan) {
+    // Message 4207, told once, at the first whole read after the frame was chosen.
+    const std::string kNoFrame = "message box: [4207]";
+    const std::string shot = Artifact("obd_can_freezeframe.png");
+    const ElmRun r = Run(ToObdOnCan() + ";click:Freeze frame;" +
+                             Await(testevent::FreezeFrameFrame(0, "P0301 (7E8)")) + ";settle;shot:" + shot +
+                             ";press:Tab;settle;press:Down;" + Await(testevent::FreezeFrameFrame(1, "none")) +
+                             ";" + Await(kNoFrame) + ";settle;key:F12;settle;close",
+                         ObdOnlyOnCan());
+    ExpectClean(r);
+    const std::vector<std::string> reports = r.Starting(testevent::FreezeFrameFrame(0, "P0301 (7E8)"));
+    ASSERT_FALSE(reports.empty()) << r.Output;
+    // The rows are the frame's PIDs in the module's order, each as the engine answered it on CAN.
+    const std::vector<std::string> cells = e2e::FreezeFrameCells(reports.front());
+    EXPECT_EQ(e2e::CheckObdFreezeFrame(cells, {0x04, 0x05, 0x0C, 0x0D, 0x11},
+                                       [&r](std::uint8_t pid) {
+                                           return CanAnswers(r, "7E8", {0x42, pid, 0x00});
+                                       }),
+              std::vector<std::string>{})
+        << reports.front();
+    // The code that stored the frame was asked functionally and answered by both ECUs.
+    EXPECT_GE(r.CountAdapter("CAN> 7DF 03 02 02 00"), 1u);
+    EXPECT_EQ(CanAnswers(r, "7E8", {0x42, 0x02, 0x00}).front(),
+              (std::vector<std::uint8_t>{0x42, 0x02, 0x00, 0x03, 0x01}));
+    EXPECT_FALSE(CanAnswers(r, "7E9", {0x42, 0x02, 0x00, 0x00, 0x00}).empty());
+    // The transmission's frame: no code, no rows, and the message once.
+    const std::vector<std::string> none = r.Starting(testevent::FreezeFrameFrame(1, "none"));
+    ASSERT_FALSE(none.empty()) << r.Output;
+    EXPECT_EQ(e2e::FreezeFrameCells(none.front()), std::vector<std::string>{}) << none.front();
+    EXPECT_EQ(r.Starting("message box: "), std::vector<std::string>{kNoFrame}) << r.Output;
+    EXPECT_TRUE(fs::exists(shot));
 }
 
 TEST_F(ElmE2E, OverTcpAPulledAdapterIsReconnectedByTheNextSession) {

@@ -136,17 +136,6 @@ TEST_F(FilesE2E, CompareButtonOfAReviewLoadsSetOneThenSetTwo) {
     EXPECT_EQ(r.Starting("file dialog open ").size(), 3u) << r.Output;
 }
 
-// The PostScript pages of a printout file.
-std::vector<std::string> PrintedPages(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> pages;
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("%%Page:")) pages.emplace_back();
-        if (!pages.empty()) pages.back() += line + "\n";
-    }
-    return pages;
-}
-
 TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
     e2e::CWatchdog watchdog(&box_, 240);
     const std::string pds = WriteRecording("engine_print.pds");
@@ -166,7 +155,7 @@ TEST_F(FilesE2E, ReviewPrintedToAFileWithItsHeaderOnEveryPageTheLayoutCounts) {
     EXPECT_EQ(counted.front(), "datalist print pages 1") << r.Output;
 
     ASSERT_TRUE(fs::is_regular_file(ps));
-    const std::vector<std::string> pages = PrintedPages(ps);
+    const std::vector<std::string> pages = PostScriptPages(ps);
     ASSERT_EQ(pages.size(), 1u);
     // The header lines in order: title, date, time, system, then the set's
     // block with the file's part number; the table of items follows.
@@ -195,7 +184,7 @@ TEST_F(FilesE2E, LiveRecordingPrintedWithTheVehiclesPartNumberAndFrameNumber) {
         Await(testevent::kPrinted) + ";settle;close");
     ExpectCleanEnd(r);
     EXPECT_FALSE(r.Has(testevent::kNotPrinted)) << r.Output;
-    const std::vector<std::string> pages = PrintedPages(ps);
+    const std::vector<std::string> pages = PostScriptPages(ps);
     ASSERT_FALSE(pages.empty()) << r.Output;
     std::size_t at = 0;
     for (const char* text :

@@ -4,12 +4,11 @@
 // their clear, on ISO 14230-4 and on ISO 9141-2; screenshots kept as artifacts.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "core/ui/test_events.h"
+#include "tests/support/pdf_pages.h"
 #include "tests/support/program_test.h"
 
 using testaction::Await;
@@ -35,43 +34,6 @@ constexpr const char* kMilList =
 // A clear (0x04) leaves the permanent codes.
 constexpr const char* kClearedList =
     "dtc list [Stored (none)] [Pending (none)] [Permanent (3)] P0301 (12) P0420 (12) P0700 (19)";
-
-// The frame values a freeze-frame report shows ("- - -" rows left out), in row order.
-std::vector<std::string> FrameValues(const std::string& report) {
-    std::vector<std::string> values;
-    std::size_t at = report.find(" |");
-    while (at != std::string::npos) {
-        const std::size_t next = report.find(" |", at + 2);
-        std::string cell =
-            report.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
-        cell.erase(0, cell.find_first_not_of(' '));
-        if (cell != "- - -") values.push_back(cell);
-        at = next;
-    }
-    return values;
-}
-
-// What the module's items show for frame PIDs 0x04, 0x05, 0x0C, 0x0D and 0x11 of an answer
-// (42 PID 00 A B), with the half step of the shown resolution as the tolerance.
-struct FRAME_VALUE {
-    double value;
-    double tolerance;
-};
-FRAME_VALUE Expected(const std::vector<std::uint8_t>& answer) {
-    const std::uint8_t pid = answer.at(1);
-    const double a = answer.at(3);
-    switch (pid) {
-        case 0x04:
-        case 0x11:
-            return {a * 100 / 255, 0.05};
-        case 0x05:
-            return {a - 40, 0.5};
-        case 0x0C:
-            return {(a * 256 + answer.at(4)) / 4, 0.5};
-        default:
-            return {a, 0.5};
-    }
-}
 
 class ObdE2E : public e2e::ProgramTest {
 protected:
@@ -134,23 +96,74 @@ TEST_F(ObdE2E, FreezeFrameOfEachEcu) {
     e2e::ExpectCleanEnd(r);
     const std::vector<std::string> reports = r.Starting(testevent::FreezeFrameFrame(0, "P0301 (12)"));
     ASSERT_FALSE(reports.empty()) << r.Output;
-    // The rows with a value are the frame's PIDs in the module's order.
-    const std::vector<std::uint8_t> pids = {0x04, 0x05, 0x0C, 0x0D, 0x11};
-    const std::vector<std::string> shown = FrameValues(reports.front());
-    ASSERT_EQ(shown.size(), pids.size()) << reports.front();
-    for (std::size_t i = 0; i < pids.size(); ++i) {
-        const auto answers = e2e::LoggedAnswers(box_, {0x42, pids[i], 0x00});
-        ASSERT_FALSE(answers.empty()) << "PID " << int{pids[i]};
-        const FRAME_VALUE want = Expected(answers.front());
-        EXPECT_NEAR(std::strtod(shown[i].c_str(), nullptr), want.value, want.tolerance)
-            << "PID " << int{pids[i]} << ": " << shown[i];
-    }
+    // The rows are the frame's PIDs in the module's order, each with the value the engine stored:
+    // no row of "- - -" for a PID the frame does not name.
+    const std::vector<std::string> cells = e2e::FreezeFrameCells(reports.front());
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), "- - -"), 0) << reports.front();
+    EXPECT_EQ(e2e::CheckObdFreezeFrame(cells, {0x04, 0x05, 0x0C, 0x0D, 0x11},
+                                       [this](std::uint8_t pid) {
+                                           return e2e::LoggedAnswers(box_, {0x42, pid, 0x00});
+                                       }),
+              std::vector<std::string>{})
+        << reports.front();
     // The DTC was asked of every ECU, and the transmission's empty frame said so once.
     EXPECT_GE(e2e::LoggedRequests(box_, {0x02, 0x02, 0x00}), 1u);
     const std::vector<std::string> none = r.Starting(testevent::FreezeFrameFrame(1, "none"));
     ASSERT_FALSE(none.empty()) << r.Output;
-    EXPECT_TRUE(FrameValues(none.front()).empty()) << none.front();
+    EXPECT_EQ(e2e::FreezeFrameCells(none.front()), std::vector<std::string>{}) << none.front();
     EXPECT_TRUE(fs::exists(shot));
+}
+
+// The identification each ECU reported (09 02, 09 04, 09 06), as the MIL test vehicle has it,
+// in the order of a printout's header: the VIN, then each ECU's calibration ID and CVN.
+const std::vector<std::string> kIdentification = {
+    "(VIN", "(WKTDEM0ENG1N00042)", "(Calibration ID", "(12: KRMX0000DEMO0001)", "(19: KRMX1000DEMO0001)",
+    "(CVN", "(12: 5EC0A1F3)",      "(19: 7A11C0DE)"};
+
+// What of the identification the first page of a printout lacks, in order, below the frame number.
+std::vector<std::string> MissingIdentification(const std::string& ps) {
+    const std::vector<std::string> pages = PostScriptPages(ps);
+    if (pages.empty()) return {"no page in " + ps};
+    std::vector<std::string> missing;
+    std::size_t at = pages[0].find("(Frame number:)");
+    if (at == std::string::npos) return {"(Frame number:)"};
+    for (const std::string& text : kIdentification) {
+        const std::size_t found = pages[0].find(text, at);
+        if (found == std::string::npos)
+            missing.push_back(text);
+        else
+            at = found;
+    }
+    return missing;
+}
+
+// The identification in real printouts: the live data list printed, then the recording saved in
+// that session reviewed and printed by a program that has no session of its own.
+TEST_F(ObdE2E, IdentificationInTheDataListPrintoutAndInTheReloadedRecordingsPrintout) {
+    StartBox(e2e::FixtureVehicleArgs("obd-mil"));
+    e2e::CWatchdog watchdog(&box_, 400);
+    const std::string livePs = Artifact("obd_datalist_print.ps");
+    const std::string pds = Artifact("obd_recording.pds");
+    const std::string reviewPs = Artifact("obd_review_print.ps");
+    const e2e::QuentaRun live = e2e::RunQuenta(
+        testaction::AnswerPrint(livePs) + testaction::AnswerFile(pds) + ToObd(true) + ";click:Data list;" +
+            Await(testevent::kDataListOpened) + ";" + Await(testevent::DataListSample(3)) + ";key:F2;" +
+            Await(testevent::kDataListHold) + ";settle;key:F8;" + Await(testevent::kPrinted) +
+            ";settle;key:F9;" + Await(testevent::kDataFileSaved) + ";settle;key:F12;settle;close",
+        {}, 240);
+    e2e::ExpectCleanEnd(live);
+    EXPECT_FALSE(live.Has(testevent::kNotPrinted)) << live.Output;
+    EXPECT_EQ(MissingIdentification(livePs), std::vector<std::string>{});
+    ASSERT_TRUE(live.Has(testevent::kDataFileSaved)) << live.Output;
+
+    const e2e::QuentaRun review = e2e::RunQuenta(
+        testaction::AnswerFile(pds) + testaction::AnswerPrint(reviewPs) + Await(testevent::kMainMenuOpened) +
+            ";click:Load data;" + Await(testevent::kDataListOpened) + ";settle;key:F8;" +
+            Await(testevent::kPrinted) + ";settle;close",
+        {}, 120);
+    e2e::ExpectCleanEnd(review);
+    EXPECT_FALSE(review.Has(testevent::kNotPrinted)) << review.Output;
+    EXPECT_EQ(MissingIdentification(reviewPs), std::vector<std::string>{});
 }
 
 TEST_F(ObdE2E, Iso9141WhenNoEcuAnswersTheFastInitialisation) {

@@ -25,7 +25,9 @@ public:
         Labels = labels;
         Selected = selected;
     }
+    void SetRows(const std::vector<int>& shown) override { Rows.push_back(shown); }
     Strings Log;
+    std::vector<std::vector<int>> Rows;
     Strings Labels;
     int Selected = -1;
     std::string Bar;
@@ -83,6 +85,13 @@ protected:
         t.Responses[0] = answers.at(0);
         t.MoreAnswers->assign(answers.begin() + 1, answers.end());
         host_.Reply(logic_, 0);
+    }
+    // The item ids of the rows the table shows.
+    std::vector<std::uint32_t> RowIds() {
+        std::vector<std::uint32_t> ids;
+        for (int index : logic_.ShownItems())
+            ids.push_back(items_.at(static_cast<std::size_t>(index)).m_nItemId);
+        return ids;
     }
     Strings Column() {
         Strings texts;
@@ -176,6 +185,55 @@ TEST_F(ObdFreezeFrame, TwoEcusWithFramesKeepTheirValuesApart) {
     logic_.OnFrameChosen(1);
     EXPECT_EQ(logic_.CodeText(), "P0700 (18)");
     EXPECT_EQ(Column(), (Strings{"60", "1000", kFfNoValue, "300"}));
+}
+
+// The table lists the PIDs the chosen ECU's frame names, as far as the module has items
+// for them: not every item of the module with "- - -" beside the few the frame holds.
+TEST_F(ObdFreezeFrame, RowsAreThePidsTheChosenFrameNames) {
+    using Ids = std::vector<std::uint32_t>;
+    // Before the first whole read no frame is known, so no row.
+    EXPECT_EQ(RowIds(), Ids{});
+    EXPECT_EQ(Asked(), (Strings{"02 02 00", "02 00 00"}));
+    // The engine (10) names 0x05 and 0x0C; the transmission (18) names 0x0C, bitmap 0x20 and
+    // there 0x31; 0x21 has no item.
+    Reply({ObdKLineAnswer(0x10, {0x42, 0x02, 0x00, 0x03, 0x00}),
+           ObdKLineAnswer(0x18, {0x42, 0x02, 0x00, 0x07, 0x00}),
+           ObdKLineAnswer(0x10, {0x42, 0x00, 0x00, 0x48, 0x10, 0x00, 0x00}),
+           ObdKLineAnswer(0x18, {0x42, 0x00, 0x00, 0x40, 0x10, 0x00, 0x01})});
+    Reply({ObdKLineAnswer(0x18, {0x42, 0x20, 0x00, 0x80, 0x00, 0x80, 0x00})});
+    EXPECT_EQ(Asked(), (Strings{"02 05 00", "02 0C 00", "02 31 00"}));
+    Reply({ObdKLineAnswer(0x10, {0x42, 0x05, 0x00, 0x50}),
+           ObdKLineAnswer(0x10, {0x42, 0x0C, 0x00, 0x0B, 0xB8}),
+           ObdKLineAnswer(0x18, {0x42, 0x0C, 0x00, 0x0F, 0xA0}),
+           ObdKLineAnswer(0x18, {0x42, 0x31, 0x00, 0x01, 0x2C})});
+    EXPECT_EQ(RowIds(), (Ids{1, 2}));
+    ASSERT_FALSE(view_.Rows.empty());
+    EXPECT_EQ(view_.Rows.back(), logic_.ShownItems());
+    logic_.OnFrameChosen(1);
+    EXPECT_EQ(RowIds(), (Ids{2, 4}));
+    EXPECT_EQ(view_.Rows.back(), logic_.ShownItems());
+    // The next whole read of the same frames hands the table no new rows.
+    const std::size_t handed = view_.Rows.size();
+    Reply({ObdKLineAnswer(0x10, {0x42, 0x02, 0x00, 0x03, 0x00}),
+           ObdKLineAnswer(0x18, {0x42, 0x02, 0x00, 0x07, 0x00}),
+           ObdKLineAnswer(0x10, {0x42, 0x00, 0x00, 0x48, 0x10, 0x00, 0x00}),
+           ObdKLineAnswer(0x18, {0x42, 0x00, 0x00, 0x40, 0x10, 0x00, 0x01})});
+    Reply({ObdKLineAnswer(0x18, {0x42, 0x20, 0x00, 0x80, 0x00, 0x80, 0x00})});
+    Reply({ObdKLineAnswer(0x18, {0x42, 0x0C, 0x00, 0x0F, 0xA0})});
+    EXPECT_EQ(RowIds(), (Ids{2, 4}));
+    EXPECT_EQ(view_.Rows.size(), handed);
+    logic_.OnFrameChosen(0);
+    EXPECT_EQ(RowIds(), (Ids{1, 2}));
+}
+
+// An ECU without a stored frame has no row to show, whatever its bitmap names.
+TEST_F(ObdFreezeFrame, AnEcuWithoutAFrameHasNoRows) {
+    ReadEngineAndTransmission();
+    EXPECT_EQ(RowIds(), (std::vector<std::uint32_t>{1, 2}));
+    logic_.OnFrameChosen(1);
+    EXPECT_EQ(RowIds(), std::vector<std::uint32_t>{});
+    ASSERT_FALSE(view_.Rows.empty());
+    EXPECT_EQ(view_.Rows.back(), std::vector<int>{});
 }
 
 TEST_F(ObdFreezeFrame, ShortOrForeignAnswersAreSkipped) {

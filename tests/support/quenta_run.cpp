@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -187,6 +188,60 @@ OBD_SAMPLE_CHECK CheckObdSamples(
         }
     }
     return check;
+}
+
+std::vector<std::string> FreezeFrameCells(const std::string& report) {
+    std::vector<std::string> cells;
+    std::size_t at = report.find(" |");
+    while (at != std::string::npos) {
+        const std::size_t next = report.find(" |", at + 2);
+        std::string cell =
+            report.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+        cell.erase(0, cell.find_first_not_of(' '));
+        cells.push_back(cell);
+        at = next;
+    }
+    return cells;
+}
+
+std::vector<std::string> CheckObdFreezeFrame(
+    const std::vector<std::string>& cells, const std::vector<std::uint8_t>& pids,
+    const std::function<std::vector<std::vector<std::uint8_t>>(std::uint8_t)>& answers) {
+    std::vector<std::string> wrong;
+    if (cells.size() != pids.size())
+        wrong.push_back(std::to_string(cells.size()) + " rows for " + std::to_string(pids.size()) + " PIDs");
+    for (std::size_t i = 0; i < cells.size() && i < pids.size(); ++i) {
+        const std::uint8_t pid = pids[i];
+        const std::string name = "PID " + std::to_string(pid) + " \"" + cells[i] + "\"";
+        const std::vector<std::vector<std::uint8_t>> sent = answers(pid);
+        if (sent.empty() || sent.front().size() < 4) {
+            wrong.push_back(name + ": not sent");
+            continue;
+        }
+        const std::vector<std::uint8_t>& a = sent.front();
+        // The module's J1979 formulas for the PIDs the test vehicles store in a frame.
+        double want = a[3], tolerance = 0.5;
+        switch (pid) {
+            case 0x04:
+            case 0x11:
+                want = a[3] * 100.0 / 255;
+                tolerance = 0.05;
+                break;
+            case 0x05:
+                want = a[3] - 40.0;
+                break;
+            case 0x0C:
+                want = a.size() < 5 ? -1.0 : (a[3] * 256.0 + a[4]) / 4;
+                break;
+            default:
+                break;
+        }
+        char* end = nullptr;
+        const double shown = std::strtod(cells[i].c_str(), &end);
+        if (end == cells[i].c_str() || std::abs(shown - want) > tolerance)
+            wrong.push_back(name + ": sent " + std::to_string(want));
+    }
+    return wrong;
 }
 
 std::string ToEngineDataList() {

@@ -61,6 +61,17 @@ struct OBD_SAMPLE_CHECK {
 OBD_SAMPLE_CHECK CheckObdSamples(
     const QuentaRun& run, const std::function<std::vector<std::vector<std::uint8_t>>(std::uint8_t)>& answers);
 
+// The cells of a freeze-frame report ("freezeframe frame <n> dtc <code> | <cell> | ..."), one a row.
+std::vector<std::string> FreezeFrameCells(const std::string& report);
+
+// A generic OBD-II freeze frame's cells held against what the ECU stored: cell i shows PID
+// pids[i] of frame 0, `answers(pid)` gives the 0x42 answers for a PID (42 PID 00 A B ...), and a
+// cell is right within half a step of the shown resolution. Names each cell that is wrong or
+// that no answer carried, and a row count other than the PIDs'.
+std::vector<std::string> CheckObdFreezeFrame(
+    const std::vector<std::string>& cells, const std::vector<std::uint8_t>& pids,
+    const std::function<std::vector<std::vector<std::uint8_t>>(std::uint8_t)>& answers);
+
 // Actions from the main menu to the engine's data list.
 std::string ToEngineDataList();
 

@@ -1,6 +1,7 @@
 #include "screens/datalist/review/review_print.h"
 
 #include <cstring>
+#include <utility>
 
 const char* const kGraphColourValues[3] = {"GraphColor1", "GraphColor2", "GraphColor3"};
 
@@ -13,6 +14,10 @@ void AddSetBlock(std::vector<PRINT_HEADER_LINE>& lines, CDataListReview& review,
     lines.push_back({lookup("IDL_FILENAME"), review.SetName(set), colour});
     lines.push_back({lookup("IDL_RES_PRINT_PNO"), PartNumberText(header.m_Ident2), colour});
     lines.push_back({lookup("IDL_RES_PRINT_FRAMENO"), FrameNumberText(header.m_strFrameNumber), colour});
+    for (PRINT_HEADER_LINE& l : VehicleInfoLinesOfText(header.m_strVehicleInfo)) {
+        l.colour = colour;
+        lines.push_back(std::move(l));
+    }
     if (oneSet) lines.push_back({"", "", colour});
     if (logic.DtcCountPos() < 0) return;
     const SAMPLE_INFO* sample = logic.Cursor(set).GetSample();

@@ -68,6 +68,7 @@ public:
     std::string GetSystemName() const override { return "Engine"; }
     void SetSystemId(std::uint32_t) override {}
     void SetEcuAddress(std::uint8_t) override {}
+    void SetReviewVehicleInfo(const std::optional<std::string>&) override {}
     std::uint32_t FindSystem(std::uint32_t, std::uint8_t, const std::uint8_t*,
                              const std::uint8_t*) const override {
         return 0x10012;
