@@ -1,0 +1,80 @@
+// The graph view of the real program at the first-start frame size of each
+// screen: in the graph view and in its range set-up, whose scale column is
+// wide enough for the limit edits, the plot shows whole beside the other
+// columns and no horizontal scroll bar appears. A screenshot of the range
+// set-up is kept per screen size.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <numeric>
+#include <sstream>
+
+#include "core/ui/test_events.h"
+#include "tests/support/program_test.h"
+
+using testaction::Await;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The plot column's least width in the graph view.
+constexpr int kLeastPlotWidth = 200;
+
+struct HEADER_REPORT {
+    std::vector<int> widths;
+    int left = -1;
+    int room = 0;
+    bool hBar = true;
+};
+
+// "header 150,300,412 left 0 room 900 no-hbar vbar"
+HEADER_REPORT ReadHeader(const std::string& line) {
+    HEADER_REPORT h;
+    std::istringstream in(line.substr(std::string(testevent::kHeader).size()));
+    std::string widths, word, bars;
+    in >> widths >> word >> h.left >> word >> h.room >> bars;
+    std::istringstream list(widths);
+    for (std::string w; std::getline(list, w, ',');) h.widths.push_back(std::atoi(w.c_str()));
+    h.hBar = bars == "hbar";
+    return h;
+}
+
+class GraphBarE2E : public e2e::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (!HasFatalFailure()) StartBox();
+    }
+    static std::string Shot() {
+        const char* tag = std::getenv("QUENTA_SCREEN_TAG");
+        return Artifact(std::string("graph_bar_") + (tag ? tag : "screen") + "_range_setup.png");
+    }
+};
+
+TEST_F(GraphBarE2E, RangeSetUpShowsTheWholePlotWithoutAHorizontalBar) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    const std::string shot = Shot();
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";fkey:F3;" +
+        Await(testevent::DataListMode(0x14)) + ";settle;report-headers;fkey:F7;" +
+        Await(testevent::DataListMode(0x2014)) + ";settle;shot:" + shot + ";report-headers;close");
+    e2e::ExpectCleanEnd(r);
+    EXPECT_TRUE(fs::exists(shot)) << shot;
+
+    const std::vector<std::string> lines = r.Starting(testevent::kHeader);
+    ASSERT_EQ(lines.size(), 2u) << "the graph view's header, then the range set-up's\n" << r.Output;
+    const HEADER_REPORT graph = ReadHeader(lines[0]);
+    const HEADER_REPORT setUp = ReadHeader(lines[1]);
+    for (const auto& [line, h] : {std::pair{lines[0], graph}, std::pair{lines[1], setUp}}) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(h.widths.size(), 3u) << "item, scale and plot columns";
+        EXPECT_FALSE(h.hBar) << "the graph shows a horizontal scroll bar";
+        EXPECT_EQ(h.left, 0) << "the columns are scrolled";
+        EXPECT_LE(std::accumulate(h.widths.begin(), h.widths.end(), 0), h.room) << "the plot is cut";
+        EXPECT_GE(h.widths[2], kLeastPlotWidth);
+    }
+}
+
+}  // namespace
