@@ -38,16 +38,7 @@ public:
     }
     std::int32_t PrintedWidth(IGraphCanvas&) override { return model_.PrintedWidth(); }
 
-    PRINTED_PAGES Print() {
-        return PrintOnA4(
-            *this,
-            [this](IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) {
-                return model_.Measure(dc, state, pages);
-            },
-            [this](IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) {
-                return model_.DrawToDC(dc, state, pages);
-            });
-    }
+    PRINTED_PAGES Print() { return PrintOnA4(*this, model_); }
 
 private:
     MeasuringHost host_;

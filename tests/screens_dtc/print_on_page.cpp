@@ -6,22 +6,12 @@
 
 #include "controls/datagraph/recording_graph_canvas.h"
 #include "screens/dtc/control_print.h"
+#include "tests/core_session/a4_printer.h"
 
 namespace {
 
 constexpr int kHeaderLines = 8;
 constexpr int kLineHeight = 16;
-
-PrinterMetrics A4at600() {
-    PrinterMetrics p;
-    p.ppiX = p.ppiY = 600;
-    p.physWidth = 4960;
-    p.physHeight = 7016;
-    p.offsetX = p.offsetY = 100;
-    p.horzRes = 4960 - 200;
-    p.vertRes = 7016 - 200;
-    return p;
-}
 
 // "DrawText 'text' l,t,r,b 0xformat" of the recording canvas.
 void AddTexts(const CRecordingGraphCanvas& canvas, double scaleX, PRINTED_PAGES& printed) {

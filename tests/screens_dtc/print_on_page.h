@@ -36,6 +36,19 @@ using ControlPrintRun = std::function<std::uint32_t(IGraphCanvas*, PRINT_STATE*,
 PRINTED_PAGES PrintOnA4(IPrintPageStarts& control, const ControlPrintRun& measure,
                         const ControlPrintRun& draw);
 
+// The same for a control's model, which measures and draws the pages.
+template <class TModel>
+PRINTED_PAGES PrintOnA4(IPrintPageStarts& control, TModel& model) {
+    return PrintOnA4(
+        control,
+        [&model](IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) {
+            return model.Measure(dc, state, pages);
+        },
+        [&model](IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) {
+            return model.DrawToDC(dc, state, pages);
+        });
+}
+
 // Checks that every text lies within the page's width and is drawn whole.
 void ExpectWithinThePage(const PRINTED_PAGES& printed);
 

@@ -59,16 +59,7 @@ public:
     }
     std::int32_t PrintedWidth(IGraphCanvas& dc) override { return model_.PrintedWidth(dc); }
 
-    PRINTED_PAGES Print() {
-        return PrintOnA4(
-            *this,
-            [this](IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) {
-                return model_.Measure(dc, state, pages);
-            },
-            [this](IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) {
-                return model_.DrawToDC(dc, state, pages);
-            });
-    }
+    PRINTED_PAGES Print() { return PrintOnA4(*this, model_); }
 
 private:
     CDataGraphModel model_;
