@@ -585,8 +585,14 @@ inline constexpr char kHeader[] = "header ";
 // window has beside a shown vertical bar, and which of the window's bars show.
 inline std::string Header(const std::vector<int>& widths, long left, long room, bool hBar, bool vBar) {
     std::string text = kHeader;
-    for (std::size_t i = 0; i < widths.size(); ++i) text += (i ? "," : "") + std::to_string(widths[i]);
-    text += " left " + std::to_string(left) + " room " + std::to_string(room);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(widths[i]);
+    }
+    text += " left ";
+    text += std::to_string(left);
+    text += " room ";
+    text += std::to_string(room);
     text += hBar ? " hbar" : " no-hbar";
     text += vBar ? " vbar" : " no-vbar";
     return text;
