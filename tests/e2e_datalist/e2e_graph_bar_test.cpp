@@ -5,6 +5,8 @@
 // set-up is kept per screen size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
@@ -47,28 +49,35 @@ protected:
         ProgramTest::SetUp();
         if (!HasFatalFailure()) StartBox();
     }
-    static std::string Shot() {
+    static std::string Tag() {
         const char* tag = std::getenv("QUENTA_SCREEN_TAG");
-        return Artifact(std::string("graph_bar_") + (tag ? tag : "screen") + "_range_setup.png");
+        return tag ? tag : "1280x1024";
     }
 };
 
 TEST_F(GraphBarE2E, RangeSetUpShowsTheWholePlotWithoutAHorizontalBar) {
     e2e::CWatchdog watchdog(&box_, 240);
-    const std::string shot = Shot();
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";fkey:F3;" +
-        Await(testevent::DataListMode(0x14)) + ";settle;report-headers;fkey:F7;" +
-        Await(testevent::DataListMode(0x2014)) + ";settle;shot:" + shot + ";report-headers;close");
+    const std::string shot = Artifact("graph_bar_" + Tag() + "_range_setup.png");
+    // The frame at its first-start size, then as large as the screen.
+    std::string screen = Tag();
+    std::replace(screen.begin(), screen.end(), 'x', ',');
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(e2e::ToEngineDataList() + ";" + Await(testevent::DataListSample(3)) + ";fkey:F3;" +
+                       Await(testevent::DataListMode(0x14)) + ";settle;report-headers;fkey:F7;" +
+                       Await(testevent::DataListMode(0x2014)) + ";settle;shot:" + shot +
+                       ";report-headers;frame-size:" + screen + ";settle;report-headers;close");
     e2e::ExpectCleanEnd(r);
     EXPECT_TRUE(fs::exists(shot)) << shot;
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(Tag().c_str(), "%dx%d", &width, &height), 2) << Tag();
+    EXPECT_TRUE(r.Has(testevent::FrameSize(width, height))) << r.Output;
 
     const std::vector<std::string> lines = r.Starting(testevent::kHeader);
-    ASSERT_EQ(lines.size(), 2u) << "the graph view's header, then the range set-up's\n" << r.Output;
-    const HEADER_REPORT graph = ReadHeader(lines[0]);
-    const HEADER_REPORT setUp = ReadHeader(lines[1]);
-    for (const auto& [line, h] : {std::pair{lines[0], graph}, std::pair{lines[1], setUp}}) {
+    ASSERT_EQ(lines.size(), 3u) << "the graph view's header, then the range set-up's at two frame sizes\n"
+                                << r.Output;
+    for (const std::string& line : lines) {
         SCOPED_TRACE(line);
+        const HEADER_REPORT h = ReadHeader(line);
         ASSERT_EQ(h.widths.size(), 3u) << "item, scale and plot columns";
         EXPECT_FALSE(h.hBar) << "the graph shows a horizontal scroll bar";
         EXPECT_EQ(h.left, 0) << "the columns are scrolled";
