@@ -74,6 +74,10 @@ std::int64_t CTextListModel::ContentWidth() const {
     return HeaderWidthSum();
 }
 
+std::int32_t CTextListModel::PrintedWidth() const {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(ContentWidth(), 1 << 24));
+}
+
 void CTextListModel::BuildHeaderWidths() {
     m_HeaderWidths.clear();
     for (const CListColumn& column : m_Columns)

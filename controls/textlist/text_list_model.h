@@ -111,6 +111,8 @@ public:
     std::vector<int> PageStarts(const CTRL_RECT* pages) const;
     // The columns' width, printed as on the screen.
     std::int64_t ContentWidth() const;
+    // The same, as the page layout takes it.
+    std::int32_t PrintedWidth() const;
 
 private:
     void BuildHeaderWidths();

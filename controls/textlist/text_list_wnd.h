@@ -37,9 +37,7 @@ public:
     std::uint32_t DrawToDC(IGraphCanvas* dc, PRINT_STATE* state, const CTRL_RECT* pages) override {
         return m_Model.DrawToDC(dc, state, pages);
     }
-    std::int32_t PrintedWidth(IGraphCanvas&) override {
-        return static_cast<std::int32_t>(std::min<std::int64_t>(m_Model.ContentWidth(), 1 << 24));
-    }
+    std::int32_t PrintedWidth(IGraphCanvas&) override { return m_Model.PrintedWidth(); }
     std::vector<int> PageStarts(IGraphCanvas&, const CTRL_RECT* pages) override {
         return m_Model.PageStarts(pages);
     }

@@ -580,6 +580,23 @@ inline std::string Focus(int id, const std::string& className) {
     text += className;
     return text;
 }
+inline constexpr char kHeader[] = "header ";
+// A shown list header: its columns' widths, its left edge, the width its
+// window has beside a shown vertical bar, and which of the window's bars show.
+inline std::string Header(const std::vector<int>& widths, long left, long room, bool hBar, bool vBar) {
+    std::string text = kHeader;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(widths[i]);
+    }
+    text += " left ";
+    text += std::to_string(left);
+    text += " room ";
+    text += std::to_string(room);
+    text += hBar ? " hbar" : " no-hbar";
+    text += vBar ? " vbar" : " no-vbar";
+    return text;
+}
 inline constexpr char kFocusNone[] = "focus none";
 inline constexpr char kClosingPreview[] = "closing preview";
 inline constexpr char kPrintDialogAnswered[] = "print dialog answered";

@@ -1,6 +1,7 @@
 #include "core/ui/test_hook.h"
 
 #include <wx/bookctrl.h>
+#include <wx/headerctrl.h>
 #include <wx/listctrl.h>
 #include <wx/propdlg.h>
 #include <wx/uiaction.h>
@@ -574,6 +575,43 @@ int ReportLabel(const Script& script, const std::string& arg) {
     return kDefaultDelay;
 }
 
+// wxWidgets lets only a header's own class read its columns; tests read them
+// through the member it names.
+struct HeaderColumnAccess : wxHeaderCtrlBase {
+    static constexpr auto kColumn = &HeaderColumnAccess::GetColumn;
+};
+
+// Every shown list header under `root`, with the bars of the window it heads.
+void ReportHeaders(wxWindow* root) {
+    for (wxWindow* child : root->GetChildren()) {
+        auto* header = dynamic_cast<wxHeaderCtrl*>(child);
+        if (header == nullptr || !header->IsShownOnScreen()) {
+            ReportHeaders(child);
+            continue;
+        }
+        std::vector<int> widths;
+        for (unsigned i = 0; i < header->GetColumnCount(); ++i) {
+            const wxHeaderColumn& column = (header->*HeaderColumnAccess::kColumn)(i);
+            if (column.IsShown()) widths.push_back(column.GetWidth());
+        }
+        wxWindow* list = header->GetParent();
+        bool hBar = false, vBar = false;
+        int room = list->GetClientSize().x;
+        for (wxWindow* sibling : list->GetChildren()) {
+            auto* bar = dynamic_cast<wxScrollBar*>(sibling);
+            if (bar == nullptr || !bar->IsShown()) continue;
+            (bar->IsVertical() ? vBar : hBar) = true;
+            if (bar->IsVertical()) room -= bar->GetSize().x;
+        }
+        Report(testevent::Header(widths, header->GetPosition().x, room, hBar, vBar));
+    }
+}
+
+int ReportHeadersAction(const Script& script, const std::string&) {
+    ReportHeaders(script.frame);
+    return kDefaultDelay;
+}
+
 // Processor time of the window thread, for measuring programs.
 int ReportCpu(const Script&, const std::string&) {
     char ms[32];
@@ -678,6 +716,7 @@ constexpr ActionEntry kActions[] = {
     {"report-lamp", false, ReportLamp},
     {"report-keys", false, ReportKeys},
     {"frame-size", true, FrameSize},
+    {"report-headers", false, ReportHeadersAction},
 };
 
 // Runs one action, then schedules the rest.

@@ -113,10 +113,12 @@ void CCtrlDtc::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
 
 void CCtrlDtc::OnPrint(wxDC& dc, wxPrintout* printout) {
     if (m_pList == nullptr) return;
-    RunControlPrint(dc, printout, false,
-                    [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
-                        m_pList->DrawToDC(canvas, state, pages);
-                    });
+    RunControlPrint(
+        dc, printout, false,
+        [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
+            m_pList->DrawToDC(canvas, state, pages);
+        },
+        dynamic_cast<IPrintPageStarts*>(m_pList));
 }
 
 void CCtrlDtc::WriteSettingsFile(platform::CArchiveWriter& ar) {

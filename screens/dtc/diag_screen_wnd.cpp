@@ -14,6 +14,7 @@
 #include "core/ui/print_form.h"
 #include "core/ui/test_events.h"
 #include "core/ui/test_hook.h"
+#include "screens/dtc/control_print.h"
 
 void CDiagScreenWnd::BuildRequest(PASSTHRU_MSG* msg, const DB_REQUEST& block) {
     const REQUEST_SESSION session = GetManager() ? GetManager()->GetRequestSession() : REQUEST_SESSION{};
@@ -69,7 +70,7 @@ void CDiagScreenWnd::OnMouseWheel(wxMouseEvent& event) {
 void CDiagScreenWnd::RunControlPrint(
     wxDC& dc, wxPrintout* printout, bool measure,
     const std::function<void(IGraphCanvas*, PRINT_STATE*, const CTRL_RECT*)>& run,
-    IPrintPageStarts* pageStarts) {
+    IPrintPageStarts* control) {
     auto* screen = dynamic_cast<CScreenPrintout*>(printout);
     if (screen == nullptr) return;
     PRINT_JOB_INFO& info = screen->Info();
@@ -89,19 +90,18 @@ void CDiagScreenWnd::RunControlPrint(
     state.currentPage = static_cast<std::uint32_t>(std::max(info.currentPage, 0));
     state.firstPage = static_cast<std::uint32_t>(std::max(info.minPage, 0));
     state.lastPage = static_cast<std::uint32_t>(std::max(info.maxPage, 0));
-    const PrintLayout& layout = GetPrintLayout();
-    const CTRL_RECT pages[2] = {{layout.FirstPageBody.left, layout.FirstPageBody.top,
-                                 layout.FirstPageBody.right, layout.FirstPageBody.bottom},
-                                {layout.OtherPageBody.left, layout.OtherPageBody.top,
-                                 layout.OtherPageBody.right, layout.OtherPageBody.bottom}};
     {
         CSavedDcState saved(dc);
         dc.SetFont(m_ScreenFont);
         CWxGraphCanvas canvas(dc);
         canvas.MeasureOn(&PrintMeasureDc());
-        run(&canvas, &state, pages);
-        if (measure && pageStarts != nullptr && testhook::Enabled())
-            testhook::Report(testevent::PrintRows(info.preview, pageStarts->PageStarts(canvas, pages)));
+        // The layout is fitted once, when the pages are counted; drawing keeps it.
+        const ControlPages pages = measure && control != nullptr
+                                       ? FitControlPages(m_PageLayout, *control, canvas)
+                                       : PagesOf(GetPrintLayout());
+        run(&canvas, &state, pages.data());
+        if (measure && control != nullptr && testhook::Enabled())
+            testhook::Report(testevent::PrintRows(info.preview, control->PageStarts(canvas, pages.data())));
     }
     constexpr std::uint32_t kMaxPage = 0xFFFF;
     info.continuePrinting = state.continuePrinting != 0;

@@ -48,11 +48,12 @@ protected:
     void BindWheel(wxWindow* control, std::function<void(bool horizontal, int code)> scroll,
                    std::function<bool(const wxWindow*)> isHorizontalBar);
     // Measure (`measure`) or draw the current page of a control's printout
-    // with the screen font, the page values going to and from the printout;
-    // `pageStarts`, where given, reports the page breaks to a test.
+    // with the screen font, the page values going to and from the printout.
+    // Measuring fits the page to the width `control` prints at and reports
+    // its page breaks to a test.
     void RunControlPrint(wxDC& dc, wxPrintout* printout, bool measure,
                          const std::function<void(IGraphCanvas*, PRINT_STATE*, const CTRL_RECT*)>& run,
-                         IPrintPageStarts* pageStarts = nullptr);
+                         IPrintPageStarts* control);
     // F8 and the print menu commands with the printing flag around the job.
     void BindPrintCommands(std::function<void()> begin, std::function<void()> end);
 

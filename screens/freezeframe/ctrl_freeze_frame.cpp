@@ -5,6 +5,7 @@
 
 #include "controls/create_control.h"
 #include "controls/datagraph/data_graph_model.h"
+#include "controls/datagraph/graph_canvas.h"
 #include "controls/win_names.h"
 #include "core/items/sample_buffer.h"
 #include "core/session/command_ids.h"
@@ -264,18 +265,22 @@ int CCtrlFreezeFrame::GetSampleInfo(int sample, SAMPLE_INFO* info) {
 
 void CCtrlFreezeFrame::OnBeginPrinting(wxDC& dc, wxPrintout* printout) {
     if (m_pTable == nullptr) return;
-    RunControlPrint(dc, printout, true,
-                    [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
-                        m_pTable->Measure(canvas, state, pages);
-                    });
+    RunControlPrint(
+        dc, printout, true,
+        [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
+            m_pTable->Measure(canvas, state, pages);
+        },
+        dynamic_cast<IPrintPageStarts*>(m_pTable));
 }
 
 void CCtrlFreezeFrame::OnPrint(wxDC& dc, wxPrintout* printout) {
     if (m_pTable == nullptr) return;
-    RunControlPrint(dc, printout, false,
-                    [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
-                        m_pTable->DrawToDC(canvas, state, pages);
-                    });
+    RunControlPrint(
+        dc, printout, false,
+        [this](IGraphCanvas* canvas, PRINT_STATE* state, const CTRL_RECT* pages) {
+            m_pTable->DrawToDC(canvas, state, pages);
+        },
+        dynamic_cast<IPrintPageStarts*>(m_pTable));
 }
 
 void CCtrlFreezeFrame::GetPrintHeaderLines(bool firstPage, std::vector<CPrintTextPair>& lines) {

@@ -2,46 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "controls/datagraph/recording_graph_canvas.h"
+#include "tests/controls_textlist/measuring_text_host.h"
 
 using namespace win;
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// Measures as the recording canvas does, 8 pixels a character, and wraps
-// greedily at spaces; a word wider than a line stands alone.
-class MeasuringHost : public ITextListHost {
-public:
-    std::vector<std::string> WrapText(const std::string& text, std::int32_t width) override {
-        std::vector<std::string> lines;
-        std::string line;
-        std::istringstream words(text);
-        for (std::string word; words >> word;) {
-            const std::string joined = line.empty() ? word : line + " " + word;
-            if (!line.empty() && TextWidth(joined) > width) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = joined;
-            }
-        }
-        lines.push_back(line);
-        return lines;
-    }
-    std::int32_t TextWidth(const std::string& text) override {
-        ++Measured;
-        return 8 * static_cast<std::int32_t>(text.size());
-    }
-    void Invalidate() override { ++Invalidated; }
-    int Invalidated = 0;
-    int Measured = 0;  // texts measured, wrapped ones line by line
-};
 
 class RecordingSink : public ITextListSink {
 public:

@@ -2,19 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/core_session/a4_printer.h"
 
-// An A4 page at 600 dpi with 1/6 inch unprintable edges.
-PrinterMetrics A4at600() {
-    PrinterMetrics p;
-    p.ppiX = p.ppiY = 600;
-    p.physWidth = 4960;
-    p.physHeight = 7016;
-    p.offsetX = p.offsetY = 100;
-    p.horzRes = 4960 - 200;
-    p.vertRes = 7016 - 200;
-    return p;
-}
+namespace {
 
 TEST(PrintLayoutTest, MarginsMappingAndOrigin) {
     const PrintLayout l = ComputePageMapping(A4at600(), 96, 96);

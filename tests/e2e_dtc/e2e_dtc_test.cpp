@@ -4,6 +4,9 @@
 // screens of the engine, ABS and EV menus; screenshots kept as artifacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -145,6 +148,20 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// The rightmost point a PostScript printout moves or draws to, in points.
+double RightmostX(const std::string& ps) {
+    double right = 0;
+    std::istringstream lines(ps);
+    for (std::string line; std::getline(lines, line);) {
+        double x = 0, y = 0;
+        char op[8] = {};
+        if (std::sscanf(line.c_str(), "%lf %lf %7s", &x, &y, op) == 3 &&
+            (std::strcmp(op, "moveto") == 0 || std::strcmp(op, "lineto") == 0))
+            right = std::max(right, x);
+    }
+    return right;
+}
+
 TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
     StartBox({});
     e2e::CWatchdog watchdog(&box_, 400);
@@ -178,6 +195,10 @@ TEST_F(DtcE2E, ListAndFreezeFramePrintedToAFile) {
     EXPECT_NE(frameText.find("(Frame 1)"), std::string::npos);
     EXPECT_NE(frameText.find("(P0105 Manifold pressure circuit)"), std::string::npos);
     EXPECT_NE(frameText.find("(Engine speed)"), std::string::npos);
+    // The frame's table is wider than an A4 page at the screen's scale: it is
+    // drawn smaller to end at the right margin (595.28 points less 0.787 inch).
+    EXPECT_LE(RightmostX(frameText), 595.28 - 0.787 * 72 + 0.5);
+    EXPECT_NE(frameText.find("(Unit)"), std::string::npos);
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {

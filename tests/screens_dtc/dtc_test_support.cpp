@@ -69,7 +69,9 @@ PASSTHRU_MSG ObdKLineAnswer(std::uint8_t ecu, const std::vector<std::uint8_t>& d
 }
 
 DTC_TEXT FakeScreenHost::GetDtcText(std::uint16_t code, std::uint8_t status) const {
-    return {DtcCodeText(code), DtcSuffix(status), "text of " + DtcCodeText(code)};
+    const std::string text = DtcCodeText(code);
+    const auto it = Descriptions.find(text);
+    return {text, DtcSuffix(status), it != Descriptions.end() ? it->second : "text of " + text};
 }
 
 std::string FakeScreenHost::LookupText(const std::string& key) const {

@@ -59,6 +59,8 @@ public:
     std::function<void()> DuringBox;
     std::uint8_t Options[256] = {};
     std::map<std::string, std::string> Texts;
+    // Descriptions by code text ("P0301"); others are "text of" the code.
+    std::map<std::string, std::string> Descriptions;
     std::vector<PT_TRANSACTION*> Posted;
     std::vector<std::string> Log;
     FUNCKEY_DEF Keys[kFuncKeyCount] = {};
