@@ -448,6 +448,46 @@ TEST_F(BridgeDbTest, TheObdSystemOffersOnlyTheSupportedPids) {
     EXPECT_TRUE(bridge.DataItems().empty());
 }
 
+// Two ECUs: each gets the items of the PIDs its own bitmaps name, named with its address and
+// keeping the settings saved with them; the freeze frame keeps one item per PID.
+TEST_F(BridgeDbTest, EachObdEcuGetsItsOwnItems) {
+    bridge.SetSystemId(SYSTEM_ID_OBD);
+    std::array<std::uint8_t, 16> key{};
+    std::memcpy(key.data(), kObdIdentKey, sizeof kObdIdentKey);
+    const DB_ECU* ecu = nullptr;
+    ASSERT_TRUE(bridge.LoadDatabase(*catalog, key.data(), key.data(), &ecu));
+    OBD_ECU_PIDS engine, gearbox;
+    engine.nEcu = 0x7E8;
+    engine.Pids.set(0x0C).set(0x0D);
+    gearbox.nEcu = 0x7E9;
+    gearbox.Pids.set(0x0D);
+    bridge.SetObdSupportedPids(engine.Pids | gearbox.Pids);
+    bridge.SetObdEcuPids({engine, gearbox});
+    // The settings file restores the gearbox's speed item with its graph in pane 2.
+    bridge.SetSystemSettingsLoader([this](std::uint32_t) {
+        CCtrlDataListItem saved;
+        saved.m_nItemId = 0x47E9000D;
+        saved.m_nGraphMax = 100;
+        saved.m_nGraphFlags = 2;
+        bridge.DataItems().push_back(saved);
+    });
+    ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
+    std::vector<std::pair<std::uint32_t, std::string>> items;
+    for (const CCtrlDataListItem& item : bridge.DataItems()) items.emplace_back(item.m_nItemId, item.m_szName);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].first, 0x47E8000Cu);
+    EXPECT_TRUE(items[0].second.ends_with(" (7E8)")) << items[0].second;
+    EXPECT_EQ(items[1].first, 0x47E8000Du);
+    EXPECT_EQ(items[2].first, 0x47E9000Du);
+    EXPECT_TRUE(items[2].second.ends_with(" (7E9)")) << items[2].second;
+    EXPECT_EQ(bridge.DataItems()[2].m_nGraphFlags, 2u);
+    EXPECT_EQ(bridge.DataItems()[2].m_nGraphMax, 100u);
+    EXPECT_EQ(bridge.DataItems()[1].m_nGraphFlags & 0xFu, 0u);
+    std::vector<std::uint32_t> frame;
+    for (const CCtrlFreezeFrameItem& item : bridge.FreezeFrameItems()) frame.push_back(item.m_nItemId);
+    EXPECT_EQ(frame, (std::vector<std::uint32_t>{0x10000C, 0x10000D}));
+}
+
 // The maker's systems keep every item whatever an earlier OBD session found.
 TEST_F(BridgeDbTest, TheMakersItemsIgnoreTheObdBitmaps) {
     bridge.SetObdSupportedPids({});

@@ -24,8 +24,10 @@ std::string Quote(const std::string& text) {
     return q + "'";
 }
 
-// The bytes of a KLINE log line of the given direction, checksum removed.
-bool ParseKLine(const std::string& line, const std::string& kind, std::vector<std::uint8_t>& data) {
+// The bytes of a KLINE log line of the given direction, checksum removed; `source` gets the
+// sender's address.
+bool ParseKLine(const std::string& line, const std::string& kind, std::vector<std::uint8_t>& data,
+                std::uint8_t* source = nullptr) {
     const std::size_t at = line.find(" " + kind + " ");
     if (at == std::string::npos) return false;
     std::istringstream words(line.substr(at + kind.size() + 2));
@@ -35,6 +37,7 @@ bool ParseKLine(const std::string& line, const std::string& kind, std::vector<st
         bytes.push_back(static_cast<std::uint8_t>(std::stoul(w, nullptr, 16)));
     }
     if (bytes.size() < 3) return false;
+    if (source != nullptr) *source = bytes[2];
     // The ISO 9141-2 OBD-II header (68 6A F1 / 48 6B <ecu>) carries no length: the data end at the checksum.
     if ((bytes[0] == 0x68 && bytes[1] == 0x6A) || (bytes[0] == 0x48 && bytes[1] == 0x6B)) {
         if (bytes.size() < 5) return false;
@@ -175,14 +178,20 @@ OBD_SAMPLE_CHECK CheckObdSamples(
             for (std::size_t i = 0; i < item.nBytes; ++i) v = (v << 8) | answer[2 + i];
             sent.insert(v);
         }
+        // With several ECUs each has its own item of the PID: the flag 0x40000000, the ECU's
+        // address in bits 16-26 and the module item's low 16 bits.
+        const auto isItem = [&item](std::uint32_t id) {
+            return id == item.nId || ((id & 0x40000000u) != 0 && (id & 0xFFFFu) == (item.nId & 0xFFFFu));
+        };
         for (const auto& sample : samples) {
-            const auto it = sample.find(item.nId);
-            if (it == sample.end()) continue;
-            ++check.nChecked;
-            if (sent.count(it->second) == 0) {
-                std::ostringstream text;
-                text << std::hex << item.nId << ' ' << it->second;
-                check.unsent.push_back(text.str());
+            for (const auto& [id, raw] : sample) {
+                if (!isItem(id)) continue;
+                ++check.nChecked;
+                if (sent.count(raw) == 0) {
+                    std::ostringstream text;
+                    text << std::hex << id << ' ' << raw;
+                    check.unsent.push_back(text.str());
+                }
             }
         }
     }
@@ -227,6 +236,17 @@ std::vector<std::map<std::uint32_t, std::uint32_t>> DataListSamples(const Quenta
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
                                                      const std::vector<std::uint8_t>& start) {
     return LoggedFrames(box, "KLINE<", start);
+}
+
+std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> LoggedAnswersByEcu(
+    const CBoxProcess& box, const std::vector<std::uint8_t>& start) {
+    std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> found;
+    std::vector<std::uint8_t> data;
+    std::uint8_t source = 0;
+    for (const std::string& line : box.LogLines())
+        if (ParseKLine(line, "KLINE<", data, &source) && StartsWith(data, start))
+            found.emplace_back(source, data);
+    return found;
 }
 
 std::vector<std::vector<std::uint8_t>> LoggedRequestData(const CBoxProcess& box,

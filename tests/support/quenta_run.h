@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/e2e_harness.h"
@@ -74,6 +75,9 @@ std::string ArmDataTriggerInWizard(const std::string& item, std::uint32_t level,
 // service bytes (e.g. {0x61, 0x01}), in log order, header and checksum removed.
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
                                                      const std::vector<std::uint8_t>& start);
+// The same with the address of the ECU that sent each answer.
+std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> LoggedAnswersByEcu(
+    const CBoxProcess& box, const std::vector<std::uint8_t>& start);
 // The data bytes of every request in the box log that starts with the given bytes, in log order.
 std::vector<std::vector<std::uint8_t>> LoggedRequestData(const CBoxProcess& box,
                                                          const std::vector<std::uint8_t>& start);
