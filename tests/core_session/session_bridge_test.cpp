@@ -473,7 +473,8 @@ TEST_F(BridgeDbTest, EachObdEcuGetsItsOwnItems) {
     });
     ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
     std::vector<std::pair<std::uint32_t, std::string>> items;
-    for (const CCtrlDataListItem& item : bridge.DataItems()) items.emplace_back(item.m_nItemId, item.m_szName);
+    for (const CCtrlDataListItem& item : bridge.DataItems())
+        items.emplace_back(item.m_nItemId, item.m_szName);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].first, 0x47E8000Cu);
     EXPECT_TRUE(items[0].second.ends_with(" (7E8)")) << items[0].second;
