@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/comm/obd_messages.h"
 #include "core/comm/pass_thru_thread.h"
@@ -397,29 +398,23 @@ void BM_QuentaGenericPids(benchmark::State& state, unsigned long protocol, bool 
     state.counters["serial_allows_per_s"] = serialAllows;
     state.counters["percent_of_lower_bound"] = 100.0 * measured / std::min(busAllows, serialAllows);
 }
-BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso14230_4, static_cast<unsigned long>(ISO14230), true)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso14230_4_bounded_wait, static_cast<unsigned long>(ISO14230), false)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso9141_2, static_cast<unsigned long>(ISO9141), true)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso9141_2_bounded_wait, static_cast<unsigned long>(ISO9141), false)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso15765_4, static_cast<unsigned long>(ISO15765), true)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso15765_4_bounded_wait, static_cast<unsigned long>(ISO15765), false)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Each bus with the answerers known, then with the bounded wait.
+const bool kQuentaRegistered = [] {
+    const struct {
+        const char* name;
+        unsigned long protocol;
+    } buses[] = {{"iso14230_4", ISO14230}, {"iso9141_2", ISO9141}, {"iso15765_4", ISO15765}};
+    for (const auto& bus : buses) {
+        for (const bool known : {true, false}) {
+            const std::string name =
+                std::string("BM_QuentaGenericPids/") + bus.name + (known ? "" : "_bounded_wait");
+            benchmark::RegisterBenchmark(name.c_str(), BM_QuentaGenericPids, bus.protocol, known)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
 
 }  // namespace
