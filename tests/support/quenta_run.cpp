@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -161,33 +162,39 @@ QuentaRun RunDemoScript(const std::string& actions, const std::map<std::string, 
 
 OBD_SAMPLE_CHECK CheckObdSamples(
     const QuentaRun& run,
-    const std::function<std::vector<std::vector<std::uint8_t>>(std::uint8_t)>& answers) {
+    const std::function<std::vector<std::vector<std::uint8_t>>(std::uint32_t ecu, std::uint8_t pid)>&
+        answers) {
     struct Item {
         std::uint32_t nId;
         std::uint8_t nPid;
         std::size_t nBytes;
     };
     static constexpr Item kItems[] = {{0x10000C, 0x0C, 2}, {0x10000D, 0x0D, 1}, {0x100005, 0x05, 1}};
+    // With several ECUs each has its own item of the PID: the flag 0x40000000, the ECU's address in
+    // bits 16-26 and the module item's low 16 bits.
+    constexpr std::uint32_t kEcuItem = 0x40000000;
     OBD_SAMPLE_CHECK check;
     const auto samples = DataListSamples(run);
     for (const Item& item : kItems) {
-        std::set<std::uint32_t> sent;
-        for (const auto& answer : answers(item.nPid)) {
-            if (answer.size() < 2 + item.nBytes) continue;
-            std::uint32_t v = 0;
-            for (std::size_t i = 0; i < item.nBytes; ++i) v = (v << 8) | answer[2 + i];
-            sent.insert(v);
-        }
-        // With several ECUs each has its own item of the PID: the flag 0x40000000, the ECU's
-        // address in bits 16-26 and the module item's low 16 bits.
-        const auto isItem = [&item](std::uint32_t id) {
-            return id == item.nId || ((id & 0x40000000u) != 0 && (id & 0xFFFFu) == (item.nId & 0xFFFFu));
+        std::map<std::uint32_t, std::set<std::uint32_t>> sent;  // by item id
+        const auto sentBy = [&](std::uint32_t id) -> const std::set<std::uint32_t>& {
+            auto [it, added] = sent.try_emplace(id);
+            if (!added) return it->second;
+            const std::uint32_t ecu = (id & kEcuItem) != 0 ? (id >> 16) & 0x7FF : 0;
+            for (const auto& answer : answers(ecu, item.nPid)) {
+                if (answer.size() < 2 + item.nBytes) continue;
+                std::uint32_t v = 0;
+                for (std::size_t i = 0; i < item.nBytes; ++i) v = (v << 8) | answer[2 + i];
+                it->second.insert(v);
+            }
+            return it->second;
         };
         for (const auto& sample : samples) {
             for (const auto& [id, raw] : sample) {
-                if (!isItem(id)) continue;
+                if (id != item.nId && ((id & kEcuItem) == 0 || (id & 0xFFFF) != (item.nId & 0xFFFF)))
+                    continue;
                 ++check.nChecked;
-                if (sent.count(raw) == 0) {
+                if (sentBy(id).count(raw) == 0) {
                     std::ostringstream text;
                     text << std::hex << id << ' ' << raw;
                     check.unsent.push_back(text.str());

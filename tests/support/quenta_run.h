@@ -53,14 +53,17 @@ QuentaRun RunDemoScript(const std::string& actions, const std::map<std::string, 
 std::vector<std::map<std::uint32_t, std::uint32_t>> DataListSamples(const QuentaRun& run);
 
 // The generic OBD-II samples of engine speed (PID 0x0C), vehicle speed (0x0D) and coolant
-// temperature (0x05) held against what the ECUs sent: `answers(pid)` gives the 0x41 answers for a
-// PID (service byte first). Counts the values checked and names those no answer carried.
+// temperature (0x05) held against what the ECUs sent: `answers(ecu, pid)` gives the 0x41 answers
+// for a PID (service byte first) of one ECU (K-line address or CAN id), or of any ECU for 0 (the
+// module's item, one answering ECU). Counts the values checked and names those no answer carried.
 struct OBD_SAMPLE_CHECK {
     std::size_t nChecked = 0;
     std::vector<std::string> unsent;  // "<item id> <raw value>", hexadecimal
 };
 OBD_SAMPLE_CHECK CheckObdSamples(
-    const QuentaRun& run, const std::function<std::vector<std::vector<std::uint8_t>>(std::uint8_t)>& answers);
+    const QuentaRun& run,
+    const std::function<std::vector<std::vector<std::uint8_t>>(std::uint32_t ecu, std::uint8_t pid)>&
+        answers);
 
 // Actions from the main menu to the engine's data list.
 std::string ToEngineDataList();
