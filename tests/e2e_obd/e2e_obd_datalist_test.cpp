@@ -2,6 +2,7 @@
 // each ECU's rows with its address, and each value the one that ECU sent.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -95,6 +96,34 @@ TEST_F(ObdDataListE2E, EachEcuApartOnTheKLine) {
                 << "ECU " << int{c.ecu} << " PID " << int{c.pid} << " raw " << std::hex << it->second;
         }
         EXPECT_GE(checked, 8u) << "ECU " << int{c.ecu} << " PID " << int{c.pid};
+    }
+}
+
+// A recording of the two ECUs' rows, saved and loaded again in the same program: the review
+// names each ECU's rows as the live list did, with the values recorded.
+TEST_F(ObdDataListE2E, ARecordingReloadsWithEachEcuNamed) {
+    StartBox(e2e::FixtureVehicleArgs("obd-mil"));
+    e2e::CWatchdog watchdog(&box_, 300);
+    const std::string pds = Artifact("obd_two_ecus.pds");
+    std::filesystem::remove(pds);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        testaction::AnswerFile(pds) + Await(testevent::kMainMenuOpened) +
+            ";click:Start diagnosis;click:Generic OBD-II;" + Await(testevent::kEcuOpened) + ";" +
+            Await(testevent::kFrameNumberAsked) + ";awaitdialog;dialog:cancel;" +
+            Await(testevent::kFrameNumberKept) + ";click:Data list;" + Await(testevent::kDataListOpened) +
+            ";" + Await(testevent::DataListSample(5)) + ";key:F2;" + Await(testevent::kDataListHold) +
+            ";settle;key:F9;" + Await(testevent::kDataFileSaved) +
+            ";settle;key:F12;settle;key:F12;settle;key:F12;" + Await(testevent::kMainMenuOpened) +
+            ";settle;" + testaction::AnswerFile(pds) + "click:Load data;" +
+            Await(testevent::kDataFileLoaded) + ";settle;shot:" + Artifact("obd_two_ecus_review.png") +
+            ";close",
+        {}, 240);
+    e2e::ExpectCleanEnd(r);
+    const std::vector<std::string> rows = r.Starting(testevent::kDataListRows);
+    ASSERT_EQ(rows.size(), 2u) << r.Output;
+    for (const std::string& line : rows) {
+        EXPECT_NE(line.find(" 4019000d=Vehicle speed (19)|"), std::string::npos) << line;
+        EXPECT_NE(line.find(" 4012000c=Engine speed (12)|"), std::string::npos) << line;
     }
 }
 
