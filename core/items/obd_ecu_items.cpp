@@ -44,14 +44,6 @@ bool IsObdEcuItemId(std::uint32_t id) {
     return (id & kObdEcuItemFlag) != 0;
 }
 
-std::uint32_t ObdEcuOfItemId(std::uint32_t id) {
-    return (id >> kEcuShift) & kEcuMask;
-}
-
-bool IsObdEcuItemOf(std::uint32_t id, const CCtrlDataListItem& base) {
-    return IsObdEcuItemId(id) && IsPidItem(base) && (id & kBaseMask) == (base.m_nItemId & kBaseMask);
-}
-
 CCtrlDataListItem ObdEcuItem(const CCtrlDataListItem& base, std::uint32_t ecu) {
     CCtrlDataListItem item(base);
     item.m_nItemId = ObdEcuItemId(base.m_nItemId, ecu);

@@ -18,10 +18,6 @@
 inline constexpr std::uint32_t kObdEcuItemFlag = 0x40000000;
 std::uint32_t ObdEcuItemId(std::uint32_t baseId, std::uint32_t ecu);
 bool IsObdEcuItemId(std::uint32_t id);
-// The ECU an ECU's item id names.
-std::uint32_t ObdEcuOfItemId(std::uint32_t id);
-// Whether `id` is `base`'s item of some ECU.
-bool IsObdEcuItemOf(std::uint32_t id, const CCtrlDataListItem& base);
 
 // `base` as the item of `ecu`: id, name with the ECU's address ("Engine speed (7E8)")
 // and trigger of its own.

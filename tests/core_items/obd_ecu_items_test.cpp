@@ -96,9 +96,7 @@ TEST(ObdEcuItems, AnEcusItemIdNamesItsEcuAndItsPid) {
     const std::uint32_t id = ObdEcuItemId(0x10000C, 0x7E9);
     EXPECT_TRUE(IsObdEcuItemId(id));
     EXPECT_FALSE(IsObdEcuItemId(0x10000C));
-    EXPECT_EQ(ObdEcuOfItemId(id), 0x7E9u);
-    EXPECT_TRUE(IsObdEcuItemOf(id, kModule[0]));
-    EXPECT_FALSE(IsObdEcuItemOf(id, kModule[1]));
+    EXPECT_EQ(id, 0x47E9000Cu);
     // The trigger follows the item's own id, so arming one ECU's item arms no other.
     const CCtrlDataListItem item = ObdEcuItem(kModule[0], 0x7E9);
     EXPECT_EQ(item.m_Trigger.m_nItemId, id);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -487,6 +488,28 @@ TEST_F(BridgeDbTest, EachObdEcuGetsItsOwnItems) {
     std::vector<std::uint32_t> frame;
     for (const CCtrlFreezeFrameItem& item : bridge.FreezeFrameItems()) frame.push_back(item.m_nItemId);
     EXPECT_EQ(frame, (std::vector<std::uint32_t>{0x10000C, 0x10000D}));
+}
+
+// An ECU's item id keeps only the module item's low 16 bits: they must tell every item of the
+// module apart, or two rows of one ECU would share an id in recordings and settings.
+TEST_F(BridgeDbTest, EveryObdEcuItemHasAnIdOfItsOwn) {
+    bridge.SetSystemId(SYSTEM_ID_OBD);
+    std::array<std::uint8_t, 16> key{};
+    std::memcpy(key.data(), kObdIdentKey, sizeof kObdIdentKey);
+    const DB_ECU* ecu = nullptr;
+    ASSERT_TRUE(bridge.LoadDatabase(*catalog, key.data(), key.data(), &ecu));
+    OBD_ECU_PIDS engine, gearbox;
+    engine.nEcu = 0x10;
+    engine.Pids.set();
+    gearbox.nEcu = 0x18;
+    gearbox.Pids.set();
+    bridge.SetObdSupportedPids(engine.Pids);
+    bridge.SetObdEcuPids({engine, gearbox});
+    ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
+    std::set<std::uint32_t> ids;
+    for (const CCtrlDataListItem& item : bridge.DataItems()) ids.insert(item.m_nItemId);
+    EXPECT_GT(ids.size(), 60u);
+    EXPECT_EQ(ids.size(), bridge.DataItems().size());
 }
 
 // The maker's systems keep every item whatever an earlier OBD session found.
