@@ -189,6 +189,8 @@ bool CCtrlDataList::CreateControls() {
     };
     m_TableColumns.clear();
     m_GraphColumns.clear();
+    if (m_pSource->GetDataListItems() != nullptr)
+        m_Logic.FitItemColumnToEcuNames(*m_pSource->GetDataListItems());
     for (int i = 0; i < kDataListColumnCount; ++i) {
         const DATALIST_COLUMN& t = kDataListTableColumns[i];
         m_TableColumns.push_back(

@@ -6,6 +6,7 @@
 
 #include "core/comm/request_builder.h"
 #include "core/items/item_text.h"
+#include "core/items/obd_ecu_items.h"
 #include "platform/byte_order.h"
 
 const DATALIST_TIME_RANGE kDataListTimeRanges[kTimeRangeCount] = {
@@ -227,6 +228,24 @@ bool CDataListLogic::BuildRequests(const DB_REQUEST* extra, int extraCount) {
     if (m_nDtcRequestIndex >= 0) m_Host.BuildRequest(&m_Requests[n++], m_pRecord->dtcRequest);
     for (const DB_REQUEST* b : extras) m_Host.BuildRequest(&m_Requests[n++], *b);
     return true;
+}
+
+void CDataListLogic::FitItemColumnToEcuNames(const std::vector<CCtrlDataListItem>& items) {
+    constexpr int kMaxNameWidth = 64;
+    const int standard = kDataListTableColumns[0].nWidth;
+    if (m_TableWidths[0] != standard) return;  // the technician's own width stays
+    int longest = 0;
+    bool ecuItems = false;
+    for (const CCtrlDataListItem& item : items) {
+        if (item.m_nObdEcu == 0 || !IsObdEcuItemId(item.m_nItemId)) continue;
+        ecuItems = true;
+        int characters = 0;
+        for (const char* c = item.m_szName; *c != '\0' && c < item.m_szName + sizeof(item.m_szName); ++c)
+            if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) ++characters;
+        longest = std::max(longest, characters);
+    }
+    // Two characters more leave room for the row's margins.
+    if (ecuItems) m_TableWidths[0] = -std::min(std::max(-standard, longest + 2), kMaxNameWidth);
 }
 
 void CDataListLogic::CountObdAnswerers(const std::vector<const DB_REQUEST*>& blocks) {

@@ -329,6 +329,9 @@ public:
         m_nTimeShiftHigh = high;
     }
 
+    // With each ECU's generic OBD-II items, the table's item column at its default width
+    // grows to the longest name (at most 64 characters), so the address beside it stays readable.
+    void FitItemColumnToEcuNames(const std::vector<CCtrlDataListItem>& items);
     // Column widths of the two views (negative: average character widths).
     int TableWidth(int column) const { return m_TableWidths[column]; }
     int GraphWidth(int column) const { return m_GraphWidths[column]; }

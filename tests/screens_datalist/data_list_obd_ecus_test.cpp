@@ -2,7 +2,10 @@
 // ECU's answer to the functional request, whichever ECU answered first.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/comm/request_builder.h"
+#include "core/items/obd_ecu_items.h"
 #include "tests/screens_datalist/data_list_test_support.h"
 
 namespace {
@@ -135,6 +138,34 @@ TEST(ObdEcuValues, MakersItemsAskForNoFurtherAnswers) {
     ASSERT_NE(rig.host.lastPosted, nullptr);
     EXPECT_EQ(rig.host.lastPosted->MoreAnswers, nullptr);
     EXPECT_EQ(rig.host.lastPosted->ExpectedAnswers, nullptr);
+}
+
+// The address beside a long name stays in the table's item column: with each ECU's items the
+// default width grows to the longest name; the maker's items and a width the technician chose stay.
+TEST(ObdEcuValues, TheItemColumnFitsTheLongestEcuName) {
+    CCtrlDataListItem longName = PidItem(ObdEcuItemId(0x100014, kEngine), 0x14, 1, kEngine);
+    std::strcpy(longName.m_szName, "O2 sensor bank 1 sensor 1 short term fuel trim (10)");  // 51 characters
+    CCtrlDataListItem shortName = PidItem(ObdEcuItemId(0x10000D, kGearbox), 0x0D, 1, kGearbox);
+    std::strcpy(shortName.m_szName, "Vehicle speed (18)");
+    CCtrlDataListItem maker = MakeItem(1, 0x01, 0, 1);
+    std::strcpy(maker.m_szName, longName.m_szName);
+    const int standard = kDataListTableColumns[0].nWidth;
+    const struct {
+        const char* name;
+        std::vector<CCtrlDataListItem> items;
+        int before, after;
+    } cases[] = {
+        {"each ECU's items", {shortName, longName}, standard, -53},
+        {"short names only", {shortName}, standard, standard},
+        {"the maker's items", {maker}, standard, standard},
+        {"a width of the technician's", {shortName, longName}, -30, -30},
+    };
+    for (const auto& c : cases) {
+        DataListRig rig;
+        rig.logic.SetTableWidth(0, c.before);
+        rig.logic.FitItemColumnToEcuNames(c.items);
+        EXPECT_EQ(rig.logic.TableWidth(0), c.after) << c.name;
+    }
 }
 
 }  // namespace
