@@ -421,17 +421,34 @@ protected:
         ASSERT_TRUE(catalog->HasSystem(SYSTEM_ID_ENGINE));
         bridge.SetSystemId(SYSTEM_ID_ENGINE);
     }
+    // Opens the generic OBD-II module; its ECU record, nullptr when that fails.
+    const DB_ECU* OpenObdModule() {
+        bridge.SetSystemId(SYSTEM_ID_OBD);
+        std::array<std::uint8_t, 16> key{};
+        std::memcpy(key.data(), kObdIdentKey, sizeof kObdIdentKey);
+        const DB_ECU* ecu = nullptr;
+        return bridge.LoadDatabase(*catalog, key.data(), key.data(), &ecu) ? ecu : nullptr;
+    }
+    // Two ECUs' own bitmaps as the init leaves them, with their union.
+    void SetObdEcus(std::uint32_t first, const std::bitset<256>& firstPids, std::uint32_t second,
+                    const std::bitset<256>& secondPids) {
+        OBD_ECU_PIDS a, b;
+        a.nEcu = first;
+        a.Pids = firstPids;
+        b.nEcu = second;
+        b.Pids = secondPids;
+        bridge.SetObdSupportedPids(firstPids | secondPids);
+        bridge.SetObdEcuPids({a, b});
+    }
+
     std::unique_ptr<CVehicleDbCatalog> catalog;
 };
 
 // Generic OBD-II offers the items of the PIDs the vehicle's bitmaps name, and only those.
 TEST_F(BridgeDbTest, TheObdSystemOffersOnlyTheSupportedPids) {
     ASSERT_TRUE(catalog->HasSystem(SYSTEM_ID_OBD));
-    bridge.SetSystemId(SYSTEM_ID_OBD);
-    std::array<std::uint8_t, 16> key{};
-    std::memcpy(key.data(), kObdIdentKey, sizeof kObdIdentKey);
-    const DB_ECU* ecu = nullptr;
-    ASSERT_TRUE(bridge.LoadDatabase(*catalog, key.data(), key.data(), &ecu));
+    const DB_ECU* ecu = OpenObdModule();
+    ASSERT_NE(ecu, nullptr);
     std::bitset<256> supported;
     for (const unsigned pid : {0x0C, 0x14, 0x5C}) supported.set(pid);
     bridge.SetObdSupportedPids(supported);
@@ -452,18 +469,9 @@ TEST_F(BridgeDbTest, TheObdSystemOffersOnlyTheSupportedPids) {
 // Two ECUs: each gets the items of the PIDs its own bitmaps name, named with its address and
 // keeping the settings saved with them; the freeze frame keeps one item per PID.
 TEST_F(BridgeDbTest, EachObdEcuGetsItsOwnItems) {
-    bridge.SetSystemId(SYSTEM_ID_OBD);
-    std::array<std::uint8_t, 16> key{};
-    std::memcpy(key.data(), kObdIdentKey, sizeof kObdIdentKey);
-    const DB_ECU* ecu = nullptr;
-    ASSERT_TRUE(bridge.LoadDatabase(*catalog, key.data(), key.data(), &ecu));
-    OBD_ECU_PIDS engine, gearbox;
-    engine.nEcu = 0x7E8;
-    engine.Pids.set(0x0C).set(0x0D);
-    gearbox.nEcu = 0x7E9;
-    gearbox.Pids.set(0x0D);
-    bridge.SetObdSupportedPids(engine.Pids | gearbox.Pids);
-    bridge.SetObdEcuPids({engine, gearbox});
+    const DB_ECU* ecu = OpenObdModule();
+    ASSERT_NE(ecu, nullptr);
+    SetObdEcus(0x7E8, std::bitset<256>().set(0x0C).set(0x0D), 0x7E9, std::bitset<256>().set(0x0D));
     // The settings file restores the gearbox's speed item with its graph in pane 2.
     bridge.SetSystemSettingsLoader([this](std::uint32_t) {
         CCtrlDataListItem saved;
@@ -493,18 +501,9 @@ TEST_F(BridgeDbTest, EachObdEcuGetsItsOwnItems) {
 // An ECU's item id keeps only the module item's low 16 bits: they must tell every item of the
 // module apart, or two rows of one ECU would share an id in recordings and settings.
 TEST_F(BridgeDbTest, EveryObdEcuItemHasAnIdOfItsOwn) {
-    bridge.SetSystemId(SYSTEM_ID_OBD);
-    std::array<std::uint8_t, 16> key{};
-    std::memcpy(key.data(), kObdIdentKey, sizeof kObdIdentKey);
-    const DB_ECU* ecu = nullptr;
-    ASSERT_TRUE(bridge.LoadDatabase(*catalog, key.data(), key.data(), &ecu));
-    OBD_ECU_PIDS engine, gearbox;
-    engine.nEcu = 0x10;
-    engine.Pids.set();
-    gearbox.nEcu = 0x18;
-    gearbox.Pids.set();
-    bridge.SetObdSupportedPids(engine.Pids);
-    bridge.SetObdEcuPids({engine, gearbox});
+    const DB_ECU* ecu = OpenObdModule();
+    ASSERT_NE(ecu, nullptr);
+    SetObdEcus(0x10, std::bitset<256>().set(), 0x18, std::bitset<256>().set());
     ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
     std::set<std::uint32_t> ids;
     for (const CCtrlDataListItem& item : bridge.DataItems()) ids.insert(item.m_nItemId);
