@@ -139,6 +139,33 @@ std::string ObdEcuLabel(ObdBus bus, std::uint32_t ecu) {
     return text;
 }
 
+std::string ObdEcuLabel(std::uint32_t ecu) {
+    return ObdEcuLabel(ecu > 0xFF ? ObdBus::kIso15765 : ObdBus::kIso14230, ecu);
+}
+
+void AddSupportedPidsByEcu(std::vector<OBD_ECU_PIDS>& ecus, const std::vector<OBD_ANSWER>& answers) {
+    for (const OBD_ANSWER& a : answers) {
+        std::bitset<256> named;
+        // A freeze frame's bitmaps name what the frame holds, not what the ECU reads now.
+        if (a.data.empty() || a.data[0] != (OBD_SID_CURRENT_DATA | kPositiveBit)) continue;
+        if (!DecodeSupportedPids(a.data, named)) continue;
+        auto it = std::lower_bound(ecus.begin(), ecus.end(), a.nEcu,
+                                   [](const OBD_ECU_PIDS& e, std::uint32_t ecu) { return e.nEcu < ecu; });
+        if (it == ecus.end() || it->nEcu != a.nEcu) it = ecus.insert(it, OBD_ECU_PIDS{a.nEcu, {}});
+        it->Pids |= named;
+    }
+}
+
+const OBD_ANSWER* FindObdPidAnswer(const std::vector<OBD_ANSWER>& answers, std::uint32_t ecu,
+                                   std::uint8_t pid) {
+    for (const OBD_ANSWER& a : answers) {
+        if (a.nEcu == ecu && a.data.size() >= 2 && a.data[0] == (OBD_SID_CURRENT_DATA | kPositiveBit) &&
+            a.data[1] == pid)
+            return &a;
+    }
+    return nullptr;
+}
+
 bool DecodeSupportedPids(const std::vector<std::uint8_t>& data, std::bitset<256>& supported) {
     if (data.empty()) return false;
     const std::uint8_t sid = data[0];

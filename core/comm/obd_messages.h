@@ -67,6 +67,22 @@ std::vector<OBD_ANSWER> ObdAnswersOf(ObdBus bus, const PASSTHRU_MSG& response,
 
 // How the ECU is named beside its values: "10" on the K-line, "7E8" on CAN.
 std::string ObdEcuLabel(ObdBus bus, std::uint32_t ecu);
+// The same from the address alone: a CAN answer id is wider than a K-line address.
+std::string ObdEcuLabel(std::uint32_t ecu);
+
+// One ECU's supported PIDs, as its own bitmaps named them.
+struct OBD_ECU_PIDS {
+    std::uint32_t nEcu = 0;
+    std::bitset<256> Pids;
+};
+
+// Marks in `ecus` what each answer's bitmap names, for the ECU that sent it; an ECU
+// not yet listed joins the list, which stays in address order. Other answers change nothing.
+void AddSupportedPidsByEcu(std::vector<OBD_ECU_PIDS>& ecus, const std::vector<OBD_ANSWER>& answers);
+
+// The service 0x01 answer of `ecu` for `pid` (41 PID data...); nullptr when that ECU sent none.
+const OBD_ANSWER* FindObdPidAnswer(const std::vector<OBD_ANSWER>& answers, std::uint32_t ecu,
+                                   std::uint8_t pid);
 
 // Marks the PIDs that a supported-PID answer (0x41 or 0x42 with PID 0x00,
 // 0x20, ... 0xE0, then four bitmap bytes; 0x42 carries the frame number after

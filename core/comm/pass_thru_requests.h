@@ -91,6 +91,10 @@ struct PT_TRANSACTION {
     // answers are read and dropped when this is null.
     std::vector<PASSTHRU_MSG>* MoreAnswers = nullptr;
     std::uint32_t CollectTimeout = 0;
+    // Functional OBD requests: entry i, when there and not 0, is how many ECUs are known
+    // to answer request i (their bitmaps name its PID); the wait for further answers ends
+    // once that many ECUs have given this request's answer, and CollectTimeout still bounds it.
+    const std::vector<std::uint8_t>* ExpectedAnswers = nullptr;
 };
 
 // WM_PT_FASTINIT: passed to the FAST_INIT ioctl as they are.

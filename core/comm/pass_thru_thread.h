@@ -117,8 +117,11 @@ private:
     // Completes a multi-frame readDiagnosticTroubleCodesByStatus answer (0x58)
     // from its follow-up frames; 0 when complete, else the failure.
     // Further positive answers to a functional request (other ECUs, later messages of one
-    // ECU) until none comes within the transaction's collect time-out; at most kMaxMoreAnswers.
-    void CollectMoreAnswers(const PASSTHRU_MSG& request, const PT_TRANSACTION& transaction);
+    // ECU) until none comes within the transaction's collect time-out, or until as many ECUs as
+    // the transaction expects for the request have answered it (`response` is the first); at
+    // most kMaxMoreAnswers.
+    void CollectMoreAnswers(const PASSTHRU_MSG& request, const PASSTHRU_MSG& response,
+                            const PT_TRANSACTION& transaction);
     std::uint32_t ReadDtcContinuation(PASSTHRU_MSG& response, unsigned headerLength,
                                       std::uint32_t readTimeout, Clock::time_point deadline);
 

@@ -1,9 +1,12 @@
 // The KWP2000 transaction engine of the communication thread.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/comm/pass_thru_thread.h"
 #include "core/comm/request_builder.h"
 #include "core/comm/result_code.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -73,15 +76,50 @@ std::uint32_t CPassThruThread::TransactMessage(PASSTHRU_MSG& request, PASSTHRU_M
     const std::uint32_t result = ReadAnswer(request, response, transaction.ReadTimeout, deadline);
     // Answers left behind by other ECUs would be taken for the next request's.
     if (result == 0 && (transaction.MoreAnswers != nullptr || IsFunctionalRequest(request)))
-        CollectMoreAnswers(request, transaction);
+        CollectMoreAnswers(request, response, transaction);
     return result;
 }
 
-void CPassThruThread::CollectMoreAnswers(const PASSTHRU_MSG& request, const PT_TRANSACTION& transaction) {
+namespace {
+
+// How many ECUs are known to answer `request`, one of the transaction's requests; 0 when not known.
+unsigned ExpectedAnswers(const PASSTHRU_MSG& request, const PT_TRANSACTION& transaction) {
+    if (transaction.ExpectedAnswers == nullptr || transaction.Requests == nullptr) return 0;
+    const std::ptrdiff_t index = &request - transaction.Requests;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(transaction.MsgCount) ||
+        static_cast<std::size_t>(index) >= transaction.ExpectedAnswers->size())
+        return 0;
+    return (*transaction.ExpectedAnswers)[static_cast<std::size_t>(index)];
+}
+
+// The sender of an answer: the CAN id, or the K-line source address.
+std::uint32_t AnswerSource(const PASSTHRU_MSG& request, const PASSTHRU_MSG& answer) {
+    if (request.ProtocolID == ISO15765) return answer.DataSize >= 4 ? platform::ReadU32BE(answer.Data) : 0;
+    return answer.DataSize >= 3 ? answer.Data[2] : 0;
+}
+
+// Whether the answer's data (from its service byte on) repeats the request's echoed bytes.
+bool EchoesRequest(const PASSTHRU_MSG& request, unsigned requestHeader, unsigned requestData,
+                   const std::uint8_t* answer, unsigned answerData) {
+    const unsigned echo = RequestEchoCount(request);
+    for (unsigned k = 1; k < echo; ++k) {
+        if (k >= answerData || k >= requestData || answer[k] != request.Data[requestHeader + k]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CPassThruThread::CollectMoreAnswers(const PASSTHRU_MSG& request, const PASSTHRU_MSG& response,
+                                         const PT_TRANSACTION& transaction) {
     unsigned requestHeader = 0;
     unsigned requestData = 0;
     if (!ParseHeader(&request, &requestHeader, &requestData) || requestData < 1) return;
     const auto positive = static_cast<std::uint8_t>(request.Data[requestHeader] | 0x40);
+    // Once every ECU known to answer has given its answer to this request there is nothing to wait for.
+    const unsigned expected = ExpectedAnswers(request, transaction);
+    std::vector<std::uint32_t> answered = {AnswerSource(request, response)};
+    if (expected != 0 && answered.size() >= expected) return;
     std::vector<PASSTHRU_MSG> dropped;
     std::vector<PASSTHRU_MSG>& answers =
         transaction.MoreAnswers != nullptr ? *transaction.MoreAnswers : dropped;
@@ -101,6 +139,11 @@ void CPassThruThread::CollectMoreAnswers(const PASSTHRU_MSG& request, const PT_T
         if (!ParseHeader(&msg, &header, &data) || data < 1) continue;
         if (!AnswerAddressedToRequest(request, msg) || msg.Data[header] != positive) continue;
         answers.push_back(msg);
+        if (expected == 0 || !EchoesRequest(request, requestHeader, requestData, msg.Data + header, data))
+            continue;
+        const std::uint32_t source = AnswerSource(request, msg);
+        if (std::find(answered.begin(), answered.end(), source) == answered.end()) answered.push_back(source);
+        if (answered.size() >= expected) return;
     }
 }
 
@@ -151,13 +194,12 @@ std::uint32_t CPassThruThread::ReadAnswer(const PASSTHRU_MSG& request, PASSTHRU_
             return ERR_APP_NEGATIVE_RESPONSE;
         }
         if (echoCount != 0) {
-            if (!hasService || data < 1 || answer[0] != (serviceId | 0x40))
-                return ERR_APP_UNEXPECTED_RESPONSE;
-            for (unsigned k = 1; k < echoCount; ++k) {
-                if (k >= data || k >= requestData || answer[k] != request.Data[requestHeader + k]) {
-                    return ERR_APP_UNEXPECTED_RESPONSE;
-                }
-            }
+            const bool echoed = hasService && data >= 1 && answer[0] == (serviceId | 0x40) &&
+                                EchoesRequest(request, requestHeader, requestData, answer, data);
+            // After a functional request an ECU may still send a late answer to an earlier one:
+            // it is no answer to this request, and the deadline ends a stream of them.
+            if (!echoed && IsFunctionalRequest(request)) continue;
+            if (!echoed) return ERR_APP_UNEXPECTED_RESPONSE;
         }
         // Reached only after a passed echo check: a continuation never hides a wrong answer.
         if (data >= 1 && answer[0] == kDtcByStatusAnswer) {

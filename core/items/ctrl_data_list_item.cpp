@@ -90,6 +90,7 @@ CCtrlDataListItem& CCtrlDataListItem::operator=(const CCtrlDataListItem& other) 
     m_nTriggerFired = other.m_nTriggerFired;
     std::memcpy(m_RawBytes, other.m_RawBytes, sizeof(m_RawBytes));
     std::memcpy(m_ActiveTestIds, other.m_ActiveTestIds, sizeof(m_ActiveTestIds));
+    m_nObdEcu = other.m_nObdEcu;
     RebuildGraphStates();
     return *this;
 }

@@ -87,6 +87,8 @@ public:
     std::uint32_t m_nTriggerFired = 0;
     std::uint8_t m_RawBytes[4] = {};
     std::uint32_t m_ActiveTestIds[32] = {};
+    // Generic OBD-II: the ECU whose answer holds the value (0: the first answer to the request).
+    std::uint32_t m_nObdEcu = 0;
 
 private:
     // Points the display-state pairs at this item's own state texts.

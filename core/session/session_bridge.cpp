@@ -7,6 +7,7 @@
 #include "core/db/diag_system_table.h"
 #include "core/db/vehicle_db.h"
 #include "core/db/vehicle_db_catalog.h"
+#include "core/items/obd_ecu_items.h"
 #include "core/session/form_base.h"
 
 namespace {
@@ -217,15 +218,21 @@ bool CSessionBridge::SelectSystem(std::uint32_t linkId) {
         return false;
     }
     if (m_fnLoadSystemSettings) m_fnLoadSystemSettings(linkId);
+    const bool obd = m_nSystemId == SYSTEM_ID_OBD;
+    std::vector<CCtrlDataListItem> ecuSettings;
+    if (obd) ecuSettings = TakeObdEcuSettings(m_DataItems);
     // A list that fails to load stays empty; the system is selected all the same.
     m_pDatabase->LoadDtcDefs(linkId, m_DtcDefs);
     m_pDatabase->LoadDataItems(linkId, m_DataItems);
-    if (m_nSystemId == SYSTEM_ID_OBD) KeepSupportedObdItems(m_DataItems, m_ObdSupportedPids);
+    if (obd) KeepSupportedObdItems(m_DataItems, m_ObdSupportedPids);
     for (auto& item : m_DataItems) item.ApplyUnits(m_Units.data(), 4);
-    if (m_nSystemId == SYSTEM_ID_OBD)
+    if (obd) {
+        // The frame is read from each ECU apart on its own screen: its items stay one per PID.
         MergeObdFreezeFrameItems(m_FreezeFrameItems, m_DataItems);
-    else
+        SpreadObdItemsOverEcus(m_DataItems, m_ObdEcuPids, ecuSettings);
+    } else {
         m_pDatabase->LoadFreezeFrameItems(linkId, m_FreezeFrameItems);
+    }
     for (auto& item : m_FreezeFrameItems) item.ApplyUnits(m_Units.data(), 4);
     m_pDatabase->LoadControlItems(linkId, m_ControlItems);
     for (auto& item : m_ControlItems) item.ApplyUnits(m_Units.data(), 4);

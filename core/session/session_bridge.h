@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/comm/obd_messages.h"
 #include "core/comm/pass_thru_requests.h"
 #include "core/comm/request_builder.h"
 #include "core/items/ctrl_ac_item.h"
@@ -179,6 +180,9 @@ public:
     // only their items.
     const std::bitset<256>& ObdSupportedPids() const { return m_ObdSupportedPids; }
     void SetObdSupportedPids(const std::bitset<256>& pids) { m_ObdSupportedPids = pids; }
+    // Each answering ECU's own supported PIDs; with several, SelectSystem gives each its own items.
+    const std::vector<OBD_ECU_PIDS>& ObdEcuPids() const { return m_ObdEcuPids; }
+    void SetObdEcuPids(const std::vector<OBD_ECU_PIDS>& ecus) { m_ObdEcuPids = ecus; }
     // Generic OBD-II vehicle information of the session: the VIN, and per ECU "<address>: <value>".
     const std::string& ObdVin() const { return m_strObdVin; }
     const std::vector<std::string>& ObdCalibrationIds() const { return m_ObdCalibrationIds; }
@@ -227,6 +231,7 @@ private:
     std::vector<CCtrlDtcRecord> m_DtcDefs;
     std::vector<CCtrlAcItem> m_ControlItems;
     std::bitset<256> m_ObdSupportedPids;
+    std::vector<OBD_ECU_PIDS> m_ObdEcuPids;
     std::string m_strObdVin;
     std::vector<std::string> m_ObdCalibrationIds;
     std::vector<std::string> m_ObdCvns;

@@ -510,6 +510,8 @@ inline std::string DataListOpened(std::size_t items) {
     text += " items";
     return text;
 }
+// Followed by " <id in hex>=<name>|" per row the list offers, in row order.
+inline constexpr char kDataListRows[] = "datalist rows";
 inline constexpr char kDataListPrintPages[] = "datalist print pages ";
 inline std::string DataListPrintPages(int pages) {
     return detail::Join(kDataListPrintPages, std::to_string(pages));

@@ -174,6 +174,7 @@ bool CCtrlDataList::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID 
     Bind(wxEVT_MENU, &CCtrlDataList::OnMouseWheel, this, ID_MOUSEWHEEL);
     LayoutChildren();
     testhook::Report(testevent::DataListOpened(m_Logic.GetShownItems().size()));
+    if (testhook::Enabled()) ReportRows();
     return true;
 }
 
@@ -188,6 +189,8 @@ bool CCtrlDataList::CreateControls() {
     };
     m_TableColumns.clear();
     m_GraphColumns.clear();
+    if (m_pSource->GetDataListItems() != nullptr)
+        m_Logic.FitItemColumnToEcuNames(*m_pSource->GetDataListItems());
     for (int i = 0; i < kDataListColumnCount; ++i) {
         const DATALIST_COLUMN& t = kDataListTableColumns[i];
         m_TableColumns.push_back(
@@ -329,6 +332,20 @@ void CCtrlDataList::OnTransactionDone(PT_TRANSACTION* request, std::uint32_t res
     const std::uint32_t state = m_Logic.GetState();
     m_Logic.OnTransactionDone(request, result);
     if (testhook::Enabled()) ReportSamples(before, state);
+}
+
+void CCtrlDataList::ReportRows() {
+    std::string line = testevent::kDataListRows;
+    const std::vector<CCtrlDataListItem>* items = m_Logic.Items();
+    for (int index : items != nullptr ? m_Logic.GetShownItems() : std::vector<int>{}) {
+        const CCtrlDataListItem& item = (*items)[static_cast<std::size_t>(index)];
+        char id[16];
+        std::snprintf(id, sizeof id, " %x=", item.m_nItemId);
+        line += id;
+        line += item.m_szName;
+        line += '|';
+    }
+    testhook::Report(line);
 }
 
 void CCtrlDataList::ReportSamples(std::uint32_t from, std::uint32_t oldState) {

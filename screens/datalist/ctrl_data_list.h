@@ -110,6 +110,8 @@ private:
     bool CreateControls();
     void ShowBars();
     void FillDtcPanes(std::int32_t sample);
+    // Test hook: the rows the list offers.
+    void ReportRows();
     // Test hook: the samples appended since `from`, and the switch to hold.
     void ReportSamples(std::uint32_t from, std::uint32_t oldState);
     // The live view at most once per display frame.

@@ -1,10 +1,12 @@
 #include "screens/datalist/data_list_logic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "core/comm/request_builder.h"
 #include "core/items/item_text.h"
+#include "core/items/obd_ecu_items.h"
 #include "platform/byte_order.h"
 
 const DATALIST_TIME_RANGE kDataListTimeRanges[kTimeRangeCount] = {
@@ -219,6 +221,8 @@ bool CDataListLogic::BuildRequests(const DB_REQUEST* extra, int extraCount) {
     m_Requests.assign(static_cast<std::size_t>(m_nRequestCount), PASSTHRU_MSG{});
     m_Responses.assign(static_cast<std::size_t>(m_nRequestCount), PASSTHRU_MSG{});
 
+    blocks.resize(itemBlocks);
+    CountObdAnswerers(blocks);
     std::size_t n = 0;
     for (std::size_t i = 0; i < itemBlocks; ++i) m_Host.BuildRequest(&m_Requests[n++], *blocks[i]);
     if (m_nDtcRequestIndex >= 0) m_Host.BuildRequest(&m_Requests[n++], m_pRecord->dtcRequest);
@@ -226,7 +230,44 @@ bool CDataListLogic::BuildRequests(const DB_REQUEST* extra, int extraCount) {
     return true;
 }
 
+void CDataListLogic::FitItemColumnToEcuNames(const std::vector<CCtrlDataListItem>& items) {
+    constexpr int kMaxNameWidth = 64;
+    const int standard = kDataListTableColumns[0].nWidth;
+    if (m_TableWidths[0] != standard) return;  // the technician's own width stays
+    int longest = 0;
+    bool ecuItems = false;
+    for (const CCtrlDataListItem& item : items) {
+        if (item.m_nObdEcu == 0 || !IsObdEcuItemId(item.m_nItemId)) continue;
+        ecuItems = true;
+        int characters = 0;
+        for (const char* c = item.m_szName; *c != '\0' && c < item.m_szName + sizeof(item.m_szName); ++c)
+            if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) ++characters;
+        longest = std::max(longest, characters);
+    }
+    // Two characters more leave room for the row's margins.
+    if (ecuItems) m_TableWidths[0] = -std::min(std::max(-standard, longest + 2), kMaxNameWidth);
+}
+
+void CDataListLogic::CountObdAnswerers(const std::vector<const DB_REQUEST*>& blocks) {
+    m_ExpectedAnswers.assign(static_cast<std::size_t>(m_nRequestCount), 0);
+    m_bObdEcus = false;
+    if (m_pItems == nullptr) return;
+    for (std::size_t r = 0; r < blocks.size(); ++r) {
+        std::vector<std::uint32_t> ecus;
+        for (const CCtrlDataListItem& item : *m_pItems) {
+            if (item.m_nObdEcu == 0 || !SameBlock(*blocks[r], item.m_Request)) continue;
+            if (std::find(ecus.begin(), ecus.end(), item.m_nObdEcu) == ecus.end())
+                ecus.push_back(item.m_nObdEcu);
+        }
+        m_ExpectedAnswers[r] = static_cast<std::uint8_t>(std::min<std::size_t>(ecus.size(), 0xFF));
+        if (!ecus.empty()) m_bObdEcus = true;
+    }
+}
+
 void CDataListLogic::SendCycle() {
+    m_ObdMore.clear();
+    m_Transaction.MoreAnswers = m_bObdEcus ? &m_ObdMore : nullptr;
+    m_Transaction.ExpectedAnswers = m_bObdEcus ? &m_ExpectedAnswers : nullptr;
     m_Transaction.RetryLimit = 3;
     m_Transaction.MsgCount = static_cast<std::uint32_t>(m_nRequestCount);
     m_Transaction.WriteTimeout = 1000;
@@ -370,12 +411,39 @@ bool CDataListLogic::DtcCountChanged(std::uint32_t count) {
     return count != m_nFirstDtcCount;
 }
 
+void CDataListLogic::CollectObdAnswers() {
+    m_ObdAnswers.clear();
+    if (!m_bObdEcus || m_Requests.empty()) return;
+    const ObdBus bus = ObdBusOfProtocol(m_Requests.front().ProtocolID);
+    OBD_ANSWER answer;
+    for (int r = 0; r < m_nItemRequestCount && r < static_cast<int>(m_Responses.size()); ++r) {
+        if (r != m_nDtcRequestIndex && ParseObdAnswer(m_Responses[static_cast<std::size_t>(r)], bus, &answer))
+            m_ObdAnswers.push_back(answer);
+    }
+    for (const PASSTHRU_MSG& msg : m_ObdMore)
+        if (ParseObdAnswer(msg, bus, &answer)) m_ObdAnswers.push_back(answer);
+}
+
+const std::uint8_t* CDataListLogic::ObdItemValue(const CCtrlDataListItem& item) const {
+    const OBD_ANSWER* answer = FindObdPidAnswer(m_ObdAnswers, item.m_nObdEcu, item.m_Request.params[0]);
+    // An answer too short for the value is no reading of it.
+    if (answer == nullptr || std::uint64_t{item.m_nByteOffset} + 2 + item.m_nLength > answer->data.size())
+        return nullptr;
+    return answer->data.data() + 2 + item.m_nByteOffset;
+}
+
 bool CDataListLogic::LocateItemValues(const std::vector<CCtrlDataListItem>& items) {
     m_ItemSources.resize(items.size());
+    CollectObdAnswers();
     for (std::size_t i = 0; i < items.size(); ++i) {
         const CCtrlDataListItem& item = items[i];
         m_ItemSources[i] = nullptr;
         if (!ValidLength(item)) continue;
+        if (item.m_nObdEcu != 0 && m_bObdEcus) {
+            m_ItemSources[i] = ObdItemValue(item);
+            if (m_ItemSources[i] == nullptr) return false;
+            continue;
+        }
         unsigned h = 0;
         unsigned l = 0;
         const PASSTHRU_MSG* msg = FindItemResponse(item.m_Request.params[0], &h, &l);

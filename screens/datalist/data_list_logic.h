@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/data_graph_sink.h"
+#include "core/comm/obd_messages.h"
 #include "core/comm/pass_thru_requests.h"
 #include "core/items/ctrl_data_list_item.h"
 #include "core/items/sample_buffer.h"
@@ -328,6 +329,9 @@ public:
         m_nTimeShiftHigh = high;
     }
 
+    // With each ECU's generic OBD-II items, the table's item column at its default width
+    // grows to the longest name (at most 64 characters), so the address beside it stays readable.
+    void FitItemColumnToEcuNames(const std::vector<CCtrlDataListItem>& items);
     // Column widths of the two views (negative: average character widths).
     int TableWidth(int column) const { return m_TableWidths[column]; }
     int GraphWidth(int column) const { return m_GraphWidths[column]; }
@@ -387,10 +391,20 @@ private:
     // The DTC count and the two summary codes the sample keeps.
     void ReadDtcSummary(const ANSWER_VALUES& first, std::uint32_t count, SAMPLE_INFO* info) const;
 
+    // Generic OBD-II: the answers of every ECU, for the items of one ECU.
+    void CollectObdAnswers();
+    const std::uint8_t* ObdItemValue(const CCtrlDataListItem& item) const;
+    // Per item request: how many ECUs' items it feeds (0: not an ECU's request).
+    void CountObdAnswerers(const std::vector<const DB_REQUEST*>& blocks);
+
     // Request plan.
     std::vector<PASSTHRU_MSG> m_Requests;
     std::vector<PASSTHRU_MSG> m_Responses;
     PT_TRANSACTION m_Transaction;
+    std::vector<std::uint8_t> m_ExpectedAnswers;
+    bool m_bObdEcus = false;
+    std::vector<PASSTHRU_MSG> m_ObdMore;
+    std::vector<OBD_ANSWER> m_ObdAnswers;
     int m_nRequestCount = 0;
     int m_nItemRequestCount = 0;
     int m_nDtcRequestIndex = -1;

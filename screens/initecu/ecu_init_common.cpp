@@ -131,6 +131,7 @@ void CEcuInitCommon::PostIdentify(const DIAG_SYSTEM& row) {
         m_ObdMore.clear();
         m_nObdBitmapBase = 0;
         bridge.SetObdSupportedPids({});
+        bridge.SetObdEcuPids({});
         m_Transaction.MoreAnswers = &m_ObdMore;
     }
     bridge.PostTransaction(&m_Transaction, &m_Form);
@@ -140,9 +141,12 @@ bool CEcuInitCommon::ContinueObdBitmaps() {
     CSessionBridge& bridge = m_Services.Bridge();
     const ObdBus bus = ObdBusOfProtocol(bridge.GetProtocolId());
     std::bitset<256> supported = bridge.ObdSupportedPids();
-    for (const OBD_ANSWER& answer : ObdAnswersOf(bus, m_Responses[0], m_ObdMore))
-        DecodeSupportedPids(answer.data, supported);
+    std::vector<OBD_ECU_PIDS> ecus = bridge.ObdEcuPids();
+    const std::vector<OBD_ANSWER> answers = ObdAnswersOf(bus, m_Responses[0], m_ObdMore);
+    for (const OBD_ANSWER& answer : answers) DecodeSupportedPids(answer.data, supported);
+    AddSupportedPidsByEcu(ecus, answers);
     bridge.SetObdSupportedPids(supported);
+    bridge.SetObdEcuPids(ecus);
     const unsigned next = m_nObdBitmapBase + 0x20u;
     // PID 0x20, 0x40, ... supported: the ECU has the bitmap of the next 32 PIDs.
     if (next > 0xE0 || !bridge.ObdSupportedPids().test(next)) return false;

@@ -403,4 +403,116 @@ TEST(ObdTransactions, LeftOverAnswersNeverAnswerTheNextRequest) {
     EXPECT_EQ(MsgBytes(responses[1]), Kwp(0x10, {0x41, 0x0C, 0x1A, 0xF8}));
 }
 
+// Functional service 0x01 requests whose answering ECUs the bitmaps made known.
+class ObdExpectedAnswers : public ::testing::Test {
+protected:
+    void Build(const Bytes& pids, const REQUEST_SESSION& session) {
+        requests.assign(pids.size(), PASSTHRU_MSG{});
+        responses.assign(pids.size(), PASSTHRU_MSG{});
+        for (std::size_t i = 0; i < pids.size(); ++i)
+            BuildRequest(&requests[i], REQ_OBD_CURRENT_DATA, &pids[i], 0, 0, 0, session);
+        transaction.RetryLimit = 0;
+        transaction.MsgCount = static_cast<std::uint32_t>(pids.size());
+        transaction.Requests = requests.data();
+        transaction.Responses = responses.data();
+        transaction.MoreAnswers = &more;
+        transaction.ExpectedAnswers = &expected;
+        h.fake.SetLogging(true);
+    }
+    // The reads that waited for further answers (the collect time-out).
+    std::size_t CollectReads() const {
+        std::size_t n = 0;
+        const std::string wait = " " + std::to_string(CPassThruThread::kCollectTimeoutMs);
+        for (const std::string& line : h.fake.Log())
+            if (line.rfind("PassThruReadMsgs", 0) == 0 && line.size() > wait.size() &&
+                line.compare(line.size() - wait.size(), wait.size(), wait) == 0)
+                ++n;
+        return n;
+    }
+
+    static constexpr REQUEST_SESSION kKLine{0xF1, 0x33, HEADER_LENGTH_IN_FORMAT | HEADER_FUNCTIONAL,
+                                            ISO14230};
+    static constexpr REQUEST_SESSION kCan{0xF1, 0x33, 0, ISO15765};
+    ThreadHarness h;
+    std::vector<PASSTHRU_MSG> requests, responses, more;
+    std::vector<std::uint8_t> expected;
+    PT_TRANSACTION transaction;
+};
+
+struct EARLY_STOP_CASE {
+    const char* name;
+    unsigned long protocol;
+    Bytes engineSpeed, gearboxSpeed, engineRpm;
+    bool checksum;
+};
+
+void PrintTo(const EARLY_STOP_CASE& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ObdExpectedAnswersOnBus : public ObdExpectedAnswers,
+                                public ::testing::WithParamInterface<EARLY_STOP_CASE> {};
+
+// Both ECUs of PID 0x0D answer and only the engine has 0x0C: each request ends at its last
+// expected answer, so the 0x0C answer already waiting is the second request's.
+TEST_P(ObdExpectedAnswersOnBus, TheWaitEndsWhenEveryExpectedEcuHasAnswered) {
+    const EARLY_STOP_CASE& c = GetParam();
+    ASSERT_TRUE(h.opened);
+    if (c.protocol == ISO15765) {
+        ASSERT_TRUE(h.RegisterProtocols("ISO14230, ISO9141, ISO15765"));
+    }
+    PT_CONNECT connect;
+    connect.ProtocolID = static_cast<std::uint32_t>(c.protocol);
+    ASSERT_EQ(h.Run(WM_PT_CONNECT, &connect), 0u);
+    Build({0x0D, 0x0C}, c.protocol == ISO15765 ? kCan : kKLine);
+    expected = {2, 1};
+    h.fake.PushAnswer(c.engineSpeed, 0, c.checksum);
+    h.fake.PushAnswer(c.gearboxSpeed, 0, c.checksum);
+    h.fake.PushAnswer(c.engineRpm, 0, c.checksum);
+    ASSERT_EQ(h.Run(WM_PT_TRANSACT, &transaction), 0u);
+    ASSERT_EQ(more.size(), 1u);
+    EXPECT_EQ(MsgBytes(more[0]), c.gearboxSpeed);
+    EXPECT_EQ(MsgBytes(responses[1]), c.engineRpm);
+    // One wait for the gearbox's answer, none after it or after the engine's only answer.
+    EXPECT_EQ(CollectReads(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, ObdExpectedAnswersOnBus,
+                         ::testing::Values(EARLY_STOP_CASE{"KLine", ISO14230, Kwp(0x10, {0x41, 0x0D, 0x32}),
+                                                           Kwp(0x18, {0x41, 0x0D, 0x33}),
+                                                           Kwp(0x10, {0x41, 0x0C, 0x1A, 0xF8}), true},
+                                           EARLY_STOP_CASE{"Can", ISO15765, Can(0x7E8, {0x41, 0x0D, 0x32}),
+                                                           Can(0x7E9, {0x41, 0x0D, 0x33}),
+                                                           Can(0x7E8, {0x41, 0x0C, 0x1A, 0xF8}), false}),
+                         [](const ::testing::TestParamInfo<EARLY_STOP_CASE>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The gearbox names PID 0x0D but stays silent: the wait ends at the collect time-out, once.
+TEST_F(ObdExpectedAnswers, AMissingEcuCostsTheBoundedWait) {
+    ASSERT_TRUE(h.opened);
+    Build({0x0D}, kKLine);
+    expected = {2};
+    h.fake.PushAnswer(Kwp(0x10, {0x41, 0x0D, 0x32}));
+    ASSERT_EQ(h.Run(WM_PT_TRANSACT, &transaction), 0u);
+    EXPECT_EQ(MsgBytes(responses[0]), Kwp(0x10, {0x41, 0x0D, 0x32}));
+    EXPECT_TRUE(more.empty());
+    EXPECT_EQ(CollectReads(), 1u);
+}
+
+// An ECU the bitmaps did not name answers after the wait ended: its answer is read and
+// dropped by the next request, which takes its own.
+TEST_F(ObdExpectedAnswers, ALateAnswerIsNeverTheNextRequestsAnswer) {
+    ASSERT_TRUE(h.opened);
+    Build({0x0D, 0x0C}, kKLine);
+    expected = {1, 1};
+    h.fake.PushAnswer(Kwp(0x10, {0x41, 0x0D, 0x32}));
+    h.fake.PushAnswer(Kwp(0x18, {0x41, 0x0D, 0x33}));  // late: the first request's
+    h.fake.PushAnswer(Kwp(0x10, {0x41, 0x0C, 0x1A, 0xF8}));
+    ASSERT_EQ(h.Run(WM_PT_TRANSACT, &transaction), 0u);
+    EXPECT_EQ(MsgBytes(responses[0]), Kwp(0x10, {0x41, 0x0D, 0x32}));
+    EXPECT_EQ(MsgBytes(responses[1]), Kwp(0x10, {0x41, 0x0C, 0x1A, 0xF8}));
+    EXPECT_EQ(CollectReads(), 0u);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -420,17 +421,34 @@ protected:
         ASSERT_TRUE(catalog->HasSystem(SYSTEM_ID_ENGINE));
         bridge.SetSystemId(SYSTEM_ID_ENGINE);
     }
+    // Opens the generic OBD-II module; its ECU record, nullptr when that fails.
+    const DB_ECU* OpenObdModule() {
+        bridge.SetSystemId(SYSTEM_ID_OBD);
+        std::array<std::uint8_t, 16> key{};
+        std::memcpy(key.data(), kObdIdentKey, sizeof kObdIdentKey);
+        const DB_ECU* ecu = nullptr;
+        return bridge.LoadDatabase(*catalog, key.data(), key.data(), &ecu) ? ecu : nullptr;
+    }
+    // Two ECUs' own bitmaps as the init leaves them, with their union.
+    void SetObdEcus(std::uint32_t first, const std::bitset<256>& firstPids, std::uint32_t second,
+                    const std::bitset<256>& secondPids) {
+        OBD_ECU_PIDS a, b;
+        a.nEcu = first;
+        a.Pids = firstPids;
+        b.nEcu = second;
+        b.Pids = secondPids;
+        bridge.SetObdSupportedPids(firstPids | secondPids);
+        bridge.SetObdEcuPids({a, b});
+    }
+
     std::unique_ptr<CVehicleDbCatalog> catalog;
 };
 
 // Generic OBD-II offers the items of the PIDs the vehicle's bitmaps name, and only those.
 TEST_F(BridgeDbTest, TheObdSystemOffersOnlyTheSupportedPids) {
     ASSERT_TRUE(catalog->HasSystem(SYSTEM_ID_OBD));
-    bridge.SetSystemId(SYSTEM_ID_OBD);
-    std::array<std::uint8_t, 16> key{};
-    std::memcpy(key.data(), kObdIdentKey, sizeof kObdIdentKey);
-    const DB_ECU* ecu = nullptr;
-    ASSERT_TRUE(bridge.LoadDatabase(*catalog, key.data(), key.data(), &ecu));
+    const DB_ECU* ecu = OpenObdModule();
+    ASSERT_NE(ecu, nullptr);
     std::bitset<256> supported;
     for (const unsigned pid : {0x0C, 0x14, 0x5C}) supported.set(pid);
     bridge.SetObdSupportedPids(supported);
@@ -446,6 +464,51 @@ TEST_F(BridgeDbTest, TheObdSystemOffersOnlyTheSupportedPids) {
     bridge.SetObdSupportedPids({});
     ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
     EXPECT_TRUE(bridge.DataItems().empty());
+}
+
+// Two ECUs: each gets the items of the PIDs its own bitmaps name, named with its address and
+// keeping the settings saved with them; the freeze frame keeps one item per PID.
+TEST_F(BridgeDbTest, EachObdEcuGetsItsOwnItems) {
+    const DB_ECU* ecu = OpenObdModule();
+    ASSERT_NE(ecu, nullptr);
+    SetObdEcus(0x7E8, std::bitset<256>().set(0x0C).set(0x0D), 0x7E9, std::bitset<256>().set(0x0D));
+    // The settings file restores the gearbox's speed item with its graph in pane 2.
+    bridge.SetSystemSettingsLoader([this](std::uint32_t) {
+        CCtrlDataListItem saved;
+        saved.m_nItemId = 0x47E9000D;
+        saved.m_nGraphMax = 100;
+        saved.m_nGraphFlags = 2;
+        bridge.DataItems().push_back(saved);
+    });
+    ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
+    std::vector<std::pair<std::uint32_t, std::string>> items;
+    for (const CCtrlDataListItem& item : bridge.DataItems())
+        items.emplace_back(item.m_nItemId, item.m_szName);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].first, 0x47E8000Cu);
+    EXPECT_TRUE(items[0].second.ends_with(" (7E8)")) << items[0].second;
+    EXPECT_EQ(items[1].first, 0x47E8000Du);
+    EXPECT_EQ(items[2].first, 0x47E9000Du);
+    EXPECT_TRUE(items[2].second.ends_with(" (7E9)")) << items[2].second;
+    EXPECT_EQ(bridge.DataItems()[2].m_nGraphFlags, 2u);
+    EXPECT_EQ(bridge.DataItems()[2].m_nGraphMax, 100u);
+    EXPECT_EQ(bridge.DataItems()[1].m_nGraphFlags & 0xFu, 0u);
+    std::vector<std::uint32_t> frame;
+    for (const CCtrlFreezeFrameItem& item : bridge.FreezeFrameItems()) frame.push_back(item.m_nItemId);
+    EXPECT_EQ(frame, (std::vector<std::uint32_t>{0x10000C, 0x10000D}));
+}
+
+// An ECU's item id keeps only the module item's low 16 bits: they must tell every item of the
+// module apart, or two rows of one ECU would share an id in recordings and settings.
+TEST_F(BridgeDbTest, EveryObdEcuItemHasAnIdOfItsOwn) {
+    const DB_ECU* ecu = OpenObdModule();
+    ASSERT_NE(ecu, nullptr);
+    SetObdEcus(0x10, std::bitset<256>().set(), 0x18, std::bitset<256>().set());
+    ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
+    std::set<std::uint32_t> ids;
+    for (const CCtrlDataListItem& item : bridge.DataItems()) ids.insert(item.m_nItemId);
+    EXPECT_GT(ids.size(), 60u);
+    EXPECT_EQ(ids.size(), bridge.DataItems().size());
 }
 
 // The maker's systems keep every item whatever an earlier OBD session found.

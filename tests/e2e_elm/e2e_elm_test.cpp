@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -346,12 +347,14 @@ TEST_F(ElmE2E, GenericObdFoundOnCanWithLiveDataCodesClearAndVin) {
     const int fiveBaud = r.Adapter("KLINE> 5-baud address 33");
     ASSERT_GE(fiveBaud, 0);
     EXPECT_GT(r.Adapter("CAN> 7DF 02 01 00", fiveBaud), fiveBaud);
-    // The supported PIDs of both ECUs decide the items, as on the K-line.
-    EXPECT_TRUE(r.Has(testevent::DataListOpened(33))) << r.Output;
-    // Every sampled raw value is one the engine sent for its PID.
+    // Each ECU's supported PIDs decide its rows, as on the K-line: 33 of the engine, 3 of the transmission.
+    EXPECT_TRUE(r.Has(testevent::DataListOpened(36))) << r.Output;
+    // Every sampled raw value is one its own ECU sent for its PID.
     ASSERT_GE(e2e::DataListSamples(r).size(), 5u) << r.Output;
-    const e2e::OBD_SAMPLE_CHECK check = e2e::CheckObdSamples(r, [&r](std::uint8_t pid) {
-        return CanAnswers(r, "7E8", {0x41, pid});
+    const e2e::OBD_SAMPLE_CHECK check = e2e::CheckObdSamples(r, [&r](std::uint32_t ecu, std::uint8_t pid) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%03X", ecu == 0 ? 0x7E8u : ecu);
+        return CanAnswers(r, id, {0x41, pid});
     });
     EXPECT_GT(check.nChecked, 0u) << r.Output;
     EXPECT_EQ(check.unsent, std::vector<std::string>{});

@@ -51,13 +51,18 @@ protected:
 
     void ExpectTheWalk(const e2e::QuentaRun& r) {
         e2e::ExpectCleanEnd(r);
-        // The PIDs the two ECUs' bitmaps name, as far as the module has items for them.
-        EXPECT_TRUE(r.Has(testevent::DataListOpened(33))) << r.Output;
+        // The PIDs each ECU's bitmaps name, as far as the module has items for them: 33 rows of
+        // the engine, 3 of the transmission.
+        EXPECT_TRUE(r.Has(testevent::DataListOpened(36))) << r.Output;
         // Every sampled raw value is one the ECUs sent for its PID.
         ASSERT_GE(e2e::DataListSamples(r).size(), 5u) << r.Output;
-        const e2e::OBD_SAMPLE_CHECK check = e2e::CheckObdSamples(r, [this](std::uint8_t pid) {
-            return e2e::LoggedAnswers(box_, {0x41, pid});
-        });
+        const e2e::OBD_SAMPLE_CHECK check =
+            e2e::CheckObdSamples(r, [this](std::uint32_t ecu, std::uint8_t pid) {
+                std::vector<std::vector<std::uint8_t>> answers;
+                for (auto& [source, data] : e2e::LoggedAnswersByEcu(box_, {0x41, pid}))
+                    if (ecu == 0 || source == ecu) answers.push_back(std::move(data));
+                return answers;
+            });
         EXPECT_GT(check.nChecked, 0u) << r.Output;
         EXPECT_EQ(check.unsent, std::vector<std::string>{});
         const auto lists = r.Starting(testevent::kDtcList);

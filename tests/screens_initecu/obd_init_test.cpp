@@ -201,6 +201,14 @@ TEST(ObdInitTest, CanAfterBothKLineFormsWhereTheLibraryListsIt) {
     EXPECT_EQ(h.bridge.GetProtocolId(), static_cast<unsigned long>(ISO15765));
     EXPECT_TRUE(h.bridge.ObdSupportedPids().test(0x0C));
     EXPECT_TRUE(h.bridge.ObdSupportedPids().test(0x01));
+    // Each ECU keeps what its own bitmap named: only the engine reads engine speed.
+    const std::vector<OBD_ECU_PIDS>& ecus = h.bridge.ObdEcuPids();
+    ASSERT_EQ(ecus.size(), 2u);
+    EXPECT_EQ(ecus[0].nEcu, 0x7E8u);
+    EXPECT_TRUE(ecus[0].Pids.test(0x0C));
+    EXPECT_EQ(ecus[1].nEcu, 0x7E9u);
+    EXPECT_TRUE(ecus[1].Pids.test(0x01));
+    EXPECT_FALSE(ecus[1].Pids.test(0x0C));
     EXPECT_EQ(Opened(h), std::string("GENERIC-OBD-II\0\0", 16));
     EXPECT_TRUE(h.Saw("open ecu"));
     EXPECT_FALSE(std::any_of(h.events.begin(), h.events.end(),

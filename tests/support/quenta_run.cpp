@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -25,8 +26,10 @@ std::string Quote(const std::string& text) {
     return q + "'";
 }
 
-// The bytes of a KLINE log line of the given direction, checksum removed.
-bool ParseKLine(const std::string& line, const std::string& kind, std::vector<std::uint8_t>& data) {
+// The bytes of a KLINE log line of the given direction, checksum removed; `source` gets the
+// sender's address.
+bool ParseKLine(const std::string& line, const std::string& kind, std::vector<std::uint8_t>& data,
+                std::uint8_t* source = nullptr) {
     const std::size_t at = line.find(" " + kind + " ");
     if (at == std::string::npos) return false;
     std::istringstream words(line.substr(at + kind.size() + 2));
@@ -36,6 +39,7 @@ bool ParseKLine(const std::string& line, const std::string& kind, std::vector<st
         bytes.push_back(static_cast<std::uint8_t>(std::stoul(w, nullptr, 16)));
     }
     if (bytes.size() < 3) return false;
+    if (source != nullptr) *source = bytes[2];
     // The ISO 9141-2 OBD-II header (68 6A F1 / 48 6B <ecu>) carries no length: the data end at the checksum.
     if ((bytes[0] == 0x68 && bytes[1] == 0x6A) || (bytes[0] == 0x48 && bytes[1] == 0x6B)) {
         if (bytes.size() < 5) return false;
@@ -159,31 +163,43 @@ QuentaRun RunDemoScript(const std::string& actions, const std::map<std::string, 
 
 OBD_SAMPLE_CHECK CheckObdSamples(
     const QuentaRun& run,
-    const std::function<std::vector<std::vector<std::uint8_t>>(std::uint8_t)>& answers) {
+    const std::function<std::vector<std::vector<std::uint8_t>>(std::uint32_t ecu, std::uint8_t pid)>&
+        answers) {
     struct Item {
         std::uint32_t nId;
         std::uint8_t nPid;
         std::size_t nBytes;
     };
     static constexpr Item kItems[] = {{0x10000C, 0x0C, 2}, {0x10000D, 0x0D, 1}, {0x100005, 0x05, 1}};
+    // With several ECUs each has its own item of the PID: the flag 0x40000000, the ECU's address in
+    // bits 16-26 and the module item's low 16 bits.
+    constexpr std::uint32_t kEcuItem = 0x40000000;
     OBD_SAMPLE_CHECK check;
     const auto samples = DataListSamples(run);
     for (const Item& item : kItems) {
-        std::set<std::uint32_t> sent;
-        for (const auto& answer : answers(item.nPid)) {
-            if (answer.size() < 2 + item.nBytes) continue;
-            std::uint32_t v = 0;
-            for (std::size_t i = 0; i < item.nBytes; ++i) v = (v << 8) | answer[2 + i];
-            sent.insert(v);
-        }
+        std::map<std::uint32_t, std::set<std::uint32_t>> sent;  // by item id
+        const auto sentBy = [&](std::uint32_t id) -> const std::set<std::uint32_t>& {
+            auto [it, added] = sent.try_emplace(id);
+            if (!added) return it->second;
+            const std::uint32_t ecu = (id & kEcuItem) != 0 ? (id >> 16) & 0x7FF : 0;
+            for (const auto& answer : answers(ecu, item.nPid)) {
+                if (answer.size() < 2 + item.nBytes) continue;
+                std::uint32_t v = 0;
+                for (std::size_t i = 0; i < item.nBytes; ++i) v = (v << 8) | answer[2 + i];
+                it->second.insert(v);
+            }
+            return it->second;
+        };
         for (const auto& sample : samples) {
-            const auto it = sample.find(item.nId);
-            if (it == sample.end()) continue;
-            ++check.nChecked;
-            if (sent.count(it->second) == 0) {
-                std::ostringstream text;
-                text << std::hex << item.nId << ' ' << it->second;
-                check.unsent.push_back(text.str());
+            for (const auto& [id, raw] : sample) {
+                if (id != item.nId && ((id & kEcuItem) == 0 || (id & 0xFFFF) != (item.nId & 0xFFFF)))
+                    continue;
+                ++check.nChecked;
+                if (sentBy(id).count(raw) == 0) {
+                    std::ostringstream text;
+                    text << std::hex << id << ' ' << raw;
+                    check.unsent.push_back(text.str());
+                }
             }
         }
     }
@@ -282,6 +298,17 @@ std::vector<std::map<std::uint32_t, std::uint32_t>> DataListSamples(const Quenta
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
                                                      const std::vector<std::uint8_t>& start) {
     return LoggedFrames(box, "KLINE<", start);
+}
+
+std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> LoggedAnswersByEcu(
+    const CBoxProcess& box, const std::vector<std::uint8_t>& start) {
+    std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> found;
+    std::vector<std::uint8_t> data;
+    std::uint8_t source = 0;
+    for (const std::string& line : box.LogLines())
+        if (ParseKLine(line, "KLINE<", data, &source) && StartsWith(data, start))
+            found.emplace_back(source, data);
+    return found;
 }
 
 std::vector<std::vector<std::uint8_t>> LoggedRequestData(const CBoxProcess& box,

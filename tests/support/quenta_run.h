@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/e2e_harness.h"
@@ -52,14 +53,17 @@ QuentaRun RunDemoScript(const std::string& actions, const std::map<std::string, 
 std::vector<std::map<std::uint32_t, std::uint32_t>> DataListSamples(const QuentaRun& run);
 
 // The generic OBD-II samples of engine speed (PID 0x0C), vehicle speed (0x0D) and coolant
-// temperature (0x05) held against what the ECUs sent: `answers(pid)` gives the 0x41 answers for a
-// PID (service byte first). Counts the values checked and names those no answer carried.
+// temperature (0x05) held against what the ECUs sent: `answers(ecu, pid)` gives the 0x41 answers
+// for a PID (service byte first) of one ECU (K-line address or CAN id), or of any ECU for 0 (the
+// module's item, one answering ECU). Counts the values checked and names those no answer carried.
 struct OBD_SAMPLE_CHECK {
     std::size_t nChecked = 0;
     std::vector<std::string> unsent;  // "<item id> <raw value>", hexadecimal
 };
 OBD_SAMPLE_CHECK CheckObdSamples(
-    const QuentaRun& run, const std::function<std::vector<std::vector<std::uint8_t>>(std::uint8_t)>& answers);
+    const QuentaRun& run,
+    const std::function<std::vector<std::vector<std::uint8_t>>(std::uint32_t ecu, std::uint8_t pid)>&
+        answers);
 
 // The cells of a freeze-frame report ("freezeframe frame <n> dtc <code> | <cell> | ..."), one a row.
 std::vector<std::string> FreezeFrameCells(const std::string& report);
@@ -85,6 +89,9 @@ std::string ArmDataTriggerInWizard(const std::string& item, std::uint32_t level,
 // service bytes (e.g. {0x61, 0x01}), in log order, header and checksum removed.
 std::vector<std::vector<std::uint8_t>> LoggedAnswers(const CBoxProcess& box,
                                                      const std::vector<std::uint8_t>& start);
+// The same with the address of the ECU that sent each answer.
+std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> LoggedAnswersByEcu(
+    const CBoxProcess& box, const std::vector<std::uint8_t>& start);
 // The data bytes of every request in the box log that starts with the given bytes, in log order.
 std::vector<std::vector<std::uint8_t>> LoggedRequestData(const CBoxProcess& box,
                                                          const std::vector<std::uint8_t>& start);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/comm/obd_messages.h"
 #include "core/comm/pass_thru_thread.h"
@@ -309,7 +310,9 @@ struct QuentaObdPath {
     }
 };
 
-void BM_QuentaGenericPids(benchmark::State& state, unsigned long protocol) {
+// `knownAnswerers` false: every request waits the bounded time for further answers, as before the
+// bitmaps are known (and as service 03, 07, 09 and 0A always do).
+void BM_QuentaGenericPids(benchmark::State& state, unsigned long protocol, bool knownAnswerers) {
     QuentaObdPath path;
     std::string error;
     if (!path.Start(protocol, error)) {
@@ -328,6 +331,33 @@ void BM_QuentaGenericPids(benchmark::State& state, unsigned long protocol) {
     transaction.MsgCount = 2;
     transaction.Requests = requests.data();
     transaction.Responses = responses.data();
+    // As the data list asks once the init has read the bitmaps: each request waits for the ECUs
+    // whose bitmap names its PID.
+    std::vector<PASSTHRU_MSG> more;
+    std::vector<std::uint8_t> expected;
+    {
+        const std::uint8_t bitmap = 0x00;
+        PASSTHRU_MSG request{}, response{};
+        BuildRequest(&request, REQ_OBD_CURRENT_DATA, &bitmap, 0, 0, 0, session);
+        PT_TRANSACTION supported;
+        supported.MsgCount = 1;
+        supported.Requests = &request;
+        supported.Responses = &response;
+        supported.MoreAnswers = &more;
+        if (path.Run(WM_PT_TRANSACT, &supported) != 0) {
+            state.SkipWithError(
+                ("the supported PIDs were not read (see " + path.adapter.LogPath() + ")").c_str());
+            return;
+        }
+        std::vector<OBD_ECU_PIDS> ecus;
+        AddSupportedPidsByEcu(ecus, ObdAnswersOf(ObdBusOfProtocol(protocol), response, more));
+        for (std::uint8_t pid : kPids)
+            expected.push_back(static_cast<std::uint8_t>(std::count_if(
+                ecus.begin(), ecus.end(), [pid](const OBD_ECU_PIDS& e) { return e.Pids.test(pid); })));
+        state.counters["answering_ecus"] = static_cast<double>(ecus.size());
+    }
+    transaction.MoreAnswers = &more;
+    transaction.ExpectedAnswers = knownAnswerers ? &expected : nullptr;
     if (path.Run(WM_PT_TRANSACT, &transaction) != 0) {
         state.SkipWithError(("the first transaction failed (see " + path.adapter.LogPath() + ")").c_str());
         return;
@@ -338,7 +368,10 @@ void BM_QuentaGenericPids(benchmark::State& state, unsigned long protocol) {
 
     const int cycles = BenchCount(20, 2);
     double measured = 0;
-    const auto twoPids = [&] { return path.Run(WM_PT_TRANSACT, &transaction) == 0; };
+    const auto twoPids = [&] {
+        more.clear();
+        return path.Run(WM_PT_TRANSACT, &transaction) == 0;
+    };
     if (!MeasurePidRate(state, cycles, twoPids, measured)) return;
     // The demo vehicle's engine alone has these PIDs: one answer each, counted as the library-only bench
     // does.
@@ -365,17 +398,23 @@ void BM_QuentaGenericPids(benchmark::State& state, unsigned long protocol) {
     state.counters["serial_allows_per_s"] = serialAllows;
     state.counters["percent_of_lower_bound"] = 100.0 * measured / std::min(busAllows, serialAllows);
 }
-BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso14230_4, static_cast<unsigned long>(ISO14230))
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso9141_2, static_cast<unsigned long>(ISO9141))
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_QuentaGenericPids, iso15765_4, static_cast<unsigned long>(ISO15765))
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Each bus with the answerers known, then with the bounded wait.
+const bool kQuentaRegistered = [] {
+    const struct {
+        const char* name;
+        unsigned long protocol;
+    } buses[] = {{"iso14230_4", ISO14230}, {"iso9141_2", ISO9141}, {"iso15765_4", ISO15765}};
+    for (const auto& bus : buses) {
+        for (const bool known : {true, false}) {
+            const std::string name =
+                std::string("BM_QuentaGenericPids/") + bus.name + (known ? "" : "_bounded_wait");
+            benchmark::RegisterBenchmark(name.c_str(), BM_QuentaGenericPids, bus.protocol, known)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
 
 }  // namespace
