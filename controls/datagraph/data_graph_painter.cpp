@@ -314,7 +314,9 @@ void CDataGraphPainter::DrawNameAndValues(const CGraphItem& item, const CTRL_REC
     if (!Empty(Intersect(nameBack, m_Canvas.GetClipBox()))) {
         m_Canvas.FillRect(nameBack, bg);
         m_Canvas.SetTextColor(fg);
-        if (name.bottom > name.top) m_Canvas.DrawText(item.m_strName, name, nameFormat);
+        // The value lines of a live sample start where the name ends.
+        if (name.bottom > name.top && !Empty(Intersect(name, m_Canvas.GetClipBox())))
+            m_Canvas.DrawText(item.m_strName, name, nameFormat);
     }
 
     // Values, one line per data set.
