@@ -19,13 +19,18 @@ wxRect ToWx(const CTRL_RECT& rect) {
 }  // namespace
 
 std::vector<wxString> WrapTextLines(wxDC& dc, const wxString& text, int width) {
+    return WrapTextLines([&dc](const wxString& line) { return dc.GetTextExtent(line).x; }, text, width);
+}
+
+std::vector<wxString> WrapTextLines(const std::function<int(const wxString&)>& lineWidth,
+                                    const wxString& text, int width) {
     std::vector<wxString> lines;
     wxString line;
     wxString word;
     auto flushWord = [&] {
         if (word.empty()) return;
         const wxString joined = line.empty() ? word : line + " " + word;
-        if (!line.empty() && dc.GetTextExtent(joined).x > width) {
+        if (!line.empty() && lineWidth(joined) > width) {
             lines.push_back(line);
             line = word;
         } else {
@@ -119,17 +124,19 @@ void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::ui
         text.Replace("\n", " ");
         lines.push_back(text);
     } else if (format & DT_WORDBREAK) {
-        lines = WrapTextLines(Measuring(), text, area.width);
+        lines = WrapTextLines([this](const wxString& line) { return LineWidth(line); }, text, area.width);
     } else {
         lines.push_back(text);
     }
+    // A line that fits is left as it is: shortening measures every character.
     if (format & DT_END_ELLIPSIS)
         for (wxString& line : lines)
-            line = wxControl::Ellipsize(line, Measuring(), wxELLIPSIZE_END, area.width);
+            if (LineWidth(line) > area.width)
+                line = wxControl::Ellipsize(line, Measuring(), wxELLIPSIZE_END, area.width);
 
     // The line height costs a measurement too: one top-aligned line needs none.
     const bool oneTopLine = lines.size() == 1 && (format & (DT_VCENTER | DT_BOTTOM)) == 0;
-    const int lineHeight = oneTopLine ? 0 : Measuring().GetCharHeight();
+    const int lineHeight = oneTopLine ? 0 : LineHeight();
     const int total = lineHeight * static_cast<int>(lines.size());
     int y = area.y;
     if (format & DT_SINGLELINE) {
@@ -142,7 +149,7 @@ void CDcCanvas::DrawText(const std::string& utf8, const CTRL_RECT& rect, std::ui
         int x = area.x;
         // Measuring is the costly part of drawing text: a left-aligned line needs none.
         if (format & (DT_CENTER | DT_RIGHT)) {
-            const int width = Measuring().GetTextExtent(line).x;
+            const int width = LineWidth(line);
             x = (format & DT_CENTER) ? area.x + (area.width - width) / 2 : area.x + area.width - width;
         }
         m_Dc.DrawText(line, x, y);
@@ -168,6 +175,47 @@ wxDC& CDcCanvas::Measuring() {
     if (m_pMeasure == nullptr) return m_Dc;
     if (m_pMeasure->GetFont() != m_Dc.GetFont()) m_pMeasure->SetFont(m_Dc.GetFont());
     return *m_pMeasure;
+}
+
+int CDcCanvas::LineWidth(const wxString& line) {
+    if (m_pWidths == nullptr) return Measuring().GetTextExtent(line).x;
+    return m_pWidths->Width(m_Dc.GetFont(), line, [&] { return Measuring().GetTextExtent(line).x; });
+}
+
+int CDcCanvas::LineHeight() {
+    if (m_pWidths == nullptr) return Measuring().GetCharHeight();
+    return m_pWidths->LineHeight(m_Dc.GetFont(), [&] { return Measuring().GetCharHeight(); });
+}
+
+void CTextWidthCache::UseFont(const wxFont& font) {
+    if (font == m_Font) return;
+    m_Font = font;
+    m_nLineHeight = -1;
+    m_Recent.clear();
+    m_Older.clear();
+}
+
+int CTextWidthCache::Width(const wxFont& font, const wxString& text, const std::function<int()>& measure) {
+    UseFont(font);
+    std::wstring key = text.ToStdWstring();
+    if (auto it = m_Recent.find(key); it != m_Recent.end()) return it->second;
+    int width = 0;
+    if (auto it = m_Older.find(key); it != m_Older.end())
+        width = it->second;
+    else
+        width = measure();
+    if (m_Recent.size() >= kTurnover) {
+        m_Older.swap(m_Recent);
+        m_Recent.clear();
+    }
+    m_Recent.emplace(std::move(key), width);
+    return width;
+}
+
+int CTextWidthCache::LineHeight(const wxFont& font, const std::function<int()>& measure) {
+    UseFont(font);
+    if (m_nLineHeight < 0) m_nLineHeight = measure();
+    return m_nLineHeight;
 }
 
 CTRL_SIZE CDcCanvas::GetTextExtent(const std::string& utf8) {

@@ -7,10 +7,34 @@
 #include <wx/event.h>
 #include <wx/font.h>
 
+#include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/button_menu.h"
 #include "controls/canvas.h"
+
+// Widths of text lines and the line height in one font, kept from one
+// repaint to the next: names, units and scale labels do not change from
+// sample to sample. Bounded: when full, the lines not used since the
+// previous turnover are dropped, the ones in use stay.
+class CTextWidthCache {
+public:
+    static constexpr std::size_t kTurnover = 512;
+
+    // What `measure` gives for the text, or for the line height, in `font`.
+    int Width(const wxFont& font, const wxString& text, const std::function<int()>& measure);
+    int LineHeight(const wxFont& font, const std::function<int()>& measure);
+
+private:
+    void UseFont(const wxFont& font);
+
+    wxFont m_Font;
+    int m_nLineHeight = -1;
+    std::unordered_map<std::wstring, int> m_Recent;
+    std::unordered_map<std::wstring, int> m_Older;
+};
 
 // Virtual base: the graph canvas adds its own calls on top of this one.
 class CDcCanvas : public virtual ICanvas {
@@ -31,12 +55,17 @@ public:
     // preview measure alike on a context of one scale, so that both break
     // lines and pages at the same places. Null measures on the drawing context.
     void MeasureOn(wxDC* dc) { m_pMeasure = dc; }
+    // Line widths and heights are kept in `cache` (kept by the caller); null measures each time.
+    void KeepWidthsIn(CTextWidthCache* cache) { m_pWidths = cache; }
 
     static wxColour ToColour(CTRL_COLOR color);
 
 protected:
     // The context that texts are measured on, in the drawing context's font.
     wxDC& Measuring();
+    // One line's width and the line height in the drawing context's font.
+    int LineWidth(const wxString& line);
+    int LineHeight();
 
     wxDC& m_Dc;
 
@@ -45,11 +74,15 @@ private:
 
     wxColour m_TextColour;
     wxDC* m_pMeasure = nullptr;
+    CTextWidthCache* m_pWidths = nullptr;
 };
 
 // Words laid into lines no wider than `width` in the context's font, as
 // DrawText wraps them; a word too long for a line stands alone.
 std::vector<wxString> WrapTextLines(wxDC& dc, const wxString& text, int width);
+// The same with `lineWidth` giving a line's width.
+std::vector<wxString> WrapTextLines(const std::function<int(const wxString&)>& lineWidth,
+                                    const wxString& text, int width);
 
 // The control font of a font description; not IsOk() when it cannot be made.
 wxFont MakeControlFont(const CONTROL_FONT& font);

@@ -113,7 +113,21 @@ std::vector<CTRL_RECT> CDataGraphModel::LiveParts() const {
     };
     auto edge = [&](std::size_t column) { return edges[std::min(column, edges.size() - 1)]; };
     if (IsGraphView()) {
-        add(edge(0), body.top, edge(1), rowsBottom);
+        // The names stay: only the lines below them change.
+        std::int64_t top = body.top;
+        for (int row = m_nFirstVisibleRow; top < rowsBottom; ++row, top += m_nRowHeight) {
+            const int index = RowToItem(row);
+            const CGraphItem* item = index < 0 ? nullptr : &m_Items[static_cast<std::size_t>(index)];
+            const NameLayout* name = item ? FindNameLayout(item->m_nId) : nullptr;
+            // Laid out where the row is now, as the painter lays it out.
+            const std::int64_t left =
+                edge(0) + ((item && (item->m_nFlags & GRAPH_FLAG_NOICON)) ? 0 : DG_ICON_COLUMN) + 4;
+            const bool placed = name != nullptr && name->area.left == left &&
+                                name->area.right == edge(1) - 4 && name->area.top == top + 6 &&
+                                name->area.bottom == top + m_nRowHeight &&
+                                name->textHeight == m_nTextHeight && name->name == item->m_strName;
+            add(edge(0), placed ? NameBottom(*name) : top, edge(1), top + m_nRowHeight);
+        }
         add(edge(2), body.top, edge(3), rowsBottom);
     } else {
         add(edge(1), body.top, edges.back(), rowsBottom);

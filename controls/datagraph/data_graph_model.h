@@ -197,7 +197,9 @@ public:
     // The first row drawn below the header, and how many rows are drawn.
     int DrawnRowCount() const;
     // What a new live sample changes: in the table the value and unit
-    // columns; in the graph view the name and value column and the plots.
+    // columns; in the graph view the value lines below each name (the
+    // whole name and value cell of a row whose name was not laid out at
+    // its place yet) and the plots.
     // Icons, scales, the time axis (its labels count from the window's start)
     // and the header stay as they are.
     std::vector<CTRL_RECT> LiveParts() const;

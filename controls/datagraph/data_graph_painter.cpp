@@ -314,7 +314,9 @@ void CDataGraphPainter::DrawNameAndValues(const CGraphItem& item, const CTRL_REC
     if (!Empty(Intersect(nameBack, m_Canvas.GetClipBox()))) {
         m_Canvas.FillRect(nameBack, bg);
         m_Canvas.SetTextColor(fg);
-        if (name.bottom > name.top) m_Canvas.DrawText(item.m_strName, name, nameFormat);
+        // The value lines of a live sample start where the name ends.
+        if (name.bottom > name.top && !Empty(Intersect(name, m_Canvas.GetClipBox())))
+            m_Canvas.DrawText(item.m_strName, name, nameFormat);
     }
 
     // Values, one line per data set.
@@ -388,17 +390,18 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
 
     const CTRL_RECT visible = Intersect(plot, m_Canvas.GetClipBox());
     if (Empty(visible)) return;
-    m_Canvas.FillRect(plot, kWindow);
-    if (!window) return;
+    if (!window) {
+        m_Canvas.FillRect(plot, kWindow);
+        return;
+    }
     m_Canvas.PushClip(plot);
     const std::int64_t w = plot.Width();
     const std::int64_t h = plot.Height();
+    PLOT_GRID grid{plot, {}, {}, kDashPattern, kGrey, kWindow};
     if (item.IsState()) {
-        for (const CValueText& text : f.m_Texts)
-            DrawDashedHLine(plot.left, plot.right, ValueY(plot, f, text.m_nRaw), kGrey);
+        for (const CValueText& text : f.m_Texts) grid.rows.push_back(ValueY(plot, f, text.m_nRaw));
     } else {
-        for (int k = 1; k <= 4; ++k)
-            DrawDashedHLine(plot.left, plot.right, static_cast<std::int32_t>(plot.top + k * h / 5), kGrey);
+        for (int k = 1; k <= 4; ++k) grid.rows.push_back(static_cast<std::int32_t>(plot.top + k * h / 5));
     }
     const CTimeRange* range = m_Model.CurrentRange();
     const std::int64_t span = range ? range->m_nSamplesPerScreen : 0;
@@ -406,9 +409,9 @@ void CDataGraphPainter::DrawGraphPane(const CTRL_RECT& plot, const CGraphItem& i
     for (std::uint32_t k = 1; k <= 9; ++k) {
         const std::int64_t x =
             plot.left + MulDiv64(static_cast<std::uint32_t>(span * k / 10), w - 1, window_);
-        DrawDashedVLine(plot.top, plot.bottom, ClampCoord(x), kGrey);
+        grid.columns.push_back(ClampCoord(x));
     }
-    m_Canvas.FrameRect(plot, kGrey);
+    m_Canvas.DrawPlotGrid(grid);
     if (trigger) DrawDashedHLine(plot.left, plot.right, *triggerY, kGreen);
 
     CSampleCursor* current = sink ? sink->GetCurrentDataSet() : nullptr;

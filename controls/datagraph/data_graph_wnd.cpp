@@ -52,6 +52,8 @@ private:
     // the scale column between the values and the plots.
     std::vector<wxRect> m_PendingParts;
     bool m_bPendingAll = false;
+    CPlotGridCache m_Grids;
+    CTextWidthCache m_Widths;
 };
 
 // ---- control object ----------------------------------------------------------
@@ -291,11 +293,15 @@ void CDataGraphView::OnPaint(wxPaintEvent&) {
     if (!all && parts.size() > 1 && box.Intersect(GetClientRect()) == GetUpdateRegion().GetBox()) {
         for (const wxRect& r : parts) {
             CWxGraphCanvas canvas(dc, {r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1});
+            canvas.KeepGridsIn(&m_Grids);
+            canvas.KeepWidthsIn(&m_Widths);
             Model().Paint(canvas);
         }
         return;
     }
     CWxGraphCanvas canvas(dc);
+    canvas.KeepGridsIn(&m_Grids);
+    canvas.KeepWidthsIn(&m_Widths);
     Model().Paint(canvas);
 }
 

@@ -19,3 +19,13 @@ std::vector<PATTERN_RUN> PatternRuns(std::int32_t from, std::int32_t to, std::ui
     }
     return runs;
 }
+
+void IGraphCanvas::DrawPlotGrid(const PLOT_GRID& grid) {
+    const CTRL_RECT& r = grid.rect;
+    FillRect(r, grid.back);
+    for (std::int32_t y : grid.rows)
+        DrawPatternLine(false, r.left, r.right, y, grid.pattern, grid.line, grid.back);
+    for (std::int32_t x : grid.columns)
+        DrawPatternLine(true, r.top, r.bottom, x, grid.pattern, grid.line, grid.back);
+    FrameRect(r, grid.line);
+}

@@ -14,6 +14,17 @@ constexpr SysColor DG_COLOR_MENUTEXT = static_cast<SysColor>(7);
 
 enum class PenStyle { kSolid, kDash };
 
+// A plot's background: filled, its dashed grid lines across it and its frame.
+struct PLOT_GRID {
+    CTRL_RECT rect;
+    std::vector<std::int32_t> rows;     // y of each horizontal line
+    std::vector<std::int32_t> columns;  // x of each vertical line
+    std::uint16_t pattern = 0;
+    CTRL_COLOR line;
+    CTRL_COLOR back;
+    bool operator==(const PLOT_GRID&) const = default;
+};
+
 class IGraphCanvas : public virtual ICanvas {
 public:
     virtual void SetPen(CTRL_COLOR color, int width, PenStyle style) = 0;
@@ -33,6 +44,8 @@ public:
     virtual void DrawIcon(int index, std::int32_t x, std::int32_t y, bool blended) = 0;
     // The rectangle the text needs when drawn into `rect` with `format` (DT_CALCRECT).
     virtual CTRL_RECT CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) = 0;
+    // Fills the grid's rectangle, draws its lines, horizontal first, and frames it.
+    virtual void DrawPlotGrid(const PLOT_GRID& grid);
 };
 
 // A printing control that tells where its pages break: the first row of each

@@ -1,6 +1,7 @@
 #include "controls/datagraph/wx_graph_canvas.h"
 
 #include <wx/brush.h>
+#include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/pen.h>
 
@@ -217,11 +218,10 @@ void CWxGraphCanvas::DrawIcon(int index, std::int32_t x, std::int32_t y, bool bl
 
 CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) {
     const wxString all = wxString::FromUTF8(text);
-    const wxCoord lineHeight = Measuring().GetCharHeight();
+    const wxCoord lineHeight = LineHeight();
     CTRL_RECT r = rect;
     if ((format & win::DT_WORDBREAK) == 0 || (format & win::DT_SINGLELINE) != 0) {
-        const wxSize size = Measuring().GetTextExtent(all);
-        r.right = std::min(rect.left + size.x, rect.right);
+        r.right = std::min(rect.left + LineWidth(all), rect.right);
         r.bottom = rect.top + lineHeight;
         return r;
     }
@@ -231,7 +231,7 @@ CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rec
     wxString line;
     for (const wxString& word : wxSplit(all, ' ')) {
         const wxString candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && Measuring().GetTextExtent(candidate).x > width) {
+        if (!line.empty() && LineWidth(candidate) > width) {
             ++lines;
             line = word;
         } else {
@@ -241,4 +241,40 @@ CTRL_RECT CWxGraphCanvas::CalcText(const std::string& text, const CTRL_RECT& rec
     ++lines;
     r.bottom = rect.top + lines * lineHeight;
     return r;
+}
+
+void CWxGraphCanvas::DrawPlotGrid(const PLOT_GRID& grid) {
+    wxGraphicsContext* gc = m_Dc.GetGraphicsContext();
+    const CTRL_RECT& r = grid.rect;
+    if (m_pGrids == nullptr || gc == nullptr || r.Width() <= 0 || r.Height() <= 0) {
+        IGraphCanvas::DrawPlotGrid(grid);
+        return;
+    }
+    Flush();
+    const wxGraphicsBitmap& picture = m_pGrids->Picture(grid, *gc->GetRenderer());
+    gc->DrawBitmap(picture, r.left, r.top, r.Width(), r.Height());
+}
+
+const wxGraphicsBitmap& CPlotGridCache::Picture(const PLOT_GRID& grid, wxGraphicsRenderer& renderer) {
+    PLOT_GRID at = grid;
+    const std::int32_t dx = grid.rect.left;
+    const std::int32_t dy = grid.rect.top;
+    at.rect = {0, 0, grid.rect.Width(), grid.rect.Height()};
+    for (std::int32_t& y : at.rows) y -= dy;
+    for (std::int32_t& x : at.columns) x -= dx;
+    // System colours are looked up again: a theme change draws the grid anew.
+    const wxColour line = CDcCanvas::ToColour(at.line);
+    const wxColour back = CDcCanvas::ToColour(at.back);
+    for (const Entry& e : m_Entries)
+        if (e.grid == at && e.line == line && e.back == back) return e.picture;
+
+    wxBitmap bitmap(at.rect.Width(), at.rect.Height(), 24);
+    {
+        wxMemoryDC dc(bitmap);
+        CWxGraphCanvas canvas(dc);
+        canvas.DrawPlotGrid(at);
+    }
+    if (m_Entries.size() >= kMaxEntries) m_Entries.erase(m_Entries.begin());
+    m_Entries.push_back({std::move(at), line, back, renderer.CreateBitmap(bitmap)});
+    return m_Entries.back().picture;
 }

@@ -3,12 +3,37 @@
 #ifndef QUENTA_CONTROLS_DATAGRAPH_WX_GRAPH_CANVAS_H
 #define QUENTA_CONTROLS_DATAGRAPH_WX_GRAPH_CANVAS_H
 
+#include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/graphics.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "controls/datagraph/graph_canvas.h"
 #include "controls/dc_canvas.h"
+
+// Plot backgrounds drawn once into bitmaps and then copied at each repaint:
+// the dashed grid is the costliest part of a live sample. A grid is kept as
+// drawn at the origin, so a pane that moves reuses it and a pane of another
+// size, scale or colour gets its own.
+class CPlotGridCache {
+public:
+    static constexpr std::size_t kMaxEntries = 16;
+
+    // The picture of `grid` moved to the origin, drawn on first use.
+    const wxGraphicsBitmap& Picture(const PLOT_GRID& grid, wxGraphicsRenderer& renderer);
+    std::size_t Size() const { return m_Entries.size(); }
+
+private:
+    struct Entry {
+        PLOT_GRID grid;
+        wxColour line;
+        wxColour back;
+        wxGraphicsBitmap picture;
+    };
+    std::vector<Entry> m_Entries;
+};
 
 class CWxGraphCanvas : public CDcCanvas, public IGraphCanvas {
 public:
@@ -35,6 +60,11 @@ public:
     CTRL_RECT GetClipBox() override;
     void DrawIcon(int index, std::int32_t x, std::int32_t y, bool blended) override;
     CTRL_RECT CalcText(const std::string& text, const CTRL_RECT& rect, std::uint32_t format) override;
+    void DrawPlotGrid(const PLOT_GRID& grid) override;
+
+    // Grids are copied from `cache` (kept by the caller) instead of drawn;
+    // null draws them line by line.
+    void KeepGridsIn(CPlotGridCache* cache) { m_pGrids = cache; }
 
 private:
     void ApplyClip();
@@ -61,6 +91,7 @@ private:
     CTRL_COLOR m_PatternBg;
 
     std::vector<CTRL_RECT> m_Clips;
+    CPlotGridCache* m_pGrids = nullptr;
     bool m_bOwnArea = false;
     wxPoint m_Pos;
     std::vector<wxPoint> m_Path;

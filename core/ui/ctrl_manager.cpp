@@ -67,6 +67,9 @@ bool CCtrlManager::CreateManager(wxFrame* frame) {
         return false;
     }
     testhook::Report(testevent::kSettings);
+    // No one paints over the toolkit's background here: an erase event
+    // would still cost a drawing context and style lookups at every repaint.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     if (!wxWindow::Create(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                           wxBORDER_THEME | wxCLIP_CHILDREN | wxWANTS_CHARS))
         return false;

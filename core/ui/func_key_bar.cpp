@@ -46,6 +46,9 @@ void CFuncKeyButton::OnSize(wxSizeEvent& event) {
 }
 
 CFuncKeyBar::CFuncKeyBar(wxWindow* parent) : wxPanel(parent, ID_FUNCKEY_BAR) {
+    // No one paints over the toolkit's background here: an erase event
+    // would still cost a drawing context and style lookups at every repaint.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     for (int i = 0; i < 12; ++i) {
         // No size yet: a size given here would also become the key's least width.
         m_Buttons[i] = new CFuncKeyButton(this, ID_FUNCKEY_F1_CMD + i, wxDefaultSize);

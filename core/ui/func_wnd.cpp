@@ -15,6 +15,9 @@ const wxString kCellSample = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN
 }  // namespace
 
 bool CFuncWnd::Create(const wxRect& rect, CCtrlManager* parent, wxWindowID id) {
+    // No one paints over the toolkit's background here: an erase event
+    // would still cost a drawing context and style lookups at every repaint.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     if (!wxWindow::Create(parent, id, rect.GetPosition(), rect.GetSize(), wxWANTS_CHARS | wxCLIP_CHILDREN))
         return false;
     m_pManagerWindow = parent;

@@ -31,6 +31,7 @@ public:
         : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(16, 16), wxBORDER_NONE),
           m_pImages(images),
           m_Lamp(lamp) {
+        SetBackgroundStyle(wxBG_STYLE_SYSTEM);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(this);
             dc.DrawBitmap(m_pImages[m_Lamp.LampImage], 0, 0, true);
@@ -50,8 +51,11 @@ CLampStatusBar::CLampStatusBar(wxWindow* parent) : wxStatusBar(parent, ID_VIEW_S
     m_Images[2] = LampBitmap(wxColour(160, 160, 160));
     const int widths[2] = {-1, 16 + 8};
     SetFieldsCount(2, widths);
-    // A font of its own spares the toolkit's style lookup at every repaint.
+    // A font and colours of its own spare the toolkit's style lookups at
+    // every repaint, and so does leaving the background to the toolkit.
     SetFont(GetFont());
+    SetOwnForegroundColour(GetForegroundColour());
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     m_pLampWindow = new CLampWindow(this, m_Images, m_Lamp);
     Bind(wxEVT_SIZE, &CLampStatusBar::OnSize, this);
     PlaceLamp();

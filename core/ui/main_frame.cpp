@@ -104,6 +104,9 @@ bool CMainFrame::CreateFrame() {
             m_nShowCmd = 1;
         }
     }
+    // No one paints over the toolkit's background here: an erase event
+    // would still cost a drawing context and style lookups at every repaint.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     if (!wxFrame::Create(nullptr, wxID_ANY, wxString::FromUTF8(LookupText("IDL_RES_MAINFRAME")), pos, size))
         return false;
     testhook::Report(testevent::FrameWindow(size.x, size.y, pos.x, pos.y));

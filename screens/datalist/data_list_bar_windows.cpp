@@ -45,6 +45,7 @@ void SendBarCommand(wxWindow* from, std::uint32_t id, std::uint32_t code, long e
 CDtcCountBar::CDtcCountBar(wxWindow* parent, wxWindowID id) : wxPanel(parent, id) {
     // The bars are dialogs with the dialog font, whatever the screen's view font.
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     const struct {
         std::uint32_t id;
         int x, y, w, h;
@@ -134,6 +135,9 @@ void CDtcCountBar::LayoutColumns() {
 CDataListTopBar::CDataListTopBar(wxWindow* parent, wxWindowID id, std::uint32_t keyId)
     : wxPanel(parent, id), m_nKeyId(keyId) {
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    // The toolkit paints the background: an erase event would cost a
+    // drawing context and style lookups at every live sample.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     Bind(wxEVT_CHAR_HOOK, &CDataListTopBar::OnCharHook, this);
 }
 

@@ -308,19 +308,26 @@ TEST(TablePaint, RowsShowNameValueAndUnitOrOnlyTheName) {
 }
 
 // A live sample repaints what it changes: in the table the values and units;
-// in the graph view the name and value column and the plots. Names outside
-// the repainted parts, icons, scales and the time axis are not drawn again.
+// in the graph view the value lines and the plots, and the whole name and
+// value cell only while the name was not painted at its place yet. Names
+// outside the repainted parts, icons, scales and the time axis are not drawn again.
 TEST(LivePaint, ASampleRedrawsOnlyWhatItChanges) {
     GraphFixture f;
     f.Sink.Values[1] = 42;
     f.SetItems(0, {NumericItem(1, "Speed", 0, 0, 100, 0, 100)});
     struct Case {
         std::uint32_t mode;
+        bool paintedBefore;
         Strings drawn;
     };
-    for (const Case& c : {Case{0, {"42", "rpm"}}, Case{DGM_GRAPH | 1, {"Speed", "42 rpm"}}}) {
+    for (const Case& c : {Case{0, false, {"42", "rpm"}}, Case{DGM_GRAPH | 1, false, {"Speed", "42 rpm"}},
+                          Case{DGM_GRAPH | 1, true, {"42 rpm"}}}) {
         SCOPED_TRACE(c.mode);
         ASSERT_EQ(f.Model.SetMode(c.mode), 0u);
+        if (c.paintedBefore) {
+            CRecordingGraphCanvas whole({0, 0, 800, 600});
+            f.Model.Paint(whole);
+        }
         Strings texts;
         for (const CTRL_RECT& part : f.Model.LiveParts()) {
             CRecordingGraphCanvas canvas(part);
