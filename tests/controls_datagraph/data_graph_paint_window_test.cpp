@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "controls/datagraph/wx_graph_canvas.h"
@@ -61,14 +62,17 @@ void Paint(CDataGraphModel& model, wxBitmap& bitmap, const std::vector<CTRL_RECT
 bool SamePixels(const wxBitmap& a, const wxBitmap& b, std::string& where) {
     const wxImage ia = a.ConvertToImage();
     const wxImage ib = b.ConvertToImage();
-    for (int y = 0; y < ia.GetHeight(); ++y)
-        for (int x = 0; x < ia.GetWidth(); ++x)
-            if (ia.GetRed(x, y) != ib.GetRed(x, y) || ia.GetGreen(x, y) != ib.GetGreen(x, y) ||
-                ia.GetBlue(x, y) != ib.GetBlue(x, y)) {
-                where = std::to_string(x) + "," + std::to_string(y);
-                return false;
-            }
-    return true;
+    if (ia.GetWidth() != ib.GetWidth() || ia.GetHeight() != ib.GetHeight()) {
+        where = "the size";
+        return false;
+    }
+    const unsigned char* const pa = ia.GetData();
+    const unsigned char* const end = pa + static_cast<std::size_t>(ia.GetWidth()) * ia.GetHeight() * 3;
+    const unsigned char* const differs = std::mismatch(pa, end, ib.GetData()).first;
+    if (differs == end) return true;
+    const auto pixel = static_cast<int>((differs - pa) / 3);
+    where = std::to_string(pixel % ia.GetWidth()) + "," + std::to_string(pixel / ia.GetWidth());
+    return false;
 }
 
 struct LiveCase {
