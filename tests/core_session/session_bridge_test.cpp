@@ -581,13 +581,18 @@ TEST_F(BridgeDbTest, EveryObdEcuItemHasAnIdOfItsOwn) {
     EXPECT_EQ(ids.size(), bridge.DataItems().size());
 }
 
-// The maker's systems keep every item whatever an earlier OBD session found.
+// The maker's systems keep every item whatever an earlier OBD session found, and a review of
+// their recordings trims its items itself, as it always did.
 TEST_F(BridgeDbTest, TheMakersItemsIgnoreTheObdBitmaps) {
     bridge.SetObdSupportedPids({});
     ASSERT_TRUE(
         bridge.LoadDatabase(*catalog, Ident("23710-00A0").data(), Ident("23710-00P00").data(), nullptr));
     ASSERT_TRUE(bridge.SelectSystem(0x320001));
-    EXPECT_GT(bridge.DataItems().size(), 20u);
+    const std::size_t all = bridge.DataItems().size();
+    EXPECT_GT(all, 20u);
+    bridge.SetReviewItemIds(std::vector<std::uint32_t>{bridge.DataItems().front().m_nItemId});
+    ASSERT_TRUE(bridge.SelectSystem(0x320001));
+    EXPECT_EQ(bridge.DataItems().size(), all);
 }
 
 TEST_F(BridgeDbTest, LoadSelectAndReadTheIdentifiedEcusRecords) {
