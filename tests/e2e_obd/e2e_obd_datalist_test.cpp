@@ -60,6 +60,16 @@ std::optional<std::string> PrintedValue(const std::string& ps, const std::string
     return ps.substr(open + 2, close - open - 2);
 }
 
+// From the main menu: the two ECUs' data list held after a few samples and saved to `pds`.
+std::string RecordTwoEcus(const std::string& pds) {
+    return testaction::AnswerFile(pds) + Await(testevent::kMainMenuOpened) +
+           ";click:Start diagnosis;click:Generic OBD-II;" + Await(testevent::kEcuOpened) + ";" +
+           Await(testevent::kFrameNumberAsked) + ";awaitdialog;dialog:cancel;" +
+           Await(testevent::kFrameNumberKept) + ";click:Data list;" + Await(testevent::kDataListOpened) +
+           ";" + Await(testevent::DataListSample(5)) + ";key:F2;" + Await(testevent::kDataListHold) +
+           ";settle;key:F9;" + Await(testevent::kDataFileSaved);
+}
+
 class ObdDataListE2E : public e2e::ProgramTest {};
 
 // The MIL test vehicle on ISO 14230-4: the engine (12) reads engine and vehicle speed, the
@@ -127,18 +137,12 @@ TEST_F(ObdDataListE2E, ARecordingReloadsWithEachEcuNamed) {
     e2e::CWatchdog watchdog(&box_, 300);
     const std::string pds = Artifact("obd_two_ecus.pds");
     std::filesystem::remove(pds);
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        testaction::AnswerFile(pds) + Await(testevent::kMainMenuOpened) +
-            ";click:Start diagnosis;click:Generic OBD-II;" + Await(testevent::kEcuOpened) + ";" +
-            Await(testevent::kFrameNumberAsked) + ";awaitdialog;dialog:cancel;" +
-            Await(testevent::kFrameNumberKept) + ";click:Data list;" + Await(testevent::kDataListOpened) +
-            ";" + Await(testevent::DataListSample(5)) + ";key:F2;" + Await(testevent::kDataListHold) +
-            ";settle;key:F9;" + Await(testevent::kDataFileSaved) +
-            ";settle;key:F12;settle;key:F12;settle;key:F12;" + Await(testevent::kMainMenuOpened) +
-            ";settle;" + testaction::AnswerFile(pds) + "click:Load data;" +
-            Await(testevent::kDataFileLoaded) + ";settle;shot:" + Artifact("obd_two_ecus_review.png") +
-            ";close",
-        {}, 240);
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(RecordTwoEcus(pds) + ";settle;key:F12;settle;key:F12;settle;key:F12;" +
+                           Await(testevent::kMainMenuOpened) + ";settle;" + testaction::AnswerFile(pds) +
+                           "click:Load data;" + Await(testevent::kDataFileLoaded) +
+                           ";settle;shot:" + Artifact("obd_two_ecus_review.png") + ";close",
+                       {}, 240);
     e2e::ExpectCleanEnd(r);
     const std::vector<std::string> rows = r.Starting(testevent::kDataListRows);
     ASSERT_EQ(rows.size(), 2u) << r.Output;
@@ -158,14 +162,7 @@ TEST_F(ObdDataListE2E, ARecordingReviewedInAFreshProgramHoldsEveryEcusRows) {
     const std::string ps = Artifact("obd_two_ecus_fresh_review.ps");
     std::filesystem::remove(pds);
     std::filesystem::remove(ps);
-    const e2e::QuentaRun live = e2e::RunQuenta(
-        testaction::AnswerFile(pds) + Await(testevent::kMainMenuOpened) +
-            ";click:Start diagnosis;click:Generic OBD-II;" + Await(testevent::kEcuOpened) + ";" +
-            Await(testevent::kFrameNumberAsked) + ";awaitdialog;dialog:cancel;" +
-            Await(testevent::kFrameNumberKept) + ";click:Data list;" + Await(testevent::kDataListOpened) +
-            ";" + Await(testevent::DataListSample(5)) + ";key:F2;" + Await(testevent::kDataListHold) +
-            ";settle;key:F9;" + Await(testevent::kDataFileSaved) + ";settle;close",
-        {}, 240);
+    const e2e::QuentaRun live = e2e::RunQuenta(RecordTwoEcus(pds) + ";settle;close", {}, 240);
     e2e::ExpectCleanEnd(live);
     const std::map<std::uint32_t, std::string> recorded = Rows(live);
     ASSERT_FALSE(recorded.empty()) << live.Output;
