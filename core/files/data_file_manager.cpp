@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "core/comm/result_code.h"
 #include "core/files/ctrl_load_logic.h"
@@ -22,6 +23,16 @@ std::string FolderOf(const std::string& path) {
 bool IsEcuLinkId(std::uint32_t linkId) {
     const std::uint32_t id = linkId & 0x0FFFFFFF;
     return id >= 0x320000 && id <= 0x32FFFF;
+}
+
+// The ids of the items a recording's payload holds, read aside so `ar` stays at the payload.
+std::vector<std::uint32_t> RecordedItemIds(const platform::CArchiveReader& ar, const std::string& path) {
+    platform::CArchiveReader aside = ar;
+    CSampleBuffer recorded;
+    recorded.Load(aside, path);
+    std::vector<std::uint32_t> ids;
+    for (const SAMPLE_CHANNEL& channel : recorded.GetChannels()) ids.push_back(channel.nItemId);
+    return ids;
 }
 
 }  // namespace
@@ -150,6 +161,7 @@ bool CDataFileManager::LoadReview(const std::string& path, const std::vector<std
             m_Session.ShowErrorCode(ERR_APP_UNKNOWN_ECU);
             return false;
         }
+        m_Session.SetReviewItemIds(RecordedItemIds(ar, path));
         if (!m_Session.SelectSystem(header.nEcuLinkId)) return false;
         placeholder.SetReviewSystemSelected(true);
         return m_Session.OpenReviewForm((header.nFormId & kFormIdMask) | kFormFromFile, ar, path);
@@ -225,6 +237,7 @@ bool CDataFileManager::ReadDataFileHeader(const std::string& path, DATA_FILE_PRE
 
 void CDataFileManager::RestoreSession(const SESSION_RECORD* record) {
     m_Session.SetReviewVehicleInfo(std::nullopt);
+    m_Session.SetReviewItemIds(std::nullopt);
     bool restored = false;
     if (record != nullptr && record->nEcuLinkId != 0) {
         m_Session.SetEcuAddress(record->nEcuAddress);

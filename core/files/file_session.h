@@ -72,6 +72,9 @@ public:
     // The identification of the recording under review (SESSION_RECORD::strVehicleInfo), which
     // stands for the session's own while the review is open; nullopt gives the session's back.
     virtual void SetReviewVehicleInfo(const std::optional<std::string>& text) = 0;
+    // The item ids of the recording under review, which choose a generic OBD-II system's items
+    // at the next SelectSystem in place of the session's bitmaps; nullopt gives the session's back.
+    virtual void SetReviewItemIds(const std::optional<std::vector<std::uint32_t>>& ids) = 0;
     // The catalogue's system for a link, 0 when none.
     virtual std::uint32_t FindSystem(std::uint32_t linkId, std::uint8_t address, const std::uint8_t* ident1,
                                      const std::uint8_t* ident2) const = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/comm/request_builder.h"
 
@@ -32,6 +33,10 @@ void TakeSettings(CCtrlDataListItem& item, const CCtrlDataListItem& restored) {
     item.m_nGraphFlags = restored.m_nGraphFlags;
     if (restored.m_Trigger.m_nItemId == item.m_nItemId) item.m_Trigger = restored.m_Trigger;
     item.FinishInit();
+}
+
+std::uint32_t EcuOfItemId(std::uint32_t id) {
+    return (id >> kEcuShift) & kEcuMask;
 }
 
 }  // namespace
@@ -102,4 +107,33 @@ void SpreadObdItemsOverEcus(std::vector<CCtrlDataListItem>& items, const std::ve
         }
     }
     items = std::move(spread);
+}
+
+OBD_RECORDED_PIDS ObdPidsOfRecording(const std::vector<CCtrlDataListItem>& items,
+                                     const std::vector<std::uint32_t>& recordedIds) {
+    OBD_RECORDED_PIDS recorded;
+    for (const std::uint32_t id : recordedIds) {
+        const bool ofEcu = IsObdEcuItemId(id);
+        const auto base =
+            std::find_if(items.begin(), items.end(), [id, ofEcu](const CCtrlDataListItem& item) {
+                return IsPidItem(item) &&
+                       (ofEcu ? (item.m_nItemId & kBaseMask) == (id & kBaseMask) : item.m_nItemId == id);
+            });
+        if (base == items.end()) continue;
+        const std::uint8_t pid = base->m_Request.params[0];
+        recorded.Pids.set(pid);
+        if (!ofEcu) continue;
+        const std::uint32_t ecu = EcuOfItemId(id);
+        auto at = std::find_if(recorded.Ecus.begin(), recorded.Ecus.end(),
+                               [ecu](const OBD_ECU_PIDS& e) { return e.nEcu == ecu; });
+        if (at == recorded.Ecus.end()) {
+            recorded.Ecus.emplace_back();
+            recorded.Ecus.back().nEcu = ecu;
+            at = std::prev(recorded.Ecus.end());
+        }
+        at->Pids.set(pid);
+    }
+    std::sort(recorded.Ecus.begin(), recorded.Ecus.end(),
+              [](const OBD_ECU_PIDS& a, const OBD_ECU_PIDS& b) { return a.nEcu < b.nEcu; });
+    return recorded;
 }

@@ -7,6 +7,7 @@
 #ifndef QUENTA_CORE_ITEMS_OBD_ECU_ITEMS_H
 #define QUENTA_CORE_ITEMS_OBD_ECU_ITEMS_H
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -33,5 +34,17 @@ std::vector<CCtrlDataListItem> TakeObdEcuSettings(std::vector<CCtrlDataListItem>
 // settings (graph range and flags, trigger) taken by id. Other items stay first.
 void SpreadObdItemsOverEcus(std::vector<CCtrlDataListItem>& items, const std::vector<OBD_ECU_PIDS>& ecus,
                             const std::vector<CCtrlDataListItem>& restored);
+
+// The PIDs a recording's item ids name, in the form the bitmaps of a session give them.
+struct OBD_RECORDED_PIDS {
+    std::bitset<256> Pids;           // every PID named, by any ECU
+    std::vector<OBD_ECU_PIDS> Ecus;  // per ECU, in address order; empty for a one-ECU recording
+};
+
+// A recording reviewed without the session that made it: its module item ids and its ECUs'
+// item ids resolved through the module's service 0x01 items in `items`, so KeepSupportedObdItems
+// and SpreadObdItemsOverEcus rebuild the items it holds. Ids no item matches are left out.
+OBD_RECORDED_PIDS ObdPidsOfRecording(const std::vector<CCtrlDataListItem>& items,
+                                     const std::vector<std::uint32_t>& recordedIds);
 
 #endif

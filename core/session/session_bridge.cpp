@@ -224,12 +224,14 @@ bool CSessionBridge::SelectSystem(std::uint32_t linkId) {
     // A list that fails to load stays empty; the system is selected all the same.
     m_pDatabase->LoadDtcDefs(linkId, m_DtcDefs);
     m_pDatabase->LoadDataItems(linkId, m_DataItems);
-    if (obd) KeepSupportedObdItems(m_DataItems, m_ObdSupportedPids);
+    OBD_RECORDED_PIDS offered{m_ObdSupportedPids, m_ObdEcuPids};
+    if (obd && m_ReviewItemIds) offered = ObdPidsOfRecording(m_DataItems, *m_ReviewItemIds);
+    if (obd) KeepSupportedObdItems(m_DataItems, offered.Pids);
     for (auto& item : m_DataItems) item.ApplyUnits(m_Units.data(), 4);
     if (obd) {
         // The frame is read from each ECU apart on its own screen: its items stay one per PID.
         MergeObdFreezeFrameItems(m_FreezeFrameItems, m_DataItems);
-        SpreadObdItemsOverEcus(m_DataItems, m_ObdEcuPids, ecuSettings);
+        SpreadObdItemsOverEcus(m_DataItems, offered.Ecus, ecuSettings);
     } else {
         m_pDatabase->LoadFreezeFrameItems(linkId, m_FreezeFrameItems);
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,9 @@ public:
     // Each answering ECU's own supported PIDs; with several, SelectSystem gives each its own items.
     const std::vector<OBD_ECU_PIDS>& ObdEcuPids() const { return m_ObdEcuPids; }
     void SetObdEcuPids(const std::vector<OBD_ECU_PIDS>& ecus) { m_ObdEcuPids = ecus; }
+    // The item ids of a recording under review: while set, SelectSystem takes generic OBD-II
+    // items from them instead of the session's bitmaps (a review may have no session at all).
+    void SetReviewItemIds(const std::optional<std::vector<std::uint32_t>>& ids) { m_ReviewItemIds = ids; }
     // Generic OBD-II vehicle information of the session: the VIN, and per ECU "<address>: <value>".
     const std::string& ObdVin() const { return m_strObdVin; }
     const std::vector<std::string>& ObdCalibrationIds() const { return m_ObdCalibrationIds; }
@@ -231,6 +235,7 @@ private:
     std::vector<CCtrlDtcRecord> m_DtcDefs;
     std::vector<CCtrlAcItem> m_ControlItems;
     std::bitset<256> m_ObdSupportedPids;
+    std::optional<std::vector<std::uint32_t>> m_ReviewItemIds;
     std::vector<OBD_ECU_PIDS> m_ObdEcuPids;
     std::string m_strObdVin;
     std::vector<std::string> m_ObdCalibrationIds;

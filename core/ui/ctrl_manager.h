@@ -133,6 +133,9 @@ public:
     void SetDocDir(const std::string& dir) override;
     SESSION_RECORD GetSession() const override;
     void SetReviewVehicleInfo(const std::optional<std::string>& text) override { m_ReviewVehicleInfo = text; }
+    void SetReviewItemIds(const std::optional<std::vector<std::uint32_t>>& ids) override {
+        m_Bridge.SetReviewItemIds(ids);
+    }
     std::string& FrameNumber() override { return m_strSessionFrameNumber; }
     std::vector<std::string>& RememberedFrameNumbers() override;
     std::string GetSystemName() const override;

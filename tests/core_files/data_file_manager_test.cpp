@@ -153,6 +153,25 @@ TEST_F(DataFileManagerTest, SaveKeepsTheVehicleIdentification) {
         screen.payload);
 }
 
+// A review names its items by the recording's own ids, for a session that may never have read
+// the vehicle's bitmaps; closing the review gives the session's choice back.
+TEST_F(DataFileManagerTest, AReviewChoosesItsItemsByTheRecordedIds) {
+    Answer(dir + "/rec.pds");
+    ASSERT_TRUE(files.SaveDataFile(screen));
+    std::vector<std::uint32_t> recorded;
+    platform::CArchiveReader payload(screen.payload);
+    CSampleBuffer buffer;
+    buffer.Load(payload, "payload");
+    for (const SAMPLE_CHANNEL& channel : buffer.GetChannels()) recorded.push_back(channel.nItemId);
+    ASSERT_EQ(recorded.size(), 2u);
+
+    Answer(dir + "/rec.pds");
+    ASSERT_TRUE(files.LoadDataFile(kLoadDataFileFormId));
+    EXPECT_EQ(fake.reviewItemIds, recorded);
+    fake.PopForm();
+    EXPECT_EQ(fake.reviewItemIds, std::nullopt);
+}
+
 // A reviewed recording's identification is the session's while it is open, so it is printed and
 // saved again with the recording; another recording reviewed in a generic OBD-II session (a
 // version 2 one of the maker's) has none, not the live vehicle's. Closing gives the live one back.

@@ -54,6 +54,9 @@ public:
     void SetSystemId(std::uint32_t id) override { session.nSystemId = id; }
     void SetEcuAddress(std::uint8_t address) override { session.nEcuAddress = address; }
     void SetReviewVehicleInfo(const std::optional<std::string>& text) override { reviewVehicleInfo = text; }
+    void SetReviewItemIds(const std::optional<std::vector<std::uint32_t>>& ids) override {
+        reviewItemIds = ids;
+    }
     std::uint32_t FindSystem(std::uint32_t linkId, std::uint8_t address, const std::uint8_t*,
                              const std::uint8_t*) const override;
     std::string SystemNameOf(std::uint32_t systemId) const override;
@@ -88,7 +91,8 @@ public:
 
     // Observed state.
     SESSION_RECORD session;
-    std::optional<std::string> reviewVehicleInfo;  // as the last SetReviewVehicleInfo left it
+    std::optional<std::string> reviewVehicleInfo;             // as the last SetReviewVehicleInfo left it
+    std::optional<std::vector<std::uint32_t>> reviewItemIds;  // as the last SetReviewItemIds left it
     bool database = true;
     std::vector<std::string> remembered;
     std::string docDir = "/docs";

@@ -498,6 +498,76 @@ TEST_F(BridgeDbTest, EachObdEcuGetsItsOwnItems) {
     EXPECT_EQ(frame, (std::vector<std::uint32_t>{0x10000C, 0x10000D}));
 }
 
+// A recording reviewed in a program that never read the vehicle's bitmaps: the items are the
+// ones it names, an ECU's ids made again from the module's items with the ECU's address, in the
+// live list's order; closing the review gives the session's own choice back.
+TEST_F(BridgeDbTest, AReviewedObdRecordingGetsTheItemsItNames) {
+    const DB_ECU* ecu = OpenObdModule();
+    ASSERT_NE(ecu, nullptr);
+    // The module's items of engine and vehicle speed, as a one-ECU session offers them.
+    bridge.SetObdSupportedPids(std::bitset<256>().set(0x0C).set(0x0D));
+    ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
+    ASSERT_EQ(bridge.DataItems().size(), 2u);
+    const CCtrlDataListItem rpm = bridge.DataItems()[0];
+    const CCtrlDataListItem speed = bridge.DataItems()[1];
+    const auto ecuId = [](const CCtrlDataListItem& item, std::uint32_t address) {
+        return 0x40000000u | (address << 16) | (item.m_nItemId & 0xFFFFu);
+    };
+    const auto named = [](const CCtrlDataListItem& item, const char* suffix) {
+        return std::string(item.m_szName) + suffix;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> recorded;
+        std::vector<std::pair<std::uint32_t, std::string>> items;
+    };
+    const Case cases[] = {
+        {"one ECU",
+         {speed.m_nItemId, rpm.m_nItemId},
+         {{rpm.m_nItemId, rpm.m_szName}, {speed.m_nItemId, speed.m_szName}}},
+        {"two ECUs",
+         {ecuId(speed, 0x19), ecuId(rpm, 0x12), ecuId(speed, 0x12)},
+         {{ecuId(rpm, 0x12), named(rpm, " (12)")},
+          {ecuId(speed, 0x12), named(speed, " (12)")},
+          {ecuId(speed, 0x19), named(speed, " (19)")}}},
+        // Ids the module has no item for are left out.
+        {"unknown ids", {0x4012FFF0, 0x3FFF0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bridge.SetObdSupportedPids({});
+        bridge.SetObdEcuPids({});
+        bridge.SetReviewItemIds(c.recorded);
+        ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
+        std::vector<std::pair<std::uint32_t, std::string>> items;
+        for (const CCtrlDataListItem& item : bridge.DataItems())
+            items.emplace_back(item.m_nItemId, item.m_szName);
+        EXPECT_EQ(items, c.items);
+    }
+
+    // An ECU's item reads its raw values as the module's item does.
+    bridge.SetReviewItemIds(std::vector<std::uint32_t>{ecuId(rpm, 0x19)});
+    ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
+    ASSERT_EQ(bridge.DataItems().size(), 1u);
+    CCtrlDataListItem& spread = bridge.DataItems().front();
+    CCtrlDataListItem base = rpm;
+    EXPECT_EQ(spread.m_Request.code, base.m_Request.code);
+    EXPECT_EQ(spread.m_Request.params[0], 0x0C);
+    ASSERT_TRUE(spread.Convert(CONVERT_VALUE | CONVERT_TEXT, 3000));
+    ASSERT_TRUE(base.Convert(CONVERT_VALUE | CONVERT_TEXT, 3000));
+    EXPECT_EQ(spread.m_dLastValue, base.m_dLastValue);
+    EXPECT_STREQ(spread.m_szLastValue, base.m_szLastValue);
+    EXPECT_STREQ(spread.m_szLastUnit, base.m_szLastUnit);
+    EXPECT_EQ(spread.m_dLastValue, 750.0);
+
+    // The review closed: the live session's bitmaps choose again.
+    bridge.SetReviewItemIds(std::nullopt);
+    bridge.SetObdSupportedPids(std::bitset<256>().set(0x05));
+    ASSERT_TRUE(bridge.SelectSystem(ecu->ecuLinkId));
+    ASSERT_EQ(bridge.DataItems().size(), 1u);
+    EXPECT_EQ(bridge.DataItems().front().m_Request.params[0], 0x05);
+}
+
 // An ECU's item id keeps only the module item's low 16 bits: they must tell every item of the
 // module apart, or two rows of one ECU would share an id in recordings and settings.
 TEST_F(BridgeDbTest, EveryObdEcuItemHasAnIdOfItsOwn) {
@@ -511,13 +581,18 @@ TEST_F(BridgeDbTest, EveryObdEcuItemHasAnIdOfItsOwn) {
     EXPECT_EQ(ids.size(), bridge.DataItems().size());
 }
 
-// The maker's systems keep every item whatever an earlier OBD session found.
+// The maker's systems keep every item whatever an earlier OBD session found, and a review of
+// their recordings trims its items itself, as it always did.
 TEST_F(BridgeDbTest, TheMakersItemsIgnoreTheObdBitmaps) {
     bridge.SetObdSupportedPids({});
     ASSERT_TRUE(
         bridge.LoadDatabase(*catalog, Ident("23710-00A0").data(), Ident("23710-00P00").data(), nullptr));
     ASSERT_TRUE(bridge.SelectSystem(0x320001));
-    EXPECT_GT(bridge.DataItems().size(), 20u);
+    const std::size_t all = bridge.DataItems().size();
+    EXPECT_GT(all, 20u);
+    bridge.SetReviewItemIds(std::vector<std::uint32_t>{bridge.DataItems().front().m_nItemId});
+    ASSERT_TRUE(bridge.SelectSystem(0x320001));
+    EXPECT_EQ(bridge.DataItems().size(), all);
 }
 
 TEST_F(BridgeDbTest, LoadSelectAndReadTheIdentifiedEcusRecords) {

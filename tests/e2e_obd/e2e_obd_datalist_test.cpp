@@ -2,12 +2,19 @@
 // each ECU's rows with its address, and each value the one that ECU sent.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "core/files/data_file.h"
+#include "core/items/sample_buffer.h"
 #include "core/ui/test_events.h"
+#include "platform/archive.h"
+#include "platform/atomic_file.h"
+#include "tests/support/pdf_pages.h"
 #include "tests/support/program_test.h"
 
 using testaction::Await;
@@ -37,6 +44,30 @@ std::map<std::uint32_t, std::string> Rows(const e2e::QuentaRun& r) {
         at = bar + 1;
     }
     return rows;
+}
+
+// The value printed on an item's row: the text drawn after its name in the PostScript printout,
+// whose strings escape their parentheses.
+std::optional<std::string> PrintedValue(const std::string& ps, const std::string& name) {
+    std::string escaped;
+    for (const char c : name) escaped += c == '(' || c == ')' ? std::string("\\") + c : std::string(1, c);
+    const std::string end = ") (\\n) strsplit";
+    const std::size_t row = ps.find("(" + escaped + end);
+    if (row == std::string::npos) return std::nullopt;
+    const std::size_t close = ps.find(end, row + escaped.size() + end.size() + 1);
+    const std::size_t open = close == std::string::npos ? close : ps.rfind("\n(", close);
+    if (open == std::string::npos) return std::nullopt;
+    return ps.substr(open + 2, close - open - 2);
+}
+
+// From the main menu: the two ECUs' data list held after a few samples and saved to `pds`.
+std::string RecordTwoEcus(const std::string& pds) {
+    return testaction::AnswerFile(pds) + Await(testevent::kMainMenuOpened) +
+           ";click:Start diagnosis;click:Generic OBD-II;" + Await(testevent::kEcuOpened) + ";" +
+           Await(testevent::kFrameNumberAsked) + ";awaitdialog;dialog:cancel;" +
+           Await(testevent::kFrameNumberKept) + ";click:Data list;" + Await(testevent::kDataListOpened) +
+           ";" + Await(testevent::DataListSample(5)) + ";key:F2;" + Await(testevent::kDataListHold) +
+           ";settle;key:F9;" + Await(testevent::kDataFileSaved);
 }
 
 class ObdDataListE2E : public e2e::ProgramTest {};
@@ -106,18 +137,12 @@ TEST_F(ObdDataListE2E, ARecordingReloadsWithEachEcuNamed) {
     e2e::CWatchdog watchdog(&box_, 300);
     const std::string pds = Artifact("obd_two_ecus.pds");
     std::filesystem::remove(pds);
-    const e2e::QuentaRun r = e2e::RunQuenta(
-        testaction::AnswerFile(pds) + Await(testevent::kMainMenuOpened) +
-            ";click:Start diagnosis;click:Generic OBD-II;" + Await(testevent::kEcuOpened) + ";" +
-            Await(testevent::kFrameNumberAsked) + ";awaitdialog;dialog:cancel;" +
-            Await(testevent::kFrameNumberKept) + ";click:Data list;" + Await(testevent::kDataListOpened) +
-            ";" + Await(testevent::DataListSample(5)) + ";key:F2;" + Await(testevent::kDataListHold) +
-            ";settle;key:F9;" + Await(testevent::kDataFileSaved) +
-            ";settle;key:F12;settle;key:F12;settle;key:F12;" + Await(testevent::kMainMenuOpened) +
-            ";settle;" + testaction::AnswerFile(pds) + "click:Load data;" +
-            Await(testevent::kDataFileLoaded) + ";settle;shot:" + Artifact("obd_two_ecus_review.png") +
-            ";close",
-        {}, 240);
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(RecordTwoEcus(pds) + ";settle;key:F12;settle;key:F12;settle;key:F12;" +
+                           Await(testevent::kMainMenuOpened) + ";settle;" + testaction::AnswerFile(pds) +
+                           "click:Load data;" + Await(testevent::kDataFileLoaded) +
+                           ";settle;shot:" + Artifact("obd_two_ecus_review.png") + ";close",
+                       {}, 240);
     e2e::ExpectCleanEnd(r);
     const std::vector<std::string> rows = r.Starting(testevent::kDataListRows);
     ASSERT_EQ(rows.size(), 2u) << r.Output;
@@ -125,6 +150,71 @@ TEST_F(ObdDataListE2E, ARecordingReloadsWithEachEcuNamed) {
         EXPECT_NE(line.find(" 4019000d=Vehicle speed (19)|"), std::string::npos) << line;
         EXPECT_NE(line.find(" 4012000c=Engine speed (12)|"), std::string::npos) << line;
     }
+}
+
+// The same recording reviewed the next day: a program started afresh has read no bitmaps, and
+// the review still holds every recorded row, each named with its ECU as the live list did, and
+// prints them.
+TEST_F(ObdDataListE2E, ARecordingReviewedInAFreshProgramHoldsEveryEcusRows) {
+    StartBox(e2e::FixtureVehicleArgs("obd-mil"));
+    e2e::CWatchdog watchdog(&box_, 400);
+    const std::string pds = Artifact("obd_two_ecus_fresh.pds");
+    const std::string ps = Artifact("obd_two_ecus_fresh_review.ps");
+    std::filesystem::remove(pds);
+    std::filesystem::remove(ps);
+    const e2e::QuentaRun live = e2e::RunQuenta(RecordTwoEcus(pds) + ";settle;close", {}, 240);
+    e2e::ExpectCleanEnd(live);
+    const std::map<std::uint32_t, std::string> recorded = Rows(live);
+    ASSERT_FALSE(recorded.empty()) << live.Output;
+
+    const e2e::QuentaRun review = e2e::RunQuenta(
+        testaction::AnswerFile(pds) + testaction::AnswerPrint(ps) + Await(testevent::kMainMenuOpened) +
+            ";click:Load data;" + Await(testevent::kDataFileLoaded) +
+            ";settle;shot:" + Artifact("obd_two_ecus_fresh_review.png") + ";key:F8;" +
+            Await(testevent::kPrinted) + ";settle;close",
+        {}, 120);
+    e2e::ExpectCleanEnd(review);
+    EXPECT_FALSE(review.Has(testevent::kNotPrinted)) << review.Output;
+    const std::map<std::uint32_t, std::string> reviewed = Rows(review);
+    EXPECT_EQ(reviewed, recorded) << review.Output;
+    EXPECT_EQ(reviewed.count(EcuItem(kEngine, 0x0C)), 1u);
+    EXPECT_EQ(reviewed.count(EcuItem(kGearbox, 0x0D)), 1u);
+
+    std::string printed;
+    for (const std::string& page : PostScriptPages(ps)) printed += page;
+    std::map<std::uint32_t, std::string> values;
+    for (const auto& [id, name] : recorded) {
+        const std::optional<std::string> value = PrintedValue(printed, name);
+        EXPECT_TRUE(value) << name;
+        if (value) values[id] = *value;
+    }
+
+    // The printed values are those of one sample of the file: engine speed in quarter turns a
+    // minute, vehicle speed in km/h as sent.
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(pds, 1 << 20, bytes));
+    platform::CArchiveReader ar(bytes);
+    DATA_FILE_HEADER header;
+    ReadDataFileHeader(ar, header);
+    CSampleBuffer file;
+    file.Load(ar, pds);
+    const struct {
+        std::uint32_t id;
+        double scale;
+    } shown[] = {{EcuItem(kEngine, 0x0C), 0.25}, {EcuItem(kEngine, 0x0D), 1}, {EcuItem(kGearbox, 0x0D), 1}};
+    bool found = false;
+    for (std::uint32_t n = 0; n < file.GetTotal() && !found; ++n) {
+        found = true;
+        for (const auto& row : shown) {
+            std::uint32_t raw = 0;
+            found = found && values.count(row.id) == 1 &&
+                    file.GetValue(static_cast<std::int32_t>(n), row.id, &raw) == 0 &&
+                    std::abs(std::stod(values[row.id]) - raw * row.scale) <= 0.5;
+        }
+    }
+    EXPECT_TRUE(found) << "engine speed " << values[EcuItem(kEngine, 0x0C)] << ", vehicle speed "
+                       << values[EcuItem(kEngine, 0x0D)] << " and " << values[EcuItem(kGearbox, 0x0D)]
+                       << " are not one sample of " << file.GetTotal();
 }
 
 }  // namespace

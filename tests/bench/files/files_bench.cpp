@@ -69,6 +69,7 @@ public:
     void SetSystemId(std::uint32_t) override {}
     void SetEcuAddress(std::uint8_t) override {}
     void SetReviewVehicleInfo(const std::optional<std::string>&) override {}
+    void SetReviewItemIds(const std::optional<std::vector<std::uint32_t>>&) override {}
     std::uint32_t FindSystem(std::uint32_t, std::uint8_t, const std::uint8_t*,
                              const std::uint8_t*) const override {
         return 0x10012;
