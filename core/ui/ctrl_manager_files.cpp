@@ -163,6 +163,13 @@ void CCtrlManager::OnUpdateFileCommand(wxUpdateUIEvent& event) {
     }
 }
 
+bool CCtrlManager::CloseAll() {
+    if (m_Forms.CloseAll()) return true;
+    if (m_Forms.IsCloseWaitingForModal() && m_pFiles && m_pFiles->Printing)
+        m_pFiles->Printing->CancelOpenDialog();
+    return false;
+}
+
 bool CCtrlManager::LoadDataFile(std::uint32_t formId) {
     const bool loaded = GetFiles().LoadDataFile(formId);
     testhook::Report(loaded ? testevent::kDataFileLoaded : testevent::kDataFileNotLoaded);

@@ -105,6 +105,8 @@ public:
     wxFrame* GetPreviewFrame() const { return m_pPreview; }
     // The preview frame closed: the main window comes back.
     void OnPreviewClosed();
+    // Cancels the print dialog of a print job now open; false without one.
+    bool CancelOpenDialog();
 
 private:
     // Printing through the desktop's own dialog.
@@ -120,6 +122,7 @@ private:
     std::string m_strFileTarget;
     int m_nPresetFrom = 0;
     int m_nPresetTo = 0;
+    bool m_bInDialog = false;
 };
 
 #endif

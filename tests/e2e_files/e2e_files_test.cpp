@@ -234,6 +234,44 @@ TEST_F(FilesE2E, ReviewPrintedThroughTheDesktopsDialogIntoAPdfFile) {
     EXPECT_TRUE(fs::is_regular_file(shot));
 }
 
+// The main window closed while the desktop's print dialog is open on the
+// live data list. The window manager's close is held back by the toolkit
+// while the dialog is open, so it takes effect once the dialog is answered;
+// the program's own close cancels the dialog. Either way the program ends by
+// itself, the ECU session ended with stopCommunication as on any close, and
+// nothing is printed.
+struct DialogClose {
+    const char* name;
+    std::string actions;  // once the dialog is open
+};
+
+class PrintDialogCloseE2E : public FilesE2E, public ::testing::WithParamInterface<DialogClose> {};
+
+TEST_P(PrintDialogCloseE2E, ClosingWithThePrintDialogOpenEndsTheSessionAndTheProgram) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    UseFilePrinterOnly();
+    const std::string pdf = (folder_ / "closed_while_printing.pdf").string();
+    fs::remove(pdf);
+    const e2e::QuentaRun r =
+        e2e::RunQuenta(AnswerPrint(pdf + "|native") + e2e::ToEngineDataList() +
+                           ";settle;key:F8;awaitprintdialog;settle;" + GetParam().actions,
+                       {}, 60);
+    ExpectCleanEnd(r);
+    EXPECT_TRUE(r.Has(testevent::kFrameClosed)) << r.Output;
+    EXPECT_TRUE(r.Has(testevent::kNotPrinted)) << r.Output;
+    EXPECT_FALSE(fs::exists(pdf));
+    const std::vector<std::vector<std::uint8_t>> requests = e2e::LoggedRequestData(box_, {});
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back(), (std::vector<std::uint8_t>{0x82})) << r.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PrintDialogCloseE2E,
+    ::testing::Values(DialogClose{"Program", "close"},
+                      DialogClose{"WindowManager", "wm-close;settle;awaitprintdialog;print-dialog:cancel;" +
+                                                       Await(testevent::kNotPrinted) + ";settle;wm-close"}),
+    [](const ::testing::TestParamInfo<DialogClose>& way) { return std::string(way.param.name); });
+
 // The box goes silent after a while: the data list reports the lost
 // connection and offers to save what it recorded.
 class LiveFilesE2E : public FilesE2E {
