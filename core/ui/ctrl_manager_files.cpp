@@ -132,13 +132,7 @@ void CCtrlManager::OnFileCommand(wxCommandEvent& event) {
             PrintPreviewForm(GetActiveForm());
             break;
         case ID_FILE_PRINT_SETUP:
-            if (HasPrinter()) {
-                wxPageSetupDialogData data;
-                wxPageSetupDialog dialog(m_pFrame, &data);
-                BeginModal();
-                dialog.ShowModal();
-                EndModal();
-            }
+            GetPrintCommands().PrintSetup();
             break;
         default:
             event.Skip();

@@ -470,13 +470,26 @@ bool CPrintCommands::PrintPreviewForm(CFuncWnd* screen) {
     return true;
 }
 
+void CPrintCommands::PrintSetup() {
+    if (!HasPrinter()) return;
+    wxPageSetupDialogData data;
+    wxPageSetupDialog dialog(m_pMainFrame, &data);
+    m_Services.BeginModal();
+    m_bInDialog = true;
+    dialog.ShowModal();
+    m_bInDialog = false;
+    m_Services.EndModal();
+}
+
 bool CPrintCommands::CancelOpenDialog() {
     // Once answered the dialog is gone and the pages are being drawn: those end by themselves.
     if (!m_bInDialog) return false;
-    if (RespondToNativePrintDialog(false)) return true;
+    if (RespondToNativePrintDialog(false) || CancelNativePageSetupDialog()) return true;
     for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(window, wxGenericPrintDialog);
-        if (dialog != nullptr && dialog->IsModal()) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog != nullptr && dialog->IsModal() &&
+            (dynamic_cast<wxGenericPrintDialog*>(dialog) ||
+             dynamic_cast<wxGenericPageSetupDialog*>(dialog))) {
             dialog->EndModal(wxID_CANCEL);
             return true;
         }

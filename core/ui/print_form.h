@@ -105,7 +105,9 @@ public:
     wxFrame* GetPreviewFrame() const { return m_pPreview; }
     // The preview frame closed: the main window comes back.
     void OnPreviewClosed();
-    // Cancels the print dialog of a print job now open; false without one.
+    // Printer set-up dialog.
+    void PrintSetup();
+    // Cancels the print or set-up dialog now open; false without one.
     bool CancelOpenDialog();
 
 private:
