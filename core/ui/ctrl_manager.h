@@ -60,7 +60,9 @@ public:
     CFuncWnd* GetActiveForm() const;
     std::uint32_t GetHelpContext() const { return m_Forms.GetHelpContext(); }
     bool CanCloseAll() { return m_Forms.CanCloseAll(); }
-    bool CloseAll() { return m_Forms.CloseAll(); }
+    // A close asked for while the print dialog is open cancels that dialog, so
+    // that the close goes on when it returns instead of waiting for nobody.
+    bool CloseAll();
     CFormStack& GetForms() { return m_Forms; }
 
     // Function keys.

@@ -132,13 +132,7 @@ void CCtrlManager::OnFileCommand(wxCommandEvent& event) {
             PrintPreviewForm(GetActiveForm());
             break;
         case ID_FILE_PRINT_SETUP:
-            if (HasPrinter()) {
-                wxPageSetupDialogData data;
-                wxPageSetupDialog dialog(m_pFrame, &data);
-                BeginModal();
-                dialog.ShowModal();
-                EndModal();
-            }
+            GetPrintCommands().PrintSetup();
             break;
         default:
             event.Skip();
@@ -161,6 +155,13 @@ void CCtrlManager::OnUpdateFileCommand(wxUpdateUIEvent& event) {
             event.Enable(true);
             break;
     }
+}
+
+bool CCtrlManager::CloseAll() {
+    if (m_Forms.CloseAll()) return true;
+    if (m_Forms.IsCloseWaitingForModal() && m_pFiles && m_pFiles->Printing)
+        m_pFiles->Printing->CancelOpenDialog();
+    return false;
 }
 
 bool CCtrlManager::LoadDataFile(std::uint32_t formId) {

@@ -36,6 +36,7 @@ using ResponseFn = void (*)(void*, int);
 constexpr int kPrintPagesRanges = 2;
 constexpr int kResponseOk = -5;
 constexpr int kResponseCancel = -6;
+constexpr char kPrintDialogType[] = "GtkPrintUnixDialog";
 
 template <typename F>
 F Toolkit(const char* name) {
@@ -126,9 +127,9 @@ bool PresetNativePrintToFile(wxPrintData& data, const std::string& path) {
 
 namespace {
 
-// The shown native print dialog; with `needPrinter` only once it has selected
-// its printer, which it does when its list is filled.
-void* OpenNativePrintDialog(bool needPrinter) {
+// The shown toolkit dialog of the type; with `needPrinter` only once the
+// print dialog has selected its printer, which it does when its list is filled.
+void* OpenNativeDialog(const char* type, bool needPrinter) {
     const auto toplevels = Toolkit<ListToplevelsFn>("gtk_window_list_toplevels");
     const auto length = Toolkit<ListLengthFn>("g_list_length");
     const auto nth = Toolkit<ListNthFn>("g_list_nth_data");
@@ -142,8 +143,7 @@ void* OpenNativePrintDialog(bool needPrinter) {
     for (unsigned i = 0, n = length(list); i < n && dialog == nullptr; ++i) {
         void* window = nth(list, i);
         const char* name = typeName(window);
-        if (name != nullptr && std::strcmp(name, "GtkPrintUnixDialog") == 0 && visible(window))
-            dialog = window;
+        if (name != nullptr && std::strcmp(name, type) == 0 && visible(window)) dialog = window;
     }
     listFree(list);
     if (dialog == nullptr || (needPrinter && selected(dialog) == nullptr)) return nullptr;
@@ -153,13 +153,21 @@ void* OpenNativePrintDialog(bool needPrinter) {
 }  // namespace
 
 bool NativePrintDialogReady() {
-    return OpenNativePrintDialog(true) != nullptr;
+    return OpenNativeDialog(kPrintDialogType, true) != nullptr;
 }
 
 bool RespondToNativePrintDialog(bool print) {
     const auto respond = Toolkit<ResponseFn>("gtk_dialog_response");
-    void* dialog = respond ? OpenNativePrintDialog(print) : nullptr;
+    void* dialog = respond ? OpenNativeDialog(kPrintDialogType, print) : nullptr;
     if (dialog == nullptr) return false;
     respond(dialog, print ? kResponseOk : kResponseCancel);
+    return true;
+}
+
+bool CancelNativePageSetupDialog() {
+    const auto respond = Toolkit<ResponseFn>("gtk_dialog_response");
+    void* dialog = respond ? OpenNativeDialog("GtkPageSetupUnixDialog", false) : nullptr;
+    if (dialog == nullptr) return false;
+    respond(dialog, kResponseCancel);
     return true;
 }

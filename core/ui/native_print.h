@@ -41,4 +41,7 @@ bool NativePrintDialogReady();
 // none is open, or none is ready to print (window tests).
 bool RespondToNativePrintDialog(bool print);
 
+// Cancels an open native page set-up dialog; false when none is open.
+bool CancelNativePageSetupDialog();
+
 #endif

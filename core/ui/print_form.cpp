@@ -383,7 +383,9 @@ bool CPrintCommands::PrintNative(CFuncWnd* screen, const std::string& docName) {
         if (m_nPresetFrom > 0) printout.PresetRange(m_nPresetFrom, m_nPresetTo);
         // The dialog and the pages both run inside the toolkit's print operation.
         m_Services.BeginModal();
+        m_bInDialog = true;
         const bool printed = printer.Print(m_pMainFrame, &printout, true);
+        m_bInDialog = false;
         if (!m_Services.EndModal()) return false;
         if (printout.LacksBitmaps()) {
             m_Services.BeginModal();
@@ -404,7 +406,9 @@ bool CPrintCommands::PrintForm(CFuncWnd* screen) {
     if (!m_Runner && HasNativePrintDialog()) return PrintNative(screen, docName);
     for (;;) {
         m_Services.BeginModal();
+        m_bInDialog = true;
         PRINT_DIALOG_RESULT dialog = m_Runner ? m_Runner(m_pMainFrame) : RunDefaultPrintDialog(m_pMainFrame);
+        m_bInDialog = false;
         if (!m_Services.EndModal() || !dialog.ok || !dialog.dc) return false;
         const bool bitmaps = m_BitmapCheck ? m_BitmapCheck(*dialog.dc) : dialog.dc->CanDrawBitmap();
         if (!bitmaps) {
@@ -464,6 +468,33 @@ bool CPrintCommands::PrintPreviewForm(CFuncWnd* screen) {
     frame->Show();
     if (m_pMainFrame) m_pMainFrame->Hide();
     return true;
+}
+
+void CPrintCommands::PrintSetup() {
+    if (!HasPrinter()) return;
+    wxPageSetupDialogData data;
+    wxPageSetupDialog dialog(m_pMainFrame, &data);
+    m_Services.BeginModal();
+    m_bInDialog = true;
+    dialog.ShowModal();
+    m_bInDialog = false;
+    m_Services.EndModal();
+}
+
+bool CPrintCommands::CancelOpenDialog() {
+    // Once answered the dialog is gone and the pages are being drawn: those end by themselves.
+    if (!m_bInDialog) return false;
+    if (RespondToNativePrintDialog(false) || CancelNativePageSetupDialog()) return true;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog != nullptr && dialog->IsModal() &&
+            (dynamic_cast<wxGenericPrintDialog*>(dialog) ||
+             dynamic_cast<wxGenericPageSetupDialog*>(dialog))) {
+            dialog->EndModal(wxID_CANCEL);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CPrintCommands::OnPreviewClosed() {

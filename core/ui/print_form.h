@@ -105,6 +105,10 @@ public:
     wxFrame* GetPreviewFrame() const { return m_pPreview; }
     // The preview frame closed: the main window comes back.
     void OnPreviewClosed();
+    // Printer set-up dialog.
+    void PrintSetup();
+    // Cancels the print or set-up dialog now open; false without one.
+    bool CancelOpenDialog();
 
 private:
     // Printing through the desktop's own dialog.
@@ -120,6 +124,7 @@ private:
     std::string m_strFileTarget;
     int m_nPresetFrom = 0;
     int m_nPresetTo = 0;
+    bool m_bInDialog = false;
 };
 
 #endif

@@ -618,6 +618,7 @@ inline std::string ListRow(bool found, const std::string& row) {
     return detail::Join(found ? "list row " : "no list row ", row);
 }
 inline constexpr char kClosingFrame[] = "closing frame";
+inline constexpr char kNoWindowManagerClose[] = "no window manager close";
 inline constexpr char kAnswerRefused[] = "answer refused: ";
 inline std::string AnswerRefused(const std::string& arg) {
     return detail::Join(kAnswerRefused, arg);

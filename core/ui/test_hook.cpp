@@ -23,6 +23,7 @@
 #include "core/ui/lamp_status_bar.h"
 #include "core/ui/native_print.h"
 #include "core/ui/test_events.h"
+#include "platform/dynamic_library.h"
 #include "platform/thread_clock.h"
 
 namespace testhook {
@@ -383,6 +384,42 @@ int CloseFrame(const Script& script, const std::string&) {
     return kDefaultDelay;
 }
 
+// The window manager's close request (its close button, Alt+F4), handed to
+// the toolkit as it arrives from the window manager, so that it meets what a
+// technician's would meet: an open modal dialog may hold it back.
+int WindowManagerClose(const Script& script, const std::string&) {
+    // GdkEventAny of GTK 3; GDK_DELETE is 0.
+    struct DeleteEvent {
+        int type;
+        void* window;
+        signed char sendEvent;
+    };
+    using WidgetWindowFn = void* (*)(void*);
+    using EventNewFn = DeleteEvent* (*)(int);
+    using EventFn = void (*)(const DeleteEvent*);
+    using RefFn = void* (*)(void*);
+    const auto widgetWindow =
+        reinterpret_cast<WidgetWindowFn>(platform::FindLoadedSymbol("gtk_widget_get_window"));
+    const auto eventNew = reinterpret_cast<EventNewFn>(platform::FindLoadedSymbol("gdk_event_new"));
+    const auto eventPut = reinterpret_cast<EventFn>(platform::FindLoadedSymbol("gdk_event_put"));
+    const auto eventFree = reinterpret_cast<EventFn>(platform::FindLoadedSymbol("gdk_event_free"));
+    const auto ref = reinterpret_cast<RefFn>(platform::FindLoadedSymbol("g_object_ref"));
+    void* window =
+        widgetWindow && script.frame->GetHandle() ? widgetWindow(script.frame->GetHandle()) : nullptr;
+    if (!window || !eventNew || !eventPut || !eventFree || !ref) {
+        Report(testevent::kNoWindowManagerClose);
+        return kDefaultDelay;
+    }
+    Report(testevent::kClosingFrame);
+    DeleteEvent* event = eventNew(0);
+    // The event owns a reference to its window.
+    event->window = ref(window);
+    event->sendEvent = 1;
+    eventPut(event);
+    eventFree(event);
+    return kDefaultDelay;
+}
+
 // The other shown frame: the print preview or the help window.
 int CloseWindow(const Script& script, const std::string&) {
     for (wxWindow* w : wxTopLevelWindows) {
@@ -699,6 +736,7 @@ constexpr ActionEntry kActions[] = {
     {testaction::kSettle, false, Settle},
     {"close", false, CloseFrame},
     {"close-window", false, CloseWindow},
+    {"wm-close", false, WindowManagerClose},
     {"print-dialog", true, PrintDialog},
     {"answer", true, Answer},
     {"menu", true, MenuCommand},

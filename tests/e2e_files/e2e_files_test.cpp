@@ -234,6 +234,49 @@ TEST_F(FilesE2E, ReviewPrintedThroughTheDesktopsDialogIntoAPdfFile) {
     EXPECT_TRUE(fs::is_regular_file(shot));
 }
 
+// The main window closed while the desktop's print (or printer set-up)
+// dialog is open on the live data list. The window manager's close is held
+// back by the toolkit while the dialog is open, so it takes effect once the
+// dialog is answered; the program's own close cancels the dialog. Either way
+// the program ends by itself, the ECU session ended with stopCommunication as
+// on any close, and nothing is printed.
+struct DialogClose {
+    const char* name;
+    std::string actions;  // on the data list
+};
+
+const std::string kOpenPrintDialog = "key:F8;awaitprintdialog;settle;";
+
+class PrintDialogCloseE2E : public FilesE2E, public ::testing::WithParamInterface<DialogClose> {};
+
+TEST_P(PrintDialogCloseE2E, ClosingWithThePrintDialogOpenEndsTheSessionAndTheProgram) {
+    e2e::CWatchdog watchdog(&box_, 240);
+    UseFilePrinterOnly();
+    const std::string pdf = (folder_ / "closed_while_printing.pdf").string();
+    fs::remove(pdf);
+    const e2e::QuentaRun r = e2e::RunQuenta(
+        AnswerPrint(pdf + "|native") + e2e::ToEngineDataList() + ";settle;" + GetParam().actions, {}, 60);
+    ExpectCleanEnd(r);
+    EXPECT_TRUE(r.Has(testevent::kFrameClosed)) << r.Output;
+    // The program's own close met the open dialog; the window manager's came after it.
+    EXPECT_EQ(r.Has(testevent::kCloseWaitsForBox), std::string(GetParam().name).starts_with("Program"))
+        << r.Output;
+    EXPECT_EQ(r.Has(testevent::kNotPrinted), GetParam().actions.starts_with(kOpenPrintDialog)) << r.Output;
+    EXPECT_FALSE(fs::exists(pdf));
+    const std::vector<std::vector<std::uint8_t>> requests = e2e::LoggedRequestData(box_, {});
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back(), (std::vector<std::uint8_t>{0x82})) << r.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PrintDialogCloseE2E,
+    ::testing::Values(DialogClose{"Program", kOpenPrintDialog + "close"},
+                      DialogClose{"WindowManager",
+                                  kOpenPrintDialog + "wm-close;settle;awaitprintdialog;print-dialog:cancel;" +
+                                      Await(testevent::kNotPrinted) + ";settle;wm-close"},
+                      DialogClose{"ProgramInPrinterSetUp", "menu:57606;settle;settle;close"}),
+    [](const ::testing::TestParamInfo<DialogClose>& way) { return std::string(way.param.name); });
+
 // The box goes silent after a while: the data list reports the lost
 // connection and offers to save what it recorded.
 class LiveFilesE2E : public FilesE2E {
