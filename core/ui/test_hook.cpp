@@ -205,8 +205,19 @@ int PressKey(const Script&, const std::string& arg) {
 // Text typed into the window that has the focus.
 int TypeText(const Script&, const std::string& arg) {
     if (wxDialog* d = TopModalDialog()) d->Raise();
+    auto* entry = dynamic_cast<wxTextEntry*>(wxWindow::FindFocus());
     wxUIActionSimulator sim;
     sim.Text(arg.c_str());
+    // The keys come back through the X server; a loaded machine delivers them late, and the
+    // next action (often the dialog's OK) must see all of them.
+    const wxString wanted = wxString::FromUTF8(arg).Upper();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (entry != nullptr && wxWindow::FindFocus() != nullptr &&
+           dynamic_cast<wxTextEntry*>(wxWindow::FindFocus()) == entry &&
+           !entry->GetValue().Upper().Contains(wanted) && std::chrono::steady_clock::now() < deadline) {
+        wxYield();
+        wxMilliSleep(10);
+    }
     Report(testevent::Typed(arg));
     return kDefaultDelay;
 }
